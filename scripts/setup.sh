@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs everything the project needs on Debian 12 (run as root, or with sudo available):
+# the host's build dependencies, the test tools (Xvfb, Chromium, ImageMagick) and the npm packages.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config git
+  libwebkitgtk-6.0-dev libgtk-4-dev
+  libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev
+  libgtest-dev libgmock-dev libcpp-httplib-dev
+  xvfb xauth dbus-x11 chromium imagemagick fonts-dejavu-core
+  procps
+)
+if ! command -v node >/dev/null 2>&1; then PACKAGES+=(nodejs npm); fi
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# npm ci keeps node_modules exactly as the lock file says; skip it when already in step.
+if [ ! -f node_modules/.package-lock.json ] || ! cmp -s package-lock.json node_modules/.package-lock.json 2>/dev/null; then
+  npm ci --no-audit --no-fund
+fi
