@@ -28,6 +28,8 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 
 # npm ci keeps node_modules exactly as the lock file says; skip it when already in step.
-if [ ! -f node_modules/.package-lock.json ] || ! cmp -s package-lock.json node_modules/.package-lock.json 2>/dev/null; then
+lock_sum=$(sha256sum package-lock.json | cut -d' ' -f1)
+if [ "$(cat node_modules/.qel-lock-sum 2>/dev/null)" != "$lock_sum" ]; then
   npm ci --no-audit --no-fund
+  echo "$lock_sum" > node_modules/.qel-lock-sum
 fi
