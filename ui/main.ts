@@ -1,5 +1,27 @@
-// Entry module of the embedded interface.
-const app = document.getElementById("app");
-if (app) {
-  app.textContent = "QEL Vaza — journal local";
+// Start-up of the embedded interface: skeleton, router, workspace load, first view.
+import "./styles/main.css";
+import { errorMessage, showToast } from "./shell/helpers";
+import { renderRoute, routeIdFromHash, setCurrentRoute, startRouter } from "./shell/router";
+import { STORAGE_FAILED_STATUS, renderShell, setConnectionStatus } from "./shell/shell";
+import { loadWorkspace, markStorageReady } from "./store/workspace";
+
+async function start(): Promise<void> {
+  renderShell();
+  startRouter();
+  try {
+    const loaded = await loadWorkspace();
+    markStorageReady(loaded);
+    setCurrentRoute(routeIdFromHash(window.location.hash));
+    window.__QEL_TRADER_STATE__ = loaded;
+    renderRoute();
+  } catch (error) {
+    // Read-only for the life of the page: storageReady stays false, nothing is ever written,
+    // so a stored record that failed its checks is left exactly as it is.
+    setCurrentRoute(routeIdFromHash(window.location.hash));
+    renderRoute();
+    showToast(errorMessage(error), "error");
+    setConnectionStatus(STORAGE_FAILED_STATUS);
+  }
 }
+
+void start();

@@ -19,6 +19,7 @@ test("the built page loads its module without errors", async () => {
   const errors: string[] = [];
   page.on("pageerror", (e) => errors.push(e.message));
   await page.goto(server.url);
-  await expect.poll(() => page.locator("#app").textContent()).not.toBe("");
+  await page.locator("#page-body .panel").waitFor();
+  expect(await page.title()).toBe("Journal local historique · QEL Vaza");
   expect(errors).toEqual([]);
 });

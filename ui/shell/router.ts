@@ -1,0 +1,171 @@
+// The hash router: one view at a time in #page-body, chosen by the URL fragment.
+import { renderAnalytics } from "../analytics/view";
+import { renderCalculator } from "../calculator/view";
+import { renderJournal } from "../journal/view";
+import terminalCss from "../styles/terminal.css?url";
+import { renderAccounts } from "../views/accounts";
+import { renderHelp } from "../views/help";
+import { renderSettings } from "../views/settings";
+import { errorMessage, escapeHtml, showToast } from "./helpers";
+import { loadModule } from "./modules";
+import { renderOverview } from "./overview";
+import { type Route, type RouteId, routeFor, routeTable } from "./routes";
+
+interface TerminalModule {
+  homeV3(routes: readonly Route[], ownerSpace: boolean): void;
+  destroyV3(): void;
+}
+
+interface MemberModule {
+  mountVip(container: HTMLElement): void;
+  destroyVip(): void;
+  showVipTab(tab: string): void;
+}
+
+/** The route id as taken from the fragment (kept as it came, even when it names no route). */
+export let currentRoute = "overview";
+let terminalMounted = false;
+let terminalModule: TerminalModule | null = null;
+let terminalRequest = 0;
+
+export function loadTerminal(): Promise<TerminalModule> {
+  return loadModule(() => import("../terminal/index"), [terminalCss]).then((module) => {
+    terminalModule = module;
+    return module;
+  });
+}
+
+export function loadMemberSpace(): Promise<MemberModule> {
+  return loadModule(() => import("../member/index"));
+}
+
+/** The route id that a fragment names: the text after "#", or overview when empty. */
+export function routeIdFromHash(hash: string): string {
+  const id = hash.startsWith("#") ? hash.slice(1) : hash;
+  return id === "" ? "overview" : id;
+}
+
+export function setCurrentRoute(id: string): void {
+  currentRoute = id;
+}
+
+function pageBody(): HTMLElement | null {
+  return document.getElementById("page-body");
+}
+
+function errorNotice(title: string, error: unknown): string {
+  return (
+    `<div class="notice error"><strong>${escapeHtml(title)}</strong>` +
+    `<p>${escapeHtml(errorMessage(error))}</p></div>`
+  );
+}
+
+export function renderMemberSpace(): void {
+  const body = pageBody();
+  if (!body) return;
+  body.innerHTML = '<div id="vip-space"></div>';
+  const container = body.querySelector<HTMLElement>("#vip-space");
+  if (!container) return;
+  loadMemberSpace().then(
+    (module) => {
+      if (currentRoute !== "vip") {
+        module.destroyVip();
+      } else if (container.isConnected) {
+        module.mountVip(container);
+      }
+    },
+    (error: unknown) => {
+      // Only the view that asked for the module is replaced; a later view is left alone.
+      if (currentRoute === "vip" && container.isConnected) {
+        body.innerHTML = errorNotice("Espace VIP indisponible", error);
+      }
+    },
+  );
+}
+
+export function renderTerminal(): void {
+  const request = ++terminalRequest;
+  loadTerminal().then(
+    (module) => {
+      if (currentRoute !== "terminal") {
+        module.destroyV3();
+        return;
+      }
+      if (request !== terminalRequest) return; // a newer terminal render mounts instead
+      terminalMounted = true;
+      module.homeV3(routeTable, false);
+    },
+    (error: unknown) => {
+      if (currentRoute !== "terminal" || request !== terminalRequest) return;
+      const body = pageBody();
+      if (body) body.innerHTML = errorNotice("Terminal marché indisponible", error);
+    },
+  );
+}
+
+const views: Record<RouteId, () => void> = {
+  overview: renderOverview,
+  vip: renderMemberSpace,
+  terminal: renderTerminal,
+  calculator: renderCalculator,
+  journal: renderJournal,
+  analytics: renderAnalytics,
+  accounts: renderAccounts,
+  settings: renderSettings,
+  help: renderHelp,
+};
+
+/** Sets the window title, the title block, the active link, and closes the open menu. */
+export function applyRouteHeader(route: Route): void {
+  document.title = `${route.label} · QEL Vaza`;
+  const set = (id: string, text: string): void => {
+    const element = document.getElementById(id);
+    if (element) element.textContent = text;
+  };
+  set("page-title", route.label);
+  set("breadcrumb", route.label);
+  set("eyebrow", route.group);
+  set("page-description", route.description);
+  const actions = document.getElementById("page-actions");
+  if (actions) actions.innerHTML = "";
+  for (const link of document.querySelectorAll<HTMLElement>(".nav-link")) {
+    if (link.dataset.route === route.id) {
+      link.classList.add("active");
+      link.setAttribute("aria-current", "page");
+    } else {
+      link.classList.remove("active");
+      link.removeAttribute("aria-current");
+    }
+  }
+  document.body.classList.remove("nav-open");
+  document.querySelector(".mobile-nav")?.setAttribute("aria-expanded", "false");
+}
+
+/** Draws the view of `currentRoute`, tearing down the terminal and the member space when left. */
+export function renderRoute(): void {
+  const route = routeFor(currentRoute);
+  if (route.id !== "terminal" && terminalMounted) {
+    terminalMounted = false;
+    terminalModule?.destroyV3();
+  }
+  if (route.id !== "vip") {
+    loadMemberSpace().then(
+      (module) => module.destroyVip(),
+      () => undefined, // shown by the member-space view when it is asked for
+    );
+  }
+  applyRouteHeader(route);
+  try {
+    views[route.id]();
+  } catch (error) {
+    showToast(errorMessage(error), "error");
+  }
+}
+
+/** Installs the fragment listener. */
+export function startRouter(): void {
+  window.addEventListener("hashchange", () => {
+    currentRoute = routeIdFromHash(window.location.hash);
+    renderRoute();
+  });
+}

@@ -1,0 +1,15 @@
+// The backup file: the workspace as two-space JSON, keys in the order the value holds them,
+// non-ASCII characters as themselves, no byte-order mark and no final line break. JSON.stringify
+// already writes numbers in their shortest round-trip form (1e-7, 1e+21 and so on).
+import type { Workspace } from "./workspace";
+
+export const BACKUP_MAX_BYTES = 20000000;
+
+export function backupText(workspace: Workspace): string {
+  return JSON.stringify(workspace, null, 2);
+}
+
+/** "qel-desk-YYYY-MM-DD.json" with the UTC date of `now`. */
+export function backupFileName(now: Date = new Date()): string {
+  return `qel-desk-${now.toISOString().slice(0, 10)}.json`;
+}

@@ -1,0 +1,311 @@
+// The trader's journal: one Workspace value, kept as a single IndexedDB record, replaced whole by
+// each commit. Views read `currentWorkspace` and change data only through `commitWorkspace`.
+
+export const CURRENCIES = ["USD", "EUR", "GBP", "CHF", "CAD", "AUD", "JPY"] as const;
+export type Currency = (typeof CURRENCIES)[number];
+
+export const ACCOUNT_TYPES = ["real", "demo", "prop"] as const;
+export type AccountType = (typeof ACCOUNT_TYPES)[number];
+
+export const EMOTIONS = ["Serein", "Hésitant", "Précipité", "Frustré", "Confiant"] as const;
+export type Emotion = "" | (typeof EMOTIONS)[number];
+
+export const MAX_ACCOUNTS = 200;
+export const MAX_TRADES = 100000;
+
+export interface Account {
+  id: string;
+  name: string;
+  broker: string;
+  currency: Currency;
+  type: AccountType;
+  initialBalance: number | null;
+}
+
+export type TradeSide = "buy" | "sell" | "";
+export type TradeKind = "close" | "entry" | "cash";
+
+export interface Trade {
+  id: string;
+  accountId: string;
+  ticket: string;
+  symbol: string;
+  side: TradeSide;
+  kind: TradeKind;
+  closedAt: string;
+  openedAt: string | null;
+  lots: number;
+  entry: number | null;
+  exit: number | null;
+  profit: number;
+  commission: number;
+  swap: number;
+  fee: number;
+  net: number;
+  source: string;
+  importedAt: string;
+  note: string;
+  strategy: string;
+  emotion: Emotion | string;
+  risk: null;
+}
+
+export interface ImportRecord {
+  id: string;
+  accountId: string;
+  file: string;
+  at: string;
+  added: number;
+  duplicates: number;
+  conflicts: number;
+  rejected: number;
+  warnings: string[];
+}
+
+export interface Workspace {
+  version: 1;
+  accounts: Account[];
+  trades: Trade[];
+  imports: ImportRecord[];
+  selectedAccount: string;
+  checklist: Record<string, unknown>;
+}
+
+export const DB_NAME = "qel-desk-private";
+export const STORE_NAME = "workspace";
+export const RECORD_KEY = "data";
+
+export const MSG_NOT_A_BACKUP = "Ce fichier n’est pas une sauvegarde QEL Vaza valide.";
+export const MSG_CAPACITY = "La sauvegarde dépasse la capacité de cet espace.";
+export const MSG_BAD_ACCOUNT = "Un compte de la sauvegarde est invalide.";
+export const MSG_BAD_TRADE = "Une opération de la sauvegarde est invalide.";
+export const MSG_BAD_SELECTION = "Le compte sélectionné est absent de la sauvegarde.";
+export const MSG_NOT_READY =
+  "Le stockage local n’est pas prêt. Recharge l’application avant de modifier les données.";
+export const MSG_SAVE_ERROR =
+  "Enregistrement impossible. Exporte une sauvegarde avant de fermer l’application.";
+export const MSG_SAVE_ABORT = "Enregistrement interrompu.";
+export const MSG_DB_UNAVAILABLE = "Le stockage local est indisponible.";
+/** A commit that the next start would refuse is not written (see commitWorkspace). */
+export const MSG_COMMIT_CAPACITY =
+  "Capacité de cet espace atteinte : 200 comptes et 100\u202f000 opérations au maximum.";
+export const MSG_COMMIT_INVALID =
+  "Enregistrement refusé : ces données ne pourraient pas être relues au prochain démarrage.";
+
+export function emptyWorkspace(): Workspace {
+  return { version: 1, accounts: [], trades: [], imports: [], selectedAccount: "", checklist: {} };
+}
+
+/** True until the start-up load succeeded; while false every commit is refused. */
+export let storageReady = false;
+/** The workspace every view reads. Replaced whole, never changed in place. */
+export let currentWorkspace: Workspace = emptyWorkspace();
+
+/** Start-up only: the loaded workspace becomes current and commits are allowed. */
+export function markStorageReady(loaded: Workspace): void {
+  currentWorkspace = loaded;
+  storageReady = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Validation
+
+const CURRENCY_SET: ReadonlySet<unknown> = new Set(CURRENCIES);
+const TYPE_SET: ReadonlySet<unknown> = new Set(ACCOUNT_TYPES);
+const KIND_SET: ReadonlySet<unknown> = new Set(["close", "entry", "cash"]);
+const SIDE_SET: ReadonlySet<unknown> = new Set(["buy", "sell", ""]);
+const NET_TOLERANCE = 0.000001;
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null;
+}
+
+function isFiniteNumber(value: unknown): value is number {
+  return typeof value === "number" && Number.isFinite(value);
+}
+
+function accountIsValid(account: unknown, seen: Set<string>): boolean {
+  if (!isObject(account)) return false;
+  const { id, name, broker, currency, type, initialBalance } = account;
+  if (typeof id !== "string" || seen.has(id)) return false;
+  seen.add(id);
+  if (typeof name !== "string" || typeof broker !== "string") return false;
+  if (!CURRENCY_SET.has(currency) || !TYPE_SET.has(type)) return false;
+  if (initialBalance === null) return true;
+  return isFiniteNumber(initialBalance) && initialBalance >= 0;
+}
+
+function tradeIsValid(trade: unknown, accountIds: Set<string>, seen: Set<string>): boolean {
+  if (!isObject(trade)) return false;
+  const accountId = trade.accountId;
+  if (typeof accountId !== "string" || !accountIds.has(accountId)) return false;
+  const id = trade.id;
+  if (typeof id !== "string" || seen.has(id)) return false;
+  seen.add(id);
+  if (!KIND_SET.has(trade.kind) || !SIDE_SET.has(trade.side)) return false;
+  if (
+    typeof trade.ticket !== "string" ||
+    typeof trade.symbol !== "string" ||
+    typeof trade.closedAt !== "string" ||
+    typeof trade.source !== "string" ||
+    typeof trade.importedAt !== "string" ||
+    typeof trade.note !== "string" ||
+    typeof trade.strategy !== "string" ||
+    typeof trade.emotion !== "string"
+  ) {
+    return false;
+  }
+  const { lots, profit, commission, swap, fee, net } = trade;
+  if (
+    !isFiniteNumber(lots) ||
+    !isFiniteNumber(profit) ||
+    !isFiniteNumber(commission) ||
+    !isFiniteNumber(swap) ||
+    !isFiniteNumber(fee) ||
+    !isFiniteNumber(net)
+  ) {
+    return false;
+  }
+  return Math.abs(net - (profit + commission + swap + fee)) <= NET_TOLERANCE;
+}
+
+/** Runs every check in order; returns the first failing message, or null when the value is sound. */
+export function workspaceProblem(value: unknown): string | null {
+  if (
+    !isObject(value) ||
+    value.version !== 1 ||
+    !Array.isArray(value.accounts) ||
+    !Array.isArray(value.trades) ||
+    !Array.isArray(value.imports) ||
+    typeof value.selectedAccount !== "string" ||
+    !isObject(value.checklist)
+  ) {
+    return MSG_NOT_A_BACKUP;
+  }
+  const accounts: unknown[] = value.accounts;
+  const trades: unknown[] = value.trades;
+  if (accounts.length > MAX_ACCOUNTS || trades.length > MAX_TRADES) return MSG_CAPACITY;
+  const accountIds = new Set<string>();
+  for (const account of accounts) {
+    if (!accountIsValid(account, accountIds)) return MSG_BAD_ACCOUNT;
+  }
+  const tradeIds = new Set<string>();
+  for (const trade of trades) {
+    if (!tradeIsValid(trade, accountIds, tradeIds)) return MSG_BAD_TRADE;
+  }
+  if (value.selectedAccount !== "" && !accountIds.has(value.selectedAccount)) {
+    return MSG_BAD_SELECTION;
+  }
+  return null;
+}
+
+/**
+ * Checks a loaded or restored value and returns a deep copy of it (keys in the same order,
+ * unknown keys included). Throws an Error carrying the first failing check's message.
+ */
+export function validateWorkspace(value: unknown): Workspace {
+  const problem = workspaceProblem(value);
+  if (problem !== null) throw new Error(problem);
+  return structuredClone(value) as Workspace;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Database
+
+let databasePromise: Promise<IDBDatabase> | null = null;
+
+/** Opens the database once per page; later calls share the first promise, failed or not. */
+export function openWorkspaceDatabase(): Promise<IDBDatabase> {
+  if (databasePromise) return databasePromise;
+  databasePromise = new Promise<IDBDatabase>((resolve, reject) => {
+    const unavailable = (): void => reject(new Error(MSG_DB_UNAVAILABLE));
+    let request: IDBOpenDBRequest;
+    try {
+      request = globalThis.indexedDB.open(DB_NAME, 1);
+    } catch {
+      unavailable();
+      return;
+    }
+    request.onupgradeneeded = () => {
+      const db = request.result;
+      if (!db.objectStoreNames.contains(STORE_NAME)) db.createObjectStore(STORE_NAME);
+    };
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = unavailable;
+    request.onblocked = unavailable;
+  });
+  return databasePromise;
+}
+
+/** Reads the stored record: none gives the empty workspace; a record must pass validation. */
+export async function loadWorkspace(): Promise<Workspace> {
+  const db = await openWorkspaceDatabase();
+  const record = await new Promise<unknown>((resolve, reject) => {
+    const tx = db.transaction(STORE_NAME, "readonly");
+    const request = tx.objectStore(STORE_NAME).get(RECORD_KEY);
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error ?? new Error(MSG_DB_UNAVAILABLE));
+    tx.onabort = () => reject(tx.error ?? new Error(MSG_DB_UNAVAILABLE));
+  });
+  if (record === undefined) return emptyWorkspace();
+  return validateWorkspace(record);
+}
+
+/** Writes the whole workspace under "data"; resolves once the transaction has completed. */
+export async function saveWorkspace(workspace: Workspace): Promise<void> {
+  const db = await openWorkspaceDatabase();
+  await new Promise<void>((resolve, reject) => {
+    let settled = false;
+    const settle = (error: Error | null): void => {
+      if (settled) return;
+      settled = true;
+      if (error) reject(error);
+      else resolve();
+    };
+    let tx: IDBTransaction;
+    try {
+      // Strict durability: a commit reported done must survive a crash of the process.
+      tx = db.transaction(STORE_NAME, "readwrite", { durability: "strict" });
+    } catch {
+      settle(new Error(MSG_SAVE_ERROR));
+      return;
+    }
+    tx.oncomplete = () => settle(null);
+    tx.onerror = () => settle(new Error(MSG_SAVE_ERROR));
+    tx.onabort = () => settle(new Error(MSG_SAVE_ABORT));
+    try {
+      tx.objectStore(STORE_NAME).put(workspace, RECORD_KEY);
+    } catch {
+      // The value could not be cloned or the store refused it before any request ran.
+      settle(new Error(MSG_SAVE_ERROR));
+      try {
+        tx.abort();
+      } catch {
+        // already finished
+      }
+    }
+  });
+}
+
+/**
+ * The only way views change data. Refused before the start-up load succeeded; a value that the
+ * next start would refuse is not written; the new value becomes current only once it is stored.
+ */
+export async function commitWorkspace(next: Workspace): Promise<void> {
+  if (!storageReady) throw new Error(MSG_NOT_READY);
+  const problem = workspaceProblem(next);
+  if (problem === MSG_CAPACITY) throw new Error(MSG_COMMIT_CAPACITY);
+  if (problem !== null) throw new Error(MSG_COMMIT_INVALID);
+  await saveWorkspace(next);
+  currentWorkspace = next;
+}
+
+export function selectedAccountRecord(): Account | undefined {
+  const id = currentWorkspace.selectedAccount;
+  if (id === "") return undefined;
+  return currentWorkspace.accounts.find((account) => account.id === id);
+}
+
+export function accountCurrency(): Currency {
+  return selectedAccountRecord()?.currency ?? "USD";
+}

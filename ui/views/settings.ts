@@ -1,0 +1,101 @@
+// "Sauvegarde & données": backup download, restore from a backup file, where the data lives.
+import {
+  buttonHtml,
+  downloadFile,
+  errorMessage,
+  escapeHtml,
+  formatNumber,
+  iconSvg,
+  openDialog,
+  showToast,
+} from "../shell/helpers";
+import { BACKUP_MAX_BYTES, backupFileName, backupText } from "../store/backup";
+import { type Workspace, commitWorkspace, currentWorkspace, validateWorkspace } from "../store/workspace";
+
+export const MSG_BACKUP_TOO_LARGE = "Sauvegarde trop volumineuse (20 Mo maximum).";
+
+/** Offers the current workspace as "qel-desk-{UTC date}.json". */
+export function downloadBackup(): void {
+  downloadFile(backupFileName(), backupText(currentWorkspace), "application/json");
+}
+
+function count(value: number): string {
+  return formatNumber(value, 0);
+}
+
+export function renderSettings(): void {
+  const body = document.getElementById("page-body");
+  if (!body) return;
+  const { accounts, trades } = currentWorkspace;
+  body.innerHTML = `
+<div class="two-columns">
+  <section class="panel">
+    <div class="panel-head"><h2>Sauvegarder mon espace</h2>${iconSvg("download")}</div>
+    <p>Comptes, opérations, notes et historique des imports dans un fichier JSON. Conserve-le dans un emplacement privé.</p>
+    <div class="button-row">${buttonHtml("Exporter ma sauvegarde", "backup", true, "download")}</div>
+    <p class="footnote">${count(accounts.length)} comptes · ${count(trades.length)} opérations. Les rapports d’origine ne sont pas stockés.</p>
+  </section>
+  <section class="panel">
+    <div class="panel-head"><h2>Restaurer une sauvegarde</h2>${iconSvg("upload")}</div>
+    <p>Vérifie son contenu avant de remplacer les données de cet appareil. Une sauvegarde des données actuelles est proposée avant la restauration.</p>
+    <div class="button-row">
+      <input type="file" id="restore-file" class="file-input" accept=".json" />
+      <label for="restore-file" class="button">${iconSvg("upload")}Choisir une sauvegarde</label>
+    </div>
+  </section>
+</div>
+<section class="panel">
+  <div class="panel-head"><h2>Où sont mes données ?</h2></div>
+  <div class="result-lines">
+    <div><span>Rapports et notes</span><strong>Base locale de cette application</strong></div>
+    <div><span>Synchronisation cloud du journal</span><strong>Non activée</strong></div>
+    <div><span>Identifiants MetaTrader</span><strong>Non demandés</strong></div>
+  </div>
+  <p>Le Reze DAD utilise ton compte KESTRAMOVILA. Les données que tu importes ici restent sur cet appareil. Une suppression des données de l’application ou un changement d’appareil nécessite ta sauvegarde pour retrouver le journal.</p>
+</section>`;
+  body.querySelector("#backup")?.addEventListener("click", downloadBackup);
+  const input = body.querySelector<HTMLInputElement>("#restore-file");
+  input?.addEventListener("change", () => {
+    const file = input.files?.[0];
+    if (file) void startRestore(file);
+  });
+}
+
+/** Reads, parses and checks a backup file; throws with the message to show. */
+export async function readBackupFile(file: Blob): Promise<Workspace> {
+  if (file.size > BACKUP_MAX_BYTES) throw new Error(MSG_BACKUP_TOO_LARGE);
+  const text = await file.text();
+  const value: unknown = JSON.parse(text);
+  return validateWorkspace(value);
+}
+
+async function startRestore(file: Blob): Promise<void> {
+  let restored: Workspace;
+  try {
+    restored = await readBackupFile(file);
+  } catch (error) {
+    showToast(errorMessage(error), "error");
+    return;
+  }
+  const dialog = openDialog(`
+<h2>Restaurer cet espace ?</h2>
+<p>${escapeHtml(count(restored.accounts.length))} comptes et ${escapeHtml(count(restored.trades.length))} opérations sont présents dans la sauvegarde. Les données actuelles de cet appareil seront remplacées.</p>
+<div class="button-row">
+  ${buttonHtml("Sauvegarder l’espace actuel", "before-restore")}
+  ${buttonHtml("Restaurer cette sauvegarde", "confirm-restore", true)}
+</div>`);
+  dialog.querySelector("#before-restore")?.addEventListener("click", downloadBackup);
+  dialog.querySelector("#confirm-restore")?.addEventListener("click", () => {
+    void (async () => {
+      try {
+        await commitWorkspace(restored);
+      } catch (error) {
+        showToast(errorMessage(error), "error");
+        return;
+      }
+      dialog.close();
+      renderSettings();
+      showToast("Sauvegarde restaurée.");
+    })();
+  });
+}
