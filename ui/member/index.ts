@@ -1,7 +1,113 @@
-// Placeholder member-space module until the member space lands.
-export function mountVip(container: HTMLElement): void {
-  container.innerHTML =
-    '<div class="empty-state"><h3>Signaux &amp; analyses</h3><p>Cette vue n’est pas encore disponible dans cette version.</p></div>';
+// The member space (route "vip"): signals feed, daily levels, copy tracking and copy requests,
+// all read from the local hub. Loaded as its own chunk; the shell mounts and unmounts it.
+import { buttonHtml, errorMessage, showToast } from "../shell/helpers";
+import { openSpace } from "../shell/host";
+import { saveMemberId, showCopies } from "./copies";
+import { showFeed } from "./feed";
+import { copyPineScript, showLevels } from "./levels";
+import { showRequest } from "./request";
+import { isRecord, textOf } from "./format";
+import { renewToken, stopRefresh, vip } from "./state";
+
+export const VIP_TABS = [
+  { key: "feed", label: "Feed Vardo" },
+  { key: "niveaux", label: "Niveaux du jour" },
+  { key: "copies", label: "Mes copies" },
+  { key: "demande", label: "Demander une copie" },
+] as const;
+
+let root: HTMLElement | null = null;
+
+function tabContent(): HTMLElement | null {
+  const content = root?.querySelector<HTMLElement>("#vip-tab-content");
+  return content?.isConnected ? content : null;
 }
-export function destroyVip(): void {}
-export function showVipTab(_tab: string): void {}
+
+export function mountVip(container: HTMLElement): void {
+  vip.mounted = true;
+  root = container;
+  const tabs = VIP_TABS.map(
+    (tab) =>
+      `<button type="button" class="button compact" role="tab" aria-selected="false" data-vip-tab="${tab.key}">${tab.label}</button>`,
+  ).join("");
+  container.innerHTML = `<section class="feature-intro">
+      <span class="badge gold">ESPACE MEMBRE · NATIF</span>
+      <h2>Le marché, avec du contexte.</h2>
+      <p>Signaux Vardo, niveaux du jour et suivi de tes demandes de copie, en direct du hub local. Chaque donnée porte sa source ; ce qui n'est pas accessible est dit, pas simulé.</p>
+      ${buttonHtml("Ouvrir le site VIP", "vip-open-site", false, "arrow")}
+    </section>
+    <div id="vip-tabs" class="button-row" role="tablist" aria-label="Sections VIP">${tabs}</div>
+    <div id="vip-tab-content"></div>`;
+
+  container.querySelector("#vip-open-site")?.addEventListener("click", () => {
+    openSpace("vip").catch((error: unknown) => showToast(errorMessage(error), "error"));
+  });
+  container.querySelector("#vip-tabs")?.addEventListener("click", (event) => {
+    const button = event.target instanceof Element ? event.target.closest<HTMLElement>("[data-vip-tab]") : null;
+    if (button?.dataset.vipTab) showVipTab(button.dataset.vipTab);
+  });
+  container.querySelector("#vip-tab-content")?.addEventListener("click", onContentClick);
+  showVipTab(vip.currentTab);
+}
+
+export function destroyVip(): void {
+  vip.mounted = false;
+  vip.token++;
+  stopRefresh();
+}
+
+export function showVipTab(tab: string): void {
+  vip.currentTab = tab;
+  stopRefresh();
+  if (!vip.mounted || !root) return;
+  const token = renewToken();
+  for (const button of root.querySelectorAll<HTMLElement>("[data-vip-tab]")) {
+    const selected = button.dataset.vipTab === tab;
+    button.classList.toggle("primary", selected);
+    button.setAttribute("aria-selected", String(selected));
+  }
+  const content = tabContent();
+  if (!content) return;
+  if (tab === "feed") showFeed(content, token);
+  else if (tab === "niveaux") showLevels(content, token);
+  else if (tab === "copies") showCopies(content, token);
+  else showRequest(content);
+}
+
+/** "Copier" on a signal: pre-fills the request form with its symbol and side. */
+function copySignal(index: number): void {
+  const signal = vip.lastSignals[index];
+  if (!isRecord(signal)) return;
+  const symbol = textOf(signal.symbol);
+  const side = textOf(signal.side);
+  // Any side other than "buy" is shown as a sale in the feed, so it pre-fills "Vente".
+  vip.form = { ...vip.form, symbole: symbol === "?" ? "" : symbol, sens: side === "buy" ? "buy" : "sell" };
+  showVipTab("demande");
+  showToast(`Formulaire pré-rempli : ${symbol} ${side === "buy" ? "achat" : "vente"}.`, "info");
+}
+
+function onContentClick(event: Event): void {
+  const target = event.target instanceof Element ? event.target : null;
+  const content = tabContent();
+  if (!target || !content) return;
+  const copy = target.closest<HTMLElement>("[data-vip-copy]");
+  if (copy) {
+    copySignal(Number(copy.dataset.vipCopy));
+    return;
+  }
+  const button = target.closest("button");
+  switch (button?.id) {
+    case "vip-feed-retry":
+      showFeed(content, renewToken());
+      break;
+    case "vip-niveaux-retry":
+      showLevels(content, renewToken());
+      break;
+    case "vip-copy-pine":
+      void copyPineScript();
+      break;
+    case "vip-member-save":
+      saveMemberId(content, renewToken());
+      break;
+  }
+}

@@ -1,0 +1,74 @@
+// Display rules of the member space: relative ages, status and direction badges, the feed's
+// freshness and count badges. Everything that comes from the hub is escaped here.
+import { escapeHtml } from "../shell/helpers";
+
+export type BadgeKind = "neutral" | "gold" | "positive" | "negative" | "warning";
+
+export function badgeHtml(kind: BadgeKind, text: string, id?: string): string {
+  const idAttr = id ? ` id="${id}"` : "";
+  return `<span${idAttr} class="badge ${kind}">${escapeHtml(text)}</span>`;
+}
+
+/** Seconds as a French relative age: "il y a 5 s", "il y a 3 min", "il y a 2 h", "il y a 4 j". */
+export function ageText(seconds: unknown): string {
+  if (typeof seconds !== "number" || !Number.isFinite(seconds)) return "âge inconnu";
+  if (seconds < 90) return `il y a ${Math.max(0, Math.round(seconds))} s`;
+  if (seconds < 5400) return `il y a ${Math.round(seconds / 60)} min`;
+  if (seconds < 172800) return `il y a ${Math.round(seconds / 3600)} h`;
+  return `il y a ${Math.round(seconds / 86400)} j`;
+}
+
+export function statusKind(status: string): BadgeKind {
+  if (status === "OPEN" || status === "DEMANDE") return "gold";
+  if (status === "TP_HIT" || status === "EXECUTE") return "positive";
+  if (status === "SL_HIT") return "negative";
+  return "neutral";
+}
+
+export function statusBadge(status: unknown): string {
+  const text = textOf(status);
+  return badgeHtml(statusKind(text), text);
+}
+
+/** A direction: LONG or BUY (any case) is a purchase, anything else a sale; "—" when empty. */
+export function sideBadge(direction: unknown): string {
+  const text = textOf(direction);
+  if (text === "") return badgeHtml("neutral", "—");
+  const upper = text.toUpperCase();
+  return badgeHtml(upper === "LONG" || upper === "BUY" ? "positive" : "negative", text);
+}
+
+/** The feed's freshness badge from `fraicheur.value` (seconds). */
+export function freshnessBadge(value: unknown): string {
+  if (typeof value !== "number" || !Number.isFinite(value)) return badgeHtml("neutral", "fraîcheur inconnue");
+  const kind: BadgeKind = value < 120 ? "gold" : value < 1800 ? "neutral" : "warning";
+  return badgeHtml(kind, ageText(value));
+}
+
+export function signalCountText(count: number): string {
+  return `${count} ${count > 1 ? "signaux" : "signal"}`;
+}
+
+/** A hub value as text: null and absent give the empty text. */
+export function textOf(value: unknown): string {
+  if (value === null || value === undefined) return "";
+  return typeof value === "string" ? value : String(value);
+}
+
+export function isNumber(value: unknown): value is number {
+  return typeof value === "number" && Number.isFinite(value);
+}
+
+export function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+export function listOf(value: unknown): unknown[] {
+  return Array.isArray(value) ? value : [];
+}
+
+/** A failure's message as text, for a notice or a toast. */
+export function errorText(error: unknown): string {
+  if (error instanceof Error) return error.message || String(error);
+  return textOf(error);
+}
