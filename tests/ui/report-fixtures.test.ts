@@ -1,0 +1,45 @@
+// The genuine MetaTrader exports kept beside the repository: every file imports without a
+// crash, and the journal's totals match the figures that the reports print themselves.
+import { existsSync, readFileSync } from "node:fs";
+import { resolve } from "node:path";
+import { describe, expect, test } from "vitest";
+import { FORMAT_DEALS, FORMAT_MT4, MSG_NO_OPERATION, decodeReportBytes, parseReport } from "../../ui/import/report";
+import { computeStats } from "../../ui/journal/stats";
+
+const DIR = process.env.QEL_MT_REPORTS ?? resolve(import.meta.dirname, "../../../shared/fixtures/mt-reports");
+
+// closes, cash rows and entry deals counted in the file; net = the report's "Closed Trade P/L" or
+// "Total Net Profit"; cash = its "Deposit/Withdrawal" (or the MT5 balance deal).
+const CASES = [
+  ["alecortees22__LAB_2_ACS__Statement.htm", FORMAT_MT4, 42, 3, 0, -266.19, 4997.46],
+  ["DYK42__Project_GB__DetailedStatement.htm", FORMAT_MT4, 2089, 126, 0, -1782.78, 1902.77],
+  ["learncoding3027__note__DetailedStatement.htm", FORMAT_MT4, 46, 1, 0, 1606.59, 500],
+  ["mihawk2016__RMQAnalystic__MT4Trade_01.htm", FORMAT_MT4, 636, 1, 0, 2138.16, 10000],
+  ["mihawk2016__RShiny4MQTools__MT4Trade_02.htm", FORMAT_MT4, 509, 3, 0, 211729.16, 30000],
+  ["tianyeshiye__FX__DetailedStatement.htm", FORMAT_MT4, 1761, 2, 0, -348604, 500000],
+  ["vinaysuneja91__FINVASIA_CURR_1__Statement.htm", FORMAT_MT4, 42, 1, 0, 99.31, 200],
+  ["mihawk2016__RMQAnalystic__MT5Trade5.html", FORMAT_DEALS, 8, 1, 9, 1333.77, 10000],
+  ["benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html", FORMAT_DEALS, 16, 1, 16, -1324, 100000],
+] as const;
+
+describe.skipIf(!existsSync(DIR))("genuine MetaTrader reports", () => {
+  test.each(CASES)("%s", (file, format, closes, cash, entries, net, deposits) => {
+    const result = parseReport(decodeReportBytes(readFileSync(resolve(DIR, file))), "acc", file);
+    const stats = computeStats(result.trades);
+    const count = (kind: string) => result.trades.filter((t) => t.kind === kind).length;
+    expect(result.format).toBe(format);
+    expect(result.rejected).toEqual([]);
+    expect([count("close"), count("cash"), count("entry")]).toEqual([closes, cash, entries]);
+    expect(stats.net).toBeCloseTo(net, 6);
+    expect(stats.cash).toBeCloseTo(deposits, 6);
+    for (const trade of result.trades) {
+      expect(trade.closedAt).toMatch(/^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}$/);
+      expect(Number.isFinite(trade.net)).toBe(true);
+    }
+  });
+
+  test("an MT5 report whose titles are all in Bulgarian is refused with the clear message", () => {
+    const file = "PopovMP__mt-report-parser__ReportHistory-5014131788.html";
+    expect(() => parseReport(decodeReportBytes(readFileSync(resolve(DIR, file))), "acc", file)).toThrow(MSG_NO_OPERATION);
+  });
+});

@@ -1,0 +1,122 @@
+import { describe, expect, test } from "vitest";
+import { parseAmount } from "../../ui/import/amount";
+import { cleanCellText, normalizeHeader, parseReportDate, roundHalfAway } from "../../ui/import/report";
+
+describe("parseAmount", () => {
+  test.each([
+    ["1 234,56", 1234.56],
+    ["1\u00a0234,56", 1234.56],
+    ["1\u202f234,56", 1234.56],
+    ["1.234,56", 1234.56],
+    ["1,234.56", 1234.56],
+    ["(12.50)", -12.5],
+    ["\u22125", -5],
+    ["1,000", 1],
+    ["1'234.50", 1234.5],
+    ["$ 20", 20],
+    ["-0.70 €", -0.7],
+    ["£3", 3],
+    [".5", 0.5],
+    ["+7", 7],
+    ["  100 000.00 ", 100000],
+    ["5.", null],
+    ["—", null],
+    ["-", null],
+    ["", null],
+    ["   ", null],
+    ["1e5", null],
+    ["12%", null],
+    ["abc", null],
+    ["1.2.3", null],
+    ["1,000,000", null],
+    ["--5", null],
+    ["(-5)", null],
+    ["9".repeat(400), null],
+  ])("%j gives %j", (text, expected) => {
+    expect(parseAmount(text)).toBe(expected);
+  });
+});
+
+describe("parseReportDate", () => {
+  test.each([
+    ["2026.01.05 10:00", "2026-01-05T10:00:00"],
+    ["2026.01.05 10:00:07", "2026-01-05T10:00:07"],
+    ["2026-01-05T10:00:00.123+02:00", "2026-01-05T10:00:00"],
+    ["2026-01-05T10:00:00Z", "2026-01-05T10:00:00"],
+    ["2026-01-05 10:00:00 -0530", null], // a space before the zone is not part of the form
+    ["2026-01-05 10:00:00-0530", "2026-01-05T10:00:00"],
+    ["2026/01/05", "2026-01-05T00:00:00"],
+    ["2026.01/05", "2026-01-05T00:00:00"],
+    [" 2024.02.29 23:59:59 ", "2024-02-29T23:59:59"],
+    ["2026.02.29 10:00", null],
+    ["2026.02.30", null],
+    ["2026.01.05 24:00", null],
+    ["2026.01.05 10:00:60", null],
+    ["2026.13.01", null],
+    ["26.01.05", null],
+    ["2026.1.5", null],
+    ["2026.01.05 10", null],
+    ["2026.01.05 10:00 extra", null],
+    ["", null],
+  ])("%j gives %j", (text, expected) => {
+    expect(parseReportDate(text)).toBe(expected);
+  });
+});
+
+describe("normalizeHeader", () => {
+  test.each([
+    ["Marché", "marche"],
+    ["Date clôture", "datecloture"],
+    ["Heure de fermeture", "heuredefermeture"],
+    ["Close Time", "closetime"],
+    ["S / L", "sl"],
+    ["Profit/Loss", "profitloss"],
+    ["ENTRÉE", "entree"],
+    ["Bénéfice (€)", "benefice"],
+    ["Сделка", ""],
+  ])("%j gives %j", (text, expected) => {
+    expect(normalizeHeader(text)).toBe(expected);
+  });
+});
+
+describe("cleanCellText", () => {
+  test.each([
+    ["<b>Ticket</b>", "Ticket"],
+    ["a<script>alert(1)</script>b", "ab"],
+    ["a<SCRIPT type='x'>alert('<td>')</ScRiPt >b", "ab"],
+    ["x<style>td{}</style>y", "xy"],
+    ["<i>1</i><i>2</i>", "1 2"],
+    ["&nbsp;", ""],
+    ["A&amp;B &LT;x&gt; &quot;q&quot; &apos;s&apos;", "A&B <x> \"q\" 's'"],
+    ["&amp;lt;", "&lt;"],
+    ["&#65;&#x42;&#X43;", "ABC"],
+    ["&#1114111;", "\u{10ffff}"],
+    ["a&#1114112;b", "ab"],
+    ["&#99999999999999999999;", ""],
+    ["&eacute; &copy;", "&eacute; &copy;"],
+    ["  a \n\t b\u00a0\u202f c  ", "a b c"],
+    ["1 < 2", "1 < 2"],
+    ["<img src=x onerror=alert(1)>EURUSD", "EURUSD"],
+    ["a<b", "a<b"],
+  ])("%j gives %j", (markup, expected) => {
+    expect(cleanCellText(markup)).toBe(expected);
+  });
+});
+
+describe("net rounding", () => {
+  test.each([
+    [20 + -0.7, 19.3],
+    [-10 + -0.7, -10.7],
+    [0.1 + 0.2, 0.3],
+    [1.000000005, 1.00000001],
+    [-1.000000005, -1.00000001],
+    [1.000000004999, 1],
+    [0.999999999, 1],
+    [5e-9, 1e-8],
+    [4e-9, 0],
+    [-4e-9, 0],
+    [123456789.123456789, 123456789.12345679],
+  ])("%j gives %j", (value, expected) => {
+    expect(roundHalfAway(value, 8)).toBe(expected);
+  });
+});

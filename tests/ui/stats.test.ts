@@ -1,0 +1,62 @@
+import { describe, expect, test } from "vitest";
+import { computeStats } from "../../ui/journal/stats";
+import { makeTrade } from "./fixtures/trades";
+
+describe("computeStats", () => {
+  test("an entry deal, a winning and a losing close, given out of order, with a deposit", () => {
+    const stats = computeStats([
+      makeTrade({ ticket: "3", net: -50, closedAt: "2026-01-06T09:00:00", symbol: "GBPUSD" }),
+      makeTrade({ ticket: "9", kind: "cash", net: 1000, closedAt: "2026-01-01T00:00:00" }),
+      makeTrade({ ticket: "1", kind: "entry", profit: 0, commission: -2, closedAt: "2026-01-05T09:00:00" }),
+      makeTrade({ ticket: "2", net: 100, swap: -1, profit: 101, closedAt: "2026-01-05T12:00:00" }),
+    ]);
+    expect(stats).toMatchObject({
+      count: 2,
+      wins: 1,
+      losses: 1,
+      breakeven: 0,
+      net: 48,
+      fees: -3,
+      entryCosts: -2,
+      winRate: 50,
+      profitFactor: 2,
+      average: 24,
+      drawdown: 50,
+      cash: 1000,
+    });
+    expect(stats.curve).toEqual([
+      { date: "2026-01-05T09:00:00", value: -2 },
+      { date: "2026-01-05T12:00:00", value: 98 },
+      { date: "2026-01-06T09:00:00", value: 48 },
+    ]);
+    expect([...stats.bySymbol]).toEqual([
+      ["EURUSD", { count: 1, net: 98 }],
+      ["GBPUSD", { count: 1, net: -50 }],
+    ]);
+    expect([...stats.byDay]).toEqual([
+      ["2026-01-05", 98],
+      ["2026-01-06", -50],
+    ]);
+  });
+
+  test.each([
+    // Gains of 0 over losses of 50: a factor of 0, as MetaTrader itself prints for an all-losing report.
+    ["losses only", [-20, -30], { drawdown: 50, profitFactor: 0, winRate: 0, breakeven: 0 }],
+    ["wins only", [10, 5], { drawdown: 0, profitFactor: Infinity, winRate: 100 }],
+    ["flat closes", [0, 0, 0], { breakeven: 3, profitFactor: null, winRate: 0, net: 0 }],
+    ["nothing", [], { count: 0, winRate: null, average: null, profitFactor: null, net: 0, drawdown: 0 }],
+  ])("%s", (_name, nets, expected) => {
+    const trades = nets.map((net, i) => makeTrade({ ticket: String(i), net, closedAt: `2026-01-0${i + 1}T10:00:00` }));
+    expect(computeStats(trades)).toMatchObject(expected);
+  });
+
+  test("equal times follow the ids in the curve", () => {
+    const t = "2026-01-05T10:00:00";
+    const stats = computeStats([
+      makeTrade({ ticket: "b", id: "acc:position:b", net: 5, closedAt: t }),
+      makeTrade({ ticket: "a", id: "acc:position:a", net: -3, closedAt: t }),
+    ]);
+    expect(stats.curve.map((p) => p.value)).toEqual([-3, 2]);
+    expect(stats.drawdown).toBe(3);
+  });
+});

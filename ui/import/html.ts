@@ -1,0 +1,160 @@
+// A small forward-only scanner for the HTML tables that MetaTrader writes. It never backtracks:
+// every search moves forward through the text, and a search that fails once stops the scan,
+// so the whole read stays linear in the size of the input, whatever the markup looks like.
+
+/** One table row as laid out on screen: cell texts by column position, plus its real cell count. */
+export interface LaidOutRow {
+  /** Cell texts by column position: a cell spanning n columns fills n positions, text first. */
+  cells: string[];
+  /** Number of td/th elements actually written in the row. */
+  count: number;
+}
+
+const LT = 60; // <
+const GT = 62; // >
+const SLASH = 47;
+
+function lower(code: number): number {
+  return code >= 65 && code <= 90 ? code + 32 : code;
+}
+
+function isNameChar(code: number): boolean {
+  return (
+    (code >= 97 && code <= 122) ||
+    (code >= 65 && code <= 90) ||
+    (code >= 48 && code <= 57) ||
+    code === 95 ||
+    code === 45 ||
+    code === 58
+  );
+}
+
+/** True when text[at..] spells `name` (lower-case ASCII) in any case and the name ends there. */
+function nameAt(text: string, at: number, name: string): boolean {
+  if (at + name.length > text.length) return false;
+  for (let k = 0; k < name.length; k++) {
+    if (lower(text.charCodeAt(at + k)) !== name.charCodeAt(k)) return false;
+  }
+  const next = text.charCodeAt(at + name.length);
+  return Number.isNaN(next) || !isNameChar(next);
+}
+
+/**
+ * Finds the next tag `<name` (or `</name` when closing) at or after `from` and before `limit`.
+ * Returns its position or -1.
+ */
+function findTag(text: string, from: number, limit: number, names: readonly string[], closing: boolean): number {
+  let at = from;
+  while (at < limit) {
+    const lt = text.indexOf("<", at);
+    if (lt < 0 || lt >= limit) return -1;
+    let nameStart = lt + 1;
+    if (closing) {
+      if (text.charCodeAt(nameStart) !== SLASH) {
+        at = lt + 1;
+        continue;
+      }
+      nameStart++;
+    }
+    for (const name of names) {
+      if (nameAt(text, nameStart, name)) return lt;
+    }
+    at = lt + 1;
+  }
+  return -1;
+}
+
+/**
+ * Position just after the `>` that ends the tag starting at `start`, honouring quoted attribute
+ * values; -1 when the tag never ends. A quote left open before the next `<` is taken as a typo
+ * and the first `>` ends the tag, so a broken attribute cannot swallow the rest of the file.
+ */
+function tagEnd(text: string, start: number): number {
+  let quote = 0;
+  for (let i = start + 1; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (quote !== 0) {
+      if (c === quote) quote = 0;
+      else if (c === LT) break;
+    } else if (c === 34 || c === 39) {
+      quote = c;
+    } else if (c === GT) {
+      return i + 1;
+    } else if (c === LT) {
+      break;
+    }
+  }
+  const gt = text.indexOf(">", start + 1);
+  return gt < 0 ? -1 : gt + 1;
+}
+
+/** The colspan of an opening cell tag (1 when absent or unreadable, at most 1000). */
+function colspanOf(tag: string): number {
+  const at = tag.toLowerCase().indexOf("colspan");
+  if (at < 0) return 1;
+  let i = at + 7;
+  while (i < tag.length && (tag[i] === " " || tag[i] === "\t" || tag[i] === "\n" || tag[i] === "\r")) i++;
+  if (tag[i] !== "=") return 1;
+  i++;
+  while (i < tag.length && (tag[i] === " " || tag[i] === '"' || tag[i] === "'")) i++;
+  let value = 0;
+  let digits = 0;
+  while (i < tag.length && digits < 5) {
+    const c = tag.charCodeAt(i);
+    if (c < 48 || c > 57) break;
+    value = value * 10 + (c - 48);
+    digits++;
+    i++;
+  }
+  if (digits === 0 || value < 1) return 1;
+  return Math.min(value, 1000);
+}
+
+const CELL_NAMES = ["td", "th"] as const;
+const ROW_NAMES = ["tr"] as const;
+
+/**
+ * Reads every table row of an HTML text. Cell contents pass through `clean`. Rows without any
+ * cell are dropped. With `expandSpans`, a cell spanning several columns is followed by empty
+ * texts for the columns it covers, so that cells line up with their header; the padding has a
+ * total budget that keeps memory proportional to the input even for hostile colspan values.
+ */
+export function scanHtmlTable(
+  text: string,
+  clean: (markup: string) => string,
+  expandSpans: boolean,
+): LaidOutRow[] {
+  const rows: LaidOutRow[] = [];
+  let padBudget = Math.max(4096, text.length);
+  let at = 0;
+  const end = text.length;
+  while (at < end) {
+    const open = findTag(text, at, end, ROW_NAMES, false);
+    if (open < 0) break;
+    const contentStart = tagEnd(text, open);
+    if (contentStart < 0) break;
+    const close = findTag(text, contentStart, end, ROW_NAMES, true);
+    if (close < 0) break; // no row can be closed any more
+    const cells: string[] = [];
+    let count = 0;
+    let c = contentStart;
+    while (c < close) {
+      const cellOpen = findTag(text, c, close, CELL_NAMES, false);
+      if (cellOpen < 0) break;
+      const cellStart = tagEnd(text, cellOpen);
+      if (cellStart < 0 || cellStart > close) break;
+      const cellClose = findTag(text, cellStart, close, CELL_NAMES, true);
+      if (cellClose < 0) break; // no later cell of this row can be closed either
+      cells.push(clean(text.slice(cellStart, cellClose)));
+      count++;
+      const span = expandSpans ? colspanOf(text.slice(cellOpen, cellStart)) : 1;
+      for (let k = 1; k < span && padBudget > 0; k++, padBudget--) cells.push("");
+      const after = tagEnd(text, cellClose);
+      c = after < 0 || after > close ? close : after;
+    }
+    if (count > 0) rows.push({ cells, count });
+    const rowEnd = tagEnd(text, close);
+    at = rowEnd < 0 ? end : rowEnd;
+  }
+  return rows;
+}

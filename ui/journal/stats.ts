@@ -1,0 +1,117 @@
+// Realised-result statistics of a list of operations. Pure: the results view and the import
+// review both call it on plain trade arrays.
+import type { Trade } from "../store/workspace";
+
+export interface CurvePoint {
+  date: string;
+  value: number;
+}
+
+export interface SymbolStats {
+  count: number;
+  net: number;
+}
+
+export interface TradeStats {
+  count: number;
+  wins: number;
+  losses: number;
+  breakeven: number;
+  net: number;
+  fees: number;
+  entryCosts: number;
+  winRate: number | null;
+  profitFactor: number | null;
+  average: number | null;
+  drawdown: number;
+  curve: CurvePoint[];
+  bySymbol: Map<string, SymbolStats>;
+  byDay: Map<string, number>;
+  cash: number;
+}
+
+type StatsInput = Pick<Trade, "id" | "kind" | "closedAt" | "net" | "commission" | "swap" | "fee" | "symbol">;
+
+function byTimeThenId(a: StatsInput, b: StatsInput): number {
+  if (a.closedAt !== b.closedAt) return a.closedAt < b.closedAt ? -1 : 1;
+  if (a.id !== b.id) return a.id < b.id ? -1 : 1;
+  return 0;
+}
+
+export function computeStats(trades: readonly StatsInput[]): TradeStats {
+  const operations: StatsInput[] = [];
+  let cash = 0;
+  for (const trade of trades) {
+    if (trade.kind === "cash") cash += trade.net;
+    else operations.push(trade);
+  }
+  operations.sort(byTimeThenId);
+
+  let count = 0;
+  let wins = 0;
+  let losses = 0;
+  let gains = 0;
+  let lossSum = 0;
+  let fees = 0;
+  let entryCosts = 0;
+  let cumulative = 0;
+  let peak = 0;
+  let drawdown = 0;
+  const curve: CurvePoint[] = new Array(operations.length);
+  const bySymbol = new Map<string, SymbolStats>();
+  const byDay = new Map<string, number>();
+
+  for (let i = 0; i < operations.length; i++) {
+    const op = operations[i] as StatsInput;
+    const close = op.kind === "close";
+    if (close) {
+      count++;
+      if (op.net > 0) {
+        wins++;
+        gains += op.net;
+      } else if (op.net < 0) {
+        losses++;
+        lossSum -= op.net;
+      }
+    } else {
+      entryCosts += op.net;
+    }
+    fees += op.commission + op.swap + op.fee;
+    cumulative += op.net;
+    if (cumulative > peak) peak = cumulative;
+    if (peak - cumulative > drawdown) drawdown = peak - cumulative;
+    curve[i] = { date: op.closedAt, value: cumulative };
+
+    const symbol = bySymbol.get(op.symbol);
+    if (symbol) {
+      symbol.net += op.net;
+      if (close) symbol.count++;
+    } else {
+      bySymbol.set(op.symbol, { count: close ? 1 : 0, net: op.net });
+    }
+    const day = op.closedAt.slice(0, 10);
+    byDay.set(day, (byDay.get(day) ?? 0) + op.net);
+  }
+
+  let profitFactor: number | null = null;
+  if (lossSum > 0) profitFactor = gains / lossSum;
+  else if (gains > 0) profitFactor = Infinity;
+
+  return {
+    count,
+    wins,
+    losses,
+    breakeven: count - wins - losses,
+    net: cumulative,
+    fees,
+    entryCosts,
+    winRate: count === 0 ? null : (wins / count) * 100,
+    profitFactor,
+    average: count === 0 ? null : cumulative / count,
+    drawdown,
+    curve,
+    bySymbol,
+    byDay,
+    cash,
+  };
+}
