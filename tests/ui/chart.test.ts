@@ -1,0 +1,179 @@
+// @vitest-environment happy-dom
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { candleChart, type CandleChart, type CrosshairInfo } from "../../ui/terminal/chart";
+import { barX, chartLayout, priceScale, priceY, visibleWindow } from "../../ui/terminal/chart-geometry";
+import { aggregateCandles } from "../../ui/terminal/candles";
+import { priceText } from "../../ui/terminal/catalogue";
+import { NoDataProvider } from "../../ui/terminal/provider";
+import { minuteCandles, quote, TestProvider } from "./terminal-test-provider";
+
+let chart: CandleChart | null = null;
+let provider: TestProvider;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  provider = new TestProvider();
+  provider.candleData.set("EURUSD", minuteCandles(480, 1.08));
+});
+afterEach(() => {
+  chart?.destroy();
+  chart = null;
+  document.body.innerHTML = "";
+  vi.useRealTimers();
+});
+
+function mount(options: Partial<Parameters<typeof candleChart>[0]> = {}): CandleChart {
+  chart = candleChart({ initialSymbol: "EURUSD", height: 320, provider, ...options });
+  document.body.append(chart.el);
+  const svg = chart.el.querySelector("svg")!;
+  // The drawing is laid out 1600 × 640 px on screen (twice its coordinate space).
+  svg.getBoundingClientRect = () => ({ left: 0, top: 0, width: 1600, height: 640, right: 1600, bottom: 640, x: 0, y: 0, toJSON: () => ({}) });
+  return chart;
+}
+const bodies = () => chart!.el.querySelectorAll(".candle-layer rect.body");
+const wheel = (deltaY: number) =>
+  chart!.el.querySelector("svg")!.dispatchEvent(new WheelEvent("wheel", { deltaY, bubbles: true, cancelable: true }));
+const hit = () => chart!.el.querySelector(".chart-hit")!;
+
+describe("without a feed", () => {
+  test("placeholder with the symbol, empty statistics, crosshair follows with a null price", () => {
+    const seen: CrosshairInfo[] = [];
+    mount({ provider: new NoDataProvider(), initialSymbol: "XAUUSD", onCrosshair: (c) => seen.push(c) });
+    const text = chart!.el.querySelector(".candle-layer")!.textContent;
+    expect(text).toContain("Aucun flux prix connecté");
+    expect(text).toContain("Brancher TradingView / ATAS → /api/vaza/market");
+    expect(text).toContain("symbole: XAUUSD");
+    expect(chart!.el.querySelector(".candle-stats")!.innerHTML).toBe("");
+    expect(chart!.el.querySelector(".grid-layer")!.innerHTML).toBe("");
+    hit().dispatchEvent(new MouseEvent("mousemove", { clientX: 800, clientY: 200, bubbles: true }));
+    const v = chart!.el.querySelector(".crosshair-v")!;
+    expect(v.getAttribute("visibility")).toBe("visible");
+    expect(v.getAttribute("x1")).toBe("400");
+    expect(chart!.el.querySelector(".crosshair-h")!.getAttribute("y1")).toBe("100");
+    hit().dispatchEvent(new MouseEvent("mousemove", { clientX: 1590, clientY: 200, bubbles: true }));
+    expect(v.getAttribute("visibility")).toBe("hidden");
+    hit().dispatchEvent(new MouseEvent("mouseleave"));
+    expect(seen).toEqual([{ candle: null, price: null }, { candle: null, price: null }]);
+  });
+});
+
+describe("with candles", () => {
+  test("M5 folds 480 minutes into 96 bars and shows the newest 80 at their geometry", () => {
+    mount();
+    const bars = visibleWindow(aggregateCandles(provider.candleData.get("EURUSD")!, "M5"), 1, 0);
+    expect(bars).toHaveLength(80);
+    const scale = priceScale(bars);
+    const layout = chartLayout(320, true);
+    const rects = bodies();
+    expect(rects).toHaveLength(80);
+    const last = bars[79]!;
+    const rect = rects[79]!;
+    expect(Number(rect.getAttribute("x"))).toBeCloseTo(barX(79, scale) - scale.bodyWidth / 2, 1);
+    expect(Number(rect.getAttribute("y"))).toBeCloseTo(Math.min(priceY(last.o, scale, layout), priceY(last.c, scale, layout)), 1);
+    expect(rect.getAttribute("fill")).toBe(last.c >= last.o ? "#72c8ac" : "#ee9292");
+    const labels = [...chart!.el.querySelectorAll(".grid-layer text:not(.time-label)")].map((t) => t.textContent);
+    expect(labels[0]).toBe(priceText(scale.top, "EURUSD"));
+    expect(labels[6]).toBe(priceText(scale.bottom, "EURUSD"));
+    expect(chart!.el.querySelectorAll(".volume-layer rect")).toHaveLength(80);
+    const stats = chart!.el.querySelector(".candle-stats")!;
+    expect(stats.querySelector(".cs-name")!.textContent).toBe("EURUSD");
+    expect(stats.querySelector(".cs-price")!.textContent).toBe(priceText(last.c, "EURUSD"));
+    const change = last.c - bars[0]!.o;
+    const changeEl = stats.querySelector(".cs-change")!;
+    expect(changeEl.className).toBe(`cs-change ${change >= 0 ? "pos" : "neg"}`);
+    expect(changeEl.textContent).toMatch(/^[▲▼] \d,\d{5} \([+-]\d+\.\d\d%\)$/);
+    expect(stats.querySelector(".cs-meta")!.textContent).toMatch(/^O 1,\d{5} · H 1,\d{5} · L 1,\d{5} · V [\d\u202f]+$/);
+  });
+
+  test("the live quote draws its line and tag, and each new quote redraws", () => {
+    provider.quoteData.set("EURUSD", quote("EURUSD", 1.08, 0.001));
+    mount({ initialTF: "M1" });
+    expect(chart!.el.querySelector(".live-line text")!.textContent).toBe("1,08000");
+    provider.push(quote("EURUSD", 1.0812, 0.002));
+    expect(chart!.el.querySelector(".live-line text")!.textContent).toBe("1,08120");
+  });
+
+  test("a window of one bar leaves the previous drawing untouched", () => {
+    provider.candleData.set("EURUSD", minuteCandles(3, 1.08));
+    mount({ initialTF: "M1" });
+    const before = chart!.el.querySelector("svg")!.innerHTML;
+    expect(bodies()).toHaveLength(3);
+    provider.candleData.set("EURUSD", minuteCandles(1, 2));
+    vi.advanceTimersByTime(1500);
+    expect(chart!.el.querySelector("svg")!.innerHTML).toBe(before);
+  });
+
+  test("flat prices draw 1-unit bodies", () => {
+    provider.candleData.set("EURUSD", minuteCandles(10, 1).map((c) => ({ ...c, o: 1, h: 1, l: 1, c: 1 })));
+    mount({ initialTF: "M1" });
+    expect([...bodies()].map((r) => r.getAttribute("height"))).toEqual(Array(10).fill("1"));
+  });
+
+  test("wheel zoom stays within 40 and 320 bars, drag widens into the past up to 480", () => {
+    mount({ initialTF: "M1" });
+    for (let i = 0; i < 16; i++) wheel(-120); // 1.1^16 > 4
+    expect(bodies()).toHaveLength(320);
+    hit().dispatchEvent(new MouseEvent("mousedown", { clientX: 100, button: 0, bubbles: true }));
+    window.dispatchEvent(new MouseEvent("mousemove", { clientX: 100 + 10_000 }));
+    window.dispatchEvent(new MouseEvent("mouseup"));
+    expect(bodies()).toHaveLength(480);
+    window.dispatchEvent(new MouseEvent("mousemove", { clientX: 0 })); // drag over: ignored
+    expect(bodies()).toHaveLength(480);
+    for (let i = 0; i < 21; i++) wheel(120); // 4 × 0.9^21 < 0.5
+    expect(bodies()).toHaveLength(40 + 160); // zoom out keeps the offset
+    chart!.el.querySelector<HTMLElement>('.tf-btn[data-tf="M1"]')!.click();
+    expect(bodies()).toHaveLength(80);
+  }, 20_000);
+
+  test("a symbol change after zoom and drag shows the newest 80 bars again", () => {
+    provider.candleData.set("GBPUSD", minuteCandles(480, 1.27));
+    mount({ initialTF: "M1" });
+    wheel(-1);
+    hit().dispatchEvent(new MouseEvent("mousedown", { clientX: 0, button: 0 }));
+    window.dispatchEvent(new MouseEvent("mousemove", { clientX: 400 }));
+    expect(bodies().length).toBeGreaterThan(88);
+    chart!.setSymbol("GBPUSD");
+    expect(bodies()).toHaveLength(80);
+    expect(chart!.el.querySelector(".cs-name")!.textContent).toBe("GBPUSD");
+  });
+
+  test("D1 labels show dates, other timeframes hours and minutes", () => {
+    const days = Array.from({ length: 5 }, (_, d) => minuteCandles(3, 1.08, Date.UTC(2026, 11, 10 + d, 12) / 1000)).flat();
+    provider.candleData.set("EURUSD", days);
+    mount();
+    chart!.setTF("D1");
+    const active = chart!.el.querySelectorAll(".tf-btn.active");
+    expect([...active].map((b) => b.textContent)).toEqual(["D1"]);
+    const d1 = [...chart!.el.querySelectorAll(".time-label")].map((t) => t.textContent);
+    expect(d1).toHaveLength(5);
+    for (const label of d1) expect(label).toMatch(/^\d{2} \S+$/);
+    expect(d1).toContain("14 déc.");
+    chart!.setTF("M5");
+    for (const t of chart!.el.querySelectorAll(".time-label")) expect(t.textContent).toMatch(/^\d{2}:\d{2}$/);
+  });
+
+  test("the crosshair passes the price under the pointer", () => {
+    const seen: CrosshairInfo[] = [];
+    mount({ initialTF: "M1", onCrosshair: (c) => seen.push(c) });
+    const scale = priceScale(visibleWindow(provider.candleData.get("EURUSD")!, 1, 0));
+    hit().dispatchEvent(new MouseEvent("mousemove", { clientX: 800, clientY: 24 })); // y = 12: the top
+    expect(seen[0]!.candle).toBeNull();
+    expect(seen[0]!.price).toBeCloseTo(scale.top, 8);
+  });
+
+  test("destroy stops the timer, cancels the subscription and the drag listeners", () => {
+    mount({ initialTF: "M1" });
+    expect(provider.subscriberCount()).toBe(1);
+    expect(vi.getTimerCount()).toBe(1);
+    hit().dispatchEvent(new MouseEvent("mousedown", { clientX: 0, button: 0 }));
+    const drawing = chart!.el.querySelector("svg")!.innerHTML;
+    chart!.destroy();
+    expect(vi.getTimerCount()).toBe(0);
+    expect(provider.subscriberCount()).toBe(0);
+    window.dispatchEvent(new MouseEvent("mousemove", { clientX: 900 }));
+    provider.candleData.set("EURUSD", minuteCandles(480, 5));
+    provider.push(quote("EURUSD", 5, 0));
+    vi.advanceTimersByTime(5000);
+    expect(chart!.el.querySelector("svg")!.innerHTML).toBe(drawing);
+  });
+});
