@@ -159,7 +159,24 @@ export function showToast(text: string, kind: ToastKind = "success"): void {
   toast.className = `toast ${kind}`;
   toast.textContent = text;
   area.append(toast);
+  raiseToasts(area);
   setTimeout(() => toast.remove(), TOAST_LIFETIME_MS);
+}
+
+/**
+ * A modal dialog sits in the top layer, above any z-index. The toast area is a manual popover,
+ * shown again after the dialog so that a failure reported while a dialog is open stays visible.
+ */
+function raiseToasts(area: HTMLElement): void {
+  if (typeof area.showPopover !== "function") return;
+  try {
+    const open = area.matches(":popover-open");
+    if (open && !document.querySelector("dialog[open]")) return;
+    if (open) area.hidePopover();
+    area.showPopover();
+  } catch {
+    // Popovers unsupported or the element is not a popover: the fixed area still shows.
+  }
 }
 
 const wiredDialogs = new WeakSet<HTMLDialogElement>();

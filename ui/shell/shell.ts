@@ -81,7 +81,7 @@ function shellHtml(): string {
     <span class="footer-right">Heure locale · ${escapeHtml(localTimeZone())}</span>
   </footer>
 </div>
-<div id="toasts" class="toasts" role="status" aria-live="polite"></div>
+<div id="toasts" class="toasts" role="status" aria-live="polite" popover="manual"></div>
 <dialog id="dialog"></dialog>`;
 }
 

@@ -89,7 +89,7 @@ function importHistoryHtml(): string {
     const accountId = typeof record.accountId === "string" ? record.accountId : "";
     rows +=
       `<tr><td>${escapeHtml(record.file)}</td><td>${escapeHtml(names.get(accountId) ?? "")}</td>` +
-      `<td>${escapeHtml(importTimeLabel(record.at))}</td>` +
+      `<td class="nowrap">${escapeHtml(importTimeLabel(record.at))}</td>` +
       `<td class="numeric">${escapeHtml(record.added)}</td>` +
       `<td class="numeric">${escapeHtml(record.duplicates)} / ${escapeHtml(record.conflicts)}</td>` +
       `<td class="numeric">${escapeHtml(record.rejected)}</td></tr>`;

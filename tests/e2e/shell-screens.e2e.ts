@@ -1,0 +1,91 @@
+// Screenshots of the shell and its views at the four layout widths, and the layout rules that
+// must hold at each: sidebar width, drawer, nothing running off the right edge.
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { afterAll, beforeAll, expect, test } from "vitest";
+import type { Browser, Page } from "playwright-core";
+import { SCREENSHOT_DIR, launchBrowser, startStaticServer, type StaticServer } from "./support/browser";
+import { sampleWorkspace, writeStoredRecord } from "./store-fixtures";
+
+let browser: Browser;
+let server: StaticServer;
+
+beforeAll(async () => {
+  mkdirSync(SCREENSHOT_DIR, { recursive: true });
+  server = await startStaticServer();
+  browser = await launchBrowser();
+});
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function seededPage(width: number): Promise<Page> {
+  const context = await browser.newContext({ viewport: { width, height: 900 }, locale: "fr-FR", timezoneId: "Europe/Paris" });
+  const page = await context.newPage();
+  await page.goto(server.url);
+  await page.locator(".panel").first().waitFor();
+  await writeStoredRecord(page, sampleWorkspace());
+  return page;
+}
+
+async function show(page: Page, route: string): Promise<void> {
+  await page.goto(`${server.url}#${route}`);
+  await page.reload();
+  await page.locator(`.nav-link.active[data-route="${route}"]`).waitFor();
+  await page.locator("#page-body > *").first().waitFor();
+}
+
+async function horizontalOverflow(page: Page): Promise<number> {
+  return page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+}
+
+const WIDTHS = [
+  { width: 1440, sidebar: 236, drawer: false },
+  { width: 1100, sidebar: 208, drawer: false },
+  { width: 800, sidebar: 208, drawer: false },
+  { width: 600, sidebar: 236, drawer: true },
+];
+
+test.each(WIDTHS)("layout and screenshots at $width px", async ({ width, sidebar, drawer }) => {
+  const page = await seededPage(width);
+  for (const route of ["overview", "accounts", "settings", "help"]) {
+    await show(page, route);
+    expect(await horizontalOverflow(page)).toBeLessThanOrEqual(0);
+    await page.screenshot({ path: join(SCREENSHOT_DIR, `shell-${route}-${width}.png`), });
+  }
+  const box = await page.locator(".sidebar").boundingBox();
+  expect(box?.width).toBe(sidebar);
+  const menu = page.locator(".mobile-nav");
+  expect(await menu.isVisible()).toBe(drawer);
+  if (drawer) {
+    // Out of view until the menu opens it; Escape puts it away again.
+    expect((box?.x ?? 0) + (box?.width ?? 0)).toBeLessThanOrEqual(0);
+    await menu.click();
+    await expect.poll(async () => (await page.locator(".sidebar").boundingBox())?.x).toBe(0);
+    expect(await menu.getAttribute("aria-expanded")).toBe("true");
+    await page.screenshot({ path: join(SCREENSHOT_DIR, `shell-menu-${width}.png`) });
+    await page.keyboard.press("Escape");
+    expect(await menu.getAttribute("aria-expanded")).toBe("false");
+    await expect.poll(async () => (await page.locator(".sidebar").boundingBox())?.x).toBeLessThan(-200);
+  } else {
+    // The application column starts where the sidebar ends.
+    const app = await page.locator(".app").boundingBox();
+    expect(app?.x).toBe(sidebar);
+  }
+  await page.context().close();
+});
+
+test("the add-account dialog and a toast, at 1440 and 600 px", async () => {
+  for (const width of [1440, 600]) {
+    const page = await seededPage(width);
+    await show(page, "accounts");
+    await page.click("#add-account");
+    await page.fill('#account-form input[name="name"]', "Compte swing");
+    await page.screenshot({ path: join(SCREENSHOT_DIR, `shell-dialog-${width}.png`) });
+    await page.click('#account-form button[type="submit"]');
+    await page.locator(".toast.success").waitFor();
+    await page.screenshot({ path: join(SCREENSHOT_DIR, `shell-toast-${width}.png`) });
+    await page.context().close();
+  }
+});
