@@ -1,7 +1,204 @@
-// Placeholder until this view lands: says plainly that it is not available yet.
+// "Journal de trading": the selected account's operations for the chosen period, with search and
+// a kind filter, the report import strip, the trade detail and the CSV export of the listed rows.
+import { downloadCsvTemplate } from "../import/template";
+import { readReportFile } from "../import/report";
+import {
+  buttonHtml,
+  downloadFile,
+  emptyStateHtml,
+  errorMessage,
+  escapeHtml,
+  formatAccountMoney,
+  formatNumber,
+  iconSvg,
+  setPageActions,
+  showToast,
+} from "../shell/helpers";
+import { currentRoute } from "../shell/router";
+import { type Trade, currentWorkspace } from "../store/workspace";
+import { openTradeDetail } from "./detail";
+import { JOURNAL_CSV_NAME, JOURNAL_CSV_TYPE, journalCsvText } from "./export";
+import {
+  type JournalKind,
+  accountPeriodTrades,
+  bindPeriodToolbar,
+  noAccountStateHtml,
+  periodToolbarHtml,
+  viewState,
+} from "./period";
+import { openImportReview } from "./review";
+
+export { accountPeriodTrades, bindPeriodToolbar, noAccountStateHtml, periodToolbarHtml } from "./period";
+export { mergeTrades } from "./merge";
+export { openImportReview } from "./review";
+export { openTradeDetail } from "./detail";
+
+export const JOURNAL_ROW_CAP = 300;
+const SEARCH_DELAY_MS = 300;
+
+const KIND_OPTIONS: ReadonlyArray<readonly [JournalKind, string]> = [
+  ["all", "Toutes les opérations"],
+  ["close", "Clôtures"],
+  ["entry", "Entrées & frais"],
+  ["cash", "Dépôts & retraits"],
+];
+
+let searchTimer: ReturnType<typeof setTimeout> | undefined;
+
+/** The base list filtered by kind and search text, latest report date first (stable). */
+export function shownTrades(base: readonly Trade[], kind: JournalKind, search: string): Trade[] {
+  const needle = search.toLowerCase();
+  const shown: Trade[] = [];
+  for (const trade of base) {
+    if (kind !== "all" && trade.kind !== kind) continue;
+    if (needle !== "") {
+      const haystack = `${trade.symbol} ${trade.ticket} ${trade.strategy} ${trade.note}`.toLowerCase();
+      if (!haystack.includes(needle)) continue;
+    }
+    shown.push(trade);
+  }
+  // Stable sort: equal times keep workspace order.
+  return shown.sort((a, b) => (a.closedAt === b.closedAt ? 0 : a.closedAt < b.closedAt ? 1 : -1));
+}
+
+function badgeHtml(trade: Trade): string {
+  if (trade.kind === "cash") return '<span class="badge neutral">Fonds</span>';
+  const cls = trade.side === "buy" ? "positive" : "neutral";
+  const text = trade.kind === "entry" ? "Entrée" : trade.side === "buy" ? "Achat clôturé" : "Vente clôturée";
+  return `<span class="badge ${cls}">${text}</span>`;
+}
+
+function rowHtml(trade: Trade): string {
+  const cash = trade.kind === "cash";
+  const netClass = cash ? "" : trade.net < 0 ? " negative" : trade.net > 0 ? " positive" : "";
+  const strategy = trade.strategy === "" ? "À documenter" : trade.strategy;
+  const note = trade.note === "" ? "Ajoute ton retour sur cette opération." : trade.note;
+  return (
+    `<tr><td class="mono">${escapeHtml(trade.closedAt.replace("T", " "))}</td>` +
+    `<td><strong>${escapeHtml(trade.symbol)}</strong><br><small>#${escapeHtml(trade.ticket)}</small></td>` +
+    `<td>${badgeHtml(trade)}</td>` +
+    `<td class="numeric">${cash ? "—" : escapeHtml(formatNumber(trade.lots, 2))}</td>` +
+    `<td class="numeric${netClass}">${escapeHtml(formatAccountMoney(trade.net))}</td>` +
+    `<td class="note-cell">${escapeHtml(strategy)}<br><small>${escapeHtml(note)}</small></td>` +
+    `<td><button type="button" class="button compact" data-trade="${escapeHtml(trade.id)}">Détails</button></td></tr>`
+  );
+}
+
+function importStripHtml(): string {
+  return `<div class="import-strip">${iconSvg("upload")}
+  <div><strong>Importer un historique MT4 / MT5</strong><p>Rapport HTML ou CSV · traitement local · 10 Mo maximum</p></div>
+  <input type="file" id="report-file" class="file-input" accept=".csv,.htm,.html,.log">
+  <label for="report-file" class="button primary">Choisir un rapport</label>
+  <button type="button" class="button compact" id="template">Modèle CSV</button>
+</div>`;
+}
+
+function journalBarHtml(count: number): string {
+  const options = KIND_OPTIONS.map(
+    ([value, label]) => `<option value="${value}"${viewState.journalKind === value ? " selected" : ""}>${label}</option>`,
+  ).join("");
+  return `<div class="toolbar journal-toolbar">
+  <label class="search">${iconSvg("search")}<input type="search" id="journal-search" placeholder="Symbole, ticket, stratégie ou note…" aria-label="Rechercher une opération" value="${escapeHtml(viewState.journalSearch)}" autocomplete="off" spellcheck="false"></label>
+  <select id="journal-kind" aria-label="Type d’opération">${options}</select>
+  <span class="muted">${escapeHtml(formatNumber(count, 0))} lignes</span>
+</div>`;
+}
+
+function tableHtml(shown: readonly Trade[]): string {
+  const rows = shown.slice(0, JOURNAL_ROW_CAP).map(rowHtml).join("");
+  const cap =
+    shown.length > JOURNAL_ROW_CAP
+      ? '<p class="muted">300 lignes affichées. Utilise la recherche ou une période plus courte ; l’export comprend toutes les lignes filtrées.</p>'
+      : "";
+  return `<div class="table-wrap"><table>
+<thead><tr><th>Date du rapport</th><th>Instrument / ticket</th><th>Opération</th><th class="numeric">Lots</th><th class="numeric">Résultat net</th><th>Stratégie / note</th><th></th></tr></thead>
+<tbody>${rows}</tbody></table></div>${cap}`;
+}
+
 export function renderJournal(): void {
   const body = document.getElementById("page-body");
   if (!body) return;
+  clearTimeout(searchTimer);
+  if (currentWorkspace.accounts.length === 0) {
+    body.innerHTML = noAccountStateHtml();
+    return;
+  }
+  setPageActions(buttonHtml("Exporter les lignes", "export-trades", false, "download"));
+
+  const base = accountPeriodTrades();
+  const shown = shownTrades(base, viewState.journalKind, viewState.journalSearch);
+  let list: string;
+  if (shown.length > 0) list = tableHtml(shown);
+  else if (base.length > 0) list = emptyStateHtml("Aucun résultat pour ces filtres", "Essaie un autre symbole ou une autre période.");
+  else
+    list = emptyStateHtml(
+      "Ton journal commence ici",
+      "Exporte ton historique depuis MetaTrader puis choisis le rapport ci-dessus. Tu pourras annoter chaque opération.",
+    );
   body.innerHTML =
-    '<div class="empty-state"><h3>Journal de trading</h3><p>Cette vue n’est pas encore disponible dans cette version.</p></div>';
+    periodToolbarHtml() +
+    importStripHtml() +
+    journalBarHtml(shown.length) +
+    list +
+    '<p class="footnote">Résultat net = profit + commission + swap + frais signés du rapport. Une sortie partielle MT5 compte comme une clôture. Les mouvements de fonds restent séparés.</p>';
+
+  bindPeriodToolbar(renderJournal);
+  wireImport();
+  document.getElementById("template")?.addEventListener("click", downloadCsvTemplate);
+
+  const kind = document.getElementById("journal-kind") as HTMLSelectElement | null;
+  kind?.addEventListener("change", () => {
+    viewState.journalKind = (KIND_OPTIONS.some(([value]) => value === kind.value) ? kind.value : "all") as JournalKind;
+    renderJournal();
+  });
+
+  const search = document.getElementById("journal-search") as HTMLInputElement | null;
+  search?.addEventListener("input", () => {
+    viewState.journalSearch = search.value;
+    clearTimeout(searchTimer);
+    searchTimer = setTimeout(redrawAfterSearch, SEARCH_DELAY_MS);
+  });
+
+  body.querySelector("tbody")?.addEventListener("click", (event) => {
+    const button = (event.target as Element | null)?.closest<HTMLButtonElement>("button[data-trade]");
+    if (button) openTradeDetail(button.dataset.trade ?? "");
+  });
+
+  document.getElementById("export-trades")?.addEventListener("click", () => {
+    downloadFile(JOURNAL_CSV_NAME, journalCsvText(shown), JOURNAL_CSV_TYPE);
+  });
+}
+
+/** Redraws for the typed search text and puts the caret back where it was. */
+function redrawAfterSearch(): void {
+  if (currentRoute !== "journal") return;
+  const before = document.getElementById("journal-search") as HTMLInputElement | null;
+  const caret = before?.selectionStart ?? viewState.journalSearch.length;
+  renderJournal();
+  const after = document.getElementById("journal-search") as HTMLInputElement | null;
+  if (!after) return;
+  after.focus();
+  try {
+    after.setSelectionRange(caret, caret);
+  } catch {
+    // Some input types refuse a selection; the focus alone is kept then.
+  }
+}
+
+function wireImport(): void {
+  const input = document.getElementById("report-file") as HTMLInputElement | null;
+  input?.addEventListener("change", () => {
+    const file = input.files?.[0];
+    if (!file) return;
+    const accountId = currentWorkspace.selectedAccount;
+    readReportFile(file, accountId)
+      .then(
+        (result) => openImportReview(result, file.name),
+        (error: unknown) => showToast(errorMessage(error), "error"),
+      )
+      .finally(() => {
+        // Cleared after every attempt so that the same file can be chosen again.
+        input.value = "";
+      });
+  });
 }

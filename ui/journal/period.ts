@@ -1,0 +1,95 @@
+// The account and period toolbar shared by the journal and the results view, the view state it
+// drives (kept for the life of the page), and the trades it selects.
+import { emptyStateHtml, errorMessage, escapeHtml, linkButtonHtml, showToast } from "../shell/helpers";
+import { type Trade, commitWorkspace, currentWorkspace } from "../store/workspace";
+
+export type JournalKind = "all" | "close" | "entry" | "cash";
+
+/** View state: survives route changes, never stored. */
+export const viewState = {
+  periodFrom: "",
+  periodTo: "",
+  journalSearch: "",
+  journalKind: "all" as JournalKind,
+};
+
+export const MSG_PERIOD_ORDER = "La fin de période doit suivre son début.";
+
+/** Trades of the selected account whose report date lies within the chosen period. */
+export function accountPeriodTrades(): Trade[] {
+  const { trades, selectedAccount } = currentWorkspace;
+  const from = viewState.periodFrom;
+  const to = viewState.periodTo;
+  const out: Trade[] = [];
+  for (const trade of trades) {
+    if (trade.accountId !== selectedAccount) continue;
+    if (from !== "" || to !== "") {
+      const day = trade.closedAt.slice(0, 10);
+      if (from !== "" && day < from) continue;
+      if (to !== "" && day > to) continue;
+    }
+    out.push(trade);
+  }
+  return out;
+}
+
+const TYPE_SUFFIX: Record<string, string> = { demo: " · Démo", prop: " · Prop firm" };
+
+export function periodToolbarHtml(): string {
+  const { accounts, selectedAccount } = currentWorkspace;
+  const options =
+    accounts.length === 0
+      ? "<option value=\"\">Aucun compte ajouté</option>"
+      : accounts
+          .map((account) => {
+            const label = `${account.name} · ${account.currency}${TYPE_SUFFIX[account.type] ?? ""}`;
+            const selected = account.id === selectedAccount ? " selected" : "";
+            return `<option value="${escapeHtml(account.id)}"${selected}>${escapeHtml(label)}</option>`;
+          })
+          .join("");
+  return `<div class="toolbar">
+  <div class="account-select"><span class="small-label">COMPTE</span>
+    <select id="account-switch" aria-label="Compte actif">${options}</select></div>
+  <label>Du <input type="date" id="date-from" aria-label="Début de période" value="${escapeHtml(viewState.periodFrom)}"></label>
+  <label>Au <input type="date" id="date-to" aria-label="Fin de période" value="${escapeHtml(viewState.periodTo)}"></label>
+  <button type="button" class="button compact" id="reset-dates">Tout l’historique</button>
+</div>`;
+}
+
+/** Wires the toolbar drawn by periodToolbarHtml; `redraw` draws the current view again. */
+export function bindPeriodToolbar(redraw: () => void): void {
+  const accountSwitch = document.getElementById("account-switch") as HTMLSelectElement | null;
+  accountSwitch?.addEventListener("change", () => {
+    const id = accountSwitch.value;
+    if (!currentWorkspace.accounts.some((account) => account.id === id)) return;
+    commitWorkspace({ ...currentWorkspace, selectedAccount: id }).then(redraw, (error: unknown) => {
+      accountSwitch.value = currentWorkspace.selectedAccount;
+      showToast(errorMessage(error), "error");
+    });
+  });
+  const onDate = (input: HTMLInputElement | null, key: "periodFrom" | "periodTo") => {
+    input?.addEventListener("change", () => {
+      viewState[key] = input.value;
+      if (viewState.periodFrom !== "" && viewState.periodTo !== "" && viewState.periodFrom > viewState.periodTo) {
+        showToast(MSG_PERIOD_ORDER, "error");
+        return;
+      }
+      redraw();
+    });
+  };
+  onDate(document.getElementById("date-from") as HTMLInputElement | null, "periodFrom");
+  onDate(document.getElementById("date-to") as HTMLInputElement | null, "periodTo");
+  document.getElementById("reset-dates")?.addEventListener("click", () => {
+    viewState.periodFrom = "";
+    viewState.periodTo = "";
+    redraw();
+  });
+}
+
+export function noAccountStateHtml(): string {
+  return emptyStateHtml(
+    "Commence par ajouter ton compte",
+    "Choisis un nom et la devise utilisée par ton courtier. Tu pourras ensuite importer ton historique.",
+    linkButtonHtml("accounts", "Ajouter un compte", true),
+  );
+}

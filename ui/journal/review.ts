@@ -1,0 +1,81 @@
+// The import review: what a report would add, before anything is stored, and the confirmation
+// that merges it and records the import as one new workspace.
+import type { ImportResult } from "../import/report";
+import {
+  errorMessage,
+  escapeHtml,
+  formatAccountMoney,
+  formatNumber,
+  metricHtml,
+  openDialog,
+  showToast,
+} from "../shell/helpers";
+import { type ImportRecord, commitWorkspace, currentWorkspace } from "../store/workspace";
+import { newUuid } from "../views/accounts";
+import { mergeTrades } from "./merge";
+import { computeStats } from "./stats";
+import { renderJournal } from "./view";
+
+const REFUSALS_SHOWN = 100;
+
+export function openImportReview(result: ImportResult, fileName: string): void {
+  const accountId = currentWorkspace.selectedAccount;
+  const account = currentWorkspace.accounts.find((a) => a.id === accountId);
+  const preview = mergeTrades(currentWorkspace.trades, result.trades);
+  const stats = computeStats(result.trades);
+
+  const warnings = result.warnings.map((w) => `<p>${escapeHtml(w)}</p>`).join("");
+  const conflicts =
+    preview.conflicts > 0
+      ? `<div class="notice warning">${escapeHtml(preview.conflicts)} lignes diffèrent de l’historique existant. Les versions enregistrées seront conservées.</div>`
+      : "";
+  const refusals =
+    result.rejected.length > 0
+      ? `<details class="notice warning"><summary>${escapeHtml(result.rejected.length)} lignes exclues — voir les raisons</summary><ul>${result.rejected
+          .slice(0, REFUSALS_SHOWN)
+          .map((r) => `<li>${escapeHtml(r)}</li>`)
+          .join("")}</ul></details>`
+      : "";
+
+  const dialog = openDialog(`
+<div class="eyebrow">VÉRIFIER L’IMPORT</div>
+<h2>${escapeHtml(fileName)}</h2>
+<p>${escapeHtml(account?.name ?? "")} · ${escapeHtml(result.format)}</p>
+<div class="metrics three">${metricHtml("Nouvelles lignes", formatNumber(preview.added, 0))}${metricHtml(
+    "Déjà importées",
+    formatNumber(preview.duplicates, 0),
+  )}${metricHtml("Résultat du fichier", formatAccountMoney(stats.net), "Avant dédoublonnage")}</div>
+<div class="notice">${warnings}</div>
+${conflicts}${refusals}
+<div class="button-row"><button type="button" class="button primary" id="confirm-import">Importer ${escapeHtml(preview.added)} nouvelles lignes</button></div>
+<p class="footnote">Les notes existantes sont conservées. Les dépôts et retraits n’entrent pas dans le résultat de trading.</p>`);
+
+  const confirm = dialog.querySelector<HTMLButtonElement>("#confirm-import");
+  confirm?.addEventListener("click", () => {
+    if (confirm.disabled) return;
+    confirm.disabled = true;
+    const merged = mergeTrades(currentWorkspace.trades, result.trades);
+    const record: ImportRecord = {
+      id: newUuid(),
+      accountId,
+      file: fileName,
+      at: new Date().toISOString(),
+      added: merged.added,
+      duplicates: merged.duplicates,
+      conflicts: merged.conflicts,
+      rejected: result.rejected.length,
+      warnings: result.warnings.slice(),
+    };
+    commitWorkspace({ ...currentWorkspace, trades: merged.trades, imports: [...currentWorkspace.imports, record] }).then(
+      () => {
+        dialog.close();
+        renderJournal();
+        showToast(`${merged.added} lignes importées. ${merged.duplicates} doublons ignorés.`);
+      },
+      (error: unknown) => {
+        confirm.disabled = false;
+        showToast(errorMessage(error), "error");
+      },
+    );
+  });
+}
