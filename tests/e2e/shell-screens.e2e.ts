@@ -52,7 +52,7 @@ test.each(WIDTHS)("layout and screenshots at $width px", async ({ width, sidebar
   for (const route of ["overview", "accounts", "settings", "help"]) {
     await show(page, route);
     expect(await horizontalOverflow(page)).toBeLessThanOrEqual(0);
-    await page.screenshot({ path: join(SCREENSHOT_DIR, `shell-${route}-${width}.png`), });
+    await page.screenshot({ path: join(SCREENSHOT_DIR, `shell-${route}-${width}.png`) });
   }
   const box = await page.locator(".sidebar").boundingBox();
   expect(box?.width).toBe(sidebar);

@@ -1,0 +1,158 @@
+import "fake-indexeddb/auto";
+import { IDBFactory } from "fake-indexeddb";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+
+type Store = typeof import("../../ui/store/workspace");
+
+// Each test gets a fresh database and a fresh store module (the store keeps page-lifetime state).
+async function freshStore(): Promise<Store> {
+  vi.resetModules();
+  return import("../../ui/store/workspace");
+}
+
+async function rawRecord(): Promise<unknown> {
+  const db = await new Promise<IDBDatabase>((resolve, reject) => {
+    const request = indexedDB.open("qel-desk-private", 1);
+    request.onupgradeneeded = () => request.result.createObjectStore("workspace");
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+  try {
+    return await new Promise((resolve, reject) => {
+      const request = db.transaction("workspace").objectStore("workspace").get("data");
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+  } finally {
+    db.close();
+  }
+}
+
+function oneAccount(store: Store, name = "Compte principal") {
+  const ws = store.emptyWorkspace();
+  return { ...ws, accounts: [{ id: "a1", name, broker: "", currency: "EUR" as const, type: "real" as const, initialBalance: null }], selectedAccount: "a1" };
+}
+
+beforeEach(() => {
+  globalThis.indexedDB = new IDBFactory();
+});
+afterEach(() => {
+  vi.restoreAllMocks();
+});
+
+describe("loading", () => {
+  test("a first start gives the empty workspace and writes nothing", async () => {
+    const store = await freshStore();
+    expect(await store.loadWorkspace()).toEqual(store.emptyWorkspace());
+    expect(await rawRecord()).toBeUndefined();
+  });
+
+  test("a committed workspace is what the next page loads, keys in the same order", async () => {
+    let store = await freshStore();
+    store.markStorageReady(await store.loadWorkspace());
+    const next = { ...oneAccount(store), later: { kept: true } };
+    await store.commitWorkspace(next);
+    expect(store.currentWorkspace).toBe(next);
+
+    store = await freshStore();
+    const loaded = await store.loadWorkspace();
+    expect(loaded).toEqual(next);
+    expect(Object.keys(loaded)).toEqual(Object.keys(next));
+  });
+
+  test("a stored record that fails its checks fails the load and stays as it was", async () => {
+    let store = await freshStore();
+    store.markStorageReady(await store.loadWorkspace());
+    const bad = { ...oneAccount(store), selectedAccount: "a1" };
+    await store.saveWorkspace({ ...bad, accounts: [{ ...bad.accounts[0]!, currency: "XXX" as "EUR" }] });
+    const before = await rawRecord();
+
+    store = await freshStore();
+    await expect(store.loadWorkspace()).rejects.toThrow(store.MSG_BAD_ACCOUNT);
+    expect(store.storageReady).toBe(false);
+    await expect(store.commitWorkspace(store.emptyWorkspace())).rejects.toThrow(store.MSG_NOT_READY);
+    expect(await rawRecord()).toEqual(before);
+  });
+
+  test("a database that cannot be opened fails with the storage message, every time", async () => {
+    const store = await freshStore();
+    vi.spyOn(indexedDB, "open").mockImplementation(() => {
+      throw new Error("SecurityError");
+    });
+    await expect(store.loadWorkspace()).rejects.toThrow(store.MSG_DB_UNAVAILABLE);
+    const first = store.openWorkspaceDatabase();
+    expect(store.openWorkspaceDatabase()).toBe(first);
+    await expect(first).rejects.toThrow(store.MSG_DB_UNAVAILABLE);
+  });
+});
+
+describe("committing", () => {
+  test("is refused before the start-up load and writes nothing", async () => {
+    const store = await freshStore();
+    await expect(store.commitWorkspace(oneAccount(store))).rejects.toThrow(
+      "Le stockage local n’est pas prêt. Recharge l’application avant de modifier les données.",
+    );
+    expect(store.currentWorkspace).toEqual(store.emptyWorkspace());
+    expect(await rawRecord()).toBeUndefined();
+  });
+
+  test.each([
+    {
+      name: "a value the database cannot clone",
+      message: "Enregistrement impossible. Exporte une sauvegarde avant de fermer l’application.",
+      next: (store: Store) => ({ ...oneAccount(store, "Nouveau"), checklist: { f: () => 1 } }),
+      patch: (): void => undefined,
+    },
+    {
+      name: "a transaction aborted after its write",
+      message: "Enregistrement interrompu.",
+      next: (store: Store) => oneAccount(store, "Nouveau"),
+      patch: (): void => {
+        const put = IDBObjectStore.prototype.put;
+        vi.spyOn(IDBObjectStore.prototype, "put").mockImplementation(function (this: IDBObjectStore, ...args) {
+          const request = put.apply(this, args);
+          request.addEventListener("success", () => request.transaction?.abort());
+          return request;
+        });
+      },
+    },
+  ])("a failed save ($name) leaves the current and stored workspace as they were", async ({ message, next, patch }) => {
+    const store = await freshStore();
+    store.markStorageReady(await store.loadWorkspace());
+    const first = oneAccount(store, "Ancien");
+    await store.commitWorkspace(first);
+    patch();
+    await expect(store.commitWorkspace(next(store) as never)).rejects.toThrow(message);
+    expect(store.currentWorkspace).toBe(first);
+    expect(await rawRecord()).toEqual(first);
+  });
+
+  test("a value the next start would refuse is not written", async () => {
+    const store = await freshStore();
+    store.markStorageReady(await store.loadWorkspace());
+    const base = oneAccount(store);
+    const tooMany = { ...base, accounts: Array.from({ length: 201 }, (_, i) => ({ ...base.accounts[0]!, id: `a${i}` })), selectedAccount: "" };
+    await expect(store.commitWorkspace(tooMany)).rejects.toThrow(store.MSG_COMMIT_CAPACITY);
+    await expect(store.commitWorkspace({ ...base, selectedAccount: "nobody" })).rejects.toThrow(store.MSG_COMMIT_INVALID);
+    expect(store.currentWorkspace).toEqual(store.emptyWorkspace());
+    expect(await rawRecord()).toBeUndefined();
+  });
+
+  test("two commits in quick succession end with the second, stored and current", async () => {
+    const store = await freshStore();
+    store.markStorageReady(await store.loadWorkspace());
+    const one = oneAccount(store, "Un");
+    const two = oneAccount(store, "Deux");
+    await Promise.all([store.commitWorkspace(one), store.commitWorkspace(two)]);
+    expect(store.currentWorkspace).toBe(two);
+    expect(await rawRecord()).toEqual(two);
+  });
+
+  test("accountCurrency follows the selected account, USD without one", async () => {
+    const store = await freshStore();
+    store.markStorageReady(await store.loadWorkspace());
+    expect(store.accountCurrency()).toBe("USD");
+    await store.commitWorkspace({ ...oneAccount(store), accounts: [{ ...oneAccount(store).accounts[0]!, currency: "JPY" }] });
+    expect(store.accountCurrency()).toBe("JPY");
+  });
+});
