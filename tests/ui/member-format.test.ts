@@ -2,6 +2,7 @@ import { describe, expect, test } from "vitest";
 import {
   ageText,
   freshnessBadge,
+  priceText,
   sideBadge,
   signalCountText,
   statusBadge,
@@ -72,4 +73,16 @@ describe("badges", () => {
       '<span class="badge neutral">&lt;img src=x onerror=&quot;alert(1)&quot;&gt;</span>',
     );
   });
+});
+
+test.each<[unknown, string]>([
+  [2387.4, "2\u202f387,40"],
+  [1.0842, "1,0842"],
+  [1.08, "1,08"],
+  [21540, "21\u202f540,00"],
+  [0.123456789, "0,123457"],
+  [undefined, "—"],
+  ["1.1", "—"],
+])("price %s reads %s", (value, text) => {
+  expect(priceText(value)).toBe(text);
 });

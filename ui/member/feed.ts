@@ -1,5 +1,5 @@
 // "Feed Vardo": the signals published for the analyst, with their freshness and sources.
-import { errorMessage, escapeHtml, formatNumber, iconSvg } from "../shell/helpers";
+import { errorMessage, escapeHtml, iconSvg } from "../shell/helpers";
 import { hubCall } from "../shell/host";
 import { hubTime, plainNumber } from "../terminal/hub-format";
 import {
@@ -8,6 +8,7 @@ import {
   freshnessBadge,
   isNumber,
   isRecord,
+  priceText,
   listOf,
   signalCountText,
   statusBadge,
@@ -16,10 +17,6 @@ import {
 import { isLive, REFRESH_SECONDS, startRefresh, vip } from "./state";
 
 export const SIGNALS_PATH = "/api/vaza/vardo-signals";
-
-function price(value: unknown): string {
-  return isNumber(value) ? formatNumber(value) : "—";
-}
 
 function head(badges: string): string {
   return `<div class="panel-head"><h2>Signaux Vardo</h2><div>${badges}</div></div>`;
@@ -56,9 +53,9 @@ function signalRow(signal: unknown, index: number): string {
   return `<tr>
     <td><strong>${escapeHtml(textOf(s.symbol))}</strong>${under ? `<small>${escapeHtml(under)}</small>` : ""}</td>
     <td>${side}</td>
-    <td class="numeric">${price(s.entry)}</td>
-    <td class="numeric">${price(s.sl)}</td>
-    <td class="numeric">${price(s.tp)}</td>
+    <td class="numeric">${priceText(s.entry)}</td>
+    <td class="numeric">${priceText(s.sl)}</td>
+    <td class="numeric">${priceText(s.tp)}</td>
     <td>${statusBadge(s.status)}${result}</td>
     <td><small class="muted">${escapeHtml(source)}</small></td>
     <td class="numeric">${escapeHtml(hubTime(s.ts))}</td>

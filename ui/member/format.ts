@@ -1,6 +1,7 @@
 // Display rules of the member space: relative ages, status and direction badges, the feed's
 // freshness and count badges. Everything that comes from the hub is escaped here.
-import { escapeHtml } from "../shell/helpers";
+import { escapeHtml, formatNumber } from "../shell/helpers";
+import { plainNumber } from "../terminal/hub-format";
 
 export type BadgeKind = "neutral" | "gold" | "positive" | "negative" | "warning";
 
@@ -71,4 +72,14 @@ export function listOf(value: unknown): unknown[] {
 export function errorText(error: unknown): string {
   if (error instanceof Error) return error.message || String(error);
   return textOf(error);
+}
+
+/**
+ * A price or level in French format: two decimals, or more (up to six) when the hub's number
+ * has them, so that 1.0842 and 1.0828 do not both read 1,08.
+ */
+export function priceText(value: unknown): string {
+  if (!isNumber(value)) return "—";
+  const decimals = plainNumber(value).split(".")[1]?.length ?? 0;
+  return formatNumber(value, Math.min(6, Math.max(2, decimals)));
 }

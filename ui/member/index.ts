@@ -36,7 +36,7 @@ export function mountVip(container: HTMLElement): void {
       <p>Signaux Vardo, niveaux du jour et suivi de tes demandes de copie, en direct du hub local. Chaque donnée porte sa source ; ce qui n'est pas accessible est dit, pas simulé.</p>
       ${buttonHtml("Ouvrir le site VIP", "vip-open-site", false, "arrow")}
     </section>
-    <div id="vip-tabs" class="button-row" role="tablist" aria-label="Sections VIP">${tabs}</div>
+    <div id="vip-tabs" class="button-row" style="margin-bottom:22px" role="tablist" aria-label="Sections VIP">${tabs}</div>
     <div id="vip-tab-content"></div>`;
 
   container.querySelector("#vip-open-site")?.addEventListener("click", () => {

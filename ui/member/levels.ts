@@ -1,7 +1,7 @@
 // "Niveaux du jour": the day's levels per symbol and the TradingView Pine script that draws them.
-import { errorMessage, escapeHtml, formatNumber, iconSvg, showToast } from "../shell/helpers";
+import { errorMessage, escapeHtml, iconSvg, showToast } from "../shell/helpers";
 import { hubCall } from "../shell/host";
-import { badgeHtml, isNumber, isRecord, textOf } from "./format";
+import { badgeHtml, isRecord, priceText, textOf } from "./format";
 import { isLive } from "./state";
 
 export const LEVELS_PATH = "/api/vaza/vardo-niveaux";
@@ -15,10 +15,6 @@ interface PineScript {
 // The script of the answer shown, for the copy button.
 let shownPine: PineScript | null = null;
 
-function price(value: unknown): string {
-  return isNumber(value) ? formatNumber(value) : "—";
-}
-
 function head(badge: string): string {
   return `<div class="panel-head"><h2>Niveaux Vardo du jour</h2>${badge}</div>`;
 }
@@ -26,15 +22,15 @@ function head(badge: string): string {
 function liquidityCell(value: unknown): string {
   const level = isRecord(value) ? value : {};
   const label = textOf(level.label);
-  return `${price(level.price)}${label ? `<small>${escapeHtml(label)}</small>` : ""}`;
+  return `${priceText(level.price)}${label ? `<small>${escapeHtml(label)}</small>` : ""}`;
 }
 
 function levelRow(symbol: string, value: unknown): string {
   const l = isRecord(value) ? value : {};
   const figure = textOf(l.figure) || "—";
   return `<tr><td><strong>${escapeHtml(symbol)}</strong></td>
-    <td class="numeric">${price(l.vwap)}</td><td class="numeric">${price(l.poc)}</td>
-    <td class="numeric">${price(l.vah)}</td><td class="numeric">${price(l.val)}</td>
+    <td class="numeric">${priceText(l.vwap)}</td><td class="numeric">${priceText(l.poc)}</td>
+    <td class="numeric">${priceText(l.vah)}</td><td class="numeric">${priceText(l.val)}</td>
     <td>${liquidityCell(l.liquidity_high)}</td><td>${liquidityCell(l.liquidity_low)}</td>
     <td><small>${escapeHtml(figure)}</small></td></tr>`;
 }
