@@ -97,9 +97,10 @@ export function selectSymbol(symbol: unknown): void {
 export async function refreshDashboard(): Promise<void> {
   const dash = document.getElementById("v3-dash");
   if (!dash) return;
+  const build = generation;
   const [signals, copy] = await Promise.all([fetchVardoSignals(), fetchCopyPerformance()]);
   // Answers that arrive after the terminal was left (or rebuilt) are dropped.
-  if (!dash.isConnected) return;
+  if (!dash.isConnected || build !== generation) return;
   dash.innerHTML = dashboardHtml(signals, copy);
 }
 
