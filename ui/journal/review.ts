@@ -38,6 +38,7 @@ export function openImportReview(result: ImportResult, fileName: string): void {
       : "";
 
   const dialog = openDialog(`
+<div class="import-review">
 <div class="eyebrow">VÉRIFIER L’IMPORT</div>
 <h2>${escapeHtml(fileName)}</h2>
 <p>${escapeHtml(account?.name ?? "")} · ${escapeHtml(result.format)}</p>
@@ -48,7 +49,8 @@ export function openImportReview(result: ImportResult, fileName: string): void {
 <div class="notice">${warnings}</div>
 ${conflicts}${refusals}
 <div class="button-row"><button type="button" class="button primary" id="confirm-import">Importer ${escapeHtml(preview.added)} nouvelles lignes</button></div>
-<p class="footnote">Les notes existantes sont conservées. Les dépôts et retraits n’entrent pas dans le résultat de trading.</p>`);
+<p class="footnote">Les notes existantes sont conservées. Les dépôts et retraits n’entrent pas dans le résultat de trading.</p>
+</div>`);
 
   const confirm = dialog.querySelector<HTMLButtonElement>("#confirm-import");
   confirm?.addEventListener("click", () => {

@@ -1,5 +1,6 @@
 // "Journal de trading": the selected account's operations for the chosen period, with search and
 // a kind filter, the report import strip, the trade detail and the CSV export of the listed rows.
+import "./journal.css";
 import { downloadCsvTemplate } from "../import/template";
 import { readReportFile } from "../import/report";
 import {

@@ -1,0 +1,95 @@
+// @vitest-environment happy-dom
+import { beforeEach, describe, expect, test } from "vitest";
+import { curveGeometry } from "../../ui/analytics/curve";
+import { renderAnalytics } from "../../ui/analytics/view";
+import { viewState } from "../../ui/journal/period";
+import { type Trade, markStorageReady } from "../../ui/store/workspace";
+import { makeTrade } from "./fixtures/trades";
+
+function show(trades: Trade[]): HTMLElement {
+  document.body.innerHTML = '<div id="page-actions"></div><div id="page-body"></div><div id="toasts"></div>';
+  markStorageReady({
+    version: 1,
+    accounts: [{ id: "acc", name: "A", broker: "", currency: "EUR", type: "real", initialBalance: null }],
+    trades,
+    imports: [],
+    selectedAccount: "acc",
+    checklist: {},
+  });
+  renderAnalytics();
+  return document.getElementById("page-body") as HTMLElement;
+}
+
+const point = (value: number, i = 0) => ({ date: `2026-01-0${i + 1}T10:00:00`, value });
+
+describe("curve geometry", () => {
+  test.each([
+    ["one operation: from x 40 to x 900", [5], "40,210 900,40"],
+    ["all values 0: range taken as 1", [0, 0], "40,210 470,210 900,210"],
+    ["above and below 0", [10, -10], "40,125 470,40 900,210"],
+    ["a fall only: 0 is the high", [-4, -2, -8, -6], "40,40 255,125 470,82.5 685,210 900,167.5"],
+  ])("%s", (_name, values, points) => {
+    expect(curveGeometry(values.map(point)).points).toBe(points);
+  });
+});
+
+describe("results view", () => {
+  beforeEach(() => Object.assign(viewState, { periodFrom: "", periodTo: "", journalSearch: "", journalKind: "all" }));
+
+  test("tiles, curve drawing, contributions sorted by net, quality lines", () => {
+    const body = show([
+      makeTrade({ ticket: "1", kind: "entry", profit: 0, commission: -2, closedAt: "2026-01-05T09:00:00", symbol: "GBPUSD" }),
+      makeTrade({ ticket: "2", net: 100, closedAt: "2026-01-05T12:00:00" }),
+      makeTrade({ ticket: "3", net: -50, closedAt: "2026-01-06T09:00:00", symbol: "GBPUSD" }),
+      makeTrade({ ticket: "4", kind: "cash", net: 1000, closedAt: "2026-01-06T10:00:00" }),
+    ]);
+    const tiles = [...body.querySelectorAll(".metric strong")].map((e) => e.textContent);
+    expect(tiles[1]).toBe("2");
+    expect(tiles[2]).toBe("50,0 %");
+    expect(tiles[3]).toBe("2,00");
+    expect(body.querySelector(".metric small")?.textContent).toBe("Profit et coûts des lignes importées");
+    expect(body.querySelectorAll(".metric small")[1]?.textContent).toBe("1 positives · 1 négatives · 0 nulles");
+    const svg = body.querySelector("svg.equity-chart");
+    expect(svg?.getAttribute("viewBox")).toBe("0 0 940 250");
+    // Values 0, -2, 98, 48: low -2, high 98, range 100.
+    expect(svg?.querySelector("polyline")?.getAttribute("points")).toBe("40,206.6 326.66666666666663,210 613.3333333333333,40 900,125");
+    expect(svg?.querySelector("polygon")?.getAttribute("points")).toBe(
+      "40,225 40,206.6 326.66666666666663,210 613.3333333333333,40 900,125 900,225",
+    );
+    expect([...(svg?.querySelectorAll("text") ?? [])].map((t) => t.textContent?.slice(0, 10))).toEqual([
+      "2026-01-05",
+      "2026-01-06",
+      "Max. 98,00",
+    ]);
+    expect([...body.querySelectorAll(".two-columns tbody td:first-child")].map((e) => e.textContent)).toEqual([
+      "EURUSD",
+      "GBPUSD",
+    ]);
+    expect(body.querySelector(".two-columns tbody tr:last-child td:last-child")?.className).toBe("numeric negative");
+    const quality = body.querySelector(".result-lines")?.textContent ?? "";
+    expect(quality).toMatch(/Mouvements de fonds\s*1\s000,00\s€/u);
+    expect(quality).toMatch(/Coûts sur entrées MT5\s*-2,00\s€/u);
+    // The deposit stays out of the day grid and the curve.
+    expect([...body.querySelectorAll(".day-cell span")].map((e) => e.textContent)).toEqual(["2026-01-06", "2026-01-05"]);
+    expect([...body.querySelectorAll(".day-cell")].map((e) => e.className)).toEqual(["day-cell down", "day-cell up"]);
+  });
+
+  test("profit factor texts, the 62 latest days, and the empty state for entries only", () => {
+    const days = Array.from({ length: 70 }, (_, i) =>
+      makeTrade({ ticket: String(i), net: 10, closedAt: new Date(Date.UTC(2026, 0, 1 + i, 10)).toISOString().slice(0, 19) }),
+    );
+    const body = show(days);
+    expect([...body.querySelectorAll(".metric strong")][3]?.textContent).toBe("Sans perte");
+    const cells = [...body.querySelectorAll(".day-cell span")].map((e) => e.textContent);
+    expect(cells).toHaveLength(62);
+    expect(cells[0]).toBe("2026-03-11");
+    expect(cells[61]).toBe("2026-01-09");
+
+    show([makeTrade({ ticket: "1", net: 0 })]);
+    expect([...document.querySelectorAll(".metric strong")][3]?.textContent).toBe("—");
+
+    show([makeTrade({ ticket: "1", kind: "entry", net: -1 }), makeTrade({ ticket: "2", kind: "cash", net: 5 })]);
+    expect(document.querySelector(".empty-state h3")?.textContent).toBe("Les résultats apparaîtront après ton premier import");
+    expect(document.querySelector("#account-switch")).not.toBeNull();
+  });
+});

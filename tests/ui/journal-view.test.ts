@@ -1,0 +1,173 @@
+// @vitest-environment happy-dom
+import "fake-indexeddb/auto";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { accountPeriodTrades, viewState } from "../../ui/journal/period";
+import { renderJournal, shownTrades } from "../../ui/journal/view";
+import { type Trade, type Workspace, currentWorkspace, markStorageReady } from "../../ui/store/workspace";
+import { makeTrade } from "./fixtures/trades";
+
+const ACC = "acc";
+
+function workspace(trades: Trade[], accounts = [{ id: ACC }]): Workspace {
+  return {
+    version: 1,
+    accounts: accounts.map((a) => ({ id: a.id, name: "Compte <b>", broker: "", currency: "EUR", type: "demo", initialBalance: null })),
+    trades,
+    imports: [],
+    selectedAccount: accounts[0]?.id ?? "",
+    checklist: {},
+  };
+}
+
+function mount(ws: Workspace): HTMLElement {
+  document.body.innerHTML =
+    '<div id="page-actions"></div><div id="page-body"></div><div id="toasts"></div><dialog id="dialog"></dialog>';
+  markStorageReady(ws);
+  renderJournal();
+  return document.getElementById("page-body") as HTMLElement;
+}
+
+const rowCount = () => document.querySelectorAll("#page-body tbody tr").length;
+const countText = () => document.querySelector(".journal-toolbar .muted")?.textContent;
+
+beforeEach(() => {
+  Object.assign(viewState, { periodFrom: "", periodTo: "", journalSearch: "", journalKind: "all" });
+});
+afterEach(() => vi.useRealTimers());
+
+describe("journal list", () => {
+  test("301 shown trades: 300 rows, the full count, the cap line", () => {
+    const trades = Array.from({ length: 301 }, (_, i) =>
+      makeTrade({ ticket: String(i), closedAt: `2026-01-05T10:${String(i % 60).padStart(2, "0")}:00` }),
+    );
+    mount(workspace(trades));
+    expect(rowCount()).toBe(300);
+    expect(countText()).toBe("301 lignes");
+    expect(document.getElementById("page-body")?.textContent).toContain(
+      "300 lignes affichées. Utilise la recherche ou une période plus courte ; l’export comprend toutes les lignes filtrées.",
+    );
+    expect(shownTrades(trades, "all", "")).toHaveLength(301);
+  });
+
+  test("latest first, equal times in workspace order; badges, lots and net classes", () => {
+    const body = mount(
+      workspace([
+        makeTrade({ ticket: "1", closedAt: "2026-01-05T10:00:00", net: 5 }),
+        makeTrade({ ticket: "2", closedAt: "2026-01-06T10:00:00", side: "sell", net: -3 }),
+        makeTrade({ ticket: "3", closedAt: "2026-01-05T10:00:00", kind: "entry", net: 0 }),
+        makeTrade({ ticket: "4", closedAt: "2026-01-04T10:00:00", kind: "cash", net: 100 }),
+      ]),
+    );
+    const rows = [...body.querySelectorAll("tbody tr")];
+    expect(rows.map((r) => r.querySelector("small")?.textContent)).toEqual(["#2", "#1", "#3", "#4"]);
+    expect(rows.map((r) => r.querySelector(".badge")?.textContent)).toEqual(["Vente clôturée", "Achat clôturé", "Entrée", "Fonds"]);
+    expect(rows.map((r) => r.querySelector(".badge")?.className)).toEqual([
+      "badge neutral",
+      "badge positive",
+      "badge positive",
+      "badge neutral",
+    ]);
+    expect(rows.map((r) => r.querySelectorAll("td")[4]?.className)).toEqual([
+      "numeric negative",
+      "numeric positive",
+      "numeric",
+      "numeric",
+    ]);
+    expect(rows[3]?.querySelectorAll("td")[3]?.textContent).toBe("—");
+    expect(rows[0]?.querySelector(".mono")?.textContent).toBe("2026-01-06 10:00:00");
+  });
+
+  test("search matches symbol, ticket, strategy and note in any case; kind filters", () => {
+    const trades = [
+      makeTrade({ ticket: "1001", symbol: "EURUSD" }),
+      makeTrade({ ticket: "1002", symbol: "GBPUSD", note: "pensé à eur" }),
+      makeTrade({ ticket: "1003", symbol: "XAUUSD", strategy: "Breakout" }),
+      makeTrade({ ticket: "1004", symbol: "XAUUSD", kind: "cash" }),
+    ];
+    const tickets = (kind: "all" | "cash", search: string) => shownTrades(trades, kind, search).map((t) => t.ticket);
+    expect(tickets("all", "EUR")).toEqual(["1001", "1002"]);
+    expect(tickets("all", "003")).toEqual(["1003"]);
+    expect(tickets("all", "breakOUT")).toEqual(["1003"]);
+    expect(tickets("cash", "xau")).toEqual(["1004"]);
+  });
+
+  test("typed search redraws after 300 ms with the caret kept; leaving first does nothing", async () => {
+    vi.useFakeTimers();
+    const router = await import("../../ui/shell/router");
+    router.setCurrentRoute("journal");
+    mount(workspace([makeTrade({ ticket: "1", symbol: "EURUSD" }), makeTrade({ ticket: "2", symbol: "GBPUSD" })]));
+    const input = document.getElementById("journal-search") as HTMLInputElement;
+    input.value = "gbp";
+    input.setSelectionRange(2, 2);
+    input.dispatchEvent(new Event("input"));
+    vi.advanceTimersByTime(299);
+    expect(countText()).toBe("2 lignes");
+    vi.advanceTimersByTime(1);
+    expect(countText()).toBe("1 lignes");
+    const after = document.getElementById("journal-search") as HTMLInputElement;
+    expect(after).not.toBe(input);
+    expect(document.activeElement).toBe(after);
+    expect(after.selectionStart).toBe(2);
+
+    after.value = "";
+    after.dispatchEvent(new Event("input"));
+    router.setCurrentRoute("analytics");
+    vi.advanceTimersByTime(500);
+    expect(countText()).toBe("1 lignes");
+  });
+
+  test("empty states and the no-account state", () => {
+    mount(workspace([], []));
+    expect(document.querySelector(".empty-state h3")?.textContent).toBe("Commence par ajouter ton compte");
+    mount(workspace([]));
+    expect(document.querySelector(".empty-state h3")?.textContent).toBe("Ton journal commence ici");
+    viewState.journalSearch = "zzz";
+    mount(workspace([makeTrade({ ticket: "1" })]));
+    expect(document.querySelector(".empty-state h3")?.textContent).toBe("Aucun résultat pour ces filtres");
+  });
+});
+
+describe("period", () => {
+  test("a trade at 23:59:59 on the last day is inside; other accounts are not", () => {
+    markStorageReady(
+      workspace(
+        [
+          makeTrade({ ticket: "1", closedAt: "2026-01-05T23:59:59" }),
+          makeTrade({ ticket: "2", closedAt: "2026-01-06T00:00:00" }),
+          makeTrade({ ticket: "3", closedAt: "2026-01-04T23:59:59" }),
+          makeTrade({ ticket: "4", closedAt: "2026-01-05T12:00:00", accountId: "other" }),
+        ],
+        [{ id: ACC }, { id: "other" }],
+      ),
+    );
+    Object.assign(viewState, { periodFrom: "2026-01-05", periodTo: "2026-01-05" });
+    expect(accountPeriodTrades().map((t) => t.ticket)).toEqual(["1"]);
+  });
+
+  test("an end before the start shows the toast and keeps the list as it was", () => {
+    mount(workspace([makeTrade({ ticket: "1", closedAt: "2026-01-05T10:00:00" })]));
+    const from = document.getElementById("date-from") as HTMLInputElement;
+    from.value = "2026-01-06";
+    from.dispatchEvent(new Event("change"));
+    const to = document.getElementById("date-to") as HTMLInputElement;
+    to.value = "2026-01-05";
+    to.dispatchEvent(new Event("change"));
+    expect(document.querySelector(".toast.error")?.textContent).toBe("La fin de période doit suivre son début.");
+    expect(viewState.periodTo).toBe("2026-01-05");
+    expect(rowCount()).toBe(0); // drawn once, for the start alone (2026-01-06 onwards), then left as it was
+    expect(document.getElementById("date-to")).toBe(to);
+  });
+
+  test("the account list reads name, currency and type; choosing one commits it", async () => {
+    const ws = workspace([makeTrade({ ticket: "1" })], [{ id: ACC }, { id: "b" }]);
+    ws.accounts[1] = { ...ws.accounts[1]!, type: "prop", name: "Défi", currency: "USD" };
+    ws.accounts[0] = { ...ws.accounts[0]!, type: "real" };
+    mount(ws);
+    const select = document.getElementById("account-switch") as HTMLSelectElement;
+    expect([...select.options].map((o) => o.textContent)).toEqual(["Compte <b> · EUR", "Défi · USD · Prop firm"]);
+    select.value = "b";
+    select.dispatchEvent(new Event("change"));
+    await vi.waitFor(() => expect(currentWorkspace.selectedAccount).toBe("b"));
+    await vi.waitFor(() => expect(document.querySelector(".empty-state h3")?.textContent).toBe("Ton journal commence ici"));
+  });
+});
