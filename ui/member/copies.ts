@@ -2,7 +2,7 @@
 // members' requests when no member id is known. Read-only: nothing here drives the bridge.
 import { errorMessage, escapeHtml, formatMoney, formatNumber, iconSvg, metricHtml } from "../shell/helpers";
 import { hubCall } from "../shell/host";
-import { hubTime, plainNumber } from "../terminal/hub-format";
+import { ageText as requestAge, hubTime, plainNumber } from "../terminal/hub-format";
 import { memberHistoryPath } from "./copy-request";
 import { sourcesDetails } from "./feed";
 import {
@@ -55,7 +55,7 @@ export function saveMemberId(content: HTMLElement, token: number): void {
   showCopies(content, token);
 }
 
-function brokerBadge(status: Record<string, unknown>): [string, "positive" | "warning" | "neutral"] {
+export function brokerBadge(status: Record<string, unknown>): [string, "positive" | "warning" | "neutral"] {
   if (status.ea_connected === true) return ["EA connectée", "positive"];
   if (status.freshness === "STALE") return ["Heartbeat ancien", "warning"];
   if (status.freshness === "NO_DATA") return ["Jamais connectée", "neutral"];
@@ -245,11 +245,7 @@ async function refreshHistory(content: HTMLElement, token: number): Promise<void
 
 function recentRow(recent: Record<string, unknown>): string {
   const tradeId = textOf(recent.trade_id);
-  const age = isNumber(recent.age_min)
-    ? recent.age_min < 120
-      ? `${plainNumber(recent.age_min)} min`
-      : `${plainNumber(Math.round(recent.age_min / 60))} h`
-    : "—";
+  const age = requestAge(recent.age_min);
   return `<tr>
     <td><strong>${escapeHtml(textOf(recent.symbole) || "?")}</strong><small>#${escapeHtml(textOf(recent.id))}${tradeId ? ` · ${escapeHtml(tradeId)}` : ""}</small></td>
     <td>${sideBadge(recent.sens)} ${escapeHtml(countText(recent.lots))} lots</td>
