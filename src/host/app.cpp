@@ -1,0 +1,87 @@
+#include "host/app.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "host/commands.h"
+#include "host/config.h"
+#include "host/page_scripts.h"
+#include "host/windows.h"
+#include "shell/shell.h"
+
+namespace qel::host {
+namespace {
+
+void print_help() {
+  std::printf(
+      "Utilisation : qel-vaza [--journal]\n"
+      "\n"
+      "%s — espace membre et journal de trading local.\n"
+      "\n"
+      "  --journal   ouvre aussi le journal local au démarrage\n"
+      "  --help      affiche cette aide\n"
+      "  --version   affiche la version\n",
+      config::kProductName);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  bool open_journal = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      print_help();
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("%s %s\n", config::kProductName, config::kVersion);
+      return 0;
+    }
+    if (arg == "--journal") {
+      open_journal = true;
+      continue;
+    }
+    std::fprintf(stderr, "qel-vaza : option inconnue : %s\n", argv[i]);
+    std::fprintf(stderr, "Essaie « qel-vaza --help ».\n");
+    return 2;
+  }
+
+  // A closed standard output must not end the process when the gate writes its line.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  shell::AppConfig app_config;
+  app_config.application_id = config::kBundleIdentifier;
+  if (config::kUseDevServer) app_config.dev_server_url = config::kDevServerUrl;
+
+  std::string page_script = MEMBER_SITE_PAGE_SCRIPT;
+  auto setup = [page_script = std::move(page_script),
+                open_journal](shell::Shell& shell) -> std::optional<std::string> {
+    if (auto error = setup_main_window(shell, page_script)) return error;
+    if (open_journal) {
+      open_workspace(shell, "local-journal", [](shell::InvokeResult r) {
+        if (!r.ok) std::fprintf(stderr, "qel-vaza : %s\n", r.error.c_str());
+      });
+    }
+    return std::nullopt;
+  };
+
+  shell::RunOutcome outcome = shell::run_application(app_config, setup, dispatch);
+  switch (outcome.kind) {
+    case shell::RunOutcome::Kind::ok:
+      return 0;
+    case shell::RunOutcome::Kind::setup_failed:
+      std::fprintf(stderr, "qel-vaza : erreur fatale : la fenêtre principale n'a pas pu être créée : %s\n",
+                   outcome.error.c_str());
+      return 1;
+    case shell::RunOutcome::Kind::run_failed:
+      std::fprintf(stderr, "qel-vaza : erreur fatale : l'exécution de l'application a échoué : %s\n",
+                   outcome.error.c_str());
+      return 1;
+  }
+  return 1;
+}
+
+}  // namespace qel::host

@@ -1,0 +1,60 @@
+// The command registry: the thirteen commands that pages may invoke, their arguments and where
+// they run, and the dispatch that checks the sender, decodes the arguments and runs them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/shell.h"
+
+namespace qel::host {
+
+struct Greet { std::string name; };
+struct OpenWorkspace { std::string space; };
+struct HubRequest { std::string path; nlohmann::json body; };  // null body: none
+enum class DeskRead { probe, services, action_queue, cash_summary, vip_pipeline, funnel };
+struct GetDesk { DeskRead which; };
+struct ReprobePanel { std::string panel_id; };
+struct TriggerGo { std::uint32_t item_id; bool confirm; };
+struct StudioHealth {};
+struct StudioPairing {};
+
+using Call = std::variant<Greet, OpenWorkspace, HubRequest, GetDesk, ReprobePanel, TriggerGo,
+                          StudioHealth, StudioPairing>;
+
+enum class Runs { main_thread, async };
+
+struct CommandInfo {
+  std::string_view name;
+  Runs runs;
+};
+
+// The registry, in its documented order.
+std::span<const CommandInfo> command_registry();
+const CommandInfo* find_command(std::string_view name);  // exact, case-sensitive
+
+// A decoded call, or the text of the rejection (unknown command or argument error).
+using Decoded = std::variant<Call, std::string>;
+Decoded decode_call(std::string_view command, const nlohmann::json& args);
+
+// `greet`: "Hello, {name}!".
+std::string greet(const std::string& name);
+
+// True when the sender may invoke commands: the top-level document of the application's own
+// origin or of the member site (https on the member-site host, default port).
+bool sender_allowed(const shell::Sender& sender, std::string_view app_origin,
+                    std::string_view member_site_host);
+inline constexpr const char* kSenderRefused =
+    "Appel refusé : seules les pages de l'application et de l'espace membre peuvent utiliser "
+    "les commandes.";
+
+// The shell's command handler.
+void dispatch(shell::Shell& shell, const shell::Invocation& invocation, shell::Reply reply);
+
+}  // namespace qel::host

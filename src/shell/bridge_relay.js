@@ -1,0 +1,61 @@
+// Isolated-world half of the invoke bridge and the URL opener's link handler, injected at
+// document start into every frame. Only this world can reach the host's message handler, so the
+// frame's origin and top-ness that it adds cannot be forged by page scripts.
+(() => {
+  "use strict";
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const channel = handlers && handlers.qelBridge;
+  if (!channel) return;
+  const REQUEST = "qel-bridge-request";
+  const REPLY = "qel-bridge-reply";
+  const OPENABLE = new Set(["http:", "https:", "mailto:", "tel:"]);
+
+  function send(message) {
+    message.origin = window.location.origin;
+    message.top = window === window.top;
+    return channel.postMessage(JSON.stringify(message));
+  }
+
+  window.addEventListener(REQUEST, (event) => {
+    if (typeof event.detail !== "string") return;
+    let request;
+    try {
+      request = JSON.parse(event.detail);
+    } catch {
+      return;
+    }
+    if (!request || typeof request.id !== "number") return;
+    const answer = (text) => {
+      let body;
+      try {
+        body = JSON.parse(text);
+      } catch {
+        body = { ok: false, error: "Réponse illisible de l'application." };
+      }
+      body.id = request.id;
+      window.dispatchEvent(new CustomEvent(REPLY, { detail: JSON.stringify(body) }));
+    };
+    send({ kind: "invoke", command: request.command, args: request.args }).then(answer, (error) =>
+      answer(JSON.stringify({ ok: false, error: String((error && error.message) || error) })),
+    );
+  });
+
+  // Links that ask for a new window (target _blank, or Control/Shift held) with an openable
+  // scheme go to the default browser instead; the host decides whether this page may do so.
+  window.addEventListener("click", (event) => {
+    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
+    const path = event.composedPath();
+    const link = path.find((node) => node instanceof HTMLAnchorElement && node.href);
+    if (!link) return;
+    if (link.target !== "_blank" && !event.ctrlKey && !event.shiftKey) return;
+    let url;
+    try {
+      url = new URL(link.href);
+    } catch {
+      return;
+    }
+    if (!OPENABLE.has(url.protocol)) return;
+    event.preventDefault();
+    send({ kind: "open", url: url.href }).catch(() => {});
+  });
+})();

@@ -1,0 +1,15 @@
+# Writes a C++ source defining `const char NAME[]` in NAMESPACE with the text of INPUT.
+#   cmake -DINPUT=a.js -DOUTPUT=a.cpp -DNAME=kScript -DNAMESPACE=qel::shell -P embed_text.cmake
+file(READ "${INPUT}" text)
+string(FIND "${text}" ")qeltext\"" clash)
+if(NOT clash EQUAL -1)
+  message(FATAL_ERROR "${INPUT} contains the raw-string delimiter")
+endif()
+set(content "// Generated from ${INPUT}.\nnamespace ${NAMESPACE} {\nextern const char ${NAME}[];\nconst char ${NAME}[] = R\"qeltext(${text})qeltext\";\n}\n")
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" old)
+  if(old STREQUAL content)
+    return()
+  endif()
+endif()
+file(WRITE "${OUTPUT}" "${content}")

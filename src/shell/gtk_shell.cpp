@@ -1,0 +1,413 @@
+#include "shell/gtk_shell.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <gio/gio.h>
+#include <libsoup/soup.h>
+
+#include "shell/embedded_files.h"
+#include "shell/scripts.h"
+
+namespace qel::shell {
+namespace {
+
+GtkShell* g_shell = nullptr;
+
+const char* const kOpenableSchemes[] = {"http", "https", "mailto", "tel"};
+
+// Keeps a WebKit script-message reply until the command answers. An answer never given
+// (the command was dropped) still settles the page's promise.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~PendingReply() {
+    if (!sent_) send(InvokeResult::failure("Commande interrompue avant sa réponse."));
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  void send(const InvokeResult& result) {
+    if (sent_) return;
+    sent_ = true;
+    nlohmann::json envelope = {{"ok", result.ok}};
+    if (result.ok) envelope["value"] = result.value;
+    else envelope["error"] = result.error;
+    std::string text = envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    JSCValue* value = jsc_value_new_string(context_, text.c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  bool sent_ = false;
+};
+
+std::string percent_decoded(std::string_view s) {
+  char* decoded = g_uri_unescape_segment(s.data(), s.data() + s.size(), nullptr);
+  if (!decoded) return std::string(s);
+  std::string out(decoded);
+  g_free(decoded);
+  return out;
+}
+
+void serve_app_file(WebKitURISchemeRequest* request, gpointer) {
+  auto url = parse_url(webkit_uri_scheme_request_get_uri(request));
+  const EmbeddedFile* file = nullptr;
+  std::string path;
+  if (url && url->host == kAppHost) {
+    path = percent_decoded(url->path);
+    if (path.empty() || path == "/") path = "/index.html";
+    file = find_embedded_file(path);
+  }
+  std::optional<std::string> content;
+  if (file) content = decompress(*file);
+  if (!content) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Fichier introuvable : %s",
+                                webkit_uri_scheme_request_get_uri(request));
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  auto* owned = new std::string(std::move(*content));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  std::string type(mime_type_for(path));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, type.substr(0, type.find(';')).c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  soup_message_headers_append(headers, "Cache-Control", "no-cache");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+  const auto* label = static_cast<const std::string*>(data);
+  if (!jsc_value_is_string(value) || !g_shell) {
+    webkit_script_message_reply_return_error_message(reply, "Message de page invalide.");
+    return TRUE;
+  }
+  char* text = jsc_value_to_string(value);
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  g_shell->handle_message(*label, text, [pending](InvokeResult r) { pending->send(r); });
+  g_free(text);
+  return TRUE;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+  auto* entry = static_cast<WindowEntry*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // Nothing handles new windows: they open nothing.
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !entry->gate) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  Url url = parse_url(uri ? uri : "").value_or(Url{});
+  if (entry->gate(url)) webkit_policy_decision_use(decision);
+  else webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* entry = static_cast<WindowEntry*>(data);
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  if (entry->first_load_finished_us == 0) entry->first_load_finished_us = g_get_monotonic_time();
+  ++entry->loads_finished;
+}
+
+void on_window_destroy(GtkWidget* widget, gpointer) {
+  if (g_shell) g_shell->forget(GTK_WINDOW(widget));
+}
+
+void add_script(WebKitUserContentManager* manager, const char* source,
+                WebKitUserContentInjectedFrames frames, const char* world) {
+  WebKitUserScript* script =
+      world ? webkit_user_script_new_for_world(source, frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                               world, nullptr, nullptr)
+            : webkit_user_script_new(source, frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                     nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+std::string path_in(const char* base, const std::string& name) {
+  char* p = g_build_filename(base, name.c_str(), nullptr);
+  std::string out(p);
+  g_free(p);
+  return out;
+}
+
+}  // namespace
+
+void post_to_main(std::function<void()> fn) {
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer p) -> gboolean {
+        (*static_cast<std::function<void()>*>(p))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(fn)),
+      [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+GtkShell::GtkShell(const AppConfig& config, GtkApplication* app, CommandHandler handler)
+    : config_(config), app_(app), handler_(std::move(handler)), pool_(4) {
+  g_shell = this;
+  context_ = webkit_web_context_get_default();
+  webkit_web_context_register_uri_scheme(context_, kAppScheme, serve_app_file, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
+  // IndexedDB and local storage persist in the user's data folder for the application.
+  session_ = webkit_network_session_new(path_in(g_get_user_data_dir(), config_.application_id).c_str(),
+                                        path_in(g_get_user_cache_dir(), config_.application_id).c_str());
+}
+
+GtkShell::~GtkShell() {
+  g_shell = nullptr;  // window destruction below no longer reaches forget()
+  auto entries = std::move(windows_);
+  for (auto& [label, entry] : entries) {
+    g_signal_handlers_disconnect_by_data(entry->view, entry.get());
+    gtk_window_destroy(entry->window);
+  }
+  if (session_) g_object_unref(session_);
+}
+
+WindowEntry* GtkShell::find(std::string_view label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+std::vector<const WindowEntry*> GtkShell::windows() const {
+  std::vector<const WindowEntry*> out;
+  for (const auto& [label, entry] : windows_) out.push_back(entry.get());
+  return out;
+}
+
+bool GtkShell::has_window(std::string_view label) const { return find(label) != nullptr; }
+
+std::optional<std::string> GtkShell::create_window(const WindowSpec& spec) {
+  if (spec.label.empty()) return "Fenêtre sans libellé.";
+  if (has_window(spec.label)) return "La fenêtre « " + spec.label + " » existe déjà.";
+
+  auto entry = std::make_unique<WindowEntry>();
+  entry->label = spec.label;
+  entry->gate = spec.gate;
+  entry->opener_origins = spec.opener_origins;
+  entry->created_us = g_get_monotonic_time();
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_signal_connect_data(content,
+                        (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
+                        G_CALLBACK(on_script_message), new std::string(spec.label),
+                        [](gpointer p, GClosure*) { delete static_cast<std::string*>(p); },
+                        GConnectFlags(0));
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler,
+                                                                              kBridgeWorld)) {
+    g_object_unref(content);
+    return "Le pont de commandes n'a pas pu être installé.";
+  }
+  add_script(content, kBridgePageScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
+  add_script(content, kBridgeRelayScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, kBridgeWorld);
+  for (const auto& source : spec.top_frame_scripts)
+    add_script(content, source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
+
+  WebKitSettings* settings = webkit_settings_new();
+  if (spec.user_agent) webkit_settings_set_user_agent(settings, spec.user_agent->c_str());
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                            "network-session", session_, "user-content-manager",
+                                            content, "settings", settings, nullptr));
+  g_object_unref(content);
+  g_object_unref(settings);
+  gtk_widget_set_size_request(GTK_WIDGET(view), spec.min_size.width, spec.min_size.height);
+
+  GtkWidget* window = gtk_application_window_new(app_);
+  gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), spec.inner_size.width, spec.inner_size.height);
+  gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view));
+
+  entry->window = GTK_WINDOW(window);
+  entry->view = view;
+  WindowEntry* raw = entry.get();
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), raw);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), raw);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), raw);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), nullptr);
+  windows_.emplace(spec.label, std::move(entry));
+
+  webkit_web_view_load_uri(view, spec.url.c_str());
+  gtk_window_present(GTK_WINDOW(window));
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+  return std::nullopt;
+}
+
+void GtkShell::forget(GtkWindow* window) {
+  for (auto it = windows_.begin(); it != windows_.end(); ++it) {
+    if (it->second->window == window) {
+      g_signal_handlers_disconnect_by_data(it->second->view, it->second.get());
+      windows_.erase(it);
+      return;
+    }
+  }
+}
+
+std::optional<std::string> GtkShell::focus_window(std::string_view label) {
+  WindowEntry* entry = find(label);
+  if (!entry) return "Fenêtre introuvable : " + std::string(label);
+  gtk_window_present(entry->window);
+  gtk_widget_grab_focus(GTK_WIDGET(entry->view));
+  return std::nullopt;
+}
+
+void GtkShell::open_url(const std::string& url,
+                        std::function<void(std::optional<std::string>)> done) {
+  if (record_opened_urls) {
+    opened_urls.push_back(url);
+    post_to_main([done = std::move(done)] { done(std::nullopt); });
+    return;
+  }
+  using Done = std::function<void(std::optional<std::string>)>;
+  g_app_info_launch_default_for_uri_async(
+      url.c_str(), nullptr, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Done> done(static_cast<Done*>(data));
+        GError* error = nullptr;
+        if (g_app_info_launch_default_for_uri_finish(result, &error)) {
+          (*done)(std::nullopt);
+        } else {
+          std::string text = error ? error->message : "ouverture impossible";
+          if (error) g_error_free(error);
+          (*done)(text);
+        }
+      },
+      new Done(std::move(done)));
+}
+
+void GtkShell::spawn(std::function<InvokeResult()> work, Reply reply) {
+  pool_.submit([work = std::move(work), reply = std::move(reply)]() mutable {
+    InvokeResult result;
+    try {
+      result = work();
+    } catch (const std::exception& e) {
+      result = InvokeResult::failure(std::string("erreur interne : ") + e.what());
+    }
+    post_to_main([reply = std::move(reply), result = std::move(result)]() mutable {
+      reply(std::move(result));
+    });
+  });
+}
+
+std::string GtkShell::app_url(std::string_view path) const {
+  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  if (!config_.dev_server_url.empty()) {
+    std::string base = config_.dev_server_url;
+    if (base.back() != '/') base += '/';
+    return base + std::string(path);
+  }
+  return std::string(kAppScheme) + "://" + kAppHost + "/" + std::string(path);
+}
+
+std::string GtkShell::app_origin() const {
+  if (!config_.dev_server_url.empty()) {
+    auto url = parse_url(config_.dev_server_url);
+    return url ? url_origin(*url) : "null";
+  }
+  return std::string(kAppScheme) + "://" + kAppHost;
+}
+
+void GtkShell::handle_message(const std::string& label, const std::string& text, Reply reply) {
+  auto message = nlohmann::json::parse(text, nullptr, false);
+  if (!message.is_object() || !message.contains("kind") || !message["kind"].is_string()) {
+    reply(InvokeResult::failure("Message de page invalide."));
+    return;
+  }
+  Sender sender;
+  sender.window_label = label;
+  sender.origin = message.value("origin", std::string("null"));
+  sender.top_frame = message.value("top", false);
+  const std::string kind = message["kind"];
+
+  if (kind == "open") {
+    const std::string target = message.value("url", std::string());
+    WindowEntry* entry = find(label);
+    auto url = parse_url(target);
+    bool scheme_ok = url && std::any_of(std::begin(kOpenableSchemes), std::end(kOpenableSchemes),
+                                        [&](const char* s) { return url->scheme == s; });
+    bool granted = entry && sender.top_frame &&
+                   std::find(entry->opener_origins.begin(), entry->opener_origins.end(),
+                             sender.origin) != entry->opener_origins.end();
+    if (!scheme_ok || !granted) {
+      reply(InvokeResult::failure("Ouverture de lien non autorisée pour cette page."));
+      return;
+    }
+    open_url(target, [reply](std::optional<std::string> error) {
+      reply(error ? InvokeResult::failure(*error) : InvokeResult::success());
+    });
+    return;
+  }
+  if (kind != "invoke" || !message.contains("command") || !message["command"].is_string()) {
+    reply(InvokeResult::failure("Message de page invalide."));
+    return;
+  }
+  Invocation invocation;
+  invocation.command = message["command"];
+  invocation.args = message.contains("args") ? message["args"] : nlohmann::json::object();
+  if (invocation.args.is_null()) invocation.args = nlohmann::json::object();
+  invocation.sender = std::move(sender);
+  handler_(*this, invocation, std::move(reply));
+}
+
+RunOutcome run_application(const AppConfig& config, SetupHook setup, CommandHandler handler) {
+  struct State {
+    const AppConfig* config;
+    SetupHook setup;
+    CommandHandler handler;
+    std::unique_ptr<GtkShell> shell;
+    RunOutcome outcome;
+    bool started = false;
+  } state{&config, std::move(setup), std::move(handler), nullptr, {}, false};
+
+  GtkApplication* app = gtk_application_new(config.application_id.c_str(), G_APPLICATION_NON_UNIQUE);
+  auto on_activate = +[](GtkApplication* app, gpointer data) {
+    auto* s = static_cast<State*>(data);
+    if (s->started) return;
+    s->started = true;
+    s->shell = std::make_unique<GtkShell>(*s->config, app, s->handler);
+#ifdef QEL_TEST_HOOKS
+    start_test_control(*s->shell);
+#endif
+    if (auto error = s->setup(*s->shell)) {
+      s->outcome = {RunOutcome::Kind::setup_failed, *error};
+      g_application_quit(G_APPLICATION(app));
+    }
+  };
+  g_signal_connect(app, "activate", G_CALLBACK(on_activate), &state);
+  int status = g_application_run(G_APPLICATION(app), 0, nullptr);
+  state.shell.reset();
+  g_object_unref(app);
+  if (state.outcome.kind == RunOutcome::Kind::ok && status != 0)
+    state.outcome = {RunOutcome::Kind::run_failed, "code de sortie " + std::to_string(status)};
+  return state.outcome;
+}
+
+}  // namespace qel::shell

@@ -1,0 +1,79 @@
+// WebKitGTK 6 + GTK 4 implementation of the shell (internal: only src/shell includes it).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include "shell/shell.h"
+#include "shell/worker_pool.h"
+
+namespace qel::shell {
+
+// The custom scheme and host that serve the embedded files: the application's own origin.
+inline constexpr const char* kAppScheme = "qel";
+inline constexpr const char* kAppHost = "app";
+inline constexpr const char* kBridgeWorld = "qel-bridge";
+inline constexpr const char* kBridgeHandler = "qelBridge";
+
+struct WindowEntry {
+  std::string label;
+  GtkWindow* window = nullptr;   // owned by GTK; the entry is erased when it is destroyed
+  WebKitWebView* view = nullptr;
+  NavigationGate gate;
+  std::vector<std::string> opener_origins;
+  gint64 created_us = 0;
+  gint64 first_load_finished_us = 0;  // monotonic clock, 0 until the first page has loaded
+  int loads_finished = 0;
+};
+
+class GtkShell final : public Shell {
+ public:
+  GtkShell(const AppConfig& config, GtkApplication* app, CommandHandler handler);
+  ~GtkShell() override;
+
+  bool has_window(std::string_view label) const override;
+  std::optional<std::string> create_window(const WindowSpec& spec) override;
+  std::optional<std::string> focus_window(std::string_view label) override;
+  void open_url(const std::string& url,
+                std::function<void(std::optional<std::string>)> done) override;
+  void spawn(std::function<InvokeResult()> work, Reply reply) override;
+  std::string app_url(std::string_view path) const override;
+  std::string app_origin() const override;
+
+  // Used by the signal handlers and the test control channel.
+  WindowEntry* find(std::string_view label) const;
+  std::vector<const WindowEntry*> windows() const;
+  void handle_message(const std::string& label, const std::string& text, Reply reply);
+  const CommandHandler& handler() const { return handler_; }
+  GtkApplication* application() const { return app_; }
+  void forget(GtkWindow* window);
+
+  // In test builds the opener records URLs instead of starting a browser.
+  bool record_opened_urls = false;
+  std::vector<std::string> opened_urls;
+
+ private:
+  AppConfig config_;
+  GtkApplication* app_;
+  CommandHandler handler_;
+  WebKitWebContext* context_ = nullptr;
+  WebKitNetworkSession* session_ = nullptr;
+  std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows_;
+  WorkerPool pool_;
+};
+
+// Runs `fn` on the main loop (callable from any thread).
+void post_to_main(std::function<void()> fn);
+
+#ifdef QEL_TEST_HOOKS
+// Starts the test control channel when QEL_TEST_CONTROL_SOCKET names a socket path.
+void start_test_control(GtkShell& shell);
+#endif
+
+}  // namespace qel::shell

@@ -1,0 +1,30 @@
+// A small URL parser following the WHATWG URL rules that matter to the host: scheme and host
+// lower-cased, default port dropped, dot segments resolved (also their percent-encoded forms),
+// backslashes read as slashes for special schemes, percent-encoding otherwise kept as written.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qel::shell {
+
+struct Url {
+  std::string scheme;    // lower case, without ':'
+  std::string username;  // as written
+  std::string password;  // as written
+  std::string host;      // lower case (ASCII), empty when the URL has none
+  bool has_host = false;
+  std::optional<int> port;  // absent when not given or equal to the scheme's default port
+  std::string path;      // special schemes: starts with '/'; others: as written (opaque)
+  std::optional<std::string> query;     // without '?'
+  std::optional<std::string> fragment;  // without '#'
+};
+
+// Parses an absolute URL; returns nothing when the text is not one.
+std::optional<Url> parse_url(std::string_view text);
+
+// "scheme://host[:port]" for URLs with a host, "null" otherwise.
+std::string url_origin(const Url& url);
+
+}  // namespace qel::shell

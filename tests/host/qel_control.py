@@ -1,0 +1,211 @@
+"""Client for the host's test control channel (test builds only, see README.md).
+
+    with RealHost(binary, args=["--journal"]) as host:
+        host.wait_for(lambda: host.window("vaza_trader"))
+        host.eval("vaza_trader", "return await window.__QEL_HOST__.invoke('greet', {name: 'x'})")
+
+RealHost starts its own Xvfb (one per instance), gives the host a private data folder unless one
+is passed, and stops everything on exit.
+"""
+from __future__ import annotations
+
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+
+
+class ControlError(Exception):
+    """The host answered a control request with an error."""
+
+
+class Xvfb:
+    """A private X server on a free display number."""
+
+    def __init__(self) -> None:
+        read_fd, write_fd = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        if not number:
+            self.process.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+
+    def stop(self) -> None:
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+class RealHost:
+    """Starts the host binary with its control socket and talks to it."""
+
+    def __init__(self, binary: str, args: list[str] | None = None, data_home: str | None = None,
+                 display: str | None = None, env: dict[str, str] | None = None) -> None:
+        self.binary = binary
+        self.args = args or []
+        self.own_dirs: list[str] = []
+        self.data_home = data_home or self._tempdir("qel-data-")
+        self.display = display
+        self.extra_env = env or {}
+        self.xvfb: Xvfb | None = None
+        self.process: subprocess.Popen | None = None
+        self.stdout_lines: list[str] = []
+        self._next_id = 0
+
+    def _tempdir(self, prefix: str) -> str:
+        path = tempfile.mkdtemp(prefix=prefix)
+        self.own_dirs.append(path)
+        return path
+
+    # -- life cycle ---------------------------------------------------------------------------
+    def start(self, timeout: float = 30) -> "RealHost":
+        if self.display is None:
+            self.xvfb = Xvfb()
+            self.display = self.xvfb.display
+        run_dir = self._tempdir("qel-run-")
+        os.chmod(run_dir, 0o700)
+        self.socket_path = os.path.join(run_dir, "control.sock")
+        env = dict(os.environ)
+        env.update({
+            "DISPLAY": self.display,
+            "GTK_A11Y": "none",
+            "XDG_DATA_HOME": self.data_home,
+            "XDG_CACHE_HOME": os.path.join(self.data_home, ".cache"),
+            "XDG_RUNTIME_DIR": run_dir,
+            "QEL_TEST_CONTROL_SOCKET": self.socket_path,
+        })
+        env.pop("WAYLAND_DISPLAY", None)
+        env.update(self.extra_env)
+        self.started_ns = time.monotonic_ns()
+        self.process = subprocess.Popen([self.binary, *self.args], env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+        threading.Thread(target=self._pump, args=(self.process.stdout, self.stdout_lines),
+                         daemon=True).start()
+        self.stderr_lines: list[str] = []
+        threading.Thread(target=self._pump, args=(self.process.stderr, self.stderr_lines),
+                         daemon=True).start()
+        deadline = time.monotonic() + timeout
+        while True:
+            if self.process.poll() is not None:
+                raise RuntimeError("host exited early: " + "".join(self.stderr_lines))
+            try:
+                self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                self.sock.connect(self.socket_path)
+                break
+            except OSError:
+                self.sock.close()
+                if time.monotonic() > deadline:
+                    raise RuntimeError("control socket did not appear")
+                time.sleep(0.05)
+        self.reader = self.sock.makefile("r", encoding="utf-8")
+        return self
+
+    @staticmethod
+    def _pump(stream, lines: list[str]) -> None:
+        for line in stream:
+            lines.append(line)
+
+    def quit(self, timeout: float = 20) -> int:
+        """Asks the host to quit and waits for the process; returns its exit status."""
+        if self.process and self.process.poll() is None:
+            try:
+                self.request("quit")
+            except (OSError, ControlError):
+                pass
+            try:
+                self.process.wait(timeout)
+            except subprocess.TimeoutExpired:
+                self.process.send_signal(signal.SIGKILL)
+                self.process.wait()
+        return self.process.returncode if self.process else 0
+
+    def close(self) -> None:
+        self.quit()
+        if self.xvfb:
+            self.xvfb.stop()
+            self.xvfb = None
+        for path in self.own_dirs:
+            shutil.rmtree(path, ignore_errors=True)
+
+    def __enter__(self) -> "RealHost":
+        return self.start()
+
+    def __exit__(self, *exc) -> None:
+        self.close()
+
+    # -- requests ------------------------------------------------------------------------------
+    def request(self, cmd: str, timeout: float = 30, **fields):
+        self._next_id += 1
+        message = {"id": self._next_id, "cmd": cmd, **fields}
+        self.sock.settimeout(timeout)
+        self.sock.sendall((json.dumps(message) + "\n").encode())
+        while True:
+            line = self.reader.readline()
+            if not line:
+                raise ControlError("control channel closed")
+            answer = json.loads(line)
+            if answer.get("id") == self._next_id:
+                break
+        if not answer.get("ok"):
+            raise ControlError(answer.get("error"))
+        return answer.get("result")
+
+    def windows(self) -> list[dict]:
+        return self.request("windows")
+
+    def window(self, label: str) -> dict | None:
+        return next((w for w in self.windows() if w["label"] == label), None)
+
+    def eval(self, label: str, script: str, world: str | None = None, timeout: float = 30):
+        """Runs `script` as the body of an async function in the window's main frame."""
+        fields = {"label": label, "script": script}
+        if world:
+            fields["world"] = world
+        return self.request("eval", timeout=timeout, **fields)
+
+    def invoke(self, command: str, args: dict | None = None, **sender) -> dict:
+        """Dispatches a command as a page would; returns {ok, value, error}."""
+        return self.request("invoke", command=command, args=args or {}, **sender)
+
+    def load(self, label: str, url: str) -> None:
+        self.request("load", label=label, url=url)
+
+    def snapshot(self, label: str, path: str) -> dict:
+        return self.request("snapshot", label=label, path=path)
+
+    def close_window(self, label: str) -> None:
+        self.request("close", label=label)
+
+    def opened(self) -> list[str]:
+        return self.request("opened")
+
+    def wait_for(self, predicate, timeout: float = 30, interval: float = 0.05):
+        """Polls `predicate` until it returns a true value, which is returned."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = predicate()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise TimeoutError("condition not met in %.0f s" % timeout)
+            time.sleep(interval)
+
+    def wait_loaded(self, label: str, timeout: float = 30) -> dict:
+        """Waits until the window exists and its page finished loading at least once."""
+        def loaded():
+            w = self.window(label)
+            return w if w and w["loads_finished"] > 0 and not w["loading"] else None
+        return self.wait_for(loaded, timeout)
