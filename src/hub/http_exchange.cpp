@@ -1,0 +1,212 @@
+// libcurl exchange driven through a private multi handle, so that the time limit can be
+// applied in two phases with our own clock: until the final status line and headers are in,
+// then afresh for the body.
+#include "hub/http_exchange.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+namespace qel::hub::detail {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+CURLcode global_init() {
+  static std::once_flag once;
+  static CURLcode result = CURLE_OK;
+  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  return result;
+}
+
+struct EasyDeleter {
+  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct MultiDeleter {
+  void operator()(CURLM* h) const { curl_multi_cleanup(h); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+// What the callbacks see of the answer as it arrives.
+struct Receiver {
+  long last_status = 0;      // code of the latest status line
+  bool headers_done = false; // the final (non-1xx) header block has ended
+  std::string body;
+};
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* rx = static_cast<Receiver*>(user);
+  const std::size_t length = size * count;
+  const std::string_view line(data, length);
+  if (line.starts_with("HTTP/")) {
+    // "HTTP/1.1 200 OK": the code follows the first space.
+    const auto space = line.find(' ');
+    long code = 0;
+    if (space != std::string_view::npos) {
+      const char* first = line.data() + space + 1;
+      std::from_chars(first, line.data() + line.size(), code);
+    }
+    rx->last_status = code;
+  } else if (line == "\r\n" || line == "\n") {
+    // Informational answers (100 Continue …) are followed by the real one.
+    if (rx->last_status >= 200) rx->headers_done = true;
+  }
+  return length;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* rx = static_cast<Receiver*>(user);
+  const std::size_t length = size * count;
+  rx->headers_done = true;
+  rx->body.append(data, length);
+  return length;
+}
+
+std::string describe(CURLcode code, const char* error_buffer) {
+  if (error_buffer[0] != '\0') return error_buffer;
+  return curl_easy_strerror(code);
+}
+
+HttpOutcome client_failure(std::string text) {
+  HttpOutcome out;
+  out.kind = HttpOutcome::Kind::client_failed;
+  out.error = std::move(text);
+  return out;
+}
+
+}  // namespace
+
+HttpOutcome perform_exchange(const HttpRequest& request) {
+  if (const CURLcode init = global_init(); init != CURLE_OK) {
+    return client_failure(std::string("curl_global_init: ") + curl_easy_strerror(init));
+  }
+  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  if (!easy || !multi) return client_failure("cannot create a curl handle");
+
+  HttpOutcome out;
+  // A NUL inside the address would silently cut it short once handed to curl as a C string.
+  if (request.url.find('\0') != std::string::npos) {
+    out.kind = HttpOutcome::Kind::no_status;
+    out.error = "URL rejected: the address contains a NUL character";
+    return out;
+  }
+
+  Receiver rx;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  std::unique_ptr<curl_slist, ListDeleter> headers;
+  for (const std::string& header : request.headers) {
+    curl_slist* grown = curl_slist_append(headers.get(), header.c_str());
+    if (!grown) return client_failure("cannot allocate the request headers");
+    headers.release();
+    headers.reset(grown);
+  }
+  if (request.post) {
+    // No "Expect: 100-continue" round trip for larger bodies: only the named headers go out.
+    curl_slist* grown = curl_slist_append(headers.get(), "Expect:");
+    if (!grown) return client_failure("cannot allocate the request headers");
+    headers.release();
+    headers.reset(grown);
+  }
+
+  CURL* h = easy.get();
+  CURLcode set = CURLE_OK;
+  auto opt = [&](CURLoption option, auto value) {
+    if (set == CURLE_OK) set = curl_easy_setopt(h, option, value);
+  };
+  opt(CURLOPT_ERRORBUFFER, error_buffer);
+  opt(CURLOPT_URL, request.url.c_str());
+  opt(CURLOPT_NOSIGNAL, 1L);
+  opt(CURLOPT_PROTOCOLS_STR, "http");
+  opt(CURLOPT_REDIR_PROTOCOLS_STR, "http");
+  // The services live on loopback: never route them through a proxy from the environment.
+  opt(CURLOPT_NOPROXY, "*");
+  // The path goes out exactly as given (no dot-segment squashing).
+  opt(CURLOPT_PATH_AS_IS, 1L);
+  opt(CURLOPT_FORBID_REUSE, 1L);
+  opt(CURLOPT_HEADERFUNCTION, &on_header);
+  opt(CURLOPT_HEADERDATA, &rx);
+  opt(CURLOPT_WRITEFUNCTION, &on_body);
+  opt(CURLOPT_WRITEDATA, &rx);
+  if (headers) opt(CURLOPT_HTTPHEADER, headers.get());
+  if (request.post) {
+    opt(CURLOPT_POST, 1L);
+    opt(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    opt(CURLOPT_POSTFIELDS, request.body.data());
+  }
+  if (set != CURLE_OK) return client_failure(curl_easy_strerror(set));
+  if (const CURLMcode added = curl_multi_add_handle(multi.get(), h); added != CURLM_OK) {
+    return client_failure(curl_multi_strerror(added));
+  }
+
+  const auto limit = std::max(request.limit, std::chrono::milliseconds(1));
+  auto deadline = Clock::now() + limit;
+  bool body_phase = false;
+  bool finished = false;
+  bool timed_out = false;
+  CURLcode result = CURLE_OK;
+  std::string multi_error;
+
+  for (;;) {
+    int running = 0;
+    if (const CURLMcode mc = curl_multi_perform(multi.get(), &running); mc != CURLM_OK) {
+      multi_error = curl_multi_strerror(mc);
+      break;
+    }
+    if (rx.headers_done && !body_phase) {
+      body_phase = true;
+      deadline = Clock::now() + limit;
+    }
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &queued)) {
+      if (msg->msg == CURLMSG_DONE && msg->easy_handle == h) {
+        finished = true;
+        result = msg->data.result;
+      }
+    }
+    if (finished) break;
+    const auto now = Clock::now();
+    if (now >= deadline) {
+      timed_out = true;
+      break;
+    }
+    const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    const int wait_ms = static_cast<int>(std::min<long long>(remaining, 1000));
+    if (const CURLMcode mc = curl_multi_poll(multi.get(), nullptr, 0, wait_ms, nullptr); mc != CURLM_OK) {
+      multi_error = curl_multi_strerror(mc);
+      break;
+    }
+  }
+  curl_multi_remove_handle(multi.get(), h);
+
+  const bool got_headers = rx.headers_done;
+  if (finished && result == CURLE_OK) {
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    out.kind = HttpOutcome::Kind::complete;
+    out.status = status;
+    out.body = std::move(rx.body);
+    return out;
+  }
+  out.kind = got_headers ? HttpOutcome::Kind::body_failed : HttpOutcome::Kind::no_status;
+  out.status = got_headers ? rx.last_status : 0;
+  const auto ms = std::to_string(limit.count());
+  if (timed_out) {
+    out.error = got_headers
+                    ? "Operation timed out: the answer body was not complete " + ms + " ms after the headers"
+                    : "Operation timed out: no answer status and headers within " + ms + " ms";
+  } else if (!multi_error.empty()) {
+    out.error = multi_error;
+  } else {
+    out.error = describe(result, error_buffer);
+  }
+  return out;
+}
+
+}  // namespace qel::hub::detail
