@@ -3,6 +3,9 @@ import type { Browser, BrowserContext, Page } from "playwright-core";
 import { join } from "node:path";
 import { launchBrowser, SCREENSHOT_DIR, startStaticServer, type StaticServer } from "./support/browser";
 
+// Pages, hub delays and a shared two-core machine: give polled conditions time to settle.
+const poll = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 10_000 });
+
 let browser: Browser;
 let server: StaticServer;
 let context: BrowserContext;
@@ -25,11 +28,11 @@ test("the example sizes 0,48 lots, the result follows the stop, the summary is c
   page.on("pageerror", (e) => errors.push(e.message));
   await page.goto(`${server.url}#calculator`);
   const result = page.locator("#size-result");
-  await expect.poll(() => result.textContent()).toContain("Complète ton scénario.");
+  await poll(() => result.textContent()).toContain("Complète ton scénario.");
 
   await page.click("#example");
-  await expect.poll(() => page.locator(".lot-value").textContent()).toBe("0,48lots");
-  await expect.poll(() => result.textContent()).toContain("Arrondi au pas inférieur");
+  await poll(() => page.locator(".lot-value").textContent()).toBe("0,48lots");
+  await poll(() => result.textContent()).toContain("Arrondi au pas inférieur");
   expect(await result.textContent()).toContain("2,00 R");
   expect(await page.locator("#toasts").textContent()).toContain("Exemple pédagogique en USD chargé.");
   await page.screenshot({ path: join(SCREENSHOT_DIR, "calculator-example.png"), fullPage: true });
@@ -44,7 +47,7 @@ test("the example sizes 0,48 lots, the result follows the stop, the summary is c
   expect(await stop.inputValue()).toBe("1,096");
 
   await page.click("#copy-size");
-  await expect.poll(() => page.locator("#toasts").textContent()).toContain("Résumé copié.");
+  await poll(() => page.locator("#toasts").textContent()).toContain("Résumé copié.");
   const copied = await page.evaluate(() => navigator.clipboard.readText());
   expect(copied.split("\n")).toEqual([
     "EURUSD · exemple USD · Achat",
@@ -57,11 +60,11 @@ test("the example sizes 0,48 lots, the result follows the stop, the summary is c
   // Values live for the life of the page: away and back, the edited stop is still there.
   await page.evaluate(() => (location.hash = "#journal"));
   await page.evaluate(() => (location.hash = "#calculator"));
-  await expect.poll(() => page.locator("#calc-stop").inputValue()).toBe("1,096");
+  await poll(() => page.locator("#calc-stop").inputValue()).toBe("1,096");
 
   // An incompatible minimum lot: no copy button, the reason instead.
   await page.locator("#calc-commission").fill("10000");
-  await expect.poll(() => result.textContent()).toContain("Volume incompatible");
+  await poll(() => result.textContent()).toContain("Volume incompatible");
   expect(await page.locator("#copy-size").count()).toBe(0);
   expect(errors).toEqual([]);
 });

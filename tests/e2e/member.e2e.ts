@@ -4,6 +4,9 @@ import { join } from "node:path";
 import { startFakeHub, type FakeHub } from "../../tools/fake-hub/fake-hub.mjs";
 import { launchBrowser, SCREENSHOT_DIR, startStaticServer, type StaticServer } from "./support/browser";
 
+// Pages, hub delays and a shared two-core machine: give polled conditions time to settle.
+const poll = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 10_000 });
+
 let browser: Browser;
 let server: StaticServer;
 let hub: FakeHub;
@@ -43,12 +46,12 @@ const shot = (name: string) => page.screenshot({ path: join(SCREENSHOT_DIR, name
 
 async function openTab(key: string): Promise<void> {
   await page.click(`[data-vip-tab="${key}"]`);
-  await expect.poll(() => page.getAttribute(`[data-vip-tab="${key}"]`, "aria-selected")).toBe("true");
+  await poll(() => page.getAttribute(`[data-vip-tab="${key}"]`, "aria-selected")).toBe("true");
 }
 
 test("a healthy hub: every tab, the Pine script to the clipboard, the member history", async () => {
   await page.goto(`${server.url}#vip`);
-  await expect.poll(() => content().textContent()).toContain("3 signaux");
+  await poll(() => content().textContent()).toContain("3 signaux");
   const feed = (await content().textContent()) ?? "";
   expect(feed).toContain("XAUUSD");
   expect(feed).toContain("il y a 2 min"); // freshness 95 s
@@ -57,50 +60,52 @@ test("a healthy hub: every tab, the Pine script to the clipboard, the member his
   await shot("member-feed.png");
 
   await openTab("niveaux");
-  await expect.poll(() => content().textContent()).toContain("2026-12-15 · Londres");
+  await poll(() => content().textContent()).toContain("2026-12-15 · Londres");
   await shot("member-levels.png");
   await page.click("#vip-copy-pine");
-  await expect.poll(() => page.locator("#toasts").textContent()).toContain("Script Pine copié (v3.2).");
+  await poll(() => page.locator("#toasts").textContent()).toContain("Script Pine copié (v3.2).");
   const pine = await page.evaluate(() => navigator.clipboard.readText());
   expect(pine).toMatch(/^\/\/@version=5\nindicator\("Niveaux Vardo 2026-12-15"/);
 
   await openTab("copies");
-  await expect.poll(() => page.locator("#vip-broker-badge").textContent()).toBe("EA connectée");
-  await expect.poll(() => page.locator("#vip-copies-body").textContent()).toContain("Vue agrégée (tous membres confondus).");
+  await poll(() => page.locator("#vip-broker-badge").textContent()).toBe("EA connectée");
+  await poll(() => page.locator("#vip-copies-body").textContent()).toContain("Vue agrégée (tous membres confondus).");
   expect(hits("/api/vaza/copy-history")).toHaveLength(0);
   await page.fill("#vip-member-id", "  42 & co ");
   await page.click("#vip-member-save");
-  await expect.poll(() => page.locator("#vip-copies-body").textContent()).toContain("2 lignes pour le membre 42 & co");
+  await poll(() => page.locator("#vip-copies-body").textContent()).toContain("2 lignes pour le membre 42 & co");
   expect(hits("/api/vaza/copy-history").map((r) => r.path)).toEqual(["/api/vaza/copy-history?member=42%20%26%20co"]);
   expect(await page.evaluate(() => localStorage.getItem("qel_member_id"))).toBe("42 & co");
   await shot("member-copies.png");
 
   await openTab("demande");
-  await expect.poll(() => page.locator("#vip-copy-result").textContent()).toContain("DIMENSIONNEMENT PROPOSÉ");
+  await poll(() => page.locator("#vip-copy-result").textContent()).toContain("DIMENSIONNEMENT PROPOSÉ");
   await page.fill("#vip-copy-capital", "12500,50");
-  await expect.poll(() => page.locator("#vip-copy-result .lot-value").textContent()).toBe("0,13lots");
+  await poll(() => page.locator("#vip-copy-result .lot-value").textContent()).toBe("0,13lots");
   await shot("member-request.png");
   expect(errors).toEqual([]);
 });
 
 test("Copier pre-fills the form; a submission reaches the hub exactly once", async () => {
   hub.respond(COPY, {
-    delayMs: 700,
+    delayMs: 3000,
     json: { ok: true, statut: "EN_FILE_SITE", order_id: "cp-319", lots: 0.1, risque_eur: 100, queue: "site:copy_trades", note: "Demande déposée." },
   });
   await page.goto(`${server.url}#vip`);
   await page.click('[data-vip-copy="1"]'); // NAS100, sell
-  await expect.poll(() => page.getAttribute('[data-vip-tab="demande"]', "aria-selected")).toBe("true");
+  await poll(() => page.getAttribute('[data-vip-tab="demande"]', "aria-selected")).toBe("true");
   expect(await page.inputValue("#vip-copy-symbole")).toBe("NAS100");
   expect(await page.inputValue("#vip-copy-sens")).toBe("sell");
   expect(await page.locator("#toasts").textContent()).toContain("Formulaire pré-rempli : NAS100 vente.");
 
   await page.fill("#vip-copy-trade-id", "vardo-1041");
   await page.click("#vip-copy-submit");
-  await expect.poll(() => page.locator("#vip-copy-submit").isDisabled()).toBe(true);
+  await poll(() => page.locator("#vip-copy-submit").isDisabled()).toBe(true);
   await page.locator("#vip-copy-submit").click({ force: true, timeout: 500 }).catch(() => {});
   await page.press("#vip-copy-capital", "Enter");
-  await expect.poll(() => page.locator("#vip-copy-result").textContent()).toContain("DEMANDE ENREGISTRÉE");
+  // Both extra attempts happened while the request was on its way.
+  expect(await page.locator("#vip-copy-submit").isDisabled()).toBe(true);
+  await poll(() => page.locator("#vip-copy-result").textContent()).toContain("DEMANDE ENREGISTRÉE");
   expect(await page.locator("#vip-copy-result").textContent()).toContain("Déposée dans la file desk canonique");
   expect(await page.locator("#vip-copy-submit").isDisabled()).toBe(false);
   await shot("member-request-filed.png");
@@ -119,34 +124,34 @@ test("a failing hub: each tab's notice, retry, and a refused request shown as no
     hub.respond(path, { status: 500, json: { erreur: `Panne de ${path}` } });
   }
   await page.goto(`${server.url}#vip`);
-  await expect.poll(() => content().textContent()).toContain("Feed indisponible — vérifie que le hub local tourne (:8791).");
+  await poll(() => content().textContent()).toContain("Feed indisponible — vérifie que le hub local tourne (:8791).");
   expect(await content().textContent()).toContain(`Panne de ${SIGNALS}`);
   await shot("member-feed-failing.png");
   hub.reset();
   await page.click("#vip-feed-retry");
-  await expect.poll(() => content().textContent()).toContain("3 signaux");
+  await poll(() => content().textContent()).toContain("3 signaux");
 
   hub.respond(LEVELS, { status: 500, json: { erreur: "Niveaux absents." } });
   await openTab("niveaux");
-  await expect.poll(() => content().textContent()).toContain("Hub indisponible — lance le hub local :8791.");
+  await poll(() => content().textContent()).toContain("Hub indisponible — lance le hub local :8791.");
   expect(await content().textContent()).toContain("Niveaux absents.");
   hub.reset();
   await page.click("#vip-niveaux-retry");
-  await expect.poll(() => content().textContent()).toContain("Copier le script Pine · v3.2 · 2026-12-15");
+  await poll(() => content().textContent()).toContain("Copier le script Pine · v3.2 · 2026-12-15");
 
   hub.respond(BROKER, { status: 502, body: "<html>bad gateway</html>", contentType: "text/html" });
   hub.respond(AGGREGATE, { status: 500, json: { erreur: "DB site absente." } });
   await openTab("copies");
-  await expect.poll(() => page.locator("#vip-broker-badge").textContent()).toBe("Statut inconnu");
+  await poll(() => page.locator("#vip-broker-badge").textContent()).toBe("Statut inconnu");
   expect(await page.locator("#vip-broker-body").textContent()).toContain("Le service a renvoyé une réponse illisible.");
-  await expect.poll(() => page.locator("#vip-copies-body").textContent()).toContain("Demandes de copie illisibles depuis ce poste.");
+  await poll(() => page.locator("#vip-copies-body").textContent()).toContain("Demandes de copie illisibles depuis ce poste.");
   expect(await page.locator("#vip-copies-body").textContent()).toContain("DB site absente.");
   await shot("member-copies-failing.png");
 
   hub.respond(COPY, { json: { ok: false, erreur: "File du desk pleine." } });
   await openTab("demande");
   await page.click("#vip-copy-submit");
-  await expect.poll(() => page.locator("#vip-copy-result").textContent()).toContain("DEMANDE NON ENREGISTRÉE");
+  await poll(() => page.locator("#vip-copy-result").textContent()).toContain("DEMANDE NON ENREGISTRÉE");
   expect(await page.locator("#vip-copy-result").textContent()).toContain("File du desk pleine.");
   expect(await page.locator("#toasts").textContent()).toContain("File du desk pleine.");
   expect(hits(COPY)).toHaveLength(1); // never retried
@@ -158,17 +163,17 @@ test("a slow hub while the trader switches tabs: late answers change nothing, no
   hub.respond(SIGNALS, { delayMs: 1500, json: { ok: true, signals: [{ symbol: "LATE", side: "buy" }] } });
   hub.respond(BROKER, { delayMs: 1500, json: { ea_connected: true } });
   await page.goto(`${server.url}#vip`);
-  await expect.poll(() => hits(SIGNALS).length).toBe(1);
+  await poll(() => hits(SIGNALS).length).toBe(1);
   await openTab("niveaux");
-  await expect.poll(() => content().textContent()).toContain("2026-12-15 · Londres");
+  await poll(() => content().textContent()).toContain("2026-12-15 · Londres");
   await openTab("copies");
-  await expect.poll(() => hits(BROKER).length).toBe(1);
+  await poll(() => hits(BROKER).length).toBe(1);
   await page.evaluate(() => (location.hash = "#calculator")); // unmounts the member space
-  await expect.poll(() => page.locator("#size-form").count()).toBe(1);
+  await poll(() => page.locator("#size-form").count()).toBe(1);
   await page.evaluate(() => (location.hash = "#vip"));
-  await expect.poll(() => page.locator("#vip-tabs").count()).toBe(1);
+  await poll(() => page.locator("#vip-tabs").count()).toBe(1);
   await page.evaluate(() => (location.hash = "#calculator"));
-  await expect.poll(() => page.locator("#size-form").count()).toBe(1);
+  await poll(() => page.locator("#size-form").count()).toBe(1);
 
   // Let every slow answer arrive, then let two refresh periods pass.
   await new Promise((ok) => setTimeout(ok, 2000));
@@ -181,9 +186,9 @@ test("a slow hub while the trader switches tabs: late answers change nothing, no
   // Control: back on the member space, the copies tab's own timer does ask again after 30 s.
   hub.reset();
   await page.evaluate(() => (location.hash = "#vip"));
-  await expect.poll(() => page.locator("#vip-broker-badge").textContent()).toBe("EA connectée");
-  await expect.poll(() => page.locator("#vip-copies-body").textContent()).toContain("Vue agrégée");
+  await poll(() => page.locator("#vip-broker-badge").textContent()).toBe("EA connectée");
+  await poll(() => page.locator("#vip-copies-body").textContent()).toContain("Vue agrégée");
   await page.clock.runFor(31_000);
-  await expect.poll(() => hits(BROKER).length).toBe(2);
+  await poll(() => hits(BROKER).length).toBe(2);
   expect(errors).toEqual([]);
 });
