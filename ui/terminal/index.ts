@@ -53,9 +53,9 @@ const LAYOUT =
   `<div class="v3-shell">` +
   `<div id="v3-ticker-host"></div>` +
   `<div class="v3-grid">` +
-  `<aside class="v3-col v3-left"><div class="col-head">Watchlist · Marché</div><div class="col-body" id="v3-wl"></div></aside>` +
+  `<aside class="v3-col v3-col-left"><div class="col-head">Watchlist · Marché</div><div class="col-body" id="v3-wl"></div></aside>` +
   `<section class="v3-center"><div id="v3-chart"></div><div id="v3-dash" class="v3-dash"></div></section>` +
-  `<aside class="v3-col v3-right"><div class="col-body" id="v3-info"></div></aside>` +
+  `<aside class="v3-col v3-col-right"><div class="col-body" id="v3-info"></div></aside>` +
   `</div></div>`;
 
 const timeOfDay = new Intl.DateTimeFormat("fr-FR", { hour: "2-digit", minute: "2-digit", second: "2-digit" });
@@ -142,6 +142,7 @@ export async function homeV3(routes: readonly TerminalRoute[], ownerSpace: boole
     topBar?.destroy();
     topBar = terminalTopBar(routes, () => palette?.open());
     document.body.append(topBar.el);
+    topBar.refresh();
   }
 
   const body = document.getElementById("page-body");

@@ -10,6 +10,8 @@ export interface TopBarRoute {
 
 export interface TopBar {
   el: HTMLElement;
+  /** Marks the pill of the current fragment (and scrolls it into view once the bar is shown). */
+  refresh(): void;
   destroy(): void;
 }
 
@@ -52,10 +54,25 @@ export function terminalTopBar(routes: readonly TopBarRoute[], onOpenPalette: ()
   const markActive = () => {
     const id = currentFragment();
     for (const pill of el.querySelectorAll<HTMLElement>(".v3-pill")) {
-      pill.classList.toggle("active", pill.dataset.route === id);
+      const active = pill.dataset.route === id;
+      pill.classList.toggle("active", active);
+      if (active && nav.scrollWidth > nav.clientWidth) {
+        nav.scrollLeft = pill.offsetLeft - nav.offsetLeft - (nav.clientWidth - pill.offsetWidth) / 2;
+      }
     }
   };
   el.querySelector(".v3-cmd")?.addEventListener("click", onOpenPalette);
+  // On narrow windows the pills scroll sideways; a vertical wheel turn scrolls them too.
+  const nav = el.querySelector(".v3-nav") as HTMLElement;
+  nav.addEventListener(
+    "wheel",
+    (event) => {
+      if (nav.scrollWidth <= nav.clientWidth || event.deltaX !== 0) return;
+      event.preventDefault();
+      nav.scrollLeft += event.deltaY;
+    },
+    { passive: false },
+  );
   window.addEventListener("hashchange", markActive);
   markActive();
   tick();
@@ -63,6 +80,7 @@ export function terminalTopBar(routes: readonly TopBarRoute[], onOpenPalette: ()
 
   return {
     el,
+    refresh: markActive,
     destroy() {
       clearInterval(timer);
       window.removeEventListener("hashchange", markActive);
