@@ -1,0 +1,116 @@
+// @vitest-environment happy-dom
+import "fake-indexeddb/auto";
+import { beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
+import { renderShell } from "../../ui/shell/shell";
+import { commitWorkspace, emptyWorkspace, loadWorkspace, markStorageReady, type Trade, type Workspace } from "../../ui/store/workspace";
+import { renderAccounts } from "../../ui/views/accounts";
+import { renderHelp } from "../../ui/views/help";
+import { MSG_BACKUP_TOO_LARGE, readBackupFile } from "../../ui/views/settings";
+
+function trade(id: string, accountId: string, kind: Trade["kind"]): Trade {
+  return {
+    id, accountId, ticket: id, symbol: "EURUSD", side: kind === "cash" ? "" : "buy", kind,
+    closedAt: "2026-01-05T09:30:00", openedAt: null, lots: kind === "cash" ? 0 : 1, entry: null, exit: null,
+    profit: 1, commission: 0, swap: 0, fee: 0, net: 1, source: "r.html", importedAt: "2026-01-05T10:00:00.000Z",
+    note: "", strategy: "", emotion: "", risk: null,
+  };
+}
+
+const base: Workspace = {
+  ...emptyWorkspace(),
+  accounts: [
+    { id: "a1", name: "Réel", broker: "Broker", currency: "EUR", type: "real", initialBalance: null },
+    { id: "a2", name: "Démo", broker: "", currency: "USD", type: "demo", initialBalance: null },
+  ],
+  trades: [trade("1", "a1", "close"), trade("2", "a1", "entry"), trade("3", "a1", "cash"), trade("4", "a1", "close"), trade("5", "a2", "entry")],
+  imports: [
+    { id: "i1", accountId: "a1", file: "premier.html", at: "2026-01-05T09:30:12.345Z", added: 4, duplicates: 1, conflicts: 2, rejected: 3, warnings: [] },
+    { id: "i2", accountId: "effacé", file: "second.csv", at: "2026-02-01T23:59:59.999Z", added: 1, duplicates: 0, conflicts: 0, rejected: 0, warnings: [] },
+  ],
+  selectedAccount: "a2",
+};
+
+beforeAll(async () => {
+  markStorageReady(await loadWorkspace());
+});
+
+beforeEach(async () => {
+  renderShell();
+  await commitWorkspace(base);
+});
+
+describe("accounts view", () => {
+  test("cards in workspace order with badge, broker line, count of closes only, selection", () => {
+    renderAccounts();
+    const cards = Array.from(document.querySelectorAll(".account-card"));
+    expect(
+      cards.map((card) => [
+        card.classList.contains("selected"),
+        card.querySelector(".badge")?.className,
+        card.querySelector(".badge")?.textContent,
+        card.querySelector("p")?.textContent,
+        card.querySelector(".account-count")?.textContent,
+        card.querySelector("button")?.textContent,
+      ]),
+    ).toEqual([
+      [false, "badge gold", "Compte réel", "Broker · EUR", "2", "Utiliser ce compte"],
+      [true, "badge neutral", "Démo", "Courtier non renseigné · USD", "0", "Compte sélectionné"],
+    ]);
+    expect(document.querySelector("#page-actions #add-account")?.textContent).toBe("Ajouter un compte");
+  });
+
+  test("import history: latest first, UTC to the minute, empty name for an unknown account", () => {
+    renderAccounts();
+    const rows = Array.from(document.querySelectorAll("tbody tr")).map((row) => Array.from(row.children).map((c) => c.textContent));
+    expect(rows).toEqual([
+      ["second.csv", "", "2026-02-01 23:59 UTC", "1", "0 / 0", "0"],
+      ["premier.html", "Réel", "2026-01-05 09:30 UTC", "4", "1 / 2", "3"],
+    ]);
+    expect(Array.from(document.querySelectorAll("th")).map((th) => th.textContent)).toEqual([
+      "Rapport", "Compte", "Date", "Ajoutées", "Doublons / conflits", "Exclues",
+    ]);
+  });
+
+  test("choosing a card commits the selection and says so", async () => {
+    renderAccounts();
+    (document.querySelector('button[data-account="a1"]') as HTMLButtonElement).click();
+    await vi.waitFor(() => expect(document.querySelector(".toast")?.textContent).toBe("Compte sélectionné."));
+    expect(document.querySelector(".account-card.selected h3")?.textContent).toBe("Réel");
+  });
+
+  test("without imports the history offers the journal", async () => {
+    await commitWorkspace({ ...base, imports: [] });
+    renderAccounts();
+    expect(document.querySelector(".panel .empty-state h3")?.textContent).toBe("Aucun rapport importé");
+    expect(document.querySelector('.panel .empty-state a[href="#journal"]')?.textContent?.trim()).toBe("Importer un rapport");
+  });
+});
+
+describe("restore file", () => {
+  test.each([
+    [20000001, MSG_BACKUP_TOO_LARGE],
+    [20000000, /JSON/],
+  ])("a file of %i bytes", async (size, message) => {
+    const file = new Blob([new Uint8Array(size).fill(0x7b)]);
+    const text = vi.spyOn(file, "text");
+    await expect(readBackupFile(file)).rejects.toThrow(message);
+    // The size is checked before anything is read.
+    expect(text).toHaveBeenCalledTimes(size > 20000000 ? 0 : 1);
+  });
+});
+
+test("help: three steps with their links, six questions, two documentation links", () => {
+  renderHelp();
+  const steps = Array.from(document.querySelectorAll(".guide-steps .panel"));
+  expect(steps.map((s) => [s.querySelector(".step-number")?.textContent, s.querySelector("a")?.getAttribute("href")])).toEqual([
+    ["01", "#accounts"],
+    ["02", "#journal"],
+    ["03", "#calculator"],
+  ]);
+  expect(document.querySelectorAll(".faq details summary")).toHaveLength(6);
+  const links = Array.from(document.querySelectorAll(".footnote a"));
+  expect(links.map((a) => [a.textContent, a.getAttribute("target"), a.getAttribute("rel")])).toEqual([
+    ["Historique MT4", "_blank", "noopener noreferrer"],
+    ["Rapport MT5", "_blank", "noopener noreferrer"],
+  ]);
+});
