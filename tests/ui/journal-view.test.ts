@@ -2,7 +2,7 @@
 import "fake-indexeddb/auto";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { accountPeriodTrades, viewState } from "../../ui/journal/period";
-import { renderJournal, shownTrades } from "../../ui/journal/view";
+import { firstShownTrades, renderJournal, shownTrades } from "../../ui/journal/view";
 import { type Trade, type Workspace, currentWorkspace, markStorageReady } from "../../ui/store/workspace";
 import { makeTrade } from "./fixtures/trades";
 
@@ -169,5 +169,28 @@ describe("period", () => {
     select.dispatchEvent(new Event("change"));
     await vi.waitFor(() => expect(currentWorkspace.selectedAccount).toBe("b"));
     await vi.waitFor(() => expect(document.querySelector(".empty-state h3")?.textContent).toBe("Ton journal commence ici"));
+  });
+});
+
+describe("first rows without a full sort", () => {
+  test.each([
+    ["cap above the list", 10],
+    ["cap below the list", 7],
+    ["cap of one", 1],
+  ])("%s: same rows and order as the full sort", (_name, cap) => {
+    // Shuffled times with ties, and a kind filter, against the plain stable sort.
+    const trades = Array.from({ length: 40 }, (_, i) =>
+      makeTrade({
+        ticket: String(i),
+        kind: i % 5 === 0 ? "entry" : "close",
+        closedAt: `2026-01-${String(1 + ((i * 7) % 9)).padStart(2, "0")}T10:00:00`,
+      }),
+    );
+    for (const kind of ["all", "close"] as const) {
+      const full = shownTrades(trades, kind, "");
+      const first = firstShownTrades(trades, kind, "", cap);
+      expect(first.count).toBe(full.length);
+      expect(first.rows.map((t) => t.ticket)).toEqual(full.slice(0, cap).map((t) => t.ticket));
+    }
   });
 });

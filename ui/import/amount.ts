@@ -2,7 +2,7 @@
 // or point, currency signs, accounting parentheses. Returns null for anything that is not a
 // plain finite number once those conventions are removed.
 
-const WHITE_SPACE = /\s/u;
+const IGNORED = /[\s\u00a0\u202f'$€£]+/gu;
 
 /** Optional sign, digits, an optional point, then at least one digit; checked in one pass. */
 function isPlainNumber(text: string): boolean {
@@ -24,14 +24,28 @@ function isPlainNumber(text: string): boolean {
   return sawPoint ? digitsAfterPoint > 0 : digits > 0;
 }
 
+/** True for texts made only of digits with at most one point and a leading hyphen: read as is. */
+function isSimple(text: string): boolean {
+  if (text.length === 0 || text.length > 40) return false;
+  let i = text.charCodeAt(0) === 45 ? 1 : 0;
+  if (i === text.length) return false;
+  for (; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (!((c >= 48 && c <= 57) || c === 46)) return false;
+  }
+  return true;
+}
+
 export function parseAmount(text: string | null | undefined): number | null {
   if (text === null || text === undefined) return null;
-  let compact = "";
-  for (const ch of String(text).trim()) {
-    if (WHITE_SPACE.test(ch) || ch === "\u00a0" || ch === "\u202f" || ch === "'") continue;
-    if (ch === "$" || ch === "€" || ch === "£") continue;
-    compact += ch === "\u2212" ? "-" : ch;
+  const raw = String(text);
+  if (isSimple(raw)) {
+    // Same rules as below, without the clean-up pass: one point at most, a digit after it.
+    return isPlainNumber(raw) ? Number(raw) : null;
   }
+  // White space (no-break and narrow no-break spaces included), straight apostrophes and the
+  // signs $, € and £ go; the minus sign U+2212 becomes a hyphen-minus.
+  let compact = raw.trim().replace(IGNORED, "").replaceAll("\u2212", "-");
   if (compact === "" || compact === "—" || compact === "-") return null;
   if (compact.length >= 2 && compact.startsWith("(") && compact.endsWith(")")) {
     compact = "-" + compact.slice(1, -1);

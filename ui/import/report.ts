@@ -272,7 +272,24 @@ export function cleanCellText(markup: string): string {
     text = replaceTags(text);
   }
   text = decodeReferences(text);
-  return text.replace(/\s+/gu, " ").trim();
+  return isCollapsed(text) ? text : text.replace(/\s+/gu, " ").trim();
+}
+
+/** True when the text has no white space to collapse or trim (plain ASCII, single inner spaces). */
+function isCollapsed(text: string): boolean {
+  let previousSpace = true; // a leading space needs trimming
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c === 32) {
+      if (previousSpace) return false;
+      previousSpace = true;
+    } else if (c < 32 || c >= 127) {
+      return false;
+    } else {
+      previousSpace = false;
+    }
+  }
+  return !previousSpace || text.length === 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -458,43 +475,106 @@ function tooLongForAlias(cell: string): boolean {
   return false;
 }
 
+/** True when the cell holds an ASCII digit: normalisation keeps digits and no alias has one. */
+function hasDigit(cell: string): boolean {
+  for (let i = 0; i < cell.length; i++) {
+    const c = cell.charCodeAt(i);
+    if (c >= 48 && c <= 57) return true;
+  }
+  return false;
+}
+
 export function mapHeader(row: readonly string[]): HeaderMap {
-  const map: HeaderMap = {};
+  let map: HeaderMap | null = null;
   for (let position = 0; position < row.length; position++) {
     const cell = row[position] ?? "";
-    if (cell === "" || tooLongForAlias(cell)) continue;
+    if (cell === "" || hasDigit(cell) || tooLongForAlias(cell)) continue;
     const column = ALIAS_COLUMN.get(normalizeHeader(cell));
-    if (column !== undefined && map[column] === undefined) map[column] = position;
+    if (column === undefined) continue;
+    map ??= {};
+    if (map[column] === undefined) map[column] = position;
   }
-  return map;
+  return map ?? {};
 }
 
 // ---------------------------------------------------------------------------------------------
 // Dates
 
-const REPORT_DATE =
-  /^(\d{4})[./-](\d{2})[./-](\d{2})(?:[ T](\d{2}):(\d{2})(?::(\d{2}))?(?:\.\d*)?)?(?:Z|[+-]\d{2}:?\d{2})?$/;
-
-function pad(value: number, width: number): string {
-  return String(value).padStart(width, "0");
+function digitsAt(text: string, at: number, count: number): number {
+  let value = 0;
+  for (let k = 0; k < count; k++) {
+    const c = text.charCodeAt(at + k);
+    if (!(c >= 48 && c <= 57)) return -1;
+    value = value * 10 + (c - 48);
+  }
+  return value;
 }
 
+function isDateSeparator(c: number): boolean {
+  return c === 46 || c === 47 || c === 45; // . / -
+}
+
+function daysInMonth(year: number, month: number): number {
+  if (month === 2) return (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0 ? 29 : 28;
+  return month === 4 || month === 6 || month === 9 || month === 11 ? 30 : 31;
+}
+
+function pad2(value: number): string {
+  return value < 10 ? "0" + value : String(value);
+}
+
+/**
+ * YYYY-MM-DDTHH:MM:SS of a report date such as 2026.01.05 10:00, 2026/01/05 or
+ * 2026-01-05T10:00:00.123+02:00 (fraction and zone dropped: the report's own clock), or null
+ * when the text is not such a date or names no real instant.
+ */
 export function parseReportDate(text: string | null | undefined): string | null {
   if (text === null || text === undefined) return null;
-  const trimmed = String(text).trim();
-  if (trimmed.length > 64) return null;
-  const m = REPORT_DATE.exec(trimmed);
-  if (!m) return null;
-  const [, y, mo, d, h = "00", mi = "00", s = "00"] = m;
-  const result = `${y}-${mo}-${d}T${h}:${mi}:${s}`;
-  const date = new Date(0);
-  date.setUTCFullYear(Number(y), Number(mo) - 1, Number(d));
-  date.setUTCHours(Number(h), Number(mi), Number(s), 0);
-  if (Number.isNaN(date.getTime())) return null;
-  const back =
-    `${pad(date.getUTCFullYear(), 4)}-${pad(date.getUTCMonth() + 1, 2)}-${pad(date.getUTCDate(), 2)}` +
-    `T${pad(date.getUTCHours(), 2)}:${pad(date.getUTCMinutes(), 2)}:${pad(date.getUTCSeconds(), 2)}`;
-  return back === result ? result : null;
+  const t = String(text).trim();
+  if (t.length < 10 || t.length > 64) return null;
+  const year = digitsAt(t, 0, 4);
+  const month = digitsAt(t, 5, 2);
+  const day = digitsAt(t, 8, 2);
+  if (year < 0 || month < 0 || day < 0) return null;
+  if (!isDateSeparator(t.charCodeAt(4)) || !isDateSeparator(t.charCodeAt(7))) return null;
+  let i = 10;
+  let hour = 0;
+  let minute = 0;
+  let second = 0;
+  const c10 = t.charCodeAt(10);
+  if ((c10 === 32 || c10 === 84) && i + 6 <= t.length && t.charCodeAt(13) === 58) {
+    hour = digitsAt(t, 11, 2);
+    minute = digitsAt(t, 14, 2);
+    if (hour < 0 || minute < 0) return null;
+    i = 16;
+    if (t.charCodeAt(i) === 58) {
+      second = digitsAt(t, i + 1, 2);
+      if (second < 0) return null;
+      i += 3;
+    }
+    if (t.charCodeAt(i) === 46) {
+      i++;
+      while (i < t.length && t.charCodeAt(i) >= 48 && t.charCodeAt(i) <= 57) i++;
+    }
+  }
+  if (i < t.length) {
+    const z = t.charCodeAt(i);
+    if (z === 90 && i + 1 === t.length) {
+      i++;
+    } else if (z === 43 || z === 45) {
+      if (digitsAt(t, i + 1, 2) < 0) return null;
+      i += 3;
+      if (t.charCodeAt(i) === 58) i++;
+      if (digitsAt(t, i, 2) < 0) return null;
+      i += 2;
+    } else {
+      return null;
+    }
+  }
+  if (i !== t.length) return null;
+  if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return null;
+  if (hour > 23 || minute > 59 || second > 59) return null;
+  return `${t.slice(0, 4)}-${pad2(month)}-${pad2(day)}T${pad2(hour)}:${pad2(minute)}:${pad2(second)}`;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -557,6 +637,10 @@ type Mode = "deals" | "mt4" | "closed";
 const MODE_LABEL: Record<Mode, string> = { deals: FORMAT_DEALS, mt4: FORMAT_MT4, closed: FORMAT_CLOSED };
 
 const DIGITS_ONLY = /^[0-9]+$/;
+
+function cellAt(cells: readonly string[], position: number | undefined): string {
+  return position === undefined ? "" : (cells[position] ?? "");
+}
 
 interface WalkRow {
   cells: string[];
@@ -636,12 +720,8 @@ export function parseReport(text: string, accountId: string, fileName: string): 
     if (mode === null || header === null) continue;
 
     const h: HeaderMap = header;
-    const cell = (column: Column): string => {
-      const position = h[column];
-      return position === undefined ? "" : (row.cells[position] ?? "");
-    };
-    const cellAt = (position: number | undefined): string =>
-      position === undefined ? "" : (row.cells[position] ?? "");
+    const cells = row.cells;
+    const cell = (column: Column): string => cellAt(cells, h[column]);
 
     const ticket = cell("ticket").trim();
     if (!DIGITS_ONLY.test(ticket)) continue;
@@ -696,10 +776,10 @@ export function parseReport(text: string, accountId: string, fileName: string): 
 
     let entry: number | null = null;
     if (kind === "close" && mode !== "deals") {
-      entry = parseAmount(cell("entryPrice")) ?? parseAmount(cellAt(priceColumns[0]));
+      entry = parseAmount(cell("entryPrice")) ?? parseAmount(cellAt(cells, priceColumns[0]));
     }
     let exit = parseAmount(cell("exitPrice"));
-    if (exit === null) exit = mode === "deals" ? parseAmount(cell("price")) : parseAmount(cellAt(priceColumns[1]));
+    if (exit === null) exit = mode === "deals" ? parseAmount(cell("price")) : parseAmount(cellAt(cells, priceColumns[1]));
 
     const symbol = cell("symbol").trim();
     if (!cash && symbol === "") {

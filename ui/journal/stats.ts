@@ -45,7 +45,15 @@ export function computeStats(trades: readonly StatsInput[]): TradeStats {
     if (trade.kind === "cash") cash += trade.net;
     else operations.push(trade);
   }
-  operations.sort(byTimeThenId);
+  // Reports are usually imported in time order: check before paying for a sort.
+  let sorted = true;
+  for (let i = 1; i < operations.length; i++) {
+    if (byTimeThenId(operations[i - 1] as StatsInput, operations[i] as StatsInput) > 0) {
+      sorted = false;
+      break;
+    }
+  }
+  if (!sorted) operations.sort(byTimeThenId);
 
   let count = 0;
   let wins = 0;

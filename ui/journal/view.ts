@@ -46,20 +46,80 @@ const KIND_OPTIONS: ReadonlyArray<readonly [JournalKind, string]> = [
 
 let searchTimer: ReturnType<typeof setTimeout> | undefined;
 
+function matches(trade: Trade, kind: JournalKind, needle: string): boolean {
+  if (kind !== "all" && trade.kind !== kind) return false;
+  if (needle === "") return true;
+  return `${trade.symbol} ${trade.ticket} ${trade.strategy} ${trade.note}`.toLowerCase().includes(needle);
+}
+
+/** Latest report date first; equal dates keep workspace order (compared by index). */
+function later(a: Trade, ai: number, b: Trade, bi: number): boolean {
+  return a.closedAt === b.closedAt ? ai < bi : a.closedAt > b.closedAt;
+}
+
 /** The base list filtered by kind and search text, latest report date first (stable). */
 export function shownTrades(base: readonly Trade[], kind: JournalKind, search: string): Trade[] {
   const needle = search.toLowerCase();
-  const shown: Trade[] = [];
-  for (const trade of base) {
-    if (kind !== "all" && trade.kind !== kind) continue;
-    if (needle !== "") {
-      const haystack = `${trade.symbol} ${trade.ticket} ${trade.strategy} ${trade.note}`.toLowerCase();
-      if (!haystack.includes(needle)) continue;
-    }
-    shown.push(trade);
-  }
+  const shown = base.filter((trade) => matches(trade, kind, needle));
   // Stable sort: equal times keep workspace order.
   return shown.sort((a, b) => (a.closedAt === b.closedAt ? 0 : a.closedAt < b.closedAt ? 1 : -1));
+}
+
+/**
+ * The first `cap` trades of shownTrades and the length of the whole shown list, without
+ * sorting it all: a bounded heap keeps the `cap` latest while the list is walked once.
+ */
+export function firstShownTrades(
+  base: readonly Trade[],
+  kind: JournalKind,
+  search: string,
+  cap: number,
+): { rows: Trade[]; count: number } {
+  const needle = search.toLowerCase();
+  // Min-heap on "later": its root is the earliest of the kept trades.
+  const heap: { trade: Trade; index: number }[] = [];
+  const isLater = (x: { trade: Trade; index: number }, y: { trade: Trade; index: number }) =>
+    later(x.trade, x.index, y.trade, y.index);
+  const swap = (i: number, j: number) => {
+    const tmp = heap[i] as { trade: Trade; index: number };
+    heap[i] = heap[j] as { trade: Trade; index: number };
+    heap[j] = tmp;
+  };
+  const down = (from: number) => {
+    let i = from;
+    for (;;) {
+      const l = 2 * i + 1;
+      const r = l + 1;
+      let m = i;
+      if (l < heap.length && isLater(heap[m]!, heap[l]!)) m = l;
+      if (r < heap.length && isLater(heap[m]!, heap[r]!)) m = r;
+      if (m === i) return;
+      swap(i, m);
+      i = m;
+    }
+  };
+  let count = 0;
+  for (let index = 0; index < base.length; index++) {
+    const trade = base[index] as Trade;
+    if (!matches(trade, kind, needle)) continue;
+    count++;
+    const item = { trade, index };
+    if (heap.length < cap) {
+      heap.push(item);
+      let i = heap.length - 1;
+      while (i > 0) {
+        const parent = (i - 1) >> 1;
+        if (!isLater(heap[parent]!, heap[i]!)) break;
+        swap(i, parent);
+        i = parent;
+      }
+    } else if (cap > 0 && isLater(item, heap[0]!)) {
+      heap[0] = item;
+      down(0);
+    }
+  }
+  heap.sort((x, y) => (isLater(x, y) ? -1 : isLater(y, x) ? 1 : 0));
+  return { rows: heap.map((item) => item.trade), count };
 }
 
 function badgeHtml(trade: Trade): string {
@@ -105,10 +165,10 @@ function journalBarHtml(count: number): string {
 </div>`;
 }
 
-function tableHtml(shown: readonly Trade[]): string {
-  const rows = shown.slice(0, JOURNAL_ROW_CAP).map(rowHtml).join("");
+function tableHtml(first: readonly Trade[], count: number): string {
+  const rows = first.map(rowHtml).join("");
   const cap =
-    shown.length > JOURNAL_ROW_CAP
+    count > JOURNAL_ROW_CAP
       ? '<p class="muted">300 lignes affichées. Utilise la recherche ou une période plus courte ; l’export comprend toutes les lignes filtrées.</p>'
       : "";
   return `<div class="table-wrap"><table>
@@ -127,9 +187,11 @@ export function renderJournal(): void {
   setPageActions(buttonHtml("Exporter les lignes", "export-trades", false, "download"));
 
   const base = accountPeriodTrades();
-  const shown = shownTrades(base, viewState.journalKind, viewState.journalSearch);
+  const kind = viewState.journalKind;
+  const search = viewState.journalSearch;
+  const shown = firstShownTrades(base, kind, search, JOURNAL_ROW_CAP);
   let list: string;
-  if (shown.length > 0) list = tableHtml(shown);
+  if (shown.count > 0) list = tableHtml(shown.rows, shown.count);
   else if (base.length > 0) list = emptyStateHtml("Aucun résultat pour ces filtres", "Essaie un autre symbole ou une autre période.");
   else
     list = emptyStateHtml(
@@ -139,7 +201,7 @@ export function renderJournal(): void {
   body.innerHTML =
     periodToolbarHtml() +
     importStripHtml() +
-    journalBarHtml(shown.length) +
+    journalBarHtml(shown.count) +
     list +
     '<p class="footnote">Résultat net = profit + commission + swap + frais signés du rapport. Une sortie partielle MT5 compte comme une clôture. Les mouvements de fonds restent séparés.</p>';
 
@@ -147,15 +209,16 @@ export function renderJournal(): void {
   wireImport();
   document.getElementById("template")?.addEventListener("click", downloadCsvTemplate);
 
-  const kind = document.getElementById("journal-kind") as HTMLSelectElement | null;
-  kind?.addEventListener("change", () => {
-    viewState.journalKind = (KIND_OPTIONS.some(([value]) => value === kind.value) ? kind.value : "all") as JournalKind;
+  const kindList = document.getElementById("journal-kind") as HTMLSelectElement | null;
+  kindList?.addEventListener("change", () => {
+    const value = kindList.value;
+    viewState.journalKind = (KIND_OPTIONS.some(([option]) => option === value) ? value : "all") as JournalKind;
     renderJournal();
   });
 
-  const search = document.getElementById("journal-search") as HTMLInputElement | null;
-  search?.addEventListener("input", () => {
-    viewState.journalSearch = search.value;
+  const searchField = document.getElementById("journal-search") as HTMLInputElement | null;
+  searchField?.addEventListener("input", () => {
+    viewState.journalSearch = searchField.value;
     clearTimeout(searchTimer);
     searchTimer = setTimeout(redrawAfterSearch, SEARCH_DELAY_MS);
   });
@@ -166,7 +229,8 @@ export function renderJournal(): void {
   });
 
   document.getElementById("export-trades")?.addEventListener("click", () => {
-    downloadFile(JOURNAL_CSV_NAME, journalCsvText(shown), JOURNAL_CSV_TYPE);
+    // The whole shown list, in the order drawn, not only the first rows.
+    downloadFile(JOURNAL_CSV_NAME, journalCsvText(shownTrades(base, kind, search)), JOURNAL_CSV_TYPE);
   });
 }
 

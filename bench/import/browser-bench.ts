@@ -1,0 +1,58 @@
+// Redraw figures of the import group: the journal and the results view drawn from a workspace
+// of many trades, in Chromium against the built interface.
+import { resolve } from "node:path";
+import { launchBrowser, startStaticServer } from "../../tests/e2e/support/browser";
+import { writeStoredRecord } from "../../tests/e2e/store-fixtures";
+import { benchWorkspace } from "./generate";
+
+const smoke = process.env.QEL_BENCH_SMOKE === "1";
+const count = smoke ? 10_000 : 100_000;
+const runs = smoke ? 3 : 15;
+const tag = smoke ? "10k" : "100k";
+const repo = process.env.QEL_REPO ?? process.cwd();
+
+const server = await startStaticServer({ root: resolve(repo, "dist") });
+const browser = await launchBrowser();
+const out: string[] = [];
+try {
+  const page = await browser.newPage({ viewport: { width: 1440, height: 1000 } });
+  await page.goto(server.url);
+  await page.locator("#page-body > *").first().waitFor();
+  process.stderr.write(`seeding ${count} trades\n`);
+  await writeStoredRecord(page, benchWorkspace(count));
+
+  // Each figure: the view drawn again by its own control (synchronously), plus style and layout.
+  const measure = async (route: string, control: string): Promise<{ best: number; median: number }> => {
+    await page.goto(`${server.url}#${route}`);
+    await page.reload();
+    await page.locator(control).waitFor();
+    const times = await page.evaluate(
+      ({ control, runs }) => {
+        const out: number[] = [];
+        for (let i = 0; i < runs + 1; i++) {
+          const t0 = performance.now();
+          (document.querySelector(control) as HTMLElement).click();
+          void document.body.offsetHeight;
+          out.push(performance.now() - t0);
+        }
+        return out.slice(1);
+      },
+      { control, runs },
+    );
+    times.sort((a, b) => a - b);
+    return { best: times[0] ?? NaN, median: times[Math.floor(times.length / 2)] ?? NaN };
+  };
+
+  const journal = await measure("journal", "#reset-dates");
+  const rows = await page.locator("#page-body tbody tr").count();
+  process.stderr.write(`journal rows drawn: ${rows}\n`);
+  out.push(`import_journal_redraw_${tag}_median ${journal.median.toFixed(2)} ms`);
+  out.push(`import_journal_redraw_${tag}_best ${journal.best.toFixed(2)} ms`);
+  const results = await measure("analytics", "#reset-dates");
+  out.push(`import_results_redraw_${tag}_median ${results.median.toFixed(2)} ms`);
+  out.push(`import_results_redraw_${tag}_best ${results.best.toFixed(2)} ms`);
+} finally {
+  await browser.close();
+  await server.close();
+}
+process.stdout.write(out.join("\n") + "\n");

@@ -1,0 +1,64 @@
+// Pure-logic figures of the import group: report reading, statistics and merging.
+import { decodeReportBytes, parseReport } from "../../ui/import/report";
+import { mergeTrades } from "../../ui/journal/merge";
+import { computeStats } from "../../ui/journal/stats";
+import { closingsCsv, manyTrades, mt5Report } from "./generate";
+
+const smoke = process.env.QEL_BENCH_SMOKE === "1";
+const runs = smoke ? 1 : 5;
+const size = smoke ? 1_000_000 : 9_990_000;
+const tradeCount = smoke ? 10_000 : 100_000;
+
+function best(fn: () => void): number {
+  fn(); // warm-up
+  let min = Infinity;
+  for (let i = 0; i < runs; i++) {
+    const t0 = performance.now();
+    fn();
+    min = Math.min(min, performance.now() - t0);
+  }
+  return min;
+}
+
+function utf16le(text: string): Uint8Array {
+  const bytes = new Uint8Array(2 + text.length * 2);
+  bytes[0] = 0xff;
+  bytes[1] = 0xfe;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    bytes[2 + 2 * i] = c & 0xff;
+    bytes[3 + 2 * i] = c >> 8;
+  }
+  return bytes;
+}
+
+const out: string[] = [];
+const line = (name: string, value: number, unit: string) => out.push(`${name} ${value.toFixed(unit === "MB/s" ? 1 : 2)} ${unit}`);
+
+const label = smoke ? "1mb" : "10mb";
+const html8 = new TextEncoder().encode(mt5Report(size));
+const html16 = utf16le(mt5Report(Math.floor(size / 2) - 1));
+const csv = new TextEncoder().encode(closingsCsv(size));
+for (const [name, bytes, file] of [
+  [`import_read_mt5_html_utf8_${label}`, html8, "ReportHistory.html"],
+  [`import_read_mt5_html_utf16_${label}`, html16, "ReportHistory.html"],
+  [`import_read_csv_${label}`, csv, "export.csv"],
+] as const) {
+  let trades = 0;
+  const ms = best(() => {
+    trades = parseReport(decodeReportBytes(bytes), "acc", file).trades.length;
+  });
+  process.stderr.write(`${name}: ${(bytes.length / 1e6).toFixed(2)} MB, ${trades} trades\n`);
+  line(`${name}_time`, ms, "ms");
+  line(`${name}_speed`, bytes.length / 1e6 / (ms / 1000), "MB/s");
+}
+
+const trades = manyTrades(tradeCount, "acc");
+const tag = smoke ? "10k" : "100k";
+line(`import_compute_stats_${tag}`, best(() => void computeStats(trades)), "ms");
+const reimport = trades.map((t, i) => (i % 10 === 0 ? { ...t, net: t.net + 1 } : t));
+const fresh = manyTrades(tradeCount, "acc", "deal");
+line(`import_merge_trades_${tag}_same`, best(() => void mergeTrades(trades, reimport)), "ms");
+line(`import_merge_trades_${tag}_new`, best(() => void mergeTrades(trades, fresh)), "ms");
+
+process.stdout.write(out.join("\n") + "\n");
