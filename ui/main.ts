@@ -5,6 +5,9 @@ import { renderRoute, routeIdFromHash, setCurrentRoute, startRouter } from "./sh
 import { STORAGE_FAILED_STATUS, renderShell, setConnectionStatus } from "./shell/shell";
 import { loadWorkspace, markStorageReady } from "./store/workspace";
 
+/** Performance mark set once the first view after the workspace load has been drawn. */
+const FIRST_ROUTE_MARK = "qel-first-route";
+
 async function start(): Promise<void> {
   renderShell();
   startRouter();
@@ -14,6 +17,7 @@ async function start(): Promise<void> {
     setCurrentRoute(routeIdFromHash(window.location.hash));
     window.__QEL_TRADER_STATE__ = loaded;
     renderRoute();
+    performance.mark(FIRST_ROUTE_MARK);
   } catch (error) {
     // Read-only for the life of the page: storageReady stays false, nothing is ever written,
     // so a stored record that failed its checks is left exactly as it is.
@@ -21,6 +25,7 @@ async function start(): Promise<void> {
     renderRoute();
     showToast(errorMessage(error), "error");
     setConnectionStatus(STORAGE_FAILED_STATUS);
+    performance.mark(FIRST_ROUTE_MARK);
   }
 }
 

@@ -1,0 +1,45 @@
+// Store benchmark page: validateWorkspace, commitWorkspace and loadWorkspace of a large
+// workspace against Chromium's IndexedDB, timed inside the page.
+import {
+  commitWorkspace,
+  loadWorkspace,
+  markStorageReady,
+  validateWorkspace,
+} from "../../ui/store/workspace";
+import { workspaceOf } from "./workspace-of";
+
+interface StoreBenchResult {
+  trades: number;
+  validate: number[];
+  commit: number[];
+  load: number[];
+}
+
+declare global {
+  interface Window {
+    storeBench(accounts: number, trades: number, runs: number): Promise<StoreBenchResult>;
+  }
+}
+
+window.storeBench = async (accountCount, tradeCount, runs) => {
+  markStorageReady(await loadWorkspace());
+  const workspace = workspaceOf(accountCount, tradeCount);
+  const result: StoreBenchResult = { trades: 0, validate: [], commit: [], load: [] };
+  for (let i = 0; i < runs; i++) {
+    let t0 = performance.now();
+    const copy = validateWorkspace(workspace);
+    result.validate.push(performance.now() - t0);
+
+    // Each commit writes a new value, as views do.
+    const next = { ...copy, selectedAccount: copy.accounts[i % copy.accounts.length]?.id ?? "" };
+    t0 = performance.now();
+    await commitWorkspace(next);
+    result.commit.push(performance.now() - t0);
+
+    t0 = performance.now();
+    const loaded = await loadWorkspace();
+    result.load.push(performance.now() - t0);
+    result.trades = loaded.trades.length;
+  }
+  return result;
+};
