@@ -217,3 +217,18 @@ describe("copy request", () => {
     );
   });
 });
+
+test("a refresh keeps an opened sources disclosure open", async () => {
+  vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+  hubCall.mockResolvedValue({ ok: true, signals: [], sources: [{ id: "vardo_worker", status: "ok" }] });
+  vip.currentTab = "feed";
+  mountVip(container);
+  await vi.waitFor(() => expect(container.querySelector("#vip-feed details")).not.toBeNull());
+  const details = () => container.querySelector<HTMLDetailsElement>("#vip-feed details");
+  expect(details()?.open).toBe(false);
+  (details() as HTMLDetailsElement).open = true;
+  const before = details();
+  vi.advanceTimersByTime(30_000);
+  await vi.waitFor(() => expect(details()).not.toBe(before));
+  expect(details()?.open).toBe(true);
+});

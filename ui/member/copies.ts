@@ -11,6 +11,7 @@ import {
   isNumber,
   isRecord,
   listOf,
+  replaceContent,
   sideBadge,
   statusBadge,
   textOf,
@@ -149,7 +150,7 @@ async function refreshBroker(content: HTMLElement, token: number): Promise<void>
   const badgeEl = content.querySelector("#vip-broker-badge");
   if (badgeEl) badgeEl.outerHTML = badgeHtml(badge[1], badge[0], "vip-broker-badge");
   const body = content.querySelector("#vip-broker-body");
-  if (body) body.innerHTML = markup;
+  if (body) replaceContent(body, markup);
 }
 
 function historySourcesText(sources: unknown): string {
@@ -240,7 +241,7 @@ async function refreshHistory(content: HTMLElement, token: number): Promise<void
   }
   if (!present()) return;
   const body = content.querySelector("#vip-copies-body");
-  if (body) body.innerHTML = historyHtml(isRecord(answer) ? answer : {}, member);
+  if (body) replaceContent(body, historyHtml(isRecord(answer) ? answer : {}, member));
 }
 
 function recentRow(recent: Record<string, unknown>): string {
@@ -297,5 +298,5 @@ async function showAggregate(content: HTMLElement, token: number, message: strin
       <p class="footnote">La DB site (copy_trades) vit sur le VPS (/opt/qel/site-data). Sur ce poste elle est absente : aucune donnée de copie n'est simulée.</p></div>`;
   }
   const body = content.querySelector("#vip-copies-body");
-  if (body) body.innerHTML = markup;
+  if (body) replaceContent(body, markup);
 }

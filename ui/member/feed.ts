@@ -10,6 +10,7 @@ import {
   isRecord,
   priceText,
   listOf,
+  replaceContent,
   signalCountText,
   statusBadge,
   textOf,
@@ -106,10 +107,6 @@ async function loadFeed(content: HTMLElement, token: number): Promise<void> {
   }
   const panel = content.querySelector<HTMLElement>("#vip-feed");
   if (!panel) return;
-  // A refresh keeps the sources disclosure as the trader left it.
-  const wasOpen = panel.querySelector("details")?.open ?? false;
-  panel.innerHTML = markup;
-  const details = panel.querySelector("details");
-  if (details && wasOpen) details.open = true;
+  replaceContent(panel, markup);
   startRefresh(token, () => void loadFeed(content, token));
 }

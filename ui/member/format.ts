@@ -83,3 +83,19 @@ export function priceText(value: unknown): string {
   const decimals = plainNumber(value).split(".")[1]?.length ?? 0;
   return formatNumber(value, Math.min(6, Math.max(2, decimals)));
 }
+
+/**
+ * Replaces an element's content; a disclosure that the trader had opened stays open when the
+ * new content holds one with the same summary (refreshes redraw every 30 s).
+ */
+export function replaceContent(element: Element, markup: string): void {
+  const open = new Set(
+    [...element.querySelectorAll("details[open] > summary")].map((summary) => summary.textContent),
+  );
+  element.innerHTML = markup;
+  for (const summary of element.querySelectorAll("details > summary")) {
+    if (open.has(summary.textContent) && summary.parentElement instanceof HTMLDetailsElement) {
+      summary.parentElement.open = true;
+    }
+  }
+}
