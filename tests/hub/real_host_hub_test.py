@@ -1,0 +1,124 @@
+"""The hub relay through the real host: pages of the journal window invoke hub_request, the host
+performs the exchange with a fake hub on 127.0.0.1:8791 and the page gets the answer.
+
+Needs a test build of the host (QEL_VAZA_BINARY), Xvfb and Node (for tools/fake-hub).
+"""
+from __future__ import annotations
+
+import json
+import os
+import sys
+import unittest
+
+SOURCE_DIR = os.environ.get("QEL_SOURCE_DIR") or os.path.abspath(
+    os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "host"))
+
+from qel_control import RealHost  # noqa: E402
+from fake_hub_process import FakeHub  # noqa: E402
+
+HUB_PORT = 8791
+FIXTURES = os.path.join(SOURCE_DIR, "tools", "fake-hub", "fixtures")
+
+
+class HubThroughHost(unittest.TestCase):
+    hub: FakeHub
+    host: RealHost
+
+    @classmethod
+    def setUpClass(cls) -> None:
+        binary = os.environ.get("QEL_VAZA_BINARY")
+        if not binary:
+            raise unittest.SkipTest("QEL_VAZA_BINARY is not set")
+        cls.hub = FakeHub(HUB_PORT)
+        try:
+            cls.host = RealHost(binary, args=["--journal"]).start()
+            cls.host.wait_loaded("vaza_trader", timeout=60)
+        except Exception:
+            cls.hub.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls) -> None:
+        cls.host.close()
+        cls.hub.stop()
+
+    def setUp(self) -> None:
+        self.hub.reset()
+
+    def page(self, script: str, timeout: float = 60):
+        return self.host.eval("vaza_trader", script, timeout=timeout)
+
+    def test_page_request_reaches_the_hub_and_resolves_with_its_json(self):
+        got = self.page("""
+            const v = await window.__QEL_HOST__.invoke('hub_request', {path: '/api/vaza/vardo-signals'});
+            return {value: v, keys: Object.keys(v)};
+        """)
+        with open(os.path.join(FIXTURES, "vardo-signals.json"), encoding="utf-8") as f:
+            expected = json.load(f)
+        self.assertEqual(got["value"], expected)
+        self.assertEqual(got["keys"], sorted(expected))
+        [req] = self.hub.requests("/api/vaza/vardo-signals")
+        self.assertEqual(req["method"], "GET")
+        self.assertEqual(sorted(req["headers"]), ["accept", "host"])
+        self.assertEqual(req["headers"]["accept"], "*/*")
+
+    def test_page_post_sends_the_body_with_sorted_keys(self):
+        got = self.page("""
+            return await window.__QEL_HOST__.invoke('hub_request', {
+              path: '/api/vaza/copy-trade?src=page',
+              body: {sens: 'buy', member: '42', lots: 0.1, capital_eur: 10000, risque_eur: 100}});
+        """)
+        self.assertEqual(got["statut"], "EN_FILE_SITE")
+        [req] = self.hub.requests("/api/vaza/copy-trade")
+        self.assertEqual(req["method"], "POST")
+        self.assertEqual(req["path"], "/api/vaza/copy-trade?src=page")
+        self.assertEqual(req["body"], '{"capital_eur":10000,"lots":0.1,"member":"42","risque_eur":100,"sens":"buy"}')
+        self.assertEqual(req["headers"]["content-type"], "application/json")
+        self.assertNotIn("user-agent", req["headers"])
+
+    def test_erreur_answer_rejects_with_its_text(self):
+        self.hub.respond("/api/vaza/vardo-niveaux", {"status": 500, "json": {"ok": False, "erreur": "Niveaux Vardo non publiés."}})
+        self.hub.respond("/api/vaza/broker-status", {"status": 502, "json": {"error": "bad gateway"}})
+        got = self.page("""
+            const settle = (p) => p.then((v) => ({resolved: v}), (e) => ({rejected: e, type: typeof e}));
+            const inv = window.__QEL_HOST__.invoke;
+            return [await settle(inv('hub_request', {path: '/api/vaza/vardo-niveaux'})),
+                    await settle(inv('hub_request', {path: '/api/vaza/broker-status'})),
+                    await settle(inv('hub_request', {path: '/api/../secret'}))];
+        """)
+        self.assertEqual(got, [
+            {"rejected": "Niveaux Vardo non publiés.", "type": "string"},
+            {"rejected": "Le service répond avec une erreur (502 Bad Gateway).", "type": "string"},
+            {"rejected": "Chemin hub invalide.", "type": "string"},
+        ])
+        self.assertEqual(self.hub.requests("/api/../"), [])
+
+    def test_greet_answers_at_once_while_fifty_slow_requests_wait(self):
+        self.hub.respond("/api/vaza/slow", {"delayMs": 1500, "json": {"lent": True}})
+        got = self.page("""
+            const inv = window.__QEL_HOST__.invoke;
+            let settled = 0;
+            const slow = [];
+            for (let i = 0; i < 50; i++) {
+              slow.push(inv('hub_request', {path: '/api/vaza/slow?i=' + i})
+                .then((v) => ({ok: true, v}), (e) => ({ok: false, e: String(e)}))
+                .finally(() => { settled++; }));
+            }
+            window.__qelSlow = Promise.all(slow);
+            const t0 = performance.now();
+            const hello = await inv('greet', {name: 'été'});
+            return {hello, greetMs: performance.now() - t0, settledAtGreet: settled};
+        """)
+        self.assertEqual(got["hello"], "Hello, été!")
+        self.assertEqual(got["settledAtGreet"], 0)
+        self.assertLess(got["greetMs"], 1000)
+        print("greet while 50 hub requests are pending: %.1f ms" % got["greetMs"], file=sys.stderr)
+        results = self.page("return await window.__qelSlow;", timeout=120)
+        self.assertEqual(results, [{"ok": True, "v": {"lent": True}}] * 50)
+        paths = sorted(r["path"] for r in self.hub.requests("/api/vaza/slow"))
+        self.assertEqual(paths, sorted("/api/vaza/slow?i=%d" % i for i in range(50)))
+
+
+if __name__ == "__main__":
+    unittest.main()
