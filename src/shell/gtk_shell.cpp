@@ -68,12 +68,10 @@ void serve_app_file(WebKitURISchemeRequest* request, gpointer) {
   }
   std::optional<std::string> content;
   if (file) content = decompress(*file);
-  if (!content) {
-    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Fichier introuvable : %s",
-                                webkit_uri_scheme_request_get_uri(request));
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-    return;
+  const bool found = content.has_value();
+  if (!found) {
+    content = "Fichier introuvable.";
+    path = "/404.txt";
   }
   auto* owned = new std::string(std::move(*content));
   GBytes* bytes = g_bytes_new_with_free_func(
@@ -82,7 +80,7 @@ void serve_app_file(WebKitURISchemeRequest* request, gpointer) {
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   std::string type(mime_type_for(path));
-  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_status(response, found ? 200 : 404, found ? "OK" : "Not Found");
   webkit_uri_scheme_response_set_content_type(response, type.substr(0, type.find(';')).c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", type.c_str());

@@ -134,6 +134,9 @@ class RealHost:
 
     def close(self) -> None:
         self.quit()
+        for stream in ("reader", "sock"):
+            if hasattr(self, stream):
+                getattr(self, stream).close()
         if self.xvfb:
             self.xvfb.stop()
             self.xvfb = None

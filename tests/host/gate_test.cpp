@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/config.h"
+#include "host/gate.h"
+
+namespace {
+
+using qel::host::member_navigation_allowed;
+
+// "{h}" stands for the configured member-site host.
+std::string with_host(std::string text) {
+  for (size_t at; (at = text.find("{h}")) != std::string::npos;)
+    text.replace(at, 3, qel::config::kMemberSiteHost);
+  return text;
+}
+
+struct GateCase {
+  const char* url;
+  bool allowed;
+};
+
+class GateTable : public testing::TestWithParam<GateCase> {};
+
+TEST_P(GateTable, JudgesTheParsedUrl) {
+  const std::string text = with_host(GetParam().url);
+  auto url = qel::shell::parse_url(text);
+  ASSERT_TRUE(url.has_value()) << text;
+  testing::internal::CaptureStdout();
+  const bool allowed = member_navigation_allowed(*url);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(allowed, GetParam().allowed) << text << " (path " << url->path << ")";
+  EXPECT_EQ(out, allowed ? "" : "[qel-desk] navigation hors espace VIP\n") << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, GateTable,
+    testing::Values(
+        // The root and every allowed prefix, exact or followed by '/'.
+        GateCase{"https://{h}/", true}, GateCase{"https://{h}", true},
+        GateCase{"https://{h}/vaza", true}, GateCase{"https://{h}/vaza/", true},
+        GateCase{"https://{h}/vaza/vip", true}, GateCase{"https://{h}/compte/login", true},
+        GateCase{"https://{h}/academy/x", true}, GateCase{"https://{h}/blog", true},
+        GateCase{"https://{h}/news/1", true}, GateCase{"https://{h}/preuves", true},
+        GateCase{"https://{h}/equipe", true}, GateCase{"https://{h}/copytrading/a/b", true},
+        GateCase{"https://{h}/resultats-vardo/2024", true}, GateCase{"https://{h}/edge-lab", true},
+        GateCase{"https://{h}/broker", true}, GateCase{"https://{h}/tarifs", true},
+        GateCase{"https://{h}/vip", true}, GateCase{"https://{h}/contact", true},
+        GateCase{"https://{h}/legal/cgv", true}, GateCase{"https://{h}/api/auth", true},
+        GateCase{"https://{h}/api/auth/callback", true},
+        // Query, fragment, port and user information are not examined.
+        GateCase{"https://{h}/vaza/vip?next=/admin#top", true},
+        GateCase{"https://{h}:8443/vaza", true}, GateCase{"https://user:pw@{h}/vaza", true},
+        // The parser normalises scheme and host case and resolves dot segments.
+        GateCase{"HTTPS://{h}/vaza", true}, GateCase{"https://KESTRAMOVILA.COM/vaza", true},
+        GateCase{"https://{h}/./vaza", true}, GateCase{"https://{h}/admin/../vaza/vip", true},
+        GateCase{"https://{h}/vaza/../admin", false}, GateCase{"https://{h}/vaza/%2e%2e/admin", false},
+        GateCase{"https://{h}/vaza/..", true},  // resolves to "/"
+        // Prefixes are whole segments and case-sensitive; percent-encoding is kept.
+        GateCase{"https://{h}/VAZA", false}, GateCase{"https://{h}/deskx", false},
+        GateCase{"https://{h}/vazax", false}, GateCase{"https://{h}/api/authx", false},
+        GateCase{"https://{h}/api", false}, GateCase{"https://{h}/%76aza", false},
+        GateCase{"https://{h}/vaza%2Fvip", false}, GateCase{"https://{h}//vaza", false},
+        // Other schemes and hosts.
+        GateCase{"http://{h}/vaza", false}, GateCase{"wss://{h}/vaza", false},
+        GateCase{"https://www.{h}/vaza", false}, GateCase{"https://{h}.evil.test/vaza", false},
+        GateCase{"https://evil.test/vaza", false}, GateCase{"https://evil.test\\@{h}/vaza", false},
+        GateCase{"https://{h}@evil.test/vaza", false}, GateCase{"https://{h}./vaza", false},
+        GateCase{"about:blank", false}, GateCase{"data:text/html,hi", false},
+        GateCase{"qel://app/index.html", false}, GateCase{"file:///vaza", false}));
+
+TEST(Gate, UnparseableUrlIsRefusedWithOneLine) {
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(member_navigation_allowed(qel::shell::Url{}));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[qel-desk] navigation hors espace VIP\n");
+}
+
+TEST(Gate, EveryRefusalWritesItsOwnLine) {
+  auto refused = qel::shell::parse_url("https://evil.test/");
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 3; ++i) member_navigation_allowed(*refused);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "[qel-desk] navigation hors espace VIP\n[qel-desk] navigation hors espace VIP\n"
+            "[qel-desk] navigation hors espace VIP\n");
+}
+
+TEST(Url, ParsesAndRejects) {
+  auto u = qel::shell::parse_url("https://User@Example.COM:443/a/./b/../c?q=1#f");
+  ASSERT_TRUE(u);
+  EXPECT_EQ(u->scheme, "https");
+  EXPECT_EQ(u->host, "example.com");
+  EXPECT_FALSE(u->port.has_value());  // default port dropped
+  EXPECT_EQ(u->path, "/a/c");
+  EXPECT_EQ(u->query, "q=1");
+  EXPECT_EQ(u->fragment, "f");
+  EXPECT_EQ(qel::shell::url_origin(*u), "https://example.com");
+  EXPECT_EQ(qel::shell::url_origin(*qel::shell::parse_url("http://localhost:1420/")),
+            "http://localhost:1420");
+  for (const char* bad : {"", "vaza/vip", "https://", "https://host:99999/", "https://ho st/",
+                          "https://host:12a/", "1http://x/"})
+    EXPECT_FALSE(qel::shell::parse_url(bad).has_value()) << bad;
+}
+
+}  // namespace

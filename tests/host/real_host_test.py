@@ -1,0 +1,424 @@
+"""The real host binary under Xvfb with WebKitGTK, driven through the test control channel.
+
+Run by CTest (one test class per CTest test, each with its own Xvfb and data folder):
+QEL_VAZA_BINARY names the test build's executable, QEL_BUILD_DIR its build folder.
+"""
+from __future__ import annotations
+
+import http.server
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import threading
+import unittest
+
+from qel_control import RealHost
+
+BINARY = os.environ.get("QEL_VAZA_BINARY", "build-test/src/qel-vaza")
+SOURCE_DIR = os.environ.get("QEL_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "../..")))
+REFUSAL = "[qel-desk] navigation hors espace VIP\n"
+SENDER_REFUSED = ("Appel refusé : seules les pages de l'application et de l'espace membre peuvent "
+                  "utiliser les commandes.")
+
+# Settles a bridge call in the page and reports how: ["ok", value] or ["err", reason type, reason].
+SETTLE = """
+const settle = (p) => p.then((v) => ["ok", v], (e) => ["err", typeof e, e]);
+"""
+
+
+class LocalSite:
+    """Other-origin pages on 127.0.0.1 (a page, and a frame that reports its own invoke)."""
+
+    PAGES = {
+        "/page.html": "<!doctype html><title>autre origine</title><p>autre</p>",
+        "/frame.html": """<!doctype html><script>
+          window.__QEL_HOST__.invoke("greet", {name: "cadre"}).then(
+            (v) => parent.postMessage({ok: true, v}, "*"),
+            (e) => parent.postMessage({ok: false, type: typeof e, e}, "*"));
+        </script>""",
+    }
+
+    def __init__(self) -> None:
+        pages = self.PAGES
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):  # noqa: N802
+                body = pages.get(self.path.split("?")[0])
+                self.send_response(200 if body else 404)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.end_headers()
+                self.wfile.write((body or "").encode())
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.origin = "http://127.0.0.1:%d" % self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self) -> None:
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def screenshot_dir() -> str:
+    path = os.path.join(SOURCE_DIR, "docs", "screenshots")
+    os.makedirs(path, exist_ok=True)
+    return path
+
+
+class StartUp(unittest.TestCase):
+    """Without --journal: exactly one window, the member-site window."""
+
+    def test_one_main_window(self):
+        with RealHost(BINARY) as host:
+            main = host.wait_loaded("main")
+            windows = host.windows()
+            self.assertEqual([w["label"] for w in windows], ["main"])
+            self.assertEqual(main["title"], "QEL Vaza — Mon espace")
+            self.assertEqual((main["width"], main["height"]), (1440, 920))
+            self.assertEqual((main["min_width"], main["min_height"]), (1024, 700))
+            ua = "QELVaza/1.0 (KESTRAMOVILA VIP Desktop; macOS)"
+            self.assertEqual(main["user_agent"], ua)
+            self.assertEqual(host.eval("main", "return navigator.userAgent"), ua)
+            self.assertTrue(main["url"].startswith("https://kestramovila.com/"), main["url"])
+            # The start-up page is allowed: nothing refused, and no journal window.
+            self.assertEqual(host.stdout_lines, [])
+            host.snapshot("main", os.path.join(screenshot_dir(), "host-main-window.png"))
+            self.assertEqual(host.quit(), 0)
+
+
+class Journal(unittest.TestCase):
+    """--journal and open_workspace open vaza_trader on the embedded page."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.host = RealHost(BINARY, args=["--journal"]).start()
+        cls.journal = cls.host.wait_loaded("vaza_trader")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.host.close()
+
+    def test_journal_window_on_the_embedded_page(self):
+        j = self.journal
+        self.assertEqual(j["title"], "QEL Vaza — Journal local historique")
+        self.assertEqual(j["url"], "qel://app/index.html")
+        self.assertEqual((j["width"], j["height"]), (1200, 820))
+        self.assertEqual((j["min_width"], j["min_height"]), (900, 600))
+        self.assertNotIn("QELVaza", j["user_agent"])
+        self.assertEqual(sorted(w["label"] for w in self.host.windows()), ["main", "vaza_trader"])
+        facts = self.host.eval("vaza_trader", """
+            const db = await new Promise((ok, ko) => {
+              const r = indexedDB.open("qel-host-probe"); r.onsuccess = () => ok(r.result); r.onerror = () => ko(r.error);
+            });
+            db.close();
+            return {origin: location.origin, secure: isSecureContext, uuid: crypto.randomUUID().length,
+                    modules: document.querySelectorAll("script[type=module]").length,
+                    hosted: typeof window.__QEL_HOST__.invoke, owner: "__QEL_OWNER_BUILD__" in window,
+                    clipboard: typeof navigator.clipboard?.writeText, localStorage: typeof localStorage.setItem};
+        """)
+        self.assertEqual(facts, {"origin": "qel://app", "secure": True, "uuid": 36, "modules": 1,
+                                 "hosted": "function", "owner": False, "clipboard": "function",
+                                 "localStorage": "function"})
+
+    def test_every_built_file_is_served_with_its_type(self):
+        dist = os.path.join(SOURCE_DIR, "dist")
+        files = []
+        for root, _, names in os.walk(dist):
+            for name in names:
+                files.append("/" + os.path.relpath(os.path.join(root, name), dist).replace(os.sep, "/"))
+        answers = self.host.eval("vaza_trader", """
+            const out = {};
+            for (const path of %s) {
+              const r = await fetch(path);
+              out[path] = [r.status, r.headers.get("content-type"), (await r.arrayBuffer()).byteLength];
+            }
+            out["/missing.js"] = await fetch("/missing.js").then((r) => r.status, () => "refused");
+            return out;
+        """ % json.dumps(files))
+        for path in files:
+            status, ctype, size = answers[path]
+            self.assertEqual(status, 200, path)
+            self.assertEqual(size, os.path.getsize(os.path.join(dist, path[1:])), path)
+            expected = {".js": "text/javascript", ".css": "text/css", ".html": "text/html",
+                        ".woff2": "font/woff2", ".woff": "font/woff", ".svg": "image/svg+xml"}
+            ext = os.path.splitext(path)[1]
+            if ext in expected:
+                self.assertTrue(ctype.startswith(expected[ext]), (path, ctype))
+        self.assertEqual(answers["/missing.js"], 404)
+
+    def test_dynamic_import_of_a_chunk(self):
+        chunks = [n for n in os.listdir(os.path.join(SOURCE_DIR, "dist", "assets")) if n.endswith(".js")]
+        # import() needs a module importer: an inline module script of the page does the loading.
+        result = self.host.eval("vaza_trader", """
+            const done = new Promise((ok) => addEventListener("qel-test-imported", (e) => ok(e.detail), {once: true}));
+            const s = document.createElement("script");
+            s.type = "module";
+            s.textContent = `
+              const out = [];
+              for (const name of ${JSON.stringify(%s)}) {
+                try { out.push(typeof (await import("./assets/" + name))); } catch (e) { out.push(String(e)); }
+              }
+              dispatchEvent(new CustomEvent("qel-test-imported", {detail: JSON.stringify(out)}));`;
+            document.body.append(s);
+            const result = JSON.parse(await done);
+            s.remove();
+            return result;
+        """ % json.dumps(chunks))
+        self.assertEqual(result, ["object"] * len(chunks))
+
+    def test_second_request_only_focuses_and_a_closed_window_comes_back(self):
+        before = self.host.window("vaza_trader")
+        answer = self.host.invoke("open_workspace", {"space": "local-journal"})
+        self.assertEqual(answer, {"ok": True, "value": None, "error": ""})
+        page = self.host.eval("vaza_trader", "return await window.__QEL_HOST__.invoke('open_workspace', {space: 'local-journal'})")
+        self.assertIsNone(page)
+        after = self.host.window("vaza_trader")
+        self.assertEqual(after["created_us"], before["created_us"])
+        self.assertEqual(after["loads_finished"], before["loads_finished"])  # not reloaded
+        self.assertEqual([w["label"] for w in self.host.windows()].count("vaza_trader"), 1)
+
+        host = self.host
+        host.snapshot("vaza_trader", os.path.join(screenshot_dir(), "host-journal-window.png"))
+        host.close_window("vaza_trader")
+        host.wait_for(lambda: host.window("vaza_trader") is None)
+        self.assertEqual(host.invoke("open_workspace", {"space": "local-journal"})["ok"], True)
+        again = host.wait_loaded("vaza_trader")
+        self.assertNotEqual(again["created_us"], before["created_us"])
+        self.assertEqual(again["url"], "qel://app/index.html")
+
+    def test_z_main_window_closed_then_vip_is_refused(self):
+        # Runs last in this class (names sort): the main window does not come back.
+        host = self.host
+        self.assertTrue(host.invoke("open_workspace", {"space": "vip"})["ok"])
+        host.close_window("main")
+        host.wait_for(lambda: host.window("main") is None)
+        for space in ("vip", "trader"):
+            self.assertEqual(host.invoke("open_workspace", {"space": space}),
+                             {"ok": False, "value": None, "error": "Fenêtre Reze DAD introuvable."})
+        self.assertEqual([w["label"] for w in host.windows()], ["vaza_trader"])
+
+
+class Bridge(unittest.TestCase):
+    """The invoke bridge: results, rejections as plain text, and the sender check."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.site = LocalSite()
+        cls.host = RealHost(BINARY, args=["--journal"]).start()
+        cls.host.wait_loaded("vaza_trader")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.host.close()
+        cls.site.close()
+
+    def call(self, js: str, label: str = "vaza_trader"):
+        return self.host.eval(label, SETTLE + js)
+
+    def test_results_and_rejections(self):
+        cases = [
+            ("greet", {"name": "été"}, ["ok", "Hello, été!"]),
+            ("greet", {"name": ""}, ["ok", "Hello, !"]),
+            ("Greet", {"name": "x"}, ["err", "string", "Commande inconnue : Greet"]),
+            ("greet", {"name": 42}, ["err", "string", "Argument invalide pour greet : name doit être un texte."]),
+            ("greet", {}, ["err", "string", "Argument manquant pour greet : name."]),
+            ("open_workspace", {"space": "owner"}, ["err", "string", "Cet espace est réservé à l'équipe KESTRAMOVILA."]),
+            ("open_workspace", {"space": "Vip"}, ["err", "string", "Espace inconnu : Vip"]),
+            ("trigger_go", {"itemId": -1, "confirm": True},
+             ["err", "string", "Argument invalide pour trigger_go : itemId doit être un entier de 0 à 4294967295."]),
+        ]
+        for command, args, expected in cases:
+            got = self.call("return settle(window.__QEL_HOST__.invoke(%s, %s));" % (json.dumps(command), json.dumps(args)))
+            self.assertEqual(got, expected, command)
+
+    def test_async_command_settles_from_the_worker_pool(self):
+        # Nothing listens on the studio's port in tests: the command must still settle, with text.
+        got = self.call("return settle(window.__QEL_HOST__.invoke('studio_pairing'));")
+        self.assertEqual(got[0], "err")
+        self.assertEqual(got[1], "string")
+        many = self.call("""
+            const all = await Promise.all(Array.from({length: 8}, () => settle(window.__QEL_HOST__.invoke("studio_health"))));
+            return all.map((r) => r[0] === "ok" || r[1] === "string");
+        """)
+        self.assertEqual(many, [True] * 8)
+
+    def test_subframe_of_the_app_origin_is_refused(self):
+        got = self.call("""
+            const f = document.createElement("iframe");
+            f.src = "/index.html?frame";
+            await new Promise((ok) => { f.onload = ok; document.body.append(f); });
+            const r = await settle(f.contentWindow.__QEL_HOST__.invoke("greet", {name: "x"}));
+            f.remove();
+            return r;
+        """)
+        self.assertEqual(got, ["err", "string", SENDER_REFUSED])
+
+    def test_cross_origin_frame_is_refused(self):
+        got = self.call("""
+            const f = document.createElement("iframe");
+            const answer = new Promise((ok) => addEventListener("message", (e) => ok(e.data), {once: true}));
+            f.src = %s;
+            document.body.append(f);
+            const r = await answer;
+            f.remove();
+            return r;
+        """ % json.dumps(self.site.origin + "/frame.html"))
+        self.assertEqual(got, {"ok": False, "type": "string", "e": SENDER_REFUSED})
+
+    def test_other_origin_top_document_is_refused_and_cannot_reach_the_handler(self):
+        host = self.host
+        try:
+            host.load("vaza_trader", self.site.origin + "/page.html")
+            host.wait_for(lambda: host.eval("vaza_trader", "return location.origin === %s && document.readyState === 'complete'" % json.dumps(self.site.origin)))
+            got = self.call("""
+                return [await settle(window.__QEL_HOST__.invoke("greet", {name: "x"})),
+                        typeof window.webkit?.messageHandlers?.qelBridge];
+            """)
+            self.assertEqual(got, [["err", "string", SENDER_REFUSED], "undefined"])
+            # Its links do not reach the opener either: it was granted to the app origin only.
+            start = len(host.opened())
+            self.call("""
+                const a = Object.assign(document.createElement("a"), {href: "https://example.org/x", target: "_blank"});
+                document.body.append(a); a.click();
+            """)
+            self.assertEqual(host.opened()[start:], [])
+        finally:
+            host.load("vaza_trader", "qel://app/index.html")
+            host.wait_for(lambda: host.eval("vaza_trader", "return location.href === 'qel://app/index.html' && document.readyState === 'complete'"))
+
+    def test_opener_takes_qualifying_link_clicks(self):
+        host = self.host
+        start = len(host.opened())
+        self.call("""
+            const link = (href, target) => {
+              const a = Object.assign(document.createElement("a"), {href, target: target || ""});
+              a.textContent = href; document.body.append(a); return a;
+            };
+            const click = (a, init) => a.dispatchEvent(new MouseEvent("click", {bubbles: true, cancelable: true, button: 0, ...init}));
+            link("https://example.org/doc", "_blank").click();
+            click(link("mailto:contact@example.org"), {ctrlKey: true});
+            click(link("tel:+33100000000"), {shiftKey: true});
+            click(link("https://example.org/no-1", "_blank"), {metaKey: true});
+            click(link("https://example.org/no-2", "_blank"), {button: 1});
+            click(link("ftp://example.org/no-3", "_blank"), {});
+            const cancelled = link("https://example.org/no-4", "_blank");
+            cancelled.addEventListener("click", (e) => e.preventDefault());
+            cancelled.click();
+            for (const a of document.querySelectorAll("a[href*='example.org'], a[href^='tel:']")) a.remove();
+        """)
+        host.wait_for(lambda: len(host.opened()) >= start + 3)
+        self.assertEqual(host.opened()[start:], ["https://example.org/doc", "mailto:contact@example.org",
+                                                 "tel:+33100000000"])
+
+
+class Gate(unittest.TestCase):
+    """Navigations of the main window outside the member area are refused with one log line."""
+
+    def test_refused_navigations_write_one_line_each(self):
+        with RealHost(BINARY) as host:
+            host.wait_loaded("main")
+            self.assertEqual(host.stdout_lines, [])
+            before = host.window("main")["url"]
+            host.load("main", "https://evil.test/vaza")
+            host.wait_for(lambda: len(host.stdout_lines) >= 1)
+            host.load("main", "http://kestramovila.com/vaza/vip")
+            host.wait_for(lambda: len(host.stdout_lines) >= 2)
+            # A frame inside the page is judged too.
+            host.eval("main", """
+                const f = document.createElement("iframe");
+                f.src = "https://www.kestramovila.com/vaza";
+                document.documentElement.append(f);
+            """)
+            host.wait_for(lambda: len(host.stdout_lines) >= 3)
+            # An allowed navigation writes nothing.
+            host.load("main", "https://kestramovila.com/vaza/vip")
+            host.wait_for(lambda: host.window("main")["url"] == "https://kestramovila.com/vaza/vip"
+                          and not host.window("main")["loading"])
+            self.assertEqual(host.quit(), 0)
+            self.assertEqual(host.stdout_lines, [REFUSAL] * 3)
+            self.assertNotEqual(before, "https://evil.test/vaza")
+
+
+class Persistence(unittest.TestCase):
+    """IndexedDB and local storage of the journal window survive a restart."""
+
+    def test_value_survives_restart(self):
+        data_home = tempfile.mkdtemp(prefix="qel-persist-")
+        try:
+            with RealHost(BINARY, args=["--journal"], data_home=data_home) as host:
+                host.wait_loaded("vaza_trader")
+                host.eval("vaza_trader", """
+                    const db = await new Promise((ok, ko) => {
+                      const r = indexedDB.open("qel-host-test", 1);
+                      r.onupgradeneeded = () => r.result.createObjectStore("kv");
+                      r.onsuccess = () => ok(r.result); r.onerror = () => ko(r.error);
+                    });
+                    await new Promise((ok, ko) => {
+                      const tx = db.transaction("kv", "readwrite");
+                      tx.objectStore("kv").put({montant: 1234.5, note: "clôture été"}, "k");
+                      tx.oncomplete = ok; tx.onerror = () => ko(tx.error);
+                    });
+                    db.close();
+                    localStorage.setItem("qel_member_id", "M-42");
+                """)
+                self.assertEqual(host.quit(), 0)
+            self.assertTrue(os.path.isdir(os.path.join(data_home, "com.kestramovila.vaza")))
+            with RealHost(BINARY, args=["--journal"], data_home=data_home) as host:
+                host.wait_loaded("vaza_trader")
+                got = host.eval("vaza_trader", """
+                    const db = await new Promise((ok, ko) => {
+                      const r = indexedDB.open("qel-host-test", 1);
+                      r.onupgradeneeded = () => r.result.createObjectStore("kv");
+                      r.onsuccess = () => ok(r.result); r.onerror = () => ko(r.error);
+                    });
+                    const value = await new Promise((ok, ko) => {
+                      const r = db.transaction("kv").objectStore("kv").get("k");
+                      r.onsuccess = () => ok(r.result ?? null); r.onerror = () => ko(r.error);
+                    });
+                    db.close();
+                    return [value, localStorage.getItem("qel_member_id")];
+                """)
+                self.assertEqual(got, [{"montant": 1234.5, "note": "clôture été"}, "M-42"])
+        finally:
+            shutil.rmtree(data_home, ignore_errors=True)
+
+
+class Install(unittest.TestCase):
+    """Command-line answers and the install layout."""
+
+    def test_command_line(self):
+        version = subprocess.run([BINARY, "--version"], capture_output=True, text=True, timeout=30)
+        self.assertEqual((version.returncode, version.stdout), (0, "QEL Vaza 1.0.0\n"))
+        usage = subprocess.run([BINARY, "--help"], capture_output=True, text=True, timeout=30)
+        self.assertEqual(usage.returncode, 0)
+        self.assertIn("--journal", usage.stdout)
+        wrong = subprocess.run([BINARY, "--jornal"], capture_output=True, text=True, timeout=30)
+        self.assertEqual(wrong.returncode, 2)
+        self.assertIn("--jornal", wrong.stderr)
+
+    def test_install_layout(self):
+        prefix = tempfile.mkdtemp(prefix="qel-install-")
+        try:
+            subprocess.run(["cmake", "--install", os.environ["QEL_BUILD_DIR"], "--prefix", prefix],
+                           check=True, capture_output=True, timeout=120)
+            expected = ["bin/qel-vaza", "share/applications/com.kestramovila.vaza.desktop"] + [
+                "share/icons/hicolor/%s/apps/com.kestramovila.vaza.png" % s for s in ("32x32", "128x128", "256x256")]
+            for rel in expected:
+                self.assertTrue(os.path.isfile(os.path.join(prefix, rel)), rel)
+            self.assertTrue(os.access(os.path.join(prefix, "bin/qel-vaza"), os.X_OK))
+            with open(os.path.join(prefix, "share/applications/com.kestramovila.vaza.desktop")) as f:
+                entry = f.read()
+            self.assertIn("Exec=qel-vaza", entry)
+            self.assertIn("Icon=com.kestramovila.vaza", entry)
+            if shutil.which("desktop-file-validate"):
+                subprocess.run(["desktop-file-validate", os.path.join(prefix, "share/applications/com.kestramovila.vaza.desktop")], check=True)
+        finally:
+            shutil.rmtree(prefix, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    unittest.main()
