@@ -9,6 +9,7 @@
 #include <charconv>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string_view>
 
 namespace qel::hub::detail {
@@ -37,8 +38,13 @@ struct ListDeleter {
 struct Receiver {
   long last_status = 0;      // code of the latest status line
   bool headers_done = false; // the final (non-1xx) header block has ended
+  bool too_large = false;
   std::string body;
 };
+
+// Hub and studio answers are small JSON documents; a body past this size is refused rather
+// than allowed to exhaust memory.
+constexpr std::size_t kMaxBodyBytes = std::size_t{64} << 20;
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto* rx = static_cast<Receiver*>(user);
@@ -64,7 +70,16 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   auto* rx = static_cast<Receiver*>(user);
   const std::size_t length = size * count;
   rx->headers_done = true;
-  rx->body.append(data, length);
+  if (rx->body.size() + length > kMaxBodyBytes) {
+    rx->too_large = true;
+    return 0;  // curl stops the transfer with a write error
+  }
+  try {
+    rx->body.append(data, length);
+  } catch (const std::bad_alloc&) {
+    rx->too_large = true;
+    return 0;
+  }
   return length;
 }
 
@@ -201,6 +216,8 @@ HttpOutcome perform_exchange(const HttpRequest& request) {
     out.error = got_headers
                     ? "Operation timed out: the answer body was not complete " + ms + " ms after the headers"
                     : "Operation timed out: no answer status and headers within " + ms + " ms";
+  } else if (rx.too_large) {
+    out.error = "answer body larger than " + std::to_string(kMaxBodyBytes >> 20) + " MiB";
   } else if (!multi_error.empty()) {
     out.error = multi_error;
   } else {

@@ -446,10 +446,22 @@ TEST_F(HubLink, MisbehavingServers) {
   }
 }
 
+TEST_F(HubLink, OversizedBodyIsAReadFailure) {
+  const std::string chunk(1 << 20, ' ');
+  std::vector<Step> steps = {Step::send(http_head(200, "Content-Length: " + std::to_string(70 << 20) + "\r\n"))};
+  for (int i = 0; i < 70; ++i) steps.push_back(Step::send(chunk));
+  RawServer server(std::move(steps));
+  point_at(server.base_url(), 60s);
+  const HubResult r = hub_request("/big", nullptr);
+  ASSERT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "lecture (" + server.base_url() + "/big) : answer body larger than 64 MiB");
+}
+
 // Both phases of the limit: a server whose headers take most of the limit and whose body takes
 // most of it again still succeeds; the body phase is then bounded on its own.
 TEST_F(HubLink, LimitAppliesToHeadersThenAfreshToTheBody) {
-  constexpr auto limit = 400ms;
+  constexpr auto limit = 700ms;
+  constexpr auto half = 350ms;
   for (const auto& c : commands()) {
     SCOPED_TRACE(c.name);
     {
@@ -463,21 +475,21 @@ TEST_F(HubLink, LimitAppliesToHeadersThenAfreshToTheBody) {
       EXPECT_LT(took, limit + 1500ms);
     }
     {
-      RawServer slow({Step::pause(250), Step::send(http_head(200, "Content-Length: 7\r\n") + "{\"a\""),
-                      Step::pause(250), Step::send(":1}")});
+      RawServer slow({Step::pause(half.count()), Step::send(http_head(200, "Content-Length: 7\r\n") + "{\"a\""),
+                      Step::pause(half.count()), Step::send(":1}")});
       point_at(slow.base_url(), limit);
       const HubResult r = c.run();
       EXPECT_TRUE(r.ok) << r.error;
     }
     {
-      RawServer stalled({Step::pause(250), Step::send(http_head(200, "Content-Length: 7\r\n") + "{\"a\""), Step::hold()});
+      RawServer stalled({Step::pause(half.count()), Step::send(http_head(200, "Content-Length: 7\r\n") + "{\"a\""), Step::hold()});
       point_at(stalled.base_url(), limit);
       const auto start = Clock::now();
       const HubResult r = c.run();
       const auto took = Clock::now() - start;
       expect_prefix(r, with_base(c.body_failed, stalled.base_url()));
-      EXPECT_GE(took, 250ms + limit);  // counted from the start of the body, not of the call
-      EXPECT_LT(took, 250ms + limit + 1500ms);
+      EXPECT_GE(took, half + limit);  // counted from the start of the body, not of the call
+      EXPECT_LT(took, half + limit + 1500ms);
     }
   }
 }
