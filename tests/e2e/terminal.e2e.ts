@@ -73,7 +73,17 @@ test("opens without a feed: placeholder, no-feed strip, twelve symbols, signals 
     "Signaux Vardo 320 publiés",
     "Demandes de copie 1287 enregistrées · 14 en cours",
   ]);
-  expect(await page.locator(".ms-table").first().locator(".ms-row").count()).toBe(320);
+  // The long list draws its first rows, then the rest as it is scrolled.
+  const list = page.locator(".signals-table .ms-body");
+  expect(await list.locator(".ms-row").count()).toBe(60);
+  for (let i = 0; i < 10 && (await list.locator(".ms-row").count()) < 320; i++) {
+    await list.evaluate((el) => el.scrollTo(0, el.scrollHeight));
+    await page.waitForTimeout(50);
+  }
+  expect(await list.locator(".ms-row").count()).toBe(320);
+  expect(await list.locator(".ms-row").last().locator("strong").textContent()).toBe(
+    (signals320.signals[319] as { symbol: string }).symbol,
+  );
   // Markup inside hub texts stays text.
   expect(await page.locator(".ms-row b").count()).toBe(0);
   expect(await page.locator(".metric-card .val").allTextContents()).toEqual(["1287", "14", "18\u202f452\u202f311\u00a0€", "184\u202f523\u00a0€"]);
@@ -122,8 +132,16 @@ test("leaving the terminal brings the shell back and nothing asks the hub any mo
   const { page } = await openPage(1440, (p) => p.clock.install());
   const path = "/api/vaza/vardo-signals";
   await expect.poll(() => hubHits(path)).toBe(1);
+  const list = page.locator(".signals-table .ms-body");
+  await list.evaluate((el) => el.scrollTo(0, el.scrollHeight));
+  await expect.poll(() => list.getAttribute("data-rows")).toBe("160");
+  const top = await list.evaluate((el) => el.scrollTop);
+  expect(top).toBeGreaterThan(0);
   await page.clock.runFor(30_000);
   await expect.poll(() => hubHits(path)).toBe(2);
+  // The 30 s redraw keeps the rows drawn and the reader's place in the list.
+  await expect.poll(() => list.locator(".ms-row").count()).toBe(160);
+  expect(await list.evaluate((el) => el.scrollTop)).toBe(top);
   await page.locator('.v3-pill[data-route="overview"]').click();
   await page.locator(".sidebar").waitFor({ state: "visible" });
   expect(await page.locator(".topbar").isVisible()).toBe(true);

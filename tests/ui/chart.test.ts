@@ -30,7 +30,19 @@ function mount(options: Partial<Parameters<typeof candleChart>[0]> = {}): Candle
   svg.getBoundingClientRect = () => ({ left: 0, top: 0, width: 1600, height: 640, right: 1600, bottom: 640, x: 0, y: 0, toJSON: () => ({}) });
   return chart;
 }
-const bodies = () => chart!.el.querySelectorAll(".candle-layer rect.body");
+interface Box { x: number; y: number; w: number; h: number; up: boolean }
+/** The rectangles drawn by the body (or volume) paths, left to right. */
+function boxes(selector: string): Box[] {
+  const out: Box[] = [];
+  for (const path of chart!.el.querySelectorAll(selector)) {
+    const up = path.classList.contains("up");
+    for (const m of (path.getAttribute("d") ?? "").matchAll(/M(-?[\d.]+) (-?[\d.]+)h([\d.]+)v([\d.]+)h-[\d.]+Z/g)) {
+      out.push({ x: Number(m[1]), y: Number(m[2]), w: Number(m[3]), h: Number(m[4]), up });
+    }
+  }
+  return out.sort((a, b) => a.x - b.x);
+}
+const bodies = () => boxes(".candle-layer .bodies");
 const wheel = (deltaY: number) =>
   chart!.el.querySelector("svg")!.dispatchEvent(new WheelEvent("wheel", { deltaY, bubbles: true, cancelable: true }));
 const hit = () => chart!.el.querySelector(".chart-hit")!;
@@ -66,15 +78,29 @@ describe("with candles", () => {
     const layout = chartLayout(320, true);
     const rects = bodies();
     expect(rects).toHaveLength(80);
+    rects.forEach((rect, i) => {
+      const bar = bars[i]!;
+      expect(rect.x).toBeCloseTo(barX(i, scale) - scale.bodyWidth / 2, 1);
+      expect(rect.w).toBeCloseTo(scale.bodyWidth, 1);
+      expect(rect.y).toBeCloseTo(Math.min(priceY(bar.o, scale, layout), priceY(bar.c, scale, layout)), 1);
+      expect(rect.up).toBe(bar.c >= bar.o);
+    });
     const last = bars[79]!;
-    const rect = rects[79]!;
-    expect(Number(rect.getAttribute("x"))).toBeCloseTo(barX(79, scale) - scale.bodyWidth / 2, 1);
-    expect(Number(rect.getAttribute("y"))).toBeCloseTo(Math.min(priceY(last.o, scale, layout), priceY(last.c, scale, layout)), 1);
-    expect(rect.getAttribute("fill")).toBe(last.c >= last.o ? "#72c8ac" : "#ee9292");
+    expect(chart!.el.querySelector(".bodies.up")!.getAttribute("fill")).toBe("#72c8ac");
+    expect(chart!.el.querySelector(".bodies.down")!.getAttribute("fill")).toBe("#ee9292");
+    const wicks = (chart!.el.querySelector(".wicks.up")!.getAttribute("d") ?? "") + (chart!.el.querySelector(".wicks.down")!.getAttribute("d") ?? "");
+    expect(wicks.match(/M/g)).toHaveLength(80);
+    const lastWick = `M${Math.round(barX(79, scale) * 100) / 100} ${Math.round(priceY(last.h, scale, layout) * 100) / 100}V${Math.round(priceY(last.l, scale, layout) * 100) / 100}`;
+    expect(wicks).toContain(lastWick);
     const labels = [...chart!.el.querySelectorAll(".grid-layer text:not(.time-label)")].map((t) => t.textContent);
     expect(labels[0]).toBe(priceText(scale.top, "EURUSD"));
     expect(labels[6]).toBe(priceText(scale.bottom, "EURUSD"));
-    expect(chart!.el.querySelectorAll(".volume-layer rect")).toHaveLength(80);
+    const volumes = boxes(".volume-layer path");
+    expect(volumes).toHaveLength(80);
+    const tallest = Math.max(...bars.map((b) => b.v));
+    const v79 = volumes[79]!;
+    expect(v79.y + v79.h).toBeCloseTo(266, 1); // volume bars stand on y = 266
+    expect(v79.h).toBeCloseTo((last.v / tallest) * 32, 1);
     const stats = chart!.el.querySelector(".candle-stats")!;
     expect(stats.querySelector(".cs-name")!.textContent).toBe("EURUSD");
     expect(stats.querySelector(".cs-price")!.textContent).toBe(priceText(last.c, "EURUSD"));
@@ -106,7 +132,7 @@ describe("with candles", () => {
   test("flat prices draw 1-unit bodies", () => {
     provider.candleData.set("EURUSD", minuteCandles(10, 1).map((c) => ({ ...c, o: 1, h: 1, l: 1, c: 1 })));
     mount({ initialTF: "M1" });
-    expect([...bodies()].map((r) => r.getAttribute("height"))).toEqual(Array(10).fill("1"));
+    expect(bodies().map((r) => r.h)).toEqual(Array(10).fill(1));
   });
 
   test("wheel zoom stays within 40 and 320 bars, drag widens into the past up to 480", () => {
@@ -123,7 +149,7 @@ describe("with candles", () => {
     expect(bodies()).toHaveLength(40 + 160); // zoom out keeps the offset
     chart!.el.querySelector<HTMLElement>('.tf-btn[data-tf="M1"]')!.click();
     expect(bodies()).toHaveLength(80);
-  }, 20_000);
+  });
 
   test("a symbol change after zoom and drag shows the newest 80 bars again", () => {
     provider.candleData.set("GBPUSD", minuteCandles(480, 1.27));

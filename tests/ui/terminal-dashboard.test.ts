@@ -67,6 +67,18 @@ describe("signals", () => {
   });
 });
 
+test("a long list draws its first 60 rows, or as many as were drawn before", () => {
+  const many = { ok: true as const, data: { signals: Array.from({ length: 150 }, (_, i) => ({ id: i, symbol: `S${i}` })) } };
+  const first = dom(signalsSectionHtml(many));
+  expect(first.querySelector(".v3-section-title")!.textContent).toBe("Signaux Vardo 150 publiés");
+  expect(first.querySelectorAll(".ms-row")).toHaveLength(60);
+  expect(first.querySelector<HTMLElement>(".ms-body")!.dataset.rows).toBe("60");
+  expect(first.querySelector(".ms-row:last-child strong")!.textContent).toBe("S59");
+  const again = dom(signalsSectionHtml(many, 130));
+  expect(again.querySelectorAll(".ms-row")).toHaveLength(130);
+  expect(dom(signalsSectionHtml(many, 400)).querySelectorAll(".ms-row")).toHaveLength(150);
+});
+
 describe("copy aggregates", () => {
   const perf = {
     total: 12,

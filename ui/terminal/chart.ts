@@ -80,37 +80,61 @@ function gridMarkup(scale: PriceScale, layout: ChartLayout, bars: readonly Candl
   return out;
 }
 
+/**
+ * Candles as four paths (rising and falling wicks, rising and falling bodies): each wick a
+ * vertical segment from high to low, each body a rectangle of body width centred on the bar's x,
+ * at least 1 high. A few long paths draw far faster than one element per bar.
+ */
 function candlesMarkup(scale: PriceScale, layout: ChartLayout, bars: readonly Candle[]): string {
-  const parts: string[] = [];
+  let upWicks = "";
+  let downWicks = "";
+  let upBodies = "";
+  let downBodies = "";
   const half = scale.bodyWidth / 2;
+  const width = n(scale.bodyWidth);
   for (let i = 0; i < bars.length; i++) {
     const bar = bars[i] as Candle;
-    const colour = bar.c >= bar.o ? UP : DOWN;
     const x = barX(i, scale);
     const yOpen = priceY(bar.o, scale, layout);
     const yClose = priceY(bar.c, scale, layout);
     const top = Math.min(yOpen, yClose);
     const bodyHeight = Math.max(1, Math.abs(yOpen - yClose));
-    parts.push(
-      `<line class="wick" x1="${n(x)}" y1="${n(priceY(bar.h, scale, layout))}" x2="${n(x)}" y2="${n(priceY(bar.l, scale, layout))}" stroke="${colour}" stroke-width="1"/>` +
-        `<rect class="body" x="${n(x - half)}" y="${n(top)}" width="${n(scale.bodyWidth)}" height="${n(bodyHeight)}" fill="${colour}" fill-opacity="0.9"/>`,
-    );
+    const wick = `M${n(x)} ${n(priceY(bar.h, scale, layout))}V${n(priceY(bar.l, scale, layout))}`;
+    const body = `M${n(x - half)} ${n(top)}h${width}v${n(bodyHeight)}h-${width}Z`;
+    if (bar.c >= bar.o) {
+      upWicks += wick;
+      upBodies += body;
+    } else {
+      downWicks += wick;
+      downBodies += body;
+    }
   }
-  return parts.join("");
+  return (
+    `<path class="wicks up" d="${upWicks}" stroke="${UP}" stroke-width="1" fill="none"/>` +
+    `<path class="wicks down" d="${downWicks}" stroke="${DOWN}" stroke-width="1" fill="none"/>` +
+    `<path class="bodies up" d="${upBodies}" fill="${UP}" fill-opacity="0.9"/>` +
+    `<path class="bodies down" d="${downBodies}" fill="${DOWN}" fill-opacity="0.9"/>`
+  );
 }
 
+/** Volume bars as two paths, standing on the band's base, in the bar's colour at 0.45. */
 function volumeMarkup(scale: PriceScale, layout: ChartLayout, bars: readonly Candle[]): string {
-  const parts: string[] = [];
+  let up = "";
+  let down = "";
   const half = scale.bodyWidth / 2;
+  const width = n(scale.bodyWidth);
   const base = layout.volumeBase;
   for (let i = 0; i < bars.length; i++) {
     const bar = bars[i] as Candle;
     const h = (Math.max(0, bar.v) / scale.maxVolume) * (layout.volumeBand - 12);
-    parts.push(
-      `<rect x="${n(barX(i, scale) - half)}" y="${n(base - h)}" width="${n(scale.bodyWidth)}" height="${n(h)}" fill="${bar.c >= bar.o ? UP : DOWN}" fill-opacity="0.45"/>`,
-    );
+    const rect = `M${n(barX(i, scale) - half)} ${n(base - h)}h${width}v${n(h)}h-${width}Z`;
+    if (bar.c >= bar.o) up += rect;
+    else down += rect;
   }
-  return parts.join("");
+  return (
+    `<path class="volumes up" d="${up}" fill="${UP}" fill-opacity="0.45"/>` +
+    `<path class="volumes down" d="${down}" fill="${DOWN}" fill-opacity="0.45"/>`
+  );
 }
 
 function liveLineMarkup(quote: Quote, scale: PriceScale, layout: ChartLayout, symbol: string): string {

@@ -155,14 +155,30 @@ function signalRow(raw: unknown): string {
   );
 }
 
-export function signalsSectionHtml(outcome: Outcome<SignalsAnswer>): string {
+/** Signal rows drawn at once; the list draws the next ones as it is scrolled towards its end. */
+export const SIGNAL_ROWS_FIRST = 60;
+export const SIGNAL_ROWS_STEP = 100;
+
+/** Markup of the signal rows from index `from` (included) to `to` (excluded). */
+export function signalRowsHtml(signals: readonly unknown[], from: number, to: number): string {
+  let out = "";
+  for (let i = from; i < Math.min(to, signals.length); i++) out += signalRow(signals[i]);
+  return out;
+}
+
+/**
+ * The signals section. With many signals only the first `rows` rows are drawn; the table's body
+ * records how many in `data-rows` and the view adds the others as the list is scrolled.
+ */
+export function signalsSectionHtml(outcome: Outcome<SignalsAnswer>, rows = SIGNAL_ROWS_FIRST): string {
   if (outcome.ok && outcome.data.signals.length > 0) {
     const signals = outcome.data.signals;
+    const drawn = Math.min(signals.length, Math.max(rows, SIGNAL_ROWS_FIRST));
     return (
       sectionTitle("Signaux Vardo", `${signals.length} publiés`) +
-      `<div class="ms-table"><div class="ms-head"><span>Signal</span><span>Sens · Niv.</span><span>Statut</span>` +
+      `<div class="ms-table signals-table"><div class="ms-head"><span>Signal</span><span>Sens · Niv.</span><span>Statut</span>` +
       `<span class="ms-num">Source</span><span class="ms-num">Publié</span></div>` +
-      `<div class="ms-body">${signals.map(signalRow).join("")}</div></div>`
+      `<div class="ms-body" data-rows="${drawn}">${signalRowsHtml(signals, 0, drawn)}</div></div>`
     );
   }
   const error = outcome.ok ? "" : outcome.error;
@@ -255,6 +271,30 @@ export function copySectionHtml(outcome: Outcome<CopyPerformance>): string {
   return out;
 }
 
-export function dashboardHtml(signals: Outcome<SignalsAnswer>, copy: Outcome<CopyPerformance>): string {
-  return signalsSectionHtml(signals) + copySectionHtml(copy);
+export function dashboardHtml(
+  signals: Outcome<SignalsAnswer>,
+  copy: Outcome<CopyPerformance>,
+  signalRows = SIGNAL_ROWS_FIRST,
+): string {
+  return signalsSectionHtml(signals, signalRows) + copySectionHtml(copy);
+}
+
+/** Distance from the end of the signals list at which the next rows are drawn, in pixels. */
+const MORE_ROWS_MARGIN = 600;
+
+/** Draws further signal rows into the table body whenever it is scrolled near its end. */
+export function wireSignalRows(dash: HTMLElement, outcome: Outcome<SignalsAnswer>): void {
+  const body = dash.querySelector<HTMLElement>(".signals-table .ms-body");
+  if (!body || !outcome.ok) return;
+  const signals = outcome.data.signals;
+  const more = (): void => {
+    let drawn = Number(body.dataset.rows);
+    while (drawn < signals.length && body.scrollTop + body.clientHeight >= body.scrollHeight - MORE_ROWS_MARGIN) {
+      const next = Math.min(signals.length, drawn + SIGNAL_ROWS_STEP);
+      body.insertAdjacentHTML("beforeend", signalRowsHtml(signals, drawn, next));
+      drawn = next;
+      body.dataset.rows = String(drawn);
+    }
+  };
+  body.addEventListener("scroll", more, { passive: true });
 }

@@ -5,7 +5,7 @@ import { escapeHtml, showToast } from "../shell/helpers";
 import { loadModule } from "../shell/modules";
 import { findSymbol, isCatalogueId } from "./catalogue";
 import { candleChart, type CandleChart } from "./chart";
-import { dashboardHtml, fetchCopyPerformance, fetchVardoSignals, nodataCardHtml } from "./dashboard";
+import { dashboardHtml, fetchCopyPerformance, fetchVardoSignals, nodataCardHtml, wireSignalRows } from "./dashboard";
 import { initCommandPalette as createPalette, SELECT_SYMBOL_EVENT, type CommandPalette, type PaletteRoute } from "./palette";
 import { marketData } from "./provider";
 import { terminalTopBar, type TopBar } from "./topbar";
@@ -101,7 +101,15 @@ export async function refreshDashboard(): Promise<void> {
   const [signals, copy] = await Promise.all([fetchVardoSignals(), fetchCopyPerformance()]);
   // Answers that arrive after the terminal was left (or rebuilt) are dropped.
   if (!dash.isConnected || build !== generation) return;
-  dash.innerHTML = dashboardHtml(signals, copy);
+  // The redraw keeps the reader's place: rows already drawn and the scroll positions.
+  const list = dash.querySelector<HTMLElement>(".signals-table .ms-body");
+  const listTop = list?.scrollTop ?? 0;
+  const dashTop = dash.scrollTop;
+  dash.innerHTML = dashboardHtml(signals, copy, Number(list?.dataset.rows ?? 0));
+  wireSignalRows(dash, signals);
+  dash.scrollTop = dashTop;
+  const newList = dash.querySelector<HTMLElement>(".signals-table .ms-body");
+  if (newList) newList.scrollTop = listTop;
 }
 
 function stopDashboardTimer(): void {
