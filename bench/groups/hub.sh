@@ -19,8 +19,7 @@ import json
 import os
 import statistics
 import sys
-import threading
-import time
+import subprocess
 
 sys.path.insert(0, os.path.join(os.environ["QEL_SOURCE_DIR"], "tests", "hub"))
 sys.path.insert(0, os.path.join(os.environ["QEL_SOURCE_DIR"], "tests", "host"))
@@ -48,43 +47,41 @@ def percentile(values, p):
     return ordered[min(len(ordered) - 1, int(round(p / 100 * (len(ordered) - 1))))]
 
 
-def direct_once():
-    # A new connection per request, as the host's client makes one per exchange.
-    conn = http.client.HTTPConnection("127.0.0.1", 8791, timeout=30)
-    conn.request("GET", PATH)
-    body = conn.getresponse().read()
-    conn.close()
-    json.loads(body)
+# Direct requests from Node (one process, no relay): a new connection per request, as the
+# host's client makes one per exchange.
+DIRECT = r"""
+import { request } from "node:http";
+const [rounds, total, inFlight, path] = process.argv.slice(1).map((v, i) => (i < 3 ? Number(v) : v));
+const once = () => new Promise((resolve, reject) => {
+  const req = request({ host: "127.0.0.1", port: 8791, path, agent: false }, (res) => {
+    const chunks = [];
+    res.on("data", (c) => chunks.push(c));
+    res.on("end", () => { JSON.parse(Buffer.concat(chunks).toString()); resolve(); });
+  });
+  req.on("error", reject);
+  req.end();
+});
+for (let i = 0; i < 10; i++) await once();
+const times = [];
+for (let i = 0; i < rounds; i++) {
+  const t0 = process.hrtime.bigint();
+  await once();
+  times.push(Number(process.hrtime.bigint() - t0) / 1e6);
+}
+let left = total;
+const lane = async () => { while (left > 0) { left--; await once(); } };
+const t0 = process.hrtime.bigint();
+await Promise.all(Array.from({ length: inFlight }, lane));
+const ms = Number(process.hrtime.bigint() - t0) / 1e6;
+console.log(JSON.stringify({ times, rate: total / (ms / 1000) }));
+"""
 
 
-def direct_round_trips(n):
-    times = []
-    for _ in range(n):
-        t0 = time.perf_counter()
-        direct_once()
-        times.append((time.perf_counter() - t0) * 1000)
-    return times
-
-
-def direct_throughput(total, in_flight):
-    left = [total]
-    lock = threading.Lock()
-
-    def worker():
-        while True:
-            with lock:
-                if left[0] == 0:
-                    return
-                left[0] -= 1
-            direct_once()
-
-    threads = [threading.Thread(target=worker) for _ in range(in_flight)]
-    t0 = time.perf_counter()
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
-    return total / (time.perf_counter() - t0)
+def direct_figures(rounds, total, in_flight):
+    result = subprocess.run(["node", "--input-type=module", "-e", DIRECT, str(rounds), str(total),
+                             str(in_flight), PATH], check=True, capture_output=True, text=True)
+    answer = json.loads(result.stdout)
+    return answer["times"], answer["rate"]
 
 
 RELAY_ROUND_TRIPS = """
@@ -114,14 +111,13 @@ try:
         page = lambda script: host.eval("vaza_trader", script, timeout=600)
         log("hub: warming up")
         page(RELAY_ROUND_TRIPS % (10, PATH))
-        direct_round_trips(10)
-        log("hub: %d sequential round trips, relayed and direct" % rounds)
+        log("hub: %d sequential round trips relayed, then %d requests with %d in flight"
+            % (rounds, flight_total, IN_FLIGHT))
         relay = page(RELAY_ROUND_TRIPS % (rounds, PATH))
-        direct = direct_round_trips(rounds)
-        log("hub: %d requests, %d in flight" % (flight_total, IN_FLIGHT))
         relay_ms = page(RELAY_THROUGHPUT % (flight_total, PATH, IN_FLIGHT))
         relay_rate = flight_total / (relay_ms / 1000)
-        direct_rate = direct_throughput(flight_total, IN_FLIGHT)
+    log("hub: the same, direct")
+    direct, direct_rate = direct_figures(rounds, flight_total, IN_FLIGHT)
 finally:
     hub.stop()
 
@@ -130,6 +126,11 @@ relay_p99, direct_p99 = percentile(relay, 99), percentile(direct, 99)
 out("hub_relay_rtt_median", relay_median, "ms")
 out("hub_direct_rtt_median", direct_median, "ms")
 out("hub_relay_vs_direct_rtt_median", relay_median / direct_median, "x")
+# The page's clock is coarse (WebKit rounds performance.now()), so the means are given too.
+relay_mean, direct_mean = statistics.fmean(relay), statistics.fmean(direct)
+out("hub_relay_rtt_mean", relay_mean, "ms")
+out("hub_direct_rtt_mean", direct_mean, "ms")
+out("hub_relay_vs_direct_rtt_mean", relay_mean / direct_mean, "x")
 out("hub_relay_rtt_p99", relay_p99, "ms")
 out("hub_direct_rtt_p99", direct_p99, "ms")
 out("hub_relay_vs_direct_rtt_p99", relay_p99 / direct_p99, "x")
