@@ -92,6 +92,13 @@ describe("with candles", () => {
     expect(wicks.match(/M/g)).toHaveLength(80);
     const lastWick = `M${Math.round(barX(79, scale) * 100) / 100} ${Math.round(priceY(last.h, scale, layout) * 100) / 100}V${Math.round(priceY(last.l, scale, layout) * 100) / 100}`;
     expect(wicks).toContain(lastWick);
+    // Time labels are centred on bars 0, 19, 39, 59 and 79; the first one would cross the left edge.
+    const timeLabels = [...chart!.el.querySelectorAll(".time-label")];
+    expect(timeLabels.map((t) => [t.getAttribute("x"), t.getAttribute("text-anchor")])).toEqual([
+      ["0", "start"],
+      ...[19, 39, 59, 79].map((i) => [String(Math.round(barX(i, scale) * 100) / 100), "middle"]),
+    ]);
+    expect(timeLabels.map((t) => t.getAttribute("y"))).toEqual(Array(5).fill("314"));
     const labels = [...chart!.el.querySelectorAll(".grid-layer text:not(.time-label)")].map((t) => t.textContent);
     expect(labels[0]).toBe(priceText(scale.top, "EURUSD"));
     expect(labels[6]).toBe(priceText(scale.bottom, "EURUSD"));

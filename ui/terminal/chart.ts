@@ -50,6 +50,9 @@ export function timeLabel(t: number, tf: Timeframe): string {
   return (tf === "D1" ? dayFormat : timeFormat).format(new Date(t * 1000));
 }
 
+/** Half the width of a five-character time label at size 10 in drawing units. */
+const TIME_LABEL_HALF_WIDTH = 16;
+
 const n = (value: number): string => String(Math.round(value * 100) / 100);
 
 function placeholderMarkup(symbol: string, height: number): string {
@@ -75,7 +78,10 @@ function gridMarkup(scale: PriceScale, layout: ChartLayout, bars: readonly Candl
   for (const i of timeLabelIndexes(bars.length)) {
     const bar = bars[i];
     if (!bar) continue;
-    out += `<text class="time-label" x="${n(barX(i, scale))}" y="${labelY}" text-anchor="middle" fill="#86939e" font-size="10" font-family="${MONO}">${escapeHtml(timeLabel(bar.t, tf))}</text>`;
+    // Centred on its bar, except where that would push the text out past the drawing's left edge.
+    const x = barX(i, scale);
+    const place = x < TIME_LABEL_HALF_WIDTH ? `x="0" text-anchor="start"` : `x="${n(x)}" text-anchor="middle"`;
+    out += `<text class="time-label" ${place} y="${labelY}" fill="#86939e" font-size="10" font-family="${MONO}">${escapeHtml(timeLabel(bar.t, tf))}</text>`;
   }
   return out;
 }
