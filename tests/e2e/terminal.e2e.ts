@@ -125,6 +125,12 @@ test("Ctrl+K, usd, Enter makes EURUSD active with its toast", async () => {
   expect(await page.locator("#v3-wl .wl-row.active strong").textContent()).toBe("EURUSD");
   expect(await page.locator(".candle-layer").textContent()).toContain("symbole: EURUSD");
   expect(await page.locator("#v3-info h4").textContent()).toBe("EURUSD · Symbole sélectionné");
+  // A watchlist row and a timeframe button do the same with the pointer.
+  await page.locator('#v3-wl .wl-row[data-symbol="BTCUSD"]').click();
+  await expect.poll(() => page.locator("#toasts .toast.info").allTextContents()).toContain("BTCUSD sélectionné");
+  expect(await page.locator(".candle-layer").textContent()).toContain("symbole: BTCUSD");
+  await page.locator('.tf-btn[data-tf="H4"]').click();
+  expect(await page.locator(".tf-btn.active").allTextContents()).toEqual(["H4"]);
   await page.context().close();
 });
 
