@@ -21,9 +21,26 @@ std::optional<Settings> settings_override;
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
+// Dots written as "%2e"/"%2E" count as dots: a hub that decodes the path before resolving it
+// would otherwise see a ".." that the check below let through.
+std::string with_encoded_dots_decoded(const std::string& path) {
+  std::string out;
+  out.reserve(path.size());
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '%' && i + 2 < path.size() && path[i + 1] == '2' && (path[i + 2] == 'e' || path[i + 2] == 'E')) {
+      out.push_back('.');
+      i += 2;
+    } else {
+      out.push_back(path[i]);
+    }
+  }
+  return out;
+}
+
 // A hub path must start with "/" and never hold two dots in a row.
 bool hub_path_allowed(const std::string& path) {
-  return !path.empty() && path.front() == '/' && path.find("..") == std::string::npos;
+  return !path.empty() && path.front() == '/' && path.find("..") == std::string::npos &&
+         with_encoded_dots_decoded(path).find("..") == std::string::npos;
 }
 
 HttpOutcome exchange(std::string url, std::chrono::milliseconds limit) {

@@ -55,7 +55,8 @@ class HubLink : public ::testing::Test {
 TEST_F(HubLink, RefusedPathsSendNothing) {
   auto server = answering(200, "{}");
   point_at(server->base_url());
-  for (const std::string path : {"", "api/vaza/probe", "/api/../probe", "/a..b", "..", "/..", "/x/.."}) {
+  for (const std::string path : {"", "api/vaza/probe", "/api/../probe", "/a..b", "..", "/..", "/x/..",
+                                 "/api/%2e%2e/probe", "/api/.%2E/probe", "/x?m=%2E."}) {
     const HubResult r = hub_request(path, nullptr);
     EXPECT_FALSE(r.ok) << path;
     EXPECT_EQ(r.error, "Chemin hub invalide.") << path;
@@ -67,7 +68,7 @@ TEST_F(HubLink, PathsAreSentAsGiven) {
   auto server = answering(200, "{}");
   point_at(server->base_url());
   const std::vector<std::string> paths = {"/", "/api/vaza/copy-history?member=a%20b&x=1", "//api//x",
-                                          "/./api/x", "/a.b/c."};
+                                          "/./api/x", "/a.b/c.", "/a.%2fb%2E"};
   for (const auto& path : paths) EXPECT_TRUE(hub_request(path, nullptr).ok) << path;
   const auto received = server->requests();
   ASSERT_EQ(received.size(), paths.size());
