@@ -89,3 +89,38 @@ test("the add-account dialog and a toast, at 1440 and 600 px", async () => {
     await page.context().close();
   }
 });
+
+test.each([
+  { width: 1151, sidebar: 236, drawer: false },
+  { width: 1150, sidebar: 208, drawer: false },
+  { width: 701, sidebar: 208, drawer: false },
+  { width: 700, sidebar: 236, drawer: true },
+])("at $width px the sidebar is $sidebar px wide (drawer: $drawer)", async ({ width, sidebar, drawer }) => {
+  const page = await (await browser.newContext({ viewport: { width, height: 800 } })).newPage();
+  await page.goto(`${server.url}#help`);
+  await page.locator(".guide-steps").waitFor();
+  expect((await page.locator(".sidebar").boundingBox())?.width).toBe(sidebar);
+  expect(await page.locator(".mobile-nav").isVisible()).toBe(drawer);
+  expect(await horizontalOverflow(page)).toBeLessThanOrEqual(0);
+  await page.context().close();
+});
+
+test("with reduced motion the drawer slides without transition and the spinner stands still", async () => {
+  for (const [motion, expected] of [["reduce", ["0s", "none"]], ["no-preference", ["0.2s", "spin"]]] as const) {
+    const context = await browser.newContext({ viewport: { width: 600, height: 800 }, reducedMotion: motion });
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await page.locator(".panel").first().waitFor();
+    const looks = await page.evaluate(() => {
+      const loading = document.createElement("div");
+      loading.className = "loading";
+      document.getElementById("page-body")?.append(loading);
+      return [
+        getComputedStyle(document.querySelector(".sidebar")!).transitionDuration,
+        getComputedStyle(loading, "::before").animationName,
+      ];
+    });
+    expect(looks).toEqual(expected);
+    await context.close();
+  }
+});

@@ -57,10 +57,16 @@ return value;
 """
 
 
-def start_journal(data_home: str) -> RealHost:
-    host = RealHost(BINARY, args=["--journal"], data_home=data_home).start()
-    host.wait_loaded(LABEL, timeout=60)
-    return host
+class Journal(RealHost):
+    """The host started with --journal on a given data folder; entering waits for the page."""
+
+    def __init__(self, data_home: str) -> None:
+        super().__init__(BINARY, args=["--journal"], data_home=data_home)
+
+    def start(self, timeout: float = 30) -> "Journal":
+        super().start(timeout)
+        self.wait_loaded(LABEL, timeout=60)
+        return self
 
 
 def page_state(host: RealHost, route: str) -> dict:
@@ -82,7 +88,7 @@ class FirstStart(unittest.TestCase):
     def test_account_survives_a_restart(self):
         data_home = tempfile.mkdtemp(prefix="qel-store-first-")
         try:
-            with start_journal(data_home) as host:
+            with Journal(data_home) as host:
                 self.assertEqual(page_state(host, "accounts"), {"status": STORAGE_OK, "errors": []})
                 created = host.eval(LABEL, WAIT + """
                     document.getElementById("first-account").click();
@@ -101,7 +107,7 @@ class FirstStart(unittest.TestCase):
                 host.snapshot(LABEL, os.path.join(SOURCE_DIR, "docs", "screenshots", "store-real-host-accounts.png"))
                 self.assertEqual(host.quit(), 0)
 
-            with start_journal(data_home) as host:
+            with Journal(data_home) as host:
                 self.assertEqual(page_state(host, "accounts"), {"status": STORAGE_OK, "errors": []})
                 cards = host.eval(LABEL, WAIT + """
                     await until(() => document.querySelector(".account-card"));
@@ -149,7 +155,7 @@ class CrashSafety(unittest.TestCase):
         try:
             seq = 0
             for round_number in range(20):
-                host = start_journal(data_home)
+                host = Journal(data_home).start()
                 try:
                     state = page_state(host, "settings")
                     self.assertEqual(state, {"status": STORAGE_OK, "errors": []}, "round %d" % round_number)
