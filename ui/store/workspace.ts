@@ -232,7 +232,6 @@ export function openWorkspaceDatabase(): Promise<IDBDatabase> {
     };
     request.onsuccess = () => resolve(request.result);
     request.onerror = unavailable;
-    request.onblocked = unavailable;
   });
   return databasePromise;
 }
