@@ -71,6 +71,11 @@ window.terminalBench = (runs: number) => {
     dash.innerHTML = dashboardHtml(sig, copy);
   });
   const rows = dash.querySelectorAll(".signals-table .ms-row").length;
+  // For comparison: every one of the 500 rows drawn at once.
+  const dashboardAll = timings(runs, () => {
+    dash.innerHTML = dashboardHtml(sig, copy, 500);
+  });
+  const rowsAll = dash.querySelectorAll(".signals-table .ms-row").length;
   const titled = dash.querySelector(".v3-section-title")?.textContent ?? "";
-  return { m5, m5Bodies, m1All, m1Bodies, dashboard, rows, titled };
+  return { m5, m5Bodies, m1All, m1Bodies, dashboard, rows, titled, dashboardAll, rowsAll };
 };

@@ -21,11 +21,11 @@ try {
   await page.goto(server.url);
   await page.waitForFunction(() => typeof window.terminalBench === "function");
   const r = (await page.evaluate((n) => window.terminalBench(n), runs)) as {
-    m5: number[]; m5Bodies: number; m1All: number[]; m1Bodies: number; dashboard: number[]; rows: number; titled: string;
+    m5: number[]; m5Bodies: number; m1All: number[]; m1Bodies: number; dashboard: number[]; rows: number; titled: string; dashboardAll: number[]; rowsAll: number;
   };
   if (errors.length > 0) throw new Error(errors.join("\n"));
   process.stderr.write(`chart bars drawn: ${r.m5Bodies} bodies (M5), ${r.m1Bodies} bodies (M1 deepest); dashboard: "${r.titled}", ${r.rows} rows drawn at once\n`);
-  if (r.m1Bodies !== 480 || !r.titled.includes("500 publiés")) throw new Error("benchmark page did not draw what it should");
+  if (r.m1Bodies !== 480 || !r.titled.includes("500 publiés") || r.rowsAll !== 500) throw new Error("benchmark page did not draw what it should");
   const m5 = stats(r.m5);
   const m1 = stats(r.m1All);
   const dash = stats(r.dashboard);
@@ -35,6 +35,9 @@ try {
   out.push(`terminal_chart_redraw_480bars_best ${m1.best.toFixed(2)} ms`);
   out.push(`terminal_dashboard_redraw_500_median ${dash.median.toFixed(2)} ms`);
   out.push(`terminal_dashboard_redraw_500_best ${dash.best.toFixed(2)} ms`);
+  const all = stats(r.dashboardAll);
+  out.push(`terminal_dashboard_redraw_500_all_rows_median ${all.median.toFixed(2)} ms`);
+  out.push(`terminal_dashboard_redraw_500_all_rows_best ${all.best.toFixed(2)} ms`);
 } finally {
   await browser.close();
   await server.close();
