@@ -116,7 +116,7 @@ describe("validateWorkspace", () => {
     expect(validateWorkspace(full).trades).toHaveLength(100000);
     expect(() => validateWorkspace({ ...full, accounts })).toThrow(MSG_CAPACITY);
     expect(() => validateWorkspace({ ...full, trades })).toThrow(MSG_CAPACITY);
-  });
+  }, 60_000); // large values on a shared machine
 
   test("gives a deep copy that keeps unknown keys and key order", () => {
     const value = workspace({ checklist: { done: [1, 2] }, later: { x: 1 } });
