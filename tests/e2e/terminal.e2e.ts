@@ -163,6 +163,39 @@ test("leaving the terminal brings the shell back and nothing asks the hub any mo
   await page.context().close();
 });
 
+test("every repeating timer of the terminal stops when it is left", async () => {
+  const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+  await context.addInitScript(() => {
+    // Counts the intervals that are running: started and not yet cleared.
+    const live = new Set<unknown>();
+    const start = window.setInterval.bind(window);
+    const stop = window.clearInterval.bind(window);
+    window.setInterval = ((handler: TimerHandler, ms?: number, ...args: unknown[]) => {
+      const id = start(handler, ms, ...args);
+      live.add(id);
+      return id;
+    }) as typeof window.setInterval;
+    window.clearInterval = ((id?: number) => {
+      live.delete(id);
+      stop(id);
+    }) as typeof window.clearInterval;
+    (window as unknown as { liveIntervals: () => number }).liveIntervals = () => live.size;
+  });
+  const page = await context.newPage();
+  const liveIntervals = () => page.evaluate(() => (window as unknown as { liveIntervals: () => number }).liveIntervals());
+  await page.goto(`${server.url}#overview`);
+  await page.locator(".sidebar").waitFor();
+  const baseline = await liveIntervals();
+  await page.evaluate(() => (window.location.hash = "#terminal"));
+  await page.locator(".ticker-strip").waitFor();
+  // chart, watchlist, ticker strip, clock, dashboard
+  expect(await liveIntervals()).toBe(baseline + 5);
+  await page.evaluate(() => (window.location.hash = "#journal"));
+  await page.locator(".sidebar").waitFor({ state: "visible" });
+  expect(await liveIntervals()).toBe(baseline);
+  await context.close();
+});
+
 test("leaving while the ticker strip is still loading leaves no strip behind", async () => {
   let release: () => void = () => {};
   const held = new Promise<void>((ok) => (release = ok));
