@@ -60,3 +60,18 @@ describe("computeStats", () => {
     expect(stats.drawdown).toBe(3);
   });
 });
+
+test("times that are not in the normalised form still sort as text", () => {
+  const stats = computeStats([
+    makeTrade({ ticket: "1", net: 1, closedAt: "2026-01-05T10:00:00" }),
+    makeTrade({ ticket: "2", net: 2, closedAt: "2026-01-05 09:00:00" }), // a space sorts before T
+    makeTrade({ ticket: "3", net: 4, closedAt: "2026-01-04T23:00:00" }),
+    makeTrade({ ticket: "4", net: 8, closedAt: "2026-01-05T09:30:00" }),
+  ]);
+  expect(stats.curve.map((p) => p.date)).toEqual([
+    "2026-01-04T23:00:00",
+    "2026-01-05 09:00:00",
+    "2026-01-05T09:30:00",
+    "2026-01-05T10:00:00",
+  ]);
+});

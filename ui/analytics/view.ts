@@ -34,8 +34,12 @@ function metricsHtml(stats: TradeStats): string {
   )}${metricHtml("Profit factor des sorties", profitFactorText(stats.profitFactor), "Gains nets des sorties / pertes nettes")}</div>`;
 }
 
-export function curveSvg(stats: TradeStats): string {
-  const { points, low, high } = curveGeometry(stats.curve);
+/**
+ * The curve drawing. Its two point lists are left out of the markup and set on the elements
+ * afterwards (setCurvePoints): with many operations they are megabytes of text that the HTML
+ * parser need not read.
+ */
+export function curveSvg(stats: TradeStats, low: number, high: number): string {
   const first = stats.curve[0]?.date.slice(0, 10) ?? "";
   const last = stats.curve[stats.curve.length - 1]?.date.slice(0, 10) ?? "";
   const grid = [40, 125, 210]
@@ -51,13 +55,18 @@ export function curveSvg(stats: TradeStats): string {
     '<stop offset="0" stop-color="#d5b36f" stop-opacity="0.2"/><stop offset="1" stop-color="#d5b36f" stop-opacity="0"/>' +
     "</linearGradient></defs>" +
     grid +
-    `<polygon points="40,225 ${points} 900,225" fill="url(#area)"/>` +
-    `<polyline points="${points}" fill="none" stroke="#d5b36f" stroke-width="2.4"/>` +
+    '<polygon fill="url(#area)"/>' +
+    '<polyline fill="none" stroke="#d5b36f" stroke-width="2.4"/>' +
     label(40, 245, first) +
     label(900, 245, last, true) +
     label(45, 28, `Max. ${formatAccountMoney(high)} · Min. ${formatAccountMoney(low)}`) +
     "</svg>"
   );
+}
+
+function setCurvePoints(root: ParentNode, points: string): void {
+  root.querySelector("svg.equity-chart polygon")?.setAttribute("points", `40,225 ${points} 900,225`);
+  root.querySelector("svg.equity-chart polyline")?.setAttribute("points", points);
 }
 
 function contributionHtml(stats: TradeStats): string {
@@ -109,6 +118,7 @@ export function renderAnalytics(): void {
   }
   const stats = computeStats(accountPeriodTrades());
   let content: string;
+  let points = "";
   if (stats.count === 0) {
     content = emptyStateHtml(
       "Les résultats apparaîtront après ton premier import",
@@ -116,15 +126,18 @@ export function renderAnalytics(): void {
       linkButtonHtml("journal", "Ouvrir le journal", true),
     );
   } else {
+    const geometry = curveGeometry(stats.curve);
+    points = geometry.points;
     content =
       metricsHtml(stats) +
       `<section class="panel"><div class="panel-head"><h2>Courbe du résultat réalisé</h2><span class="badge neutral">${escapeHtml(
         accountCurrency(),
       )} · hors dépôts</span></div>
-<p class="muted">Cumul des profits et coûts importés. Cette courbe ne représente pas l’equity en temps réel.</p>${curveSvg(stats)}</section>` +
+<p class="muted">Cumul des profits et coûts importés. Cette courbe ne représente pas l’equity en temps réel.</p>${curveSvg(stats, geometry.low, geometry.high)}</section>` +
       `<div class="two-columns">${contributionHtml(stats)}${qualityHtml(stats)}</div>` +
       dayGridHtml(stats);
   }
   body.innerHTML = periodToolbarHtml() + content;
+  if (points !== "") setCurvePoints(body, points);
   bindPeriodToolbar(renderAnalytics);
 }

@@ -32,10 +32,55 @@ export interface TradeStats {
 
 type StatsInput = Pick<Trade, "id" | "kind" | "closedAt" | "net" | "commission" | "swap" | "fee" | "symbol">;
 
-function byTimeThenId(a: StatsInput, b: StatsInput): number {
-  if (a.closedAt !== b.closedAt) return a.closedAt < b.closedAt ? -1 : 1;
-  if (a.id !== b.id) return a.id < b.id ? -1 : 1;
-  return 0;
+/**
+ * The digits of a normalised time YYYY-MM-DDTHH:MM:SS as one number, which orders such times
+ * exactly as their text does; NaN for any other text (then the text itself is compared).
+ */
+function timeKey(text: string): number {
+  if (text.length !== 19) return NaN;
+  let key = 0;
+  for (let i = 0; i < 19; i++) {
+    const c = text.charCodeAt(i);
+    if (i === 4 || i === 7) {
+      if (c !== 45) return NaN;
+    } else if (i === 10) {
+      if (c !== 84) return NaN;
+    } else if (i === 13 || i === 16) {
+      if (c !== 58) return NaN;
+    } else if (c >= 48 && c <= 57) {
+      key = key * 10 + (c - 48);
+    } else {
+      return NaN;
+    }
+  }
+  return key;
+}
+
+/** Operations by closedAt (text order), then by id; sorted through numeric time keys. */
+function sortByTimeThenId(operations: StatsInput[]): StatsInput[] {
+  const keys = new Float64Array(operations.length);
+  for (let i = 0; i < operations.length; i++) keys[i] = timeKey((operations[i] as StatsInput).closedAt);
+  const compare = (i: number, j: number): number => {
+    const a = operations[i] as StatsInput;
+    const b = operations[j] as StatsInput;
+    const ka = keys[i] as number;
+    const kb = keys[j] as number;
+    if (ka === ka && kb === kb) {
+      if (ka !== kb) return ka - kb;
+    } else if (a.closedAt !== b.closedAt) {
+      return a.closedAt < b.closedAt ? -1 : 1;
+    }
+    if (a.id === b.id) return 0;
+    return a.id < b.id ? -1 : 1;
+  };
+  // Reports are usually imported in time order: check before paying for a sort.
+  let sorted = true;
+  for (let i = 1; i < operations.length && sorted; i++) sorted = compare(i - 1, i) <= 0;
+  if (sorted) return operations;
+  const order = new Uint32Array(operations.length);
+  for (let i = 0; i < order.length; i++) order[i] = i;
+  order.sort(compare);
+  return Array.from(order, (i) => operations[i] as StatsInput);
 }
 
 export function computeStats(trades: readonly StatsInput[]): TradeStats {
@@ -45,15 +90,7 @@ export function computeStats(trades: readonly StatsInput[]): TradeStats {
     if (trade.kind === "cash") cash += trade.net;
     else operations.push(trade);
   }
-  // Reports are usually imported in time order: check before paying for a sort.
-  let sorted = true;
-  for (let i = 1; i < operations.length; i++) {
-    if (byTimeThenId(operations[i - 1] as StatsInput, operations[i] as StatsInput) > 0) {
-      sorted = false;
-      break;
-    }
-  }
-  if (!sorted) operations.sort(byTimeThenId);
+  const ordered = sortByTimeThenId(operations);
 
   let count = 0;
   let wins = 0;
@@ -65,12 +102,12 @@ export function computeStats(trades: readonly StatsInput[]): TradeStats {
   let cumulative = 0;
   let peak = 0;
   let drawdown = 0;
-  const curve: CurvePoint[] = new Array(operations.length);
+  const curve: CurvePoint[] = new Array(ordered.length);
   const bySymbol = new Map<string, SymbolStats>();
   const byDay = new Map<string, number>();
 
-  for (let i = 0; i < operations.length; i++) {
-    const op = operations[i] as StatsInput;
+  for (let i = 0; i < ordered.length; i++) {
+    const op = ordered[i] as StatsInput;
     const close = op.kind === "close";
     if (close) {
       count++;
