@@ -1,8 +1,9 @@
 // Hub relay, desk commands and studio link: one exchange per call, fixed error texts.
 #include "hub/hub.h"
 
-#include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "hub/http_exchange.h"
 #include "hub/hub_settings.h"
