@@ -152,6 +152,7 @@ test("leaving the terminal brings the shell back and nothing asks the hub any mo
   await page.locator(".sidebar").waitFor({ state: "visible" });
   expect(await page.locator(".topbar").isVisible()).toBe(true);
   expect(await page.locator(".page-title").isVisible()).toBe(true);
+  expect(await page.locator(".app > footer").isVisible()).toBe(true);
   expect(await page.locator(".v3-topbar, .cmd-palette, #v3-ticker-strip").count()).toBe(0);
   expect(await page.locator("body").getAttribute("class")).not.toContain("v3-mode");
   const before = hub.requests.length;
@@ -225,7 +226,9 @@ test.each([
   await page.locator(".ticker-nodata").waitFor();
   expect(await page.locator(".v3-col-left").isVisible()).toBe(left);
   expect(await page.locator(".v3-col-right").isVisible()).toBe(right);
+  // The cockpit fills the window exactly: the page itself scrolls neither way.
   expect(await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth)).toBeLessThanOrEqual(0);
+  expect(await page.evaluate(() => document.documentElement.scrollHeight - window.innerHeight)).toBeLessThanOrEqual(0);
   await page.screenshot({ path: join(SCREENSHOT_DIR, `terminal-${width}.png`) });
   if (width === 1440) {
     await page.keyboard.press("Control+k");
