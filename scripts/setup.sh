@@ -12,7 +12,7 @@ PACKAGES=(
   libwebkitgtk-6.0-dev libgtk-4-dev
   libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
-  xvfb xauth dbus-x11 chromium imagemagick fonts-dejavu-core
+  xvfb xauth dbus-x11 chromium imagemagick fonts-dejavu-core fonts-noto-color-emoji
   procps
 )
 if ! command -v node >/dev/null 2>&1; then PACKAGES+=(nodejs npm); fi
