@@ -176,8 +176,20 @@ test("markup in a report, its file name and a note is shown as text everywhere, 
   await page.click('#account-form button[type="submit"]');
   await page.locator(".account-card").waitFor();
 
-  const fileName = `<b>rapport</b>${PAYLOAD}.html`;
   await open(page, "journal");
+  // Files that are not reports: a clear message, no review, nothing stored.
+  for (const [name, body, message] of [
+    ["terminal.log", "2026.01.05 10:00:00 order #1 buy", "Ce fichier est un journal technique."],
+    ["binaire.htm", "\u0000\u00ff\u0001PK\u0003\u0004", "Aucune opération financière reconnue."],
+  ] as const) {
+    await page.setInputFiles("#report-file", { name, mimeType: "application/octet-stream", buffer: Buffer.from(body, "latin1") });
+    await expect.poll(() => page.locator(".toast.error").last().innerText().catch(() => "")).toContain(message);
+    expect(await page.locator("#dialog[open]").count()).toBe(0);
+    expect(await page.locator("#report-file").inputValue()).toBe("");
+  }
+  expect(await page.locator(".journal-toolbar .muted").count()).toBe(1);
+
+  const fileName = `<b>rapport</b>${PAYLOAD}.html`;
   await chooseReport(page, fileName, Buffer.from(HOSTILE_REPORT));
   expect(await page.locator("#dialog h2").innerText()).toBe(fileName);
   expect(await page.locator("#dialog").innerText()).toContain(`Compte ${PAYLOAD}`);

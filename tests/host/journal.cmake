@@ -1,0 +1,12 @@
+# The journal's report import in the real host: a UTF-16 MT5 report chosen, reviewed, listed and
+# kept across a restart. Included by tests/host/CMakeLists.txt in test-hook builds.
+if(QEL_TEST_HOOKS)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME real_host.journal.Import
+           COMMAND Python3::Interpreter -m unittest -v journal_real_host_test.JournalImport
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(real_host.journal.Import PROPERTIES
+    LABELS "host;real-host"
+    TIMEOUT 300
+    ENVIRONMENT "QEL_VAZA_BINARY=$<TARGET_FILE:qel-vaza>;QEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTK_A11Y=none")
+endif()

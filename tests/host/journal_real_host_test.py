@@ -1,0 +1,97 @@
+"""The journal's report import inside the real host under Xvfb (WebKitGTK).
+
+A genuine MT5 report saved as UTF-16 LE is chosen through the journal's own file choice, reviewed,
+confirmed and listed; the trades are still there after the host restarts. Run by CTest
+(journal.cmake) with QEL_VAZA_BINARY naming the test build's executable.
+"""
+from __future__ import annotations
+
+import os
+import shutil
+import tempfile
+import unittest
+
+from qel_control import RealHost
+
+BINARY = os.environ.get("QEL_VAZA_BINARY", "build-test/src/qel-vaza")
+SOURCE_DIR = os.environ.get("QEL_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "../..")))
+REPORTS = os.environ.get("QEL_MT_REPORTS", os.path.join(SOURCE_DIR, "..", "shared", "fixtures", "mt-reports"))
+MT5_REPORT = "benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html"
+SCREENSHOT = os.path.join(SOURCE_DIR, "docs", "screenshots", "journal-host.png")
+
+# Resolves once the selector matches (polling inside the page).
+WAIT = """
+const until = async (test, ms = 20000) => {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = test();
+    if (value) return value;
+    if (Date.now() > end) throw new Error("délai dépassé");
+    await new Promise((ok) => setTimeout(ok, 50));
+  }
+};
+"""
+
+
+@unittest.skipUnless(os.path.isfile(os.path.join(REPORTS, MT5_REPORT)), "genuine reports not available")
+class JournalImport(unittest.TestCase):
+    def test_utf16_report_chosen_reviewed_listed_and_kept(self):
+        data_home = tempfile.mkdtemp(prefix="qel-journal-")
+        report = os.path.join(data_home, "ReportHistory-5036821030.html")
+        shutil.copyfile(os.path.join(REPORTS, MT5_REPORT), report)
+        with open(report, "rb") as f:
+            self.assertEqual(f.read(2), b"\xff\xfe")
+        try:
+            with RealHost(BINARY, args=["--journal"], data_home=data_home) as host:
+                host.wait_loaded("vaza_trader")
+                host.eval("vaza_trader", WAIT + """
+                    await until(() => document.getElementById("page-body"));
+                    location.hash = "#accounts";
+                    (await until(() => document.getElementById("add-account"))).click();
+                    const form = await until(() => document.getElementById("account-form"));
+                    form.elements.namedItem("name").value = "Compte MT5";
+                    form.elements.namedItem("currency").value = "USD";
+                    form.requestSubmit();
+                    await until(() => document.querySelector(".account-card"));
+                    location.hash = "#journal";
+                    await until(() => document.getElementById("report-file"));
+                """)
+                host.file_chooser([report])
+                review = host.eval("vaza_trader", WAIT + """
+                    document.querySelector('label[for="report-file"]').click();
+                    const confirm = await until(() => document.querySelector("#dialog[open] #confirm-import"));
+                    const tiles = [...document.querySelectorAll("#dialog .metric strong")].map((e) => e.textContent);
+                    return [document.querySelector("#dialog h2").textContent, tiles, confirm.textContent];
+                """)
+                self.assertEqual(review[0], "ReportHistory-5036821030.html")
+                self.assertEqual(review[1][:2], ["33", "0"])
+                self.assertIn("1324", review[1][2].replace("\u202f", "").replace(" ", ""))
+                self.assertEqual(review[2], "Importer 33 nouvelles lignes")
+                listed = host.eval("vaza_trader", WAIT + """
+                    document.getElementById("confirm-import").click();
+                    await until(() => !document.querySelector("#dialog[open]"));
+                    return [document.querySelectorAll("#page-body tbody tr").length,
+                            document.querySelector(".toast")?.textContent];
+                """)
+                self.assertEqual(listed, [33, "33 lignes importées. 0 doublons ignorés."])
+                os.makedirs(os.path.dirname(SCREENSHOT), exist_ok=True)
+                host.snapshot("vaza_trader", SCREENSHOT)
+                self.assertEqual(host.quit(), 0)
+
+            with RealHost(BINARY, args=["--journal"], data_home=data_home) as host:
+                host.wait_loaded("vaza_trader")
+                kept = host.eval("vaza_trader", WAIT + """
+                    await until(() => document.getElementById("page-body"));
+                    location.hash = "#journal";
+                    await until(() => document.querySelector("#page-body tbody tr"));
+                    return [document.querySelector(".journal-toolbar .muted").textContent,
+                            document.querySelector("#page-body tbody tr small").textContent];
+                """)
+                self.assertEqual(kept[0], "33 lignes")
+                self.assertTrue(kept[1].startswith("#5257"))
+        finally:
+            shutil.rmtree(data_home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,119 @@
+// @vitest-environment happy-dom
+import "fake-indexeddb/auto";
+import { beforeEach, describe, expect, test, vi } from "vitest";
+import type { ImportResult } from "../../ui/import/report";
+import { openTradeDetail } from "../../ui/journal/detail";
+import { formatMoney } from "../../ui/shell/helpers";
+import { openImportReview } from "../../ui/journal/review";
+import * as store from "../../ui/store/workspace";
+import { type Trade, type Workspace, markStorageReady } from "../../ui/store/workspace";
+import { makeTrade } from "./fixtures/trades";
+
+function workspace(trades: Trade[]): Workspace {
+  return {
+    version: 1,
+    accounts: [{ id: "acc", name: "Compte <i>réel</i>", broker: "", currency: "EUR", type: "real", initialBalance: null }],
+    trades,
+    imports: [],
+    selectedAccount: "acc",
+    checklist: {},
+  };
+}
+
+function result(trades: Trade[], rejected: string[] = []): ImportResult {
+  return { trades, rejected, warnings: ["Avertissement <b>un</b>", "Deux"], format: "MT4 / positions clôturées" };
+}
+
+const dialog = () => document.getElementById("dialog") as HTMLDialogElement;
+const tiles = () => [...dialog().querySelectorAll(".metric strong")].map((e) => e.textContent);
+
+beforeEach(() => {
+  document.body.innerHTML =
+    '<div id="page-actions"></div><div id="page-body"></div><div id="toasts"></div><dialog id="dialog"></dialog>';
+  vi.restoreAllMocks();
+});
+
+describe("import review", () => {
+  const noted = makeTrade({ ticket: "1", net: 10, note: "à garder", strategy: "plan" });
+
+  test("counts, conflicts, refusals and the file's net, all as text", () => {
+    markStorageReady(workspace([noted]));
+    const refusals = Array.from({ length: 120 }, (_, i) => `Ligne ${i + 2} : symbole absent.`);
+    openImportReview(
+      result(
+        [
+          makeTrade({ ticket: "1", net: 11 }), // conflict
+          makeTrade({ ticket: "2", net: 5 }),
+          makeTrade({ ticket: "2", net: 5 }), // duplicate of its first occurrence
+          makeTrade({ ticket: "3", kind: "cash", net: 1000 }),
+        ],
+        refusals,
+      ),
+      "<img src=x onerror=alert(1)>.htm",
+    );
+    expect(dialog().querySelector("h2")?.textContent).toBe("<img src=x onerror=alert(1)>.htm");
+    expect(dialog().querySelector("img, i, b")).toBeNull();
+    expect(dialog().textContent).toContain("Compte <i>réel</i> · MT4 / positions clôturées");
+    // The file's net counts every row of the file (11 + 5 + 5), cash apart, before de-duplication.
+    expect(tiles()).toEqual(["2", "1", formatMoney(21, "EUR")]);
+    expect([...dialog().querySelectorAll(".notice:not(.warning) p")].map((p) => p.textContent)).toEqual([
+      "Avertissement <b>un</b>",
+      "Deux",
+    ]);
+    expect(dialog().querySelector("div.notice.warning")?.textContent).toBe(
+      "1 lignes diffèrent de l’historique existant. Les versions enregistrées seront conservées.",
+    );
+    expect(dialog().querySelector("details summary")?.textContent).toBe("120 lignes exclues — voir les raisons");
+    expect(dialog().querySelectorAll("details li")).toHaveLength(100);
+    expect(dialog().querySelector("#confirm-import")?.textContent).toBe("Importer 2 nouvelles lignes");
+  });
+
+  test("confirming merges into the trades of that moment, records the import once, keeps notes", async () => {
+    markStorageReady(workspace([noted]));
+    openImportReview(result([makeTrade({ ticket: "1", net: 10 }), makeTrade({ ticket: "2", net: 5 })], ["x"]), "r.htm");
+    // A trade added elsewhere after the review opened is part of the second merge.
+    markStorageReady({ ...store.currentWorkspace, trades: [noted, makeTrade({ ticket: "2", net: 5 })] });
+    const button = dialog().querySelector("#confirm-import") as HTMLButtonElement;
+    button.click();
+    button.click(); // disabled while the commit runs
+    await vi.waitFor(() => expect(store.currentWorkspace.imports).toHaveLength(1));
+    const [record] = store.currentWorkspace.imports;
+    expect(record).toMatchObject({ accountId: "acc", file: "r.htm", added: 0, duplicates: 2, conflicts: 0, rejected: 1 });
+    expect(record?.warnings).toEqual(["Avertissement <b>un</b>", "Deux"]);
+    expect(record?.id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    expect(store.currentWorkspace.trades).toHaveLength(2);
+    expect(store.currentWorkspace.trades[0]?.note).toBe("à garder");
+    expect(dialog().open).toBe(false);
+    expect(document.querySelector(".toast")?.textContent).toBe("0 lignes importées. 2 doublons ignorés.");
+  });
+
+  test("a failed commit re-enables the button, shows the message and changes nothing", async () => {
+    markStorageReady(workspace([]));
+    vi.spyOn(store, "commitWorkspace").mockRejectedValueOnce(new Error("Enregistrement interrompu."));
+    openImportReview(result([makeTrade({ ticket: "9" })]), "r.htm");
+    const button = dialog().querySelector("#confirm-import") as HTMLButtonElement;
+    button.click();
+    expect(button.disabled).toBe(true);
+    await vi.waitFor(() => expect(document.querySelector(".toast.error")?.textContent).toBe("Enregistrement interrompu."));
+    expect(button.disabled).toBe(false);
+    expect(store.currentWorkspace.trades).toEqual([]);
+  });
+});
+
+describe("trade detail", () => {
+  test("shows the figures and saves the three fields exactly as typed", async () => {
+    markStorageReady(workspace([makeTrade({ ticket: "7", profit: 20, commission: -0.7, note: "<b>avant</b>" })]));
+    openTradeDetail("acc:position:7");
+    expect(dialog().querySelector("h2")?.textContent).toBe("EURUSD #7");
+    expect(dialog().querySelector(".result-lines")?.textContent).toMatch(/-0,70\s€ \/ 0,00\s€ \/ 0,00\s€/u);
+    const form = dialog().querySelector("#note-form") as HTMLFormElement;
+    expect((form.elements.namedItem("note") as HTMLTextAreaElement).value).toBe("<b>avant</b>");
+    (form.elements.namedItem("strategy") as HTMLInputElement).value = "  Retest ";
+    (form.elements.namedItem("emotion") as HTMLSelectElement).value = "Hésitant";
+    (form.elements.namedItem("note") as HTMLTextAreaElement).value = "ligne 1\nligne 2 ";
+    form.dispatchEvent(new Event("submit", { cancelable: true }));
+    await vi.waitFor(() => expect(store.currentWorkspace.trades[0]?.strategy).toBe("  Retest "));
+    expect(store.currentWorkspace.trades[0]).toMatchObject({ emotion: "Hésitant", note: "ligne 1\nligne 2 ", net: 19.3 });
+    expect(document.querySelector(".toast")?.textContent).toBe("Note enregistrée sur cet appareil.");
+  });
+});
