@@ -71,7 +71,7 @@ class JournalImport(unittest.TestCase):
                     document.getElementById("confirm-import").click();
                     await until(() => !document.querySelector("#dialog[open]"));
                     return [document.querySelectorAll("#page-body tbody tr").length,
-                            document.querySelector(".toast")?.textContent];
+                            [...document.querySelectorAll(".toast")].pop()?.textContent];
                 """)
                 self.assertEqual(listed, [33, "33 lignes importées. 0 doublons ignorés."])
                 os.makedirs(os.path.dirname(SCREENSHOT), exist_ok=True)

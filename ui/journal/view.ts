@@ -171,7 +171,7 @@ function tableHtml(first: readonly Trade[], count: number): string {
     count > JOURNAL_ROW_CAP
       ? '<p class="muted">300 lignes affichées. Utilise la recherche ou une période plus courte ; l’export comprend toutes les lignes filtrées.</p>'
       : "";
-  return `<div class="table-wrap"><table>
+  return `<div class="table-wrap"><table class="journal-table">
 <thead><tr><th>Date du rapport</th><th>Instrument / ticket</th><th>Opération</th><th class="numeric">Lots</th><th class="numeric">Résultat net</th><th>Stratégie / note</th><th></th></tr></thead>
 <tbody>${rows}</tbody></table></div>${cap}`;
 }
