@@ -5,12 +5,15 @@ import {
   loadWorkspace,
   markStorageReady,
   validateWorkspace,
+  workspaceProblem,
 } from "../../ui/store/workspace";
 import { workspaceOf } from "./workspace-of";
 
 interface StoreBenchResult {
   trades: number;
   validate: number[];
+  check: number[];
+  clone: number[];
   commit: number[];
   load: number[];
 }
@@ -24,9 +27,16 @@ declare global {
 window.storeBench = async (accountCount, tradeCount, runs) => {
   markStorageReady(await loadWorkspace());
   const workspace = workspaceOf(accountCount, tradeCount);
-  const result: StoreBenchResult = { trades: 0, validate: [], commit: [], load: [] };
+  const result: StoreBenchResult = { trades: 0, validate: [], check: [], clone: [], commit: [], load: [] };
   for (let i = 0; i < runs; i++) {
     let t0 = performance.now();
+    if (workspaceProblem(workspace) !== null) throw new Error("generated workspace is invalid");
+    result.check.push(performance.now() - t0);
+    t0 = performance.now();
+    structuredClone(workspace);
+    result.clone.push(performance.now() - t0);
+
+    t0 = performance.now();
     const copy = validateWorkspace(workspace);
     result.validate.push(performance.now() - t0);
 

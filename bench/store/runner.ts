@@ -36,6 +36,9 @@ async function storeFigures(browser: Browser): Promise<void> {
     if (errors.length > 0) throw new Error(errors.join("\n"));
     if (r.trades !== trades) throw new Error(`reloaded ${r.trades} trades instead of ${trades}`);
     push(`store_validate_${tag}`, r.validate);
+    push(`store_validate_checks_only_${tag}`, r.check);
+    // Peer figure: the platform's structured clone of the same value, against the copy in use.
+    push(`store_structured_clone_baseline_${tag}`, r.clone);
     push(`store_commit_${tag}`, r.commit);
     push(`store_load_${tag}`, r.load);
     await page.context().close();

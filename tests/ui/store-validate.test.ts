@@ -128,6 +128,22 @@ describe("validateWorkspace", () => {
     expect(copy.checklist).not.toBe(value.checklist);
     expect(Object.keys(copy)).toEqual(Object.keys(value));
   });
+
+  test("copies odd keys as own keys and keeps values a backup cannot hold", () => {
+    const checklist = JSON.parse('{"__proto__": {"polluted": true}, "quand": null}') as Record<string, unknown>;
+    checklist.date = new Date(0);
+    const copy = validateWorkspace(workspace({ checklist }));
+    expect(Object.keys(copy.checklist)).toEqual(["__proto__", "quand", "date"]);
+    expect(Object.getPrototypeOf(copy.checklist)).toBe(Object.prototype);
+    expect(({} as Record<string, unknown>).polluted).toBeUndefined();
+    expect(copy.checklist.date).toEqual(new Date(0));
+    expect(copy.checklist.date).not.toBe(checklist.date);
+
+    const cyclic: Record<string, unknown> = {};
+    cyclic.self = cyclic;
+    const copied = validateWorkspace(workspace({ checklist: cyclic })).checklist;
+    expect(copied.self).toBe(copied);
+  });
 });
 
 describe("backup format", () => {

@@ -199,6 +199,39 @@ export function workspaceProblem(value: unknown): string | null {
   return null;
 }
 
+/** Copies plain objects and arrays key by key (much faster than a structured clone). */
+function copyPlain(value: unknown): unknown {
+  if (typeof value !== "object" || value === null) return value;
+  if (Array.isArray(value)) {
+    const out = new Array<unknown>(value.length);
+    for (let i = 0; i < value.length; i++) out[i] = copyPlain(value[i]);
+    return out;
+  }
+  const proto = Object.getPrototypeOf(value);
+  if (proto !== Object.prototype && proto !== null) return structuredClone(value);
+  const source = value as Record<string, unknown>;
+  const out: Record<string, unknown> = {};
+  for (const key of Object.keys(source)) {
+    const copied = copyPlain(source[key]);
+    if (key === "__proto__") {
+      Object.defineProperty(out, key, { value: copied, enumerable: true, writable: true, configurable: true });
+    } else {
+      out[key] = copied;
+    }
+  }
+  return out;
+}
+
+/** A deep copy keeping key order; values with cycles (never written by this program) fall back. */
+function deepCopy<T>(value: T): T {
+  try {
+    return copyPlain(value) as T;
+  } catch (error) {
+    if (error instanceof RangeError) return structuredClone(value);
+    throw error;
+  }
+}
+
 /**
  * Checks a loaded or restored value and returns a deep copy of it (keys in the same order,
  * unknown keys included). Throws an Error carrying the first failing check's message.
@@ -206,7 +239,7 @@ export function workspaceProblem(value: unknown): string | null {
 export function validateWorkspace(value: unknown): Workspace {
   const problem = workspaceProblem(value);
   if (problem !== null) throw new Error(problem);
-  return structuredClone(value) as Workspace;
+  return deepCopy(value as Workspace);
 }
 
 // ---------------------------------------------------------------------------------------------
