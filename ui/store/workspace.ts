@@ -280,7 +280,11 @@ export async function loadWorkspace(): Promise<Workspace> {
     tx.onabort = () => reject(tx.error ?? new Error(MSG_DB_UNAVAILABLE));
   });
   if (record === undefined) return emptyWorkspace();
-  return validateWorkspace(record);
+  // The record was just deserialised and nothing else holds it: checking it is enough, a copy
+  // would change nothing but the time taken.
+  const problem = workspaceProblem(record);
+  if (problem !== null) throw new Error(problem);
+  return record as Workspace;
 }
 
 /** Writes the whole workspace under "data"; resolves once the transaction has completed. */
