@@ -138,14 +138,19 @@ describe("committing", () => {
     expect(await rawRecord()).toBeUndefined();
   });
 
-  test("two commits in quick succession end with the second, stored and current", async () => {
+  test("a commit asked for while another is being written is refused; the first one stands", async () => {
     const store = await freshStore();
     store.markStorageReady(await store.loadWorkspace());
     const one = oneAccount(store, "Un");
     const two = oneAccount(store, "Deux");
-    await Promise.all([store.commitWorkspace(one), store.commitWorkspace(two)]);
+    const first = store.commitWorkspace(one);
+    await expect(store.commitWorkspace(two)).rejects.toThrow(store.MSG_COMMIT_BUSY);
+    await first;
+    expect(store.currentWorkspace).toBe(one);
+    expect(await rawRecord()).toEqual(one);
+    // Once the write is done, the next commit goes through.
+    await store.commitWorkspace(two);
     expect(store.currentWorkspace).toBe(two);
-    expect(await rawRecord()).toEqual(two);
   });
 
   test("accountCurrency follows the selected account, USD without one", async () => {

@@ -92,6 +92,12 @@ export const MSG_COMMIT_CAPACITY =
 export const MSG_COMMIT_INVALID =
   "Enregistrement refusé : ces données ne pourraient pas être relues au prochain démarrage.";
 
+/**
+ * A commit asked for while another is being written was built from the workspace as it was before
+ * that write, so storing it would silently drop the change being written: it is refused instead.
+ */
+export const MSG_COMMIT_BUSY = "Un enregistrement est déjà en cours. Réessaie dans un instant.";
+
 export function emptyWorkspace(): Workspace {
   return { version: 1, accounts: [], trades: [], imports: [], selectedAccount: "", checklist: {} };
 }
@@ -323,17 +329,26 @@ export async function saveWorkspace(workspace: Workspace): Promise<void> {
   });
 }
 
+let commitInFlight = false;
+
 /**
  * The only way views change data. Refused before the start-up load succeeded; a value that the
- * next start would refuse is not written; the new value becomes current only once it is stored.
+ * next start would refuse is not written, nor one asked for while another is being written; the new
+ * value becomes current only once it is stored.
  */
 export async function commitWorkspace(next: Workspace): Promise<void> {
   if (!storageReady) throw new Error(MSG_NOT_READY);
+  if (commitInFlight) throw new Error(MSG_COMMIT_BUSY);
   const problem = workspaceProblem(next);
   if (problem === MSG_CAPACITY) throw new Error(MSG_COMMIT_CAPACITY);
   if (problem !== null) throw new Error(MSG_COMMIT_INVALID);
-  await saveWorkspace(next);
-  currentWorkspace = next;
+  commitInFlight = true;
+  try {
+    await saveWorkspace(next);
+    currentWorkspace = next;
+  } finally {
+    commitInFlight = false;
+  }
 }
 
 export function selectedAccountRecord(): Account | undefined {
