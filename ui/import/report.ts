@@ -494,8 +494,11 @@ export function mapHeader(row: readonly string[]): HeaderMap {
     map ??= {};
     if (map[column] === undefined) map[column] = position;
   }
-  return map ?? {};
+  return map ?? NO_COLUMNS;
 }
+
+/** The map of a row that names no column (shared: never changed). */
+const NO_COLUMNS: HeaderMap = Object.freeze({});
 
 // ---------------------------------------------------------------------------------------------
 // Dates
@@ -642,12 +645,6 @@ function cellAt(cells: readonly string[], position: number | undefined): string 
   return position === undefined ? "" : (cells[position] ?? "");
 }
 
-interface WalkRow {
-  cells: string[];
-  /** Cells actually written in the row (an HTML cell spanning columns counts once). */
-  count: number;
-}
-
 function isHeaderRow(map: HeaderMap): boolean {
   return map.ticket !== undefined && map.side !== undefined && map.lots !== undefined;
 }
@@ -661,19 +658,29 @@ export function parseReport(text: string, accountId: string, fileName: string): 
   const name = String(fileName ?? "");
   if (name.toLowerCase().endsWith(".log")) throw new ImportFailure(MSG_TECHNICAL_LOG);
 
-  let rows: WalkRow[];
+  // Cell texts by column position, and for HTML the number of cells actually written.
+  let rows: string[][];
+  let counts: number[] | null = null;
   if (TR_OPEN.test(text)) {
-    rows = scanHtmlTable(text, cleanCellText, true);
+    const laidOut = scanHtmlTable(text, cleanCellText, true);
+    rows = laidOut.map((row) => row.cells);
+    counts = laidOut.map((row) => row.count);
   } else {
     const body = text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
-    rows = parseCsvRows(body).map((cells) => ({ cells, count: cells.length }));
+    rows = parseCsvRows(body);
   }
 
   const importedAt = new Date().toISOString();
-  const maps = rows.map((row) => mapHeader(row.cells));
-  const mt5 = maps.some(
-    (m) => m.direction !== undefined && m.profit !== undefined && m.ticket !== undefined && m.side !== undefined,
-  );
+  // Header maps are kept only for the rows that name ticket, type and volume (the header
+  // rows); every other row is a data row for the walk.
+  const headers = new Map<number, HeaderMap>();
+  let mt5 = false;
+  for (let index = 0; index < rows.length; index++) {
+    const m = mapHeader(rows[index] as string[]);
+    if (m === NO_COLUMNS) continue;
+    if (m.direction !== undefined && m.profit !== undefined && m.ticket !== undefined && m.side !== undefined) mt5 = true;
+    if (isHeaderRow(m)) headers.set(index, m);
+  }
   const isCsvName = name.toLowerCase().endsWith(".csv");
 
   const trades: Trade[] = [];
@@ -685,11 +692,11 @@ export function parseReport(text: string, accountId: string, fileName: string): 
   let costsSeen = false;
 
   for (let index = 0; index < rows.length; index++) {
-    const row = rows[index] as WalkRow;
-    const map = maps[index] as HeaderMap;
+    const cells = rows[index] as string[];
+    const map = headers.get(index);
     const line = index + 1;
 
-    if (isHeaderRow(map)) {
+    if (map !== undefined) {
       mode = null;
       header = null;
       let chosen: Mode | null = null;
@@ -701,7 +708,7 @@ export function parseReport(text: string, accountId: string, fileName: string): 
         mode = chosen;
         header = map;
         priceColumns = [];
-        row.cells.forEach((cell, position) => {
+        cells.forEach((cell, position) => {
           const normal = normalizeHeader(cell);
           if (normal === "price" || normal === "prix") priceColumns.push(position);
         });
@@ -712,7 +719,7 @@ export function parseReport(text: string, accountId: string, fileName: string): 
     }
     // A short row ends the table: a title, a spacer, a summary line. Statements also write
     // comment lines under a trade as two cells spanning the whole table; those keep it open.
-    if (row.count <= 2 && row.cells.length <= 2) {
+    if (cells.length <= 2 && (counts === null || (counts[index] as number) <= 2)) {
       mode = null;
       header = null;
       continue;
@@ -720,7 +727,6 @@ export function parseReport(text: string, accountId: string, fileName: string): 
     if (mode === null || header === null) continue;
 
     const h: HeaderMap = header;
-    const cells = row.cells;
     const cell = (column: Column): string => cellAt(cells, h[column]);
 
     const ticket = cell("ticket").trim();
