@@ -67,7 +67,8 @@ export function shownTrades(base: readonly Trade[], kind: JournalKind, search: s
 
 /**
  * The first `cap` trades of shownTrades and the length of the whole shown list, without
- * sorting it all: a bounded heap keeps the `cap` latest while the list is walked once.
+ * sorting it all: a bounded heap of positions in `base` keeps the `cap` latest while the list
+ * is walked once.
  */
 export function firstShownTrades(
   base: readonly Trade[],
@@ -76,50 +77,45 @@ export function firstShownTrades(
   cap: number,
 ): { rows: Trade[]; count: number } {
   const needle = search.toLowerCase();
+  const at = (i: number) => base[i] as Trade;
+  const isLater = (i: number, j: number) => later(at(i), i, at(j), j);
   // Min-heap on "later": its root is the earliest of the kept trades.
-  const heap: { trade: Trade; index: number }[] = [];
-  const isLater = (x: { trade: Trade; index: number }, y: { trade: Trade; index: number }) =>
-    later(x.trade, x.index, y.trade, y.index);
+  const heap: number[] = [];
   const swap = (i: number, j: number) => {
-    const tmp = heap[i] as { trade: Trade; index: number };
-    heap[i] = heap[j] as { trade: Trade; index: number };
+    const tmp = heap[i] as number;
+    heap[i] = heap[j] as number;
     heap[j] = tmp;
-  };
-  const down = (from: number) => {
-    let i = from;
-    for (;;) {
-      const l = 2 * i + 1;
-      const r = l + 1;
-      let m = i;
-      if (l < heap.length && isLater(heap[m]!, heap[l]!)) m = l;
-      if (r < heap.length && isLater(heap[m]!, heap[r]!)) m = r;
-      if (m === i) return;
-      swap(i, m);
-      i = m;
-    }
   };
   let count = 0;
   for (let index = 0; index < base.length; index++) {
-    const trade = base[index] as Trade;
-    if (!matches(trade, kind, needle)) continue;
+    if (!matches(at(index), kind, needle)) continue;
     count++;
-    const item = { trade, index };
     if (heap.length < cap) {
-      heap.push(item);
+      heap.push(index);
       let i = heap.length - 1;
       while (i > 0) {
         const parent = (i - 1) >> 1;
-        if (!isLater(heap[parent]!, heap[i]!)) break;
+        if (!isLater(heap[parent] as number, heap[i] as number)) break;
         swap(i, parent);
         i = parent;
       }
-    } else if (cap > 0 && isLater(item, heap[0]!)) {
-      heap[0] = item;
-      down(0);
+    } else if (cap > 0 && isLater(index, heap[0] as number)) {
+      heap[0] = index;
+      let i = 0;
+      for (;;) {
+        const l = 2 * i + 1;
+        const r = l + 1;
+        let m = i;
+        if (l < heap.length && isLater(heap[m] as number, heap[l] as number)) m = l;
+        if (r < heap.length && isLater(heap[m] as number, heap[r] as number)) m = r;
+        if (m === i) break;
+        swap(i, m);
+        i = m;
+      }
     }
   }
   heap.sort((x, y) => (isLater(x, y) ? -1 : isLater(y, x) ? 1 : 0));
-  return { rows: heap.map((item) => item.trade), count };
+  return { rows: heap.map(at), count };
 }
 
 function badgeHtml(trade: Trade): string {
