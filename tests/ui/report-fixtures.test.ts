@@ -9,21 +9,22 @@ import { computeStats } from "../../ui/journal/stats";
 const DIR = process.env.QEL_MT_REPORTS ?? resolve(import.meta.dirname, "../../../shared/fixtures/mt-reports");
 
 // closes, cash rows and entry deals counted in the file; net = the report's "Closed Trade P/L" or
-// "Total Net Profit"; cash = its "Deposit/Withdrawal" (or the MT5 balance deal).
+// "Total Net Profit"; cash = its "Deposit/Withdrawal" (or the MT5 balance deal); the profit factor
+// it prints, when it prints one.
 const CASES = [
-  ["alecortees22__LAB_2_ACS__Statement.htm", FORMAT_MT4, 42, 3, 0, -266.19, 4997.46],
-  ["DYK42__Project_GB__DetailedStatement.htm", FORMAT_MT4, 2089, 126, 0, -1782.78, 1902.77],
-  ["learncoding3027__note__DetailedStatement.htm", FORMAT_MT4, 46, 1, 0, 1606.59, 500],
-  ["mihawk2016__RMQAnalystic__MT4Trade_01.htm", FORMAT_MT4, 636, 1, 0, 2138.16, 10000],
-  ["mihawk2016__RShiny4MQTools__MT4Trade_02.htm", FORMAT_MT4, 509, 3, 0, 211729.16, 30000],
-  ["tianyeshiye__FX__DetailedStatement.htm", FORMAT_MT4, 1761, 2, 0, -348604, 500000],
-  ["vinaysuneja91__FINVASIA_CURR_1__Statement.htm", FORMAT_MT4, 42, 1, 0, 99.31, 200],
-  ["mihawk2016__RMQAnalystic__MT5Trade5.html", FORMAT_DEALS, 8, 1, 9, 1333.77, 10000],
-  ["benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html", FORMAT_DEALS, 16, 1, 16, -1324, 100000],
+  ["alecortees22__LAB_2_ACS__Statement.htm", FORMAT_MT4, 42, 3, 0, -266.19, 4997.46, null],
+  ["DYK42__Project_GB__DetailedStatement.htm", FORMAT_MT4, 2089, 126, 0, -1782.78, 1902.77, 0.65],
+  ["learncoding3027__note__DetailedStatement.htm", FORMAT_MT4, 46, 1, 0, 1606.59, 500, 3.87],
+  ["mihawk2016__RMQAnalystic__MT4Trade_01.htm", FORMAT_MT4, 636, 1, 0, 2138.16, 10000, 2.18],
+  ["mihawk2016__RShiny4MQTools__MT4Trade_02.htm", FORMAT_MT4, 509, 3, 0, 211729.16, 30000, 1.71],
+  ["tianyeshiye__FX__DetailedStatement.htm", FORMAT_MT4, 1761, 2, 0, -348604, 500000, 0.71],
+  ["vinaysuneja91__FINVASIA_CURR_1__Statement.htm", FORMAT_MT4, 42, 1, 0, 99.31, 200, null],
+  ["mihawk2016__RMQAnalystic__MT5Trade5.html", FORMAT_DEALS, 8, 1, 9, 1333.77, 10000, 5.62],
+  ["benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html", FORMAT_DEALS, 16, 1, 16, -1324, 100000, 0],
 ] as const;
 
 describe.skipIf(!existsSync(DIR))("genuine MetaTrader reports", () => {
-  test.each(CASES)("%s", (file, format, closes, cash, entries, net, deposits) => {
+  test.each(CASES)("%s", (file, format, closes, cash, entries, net, deposits, factor) => {
     const result = parseReport(decodeReportBytes(readFileSync(resolve(DIR, file))), "acc", file);
     const stats = computeStats(result.trades);
     const count = (kind: string) => result.trades.filter((t) => t.kind === kind).length;
@@ -32,6 +33,7 @@ describe.skipIf(!existsSync(DIR))("genuine MetaTrader reports", () => {
     expect([count("close"), count("cash"), count("entry")]).toEqual([closes, cash, entries]);
     expect(stats.net).toBeCloseTo(net, 6);
     expect(stats.cash).toBeCloseTo(deposits, 6);
+    if (factor !== null) expect(stats.profitFactor).toBeCloseTo(factor, 2);
     for (const trade of result.trades) {
       expect(trade.closedAt).toMatch(/^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}$/);
       expect(Number.isFinite(trade.net)).toBe(true);
