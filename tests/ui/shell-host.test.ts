@@ -52,7 +52,9 @@ describe("hubCall in a plain browser", () => {
     hub.respond("/api/echo", { json: { ok: true } });
     await hubCall("/api/echo");
     await hubCall("/api/echo", { symbol: "EURUSD", lots: 0.1 });
-    const [get, post] = hub.requests;
+    await hubCall("/api/echo", null);
+    const [get, post, nullBody] = hub.requests;
+    expect(nullBody?.method).toBe("GET");
     expect([get?.method, get?.path, get?.body]).toEqual(["GET", "/api/echo", ""]);
     expect([post?.method, JSON.parse(post?.body ?? "null")]).toEqual(["POST", { symbol: "EURUSD", lots: 0.1 }]);
     expect(get?.headers["content-type"]).toBe("application/json");

@@ -206,6 +206,13 @@ export function openDialog(markup: string): HTMLDialogElement {
     `<button type="button" class="dialog-close icon-button" aria-label="Fermer">${iconSvg("close")}</button>` +
     markup;
   dialog.querySelector(".dialog-close")?.addEventListener("click", () => dialog.close());
+  const heading = dialog.querySelector("h1, h2, h3");
+  if (heading) {
+    heading.id ||= "dialog-title";
+    dialog.setAttribute("aria-labelledby", heading.id);
+  } else {
+    dialog.removeAttribute("aria-labelledby");
+  }
   if (!dialog.open) dialog.showModal();
   return dialog;
 }

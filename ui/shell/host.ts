@@ -78,7 +78,8 @@ export async function hubCall(path: string, body?: unknown): Promise<unknown> {
       throw asError(reason);
     }
   }
-  const hasBody = body !== undefined;
+  // As for the host's hub_request, a null body means no body.
+  const hasBody = body !== undefined && body !== null;
   const response = await fetch(`/hub${path}`, {
     method: hasBody ? "POST" : "GET",
     headers: { "Content-Type": "application/json" },
