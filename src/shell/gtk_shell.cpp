@@ -49,6 +49,13 @@ class PendingReply {
   bool sent_ = false;
 };
 
+std::string path_in(const char* base, const std::string& name) {
+  char* p = g_build_filename(base, name.c_str(), nullptr);
+  std::string out(p);
+  g_free(p);
+  return out;
+}
+
 std::string percent_decoded(std::string_view s) {
   char* decoded = g_uri_unescape_segment(s.data(), s.data() + s.size(), nullptr);
   if (!decoded) return std::string(s);
@@ -126,6 +133,45 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer) {
+  if (!g_shell || !g_shell->chosen_files) return FALSE;  // the default dialog
+  std::vector<const char*> files;
+  for (const auto& f : *g_shell->chosen_files) files.push_back(f.c_str());
+  files.push_back(nullptr);
+  webkit_file_chooser_request_select_files(request, files.data());
+  return TRUE;
+}
+
+// Saves a download in the download folder under its suggested name, never over an existing
+// file: "name (1).ext", "name (2).ext"… as a browser does.
+gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer) {
+  if (!g_shell) return FALSE;
+  char* base = g_path_get_basename(suggested && *suggested ? suggested : "telechargement");
+  std::string name = base;
+  g_free(base);
+  if (name == "." || name == "/" || name == "..") name = "telechargement";
+  std::string folder = g_shell->download_folder();
+  g_mkdir_with_parents(folder.c_str(), 0700);
+  size_t dot = name.rfind('.');
+  if (dot == 0 || dot == std::string::npos) dot = name.size();
+  std::string path = path_in(folder.c_str(), name);
+  for (int n = 1; g_file_test(path.c_str(), G_FILE_TEST_EXISTS); ++n)
+    path = path_in(folder.c_str(), name.substr(0, dot) + " (" + std::to_string(n) + ")" + name.substr(dot));
+  webkit_download_set_destination(download, path.c_str());
+  return TRUE;
+}
+
+void on_download_finished(WebKitDownload* download, gpointer) {
+  if (!g_shell) return;
+  const char* destination = webkit_download_get_destination(download);
+  if (destination) g_shell->finished_downloads.emplace_back(destination);
+}
+
+void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+  g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), nullptr);
+}
+
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* entry = static_cast<WindowEntry*>(data);
   if (event != WEBKIT_LOAD_FINISHED) return;
@@ -148,12 +194,6 @@ void add_script(WebKitUserContentManager* manager, const char* source,
   webkit_user_script_unref(script);
 }
 
-std::string path_in(const char* base, const std::string& name) {
-  char* p = g_build_filename(base, name.c_str(), nullptr);
-  std::string out(p);
-  g_free(p);
-  return out;
-}
 
 }  // namespace
 
@@ -178,6 +218,13 @@ GtkShell::GtkShell(const AppConfig& config, GtkApplication* app, CommandHandler 
   // IndexedDB and local storage persist in the user's data folder for the application.
   session_ = webkit_network_session_new(path_in(g_get_user_data_dir(), config_.application_id).c_str(),
                                         path_in(g_get_user_cache_dir(), config_.application_id).c_str());
+  g_signal_connect(session_, "download-started", G_CALLBACK(on_download_started), nullptr);
+}
+
+std::string GtkShell::download_folder() const {
+  if (!download_dir_override.empty()) return download_dir_override;
+  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  return folder ? folder : g_get_home_dir();
 }
 
 GtkShell::~GtkShell() {
@@ -250,6 +297,7 @@ std::optional<std::string> GtkShell::create_window(const WindowSpec& spec) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), raw);
   g_signal_connect(view, "create", G_CALLBACK(on_create), raw);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), raw);
+  g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), raw);
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), nullptr);
   windows_.emplace(spec.label, std::move(entry));
 

@@ -57,6 +57,12 @@ class GtkShell final : public Shell {
   // In test builds the opener records URLs instead of starting a browser.
   bool record_opened_urls = false;
   std::vector<std::string> opened_urls;
+  // Set by the test control channel: answers file choosers without a dialog, and where
+  // downloads go.
+  std::optional<std::vector<std::string>> chosen_files;
+  std::string download_dir_override;
+  std::vector<std::string> finished_downloads;  // paths, in order
+  std::string download_folder() const;
 
  private:
   AppConfig config_;

@@ -152,6 +152,18 @@ void handle(const std::shared_ptr<Connection>& c, const std::string& line) {
     answer(c, id, shell.opened_urls);
     return;
   }
+  if (cmd == "file_chooser") {
+    const json& paths = request.value("paths", json());
+    if (paths.is_array()) shell.chosen_files = paths.get<std::vector<std::string>>();
+    else shell.chosen_files.reset();
+    answer(c, id, nullptr);
+    return;
+  }
+  if (cmd == "downloads") {
+    if (request.contains("dir")) shell.download_dir_override = request.value("dir", std::string());
+    answer(c, id, shell.finished_downloads);
+    return;
+  }
   if (cmd == "quit") {
     answer(c, id, nullptr);
     g_application_quit(G_APPLICATION(shell.application()));

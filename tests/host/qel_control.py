@@ -4,8 +4,8 @@
         host.wait_for(lambda: host.window("vaza_trader"))
         host.eval("vaza_trader", "return await window.__QEL_HOST__.invoke('greet', {name: 'x'})")
 
-RealHost starts its own Xvfb (one per instance), gives the host a private data folder unless one
-is passed, and stops everything on exit.
+RealHost starts its own Xvfb (one per instance) and D-Bus session bus, gives the host a private
+data folder unless one is passed, and stops everything on exit.
 """
 from __future__ import annotations
 
@@ -18,6 +18,34 @@ import subprocess
 import tempfile
 import threading
 import time
+
+
+def descendants(pid: int) -> list[int]:
+    """Every process below `pid`, from /proc."""
+    children: dict[int, list[int]] = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                continue
+            children.setdefault(parent, []).append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def alive(pid: int) -> bool:
+    """True while the process exists and is not a zombie."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
 
 
 class ControlError(Exception):
@@ -49,6 +77,28 @@ class Xvfb:
             self.process.wait()
 
 
+class SessionBus:
+    """A private D-Bus session bus, so that nothing the host starts through the bus (the
+    accessibility bus launcher) outlives the test or leaks into the user's session."""
+
+    def __init__(self) -> None:
+        self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.process.stdout.readline().strip()
+        if not self.address:
+            self.process.kill()
+            raise RuntimeError("dbus-daemon did not start")
+
+    def stop(self) -> None:
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.process.stdout.close()
+
+
 class RealHost:
     """Starts the host binary with its control socket and talks to it."""
 
@@ -61,6 +111,7 @@ class RealHost:
         self.display = display
         self.extra_env = env or {}
         self.xvfb: Xvfb | None = None
+        self.bus: SessionBus | None = None
         self.process: subprocess.Popen | None = None
         self.stdout_lines: list[str] = []
         self._next_id = 0
@@ -77,6 +128,8 @@ class RealHost:
             self.display = self.xvfb.display
         run_dir = self._tempdir("qel-run-")
         os.chmod(run_dir, 0o700)
+        if self.bus is None:
+            self.bus = SessionBus()
         self.socket_path = os.path.join(run_dir, "control.sock")
         env = dict(os.environ)
         env.update({
@@ -86,6 +139,8 @@ class RealHost:
             "XDG_CACHE_HOME": os.path.join(self.data_home, ".cache"),
             "XDG_RUNTIME_DIR": run_dir,
             "QEL_TEST_CONTROL_SOCKET": self.socket_path,
+            "DBUS_SESSION_BUS_ADDRESS": self.bus.address,
+            "NO_AT_BRIDGE": "1",
         })
         env.pop("WAYLAND_DISPLAY", None)
         env.update(self.extra_env)
@@ -119,8 +174,10 @@ class RealHost:
             lines.append(line)
 
     def quit(self, timeout: float = 20) -> int:
-        """Asks the host to quit and waits for the process; returns its exit status."""
+        """Asks the host to quit and waits for the process and its WebKit processes (which
+        finish writing the web-view data after the host has gone); returns its exit status."""
         if self.process and self.process.poll() is None:
+            children = descendants(self.process.pid)
             try:
                 self.request("quit")
             except (OSError, ControlError):
@@ -130,6 +187,9 @@ class RealHost:
             except subprocess.TimeoutExpired:
                 self.process.send_signal(signal.SIGKILL)
                 self.process.wait()
+            deadline = time.monotonic() + timeout
+            while any(alive(pid) for pid in children) and time.monotonic() < deadline:
+                time.sleep(0.05)
         return self.process.returncode if self.process else 0
 
     def close(self) -> None:
@@ -137,6 +197,9 @@ class RealHost:
         for stream in ("reader", "sock"):
             if hasattr(self, stream):
                 getattr(self, stream).close()
+        if self.bus:
+            self.bus.stop()
+            self.bus = None
         if self.xvfb:
             self.xvfb.stop()
             self.xvfb = None
@@ -194,6 +257,14 @@ class RealHost:
 
     def opened(self) -> list[str]:
         return self.request("opened")
+
+    def file_chooser(self, paths: list[str] | None) -> None:
+        """Answers every later file chooser with `paths` (None: the normal dialog again)."""
+        self.request("file_chooser", paths=paths)
+
+    def downloads(self, folder: str | None = None) -> list[str]:
+        """Paths of finished downloads; `folder` sets where later downloads go."""
+        return self.request("downloads", **({"dir": folder} if folder else {}))
 
     def wait_for(self, predicate, timeout: float = 30, interval: float = 0.05):
         """Polls `predicate` until it returns a true value, which is returned."""

@@ -315,6 +315,51 @@ class Bridge(unittest.TestCase):
                                                  "tel:+33100000000"])
 
 
+class Files(unittest.TestCase):
+    """Files chosen for an import reach the page; downloads never overwrite a file."""
+
+    def test_file_chooser_and_downloads(self):
+        folder = tempfile.mkdtemp(prefix="qel-downloads-")
+        try:
+            with RealHost(BINARY, args=["--journal"]) as host:
+                host.wait_loaded("vaza_trader")
+                report = os.path.join(folder, "rapport.csv")
+                with open(report, "w", encoding="utf-8") as f:
+                    f.write("Ticket;Profit\n1;12,5\n")
+                host.file_chooser([report])
+                got = host.eval("vaza_trader", """
+                    const input = Object.assign(document.createElement("input"), {type: "file"});
+                    document.body.append(input);
+                    const chosen = new Promise((ok) => input.addEventListener("change", ok, {once: true}));
+                    input.click();
+                    await chosen;
+                    const file = input.files[0];
+                    input.remove();
+                    return [file.name, await file.text()];
+                """)
+                self.assertEqual(got, ["rapport.csv", "Ticket;Profit\n1;12,5\n"])
+
+                host.downloads(folder)
+                for body in ("premier", "second"):
+                    host.eval("vaza_trader", """
+                        const a = document.createElement("a");
+                        a.href = URL.createObjectURL(new Blob([%s], {type: "application/json"}));
+                        a.download = "qel-desk-2026-12-15.json";
+                        document.body.append(a); a.click(); a.remove();
+                    """ % json.dumps(body))
+                    host.wait_for(lambda: len(host.downloads()) >= (1 if body == "premier" else 2))
+                saved = host.downloads()
+                self.assertEqual([os.path.basename(p) for p in saved],
+                                 ["qel-desk-2026-12-15.json", "qel-desk-2026-12-15 (1).json"])
+                contents = []
+                for path in saved:
+                    with open(path, encoding="utf-8") as f:
+                        contents.append(f.read())
+                self.assertEqual(contents, ["premier", "second"])
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
 class Gate(unittest.TestCase):
     """Navigations of the main window outside the member area are refused with one log line."""
 
