@@ -13,7 +13,7 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
   xvfb xauth dbus-x11 chromium imagemagick fonts-dejavu-core fonts-noto-color-emoji
-  procps
+  procps python3
 )
 if ! command -v node >/dev/null 2>&1; then PACKAGES+=(nodejs npm); fi
 
