@@ -2,7 +2,37 @@
 // or point, currency signs, accounting parentheses. Returns null for anything that is not a
 // plain finite number once those conventions are removed.
 
-const IGNORED = /[\s\u00a0\u202f'$€£]+/gu;
+/** The characters that JavaScript's \s matches (ECMAScript white space and line terminators). */
+function isWhiteSpace(c: number): boolean {
+  if (c <= 32) return c === 32 || (c >= 9 && c <= 13);
+  if (c < 0xa0) return false;
+  return (
+    c === 0xa0 ||
+    c === 0x1680 ||
+    (c >= 0x2000 && c <= 0x200a) ||
+    c === 0x2028 ||
+    c === 0x2029 ||
+    c === 0x202f ||
+    c === 0x205f ||
+    c === 0x3000 ||
+    c === 0xfeff
+  );
+}
+
+/** One pass: drops white space, apostrophes and currency signs; U+2212 becomes "-". */
+function compactAmount(raw: string): string {
+  let out = "";
+  let runStart = 0;
+  for (let i = 0; i < raw.length; i++) {
+    const c = raw.charCodeAt(i);
+    const drop = isWhiteSpace(c) || c === 39 || c === 36 || c === 0x20ac || c === 0xa3;
+    if (!drop && c !== 0x2212) continue;
+    out += raw.slice(runStart, i);
+    if (c === 0x2212) out += "-";
+    runStart = i + 1;
+  }
+  return runStart === 0 ? raw : out + raw.slice(runStart);
+}
 
 /** Optional sign, digits, an optional point, then at least one digit; checked in one pass. */
 function isPlainNumber(text: string): boolean {
@@ -45,7 +75,7 @@ export function parseAmount(text: string | null | undefined): number | null {
   }
   // White space (no-break and narrow no-break spaces included), straight apostrophes and the
   // signs $, € and £ go; the minus sign U+2212 becomes a hyphen-minus.
-  let compact = raw.trim().replace(IGNORED, "").replaceAll("\u2212", "-");
+  let compact = compactAmount(raw);
   if (compact === "" || compact === "—" || compact === "-") return null;
   if (compact.length >= 2 && compact.startsWith("(") && compact.endsWith(")")) {
     compact = "-" + compact.slice(1, -1);

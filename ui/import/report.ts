@@ -326,8 +326,17 @@ function chooseDelimiter(text: string): string {
 }
 
 export function parseCsvRows(text: string): string[][] {
-  const delimiter = chooseDelimiter(text).charCodeAt(0);
   const rows: string[][] = [];
+  forEachCsvRow(text, (cells) => rows.push(cells));
+  return rows;
+}
+
+/**
+ * Reads CSV rows one after the other, handing each to `onRow`, so that a caller can walk a
+ * large file without keeping its rows. Fails at the end when a quoted field is never closed.
+ */
+export function forEachCsvRow(text: string, onRow: (cells: string[]) => void): void {
+  const delimiter = chooseDelimiter(text).charCodeAt(0);
   let row: string[] = [];
   let field = "";
   let fieldStart = 0; // start of the current run of plain characters
@@ -340,7 +349,7 @@ export function parseCsvRows(text: string): string[][] {
   };
   const endRow = (): void => {
     endField();
-    if (row.some((cell) => cell !== "")) rows.push(row);
+    if (row.some((cell) => cell !== "")) onRow(row);
     row = [];
   };
   const n = text.length;
@@ -398,7 +407,6 @@ export function parseCsvRows(text: string): string[][] {
   }
   if (inQuotes) throw new ImportFailure(MSG_UNCLOSED_QUOTE);
   if (touched || field !== "" || row.length > 0) endRow();
-  return rows;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -601,6 +609,11 @@ function plainDecimal(value: number): string {
 /** Rounds to `places` decimals, halves away from zero, on the number's shortest decimal form. */
 export function roundHalfAway(value: number, places = 8): number {
   if (!Number.isFinite(value)) return value;
+  // Most amounts already have few decimals: when the nearest double of k / 10^places is the
+  // value itself, its shortest form has at most `places` decimals and nothing is to round.
+  const scale = 10 ** places;
+  const k = Math.round(value * scale);
+  if (Math.abs(k) <= Number.MAX_SAFE_INTEGER && k / scale === value) return value + 0;
   const negative = value < 0;
   const text = plainDecimal(Math.abs(value));
   const point = text.indexOf(".");
@@ -658,30 +671,18 @@ export function parseReport(text: string, accountId: string, fileName: string): 
   const name = String(fileName ?? "");
   if (name.toLowerCase().endsWith(".log")) throw new ImportFailure(MSG_TECHNICAL_LOG);
 
-  // Cell texts by column position, and for HTML the number of cells actually written.
-  let rows: string[][];
-  let counts: number[] | null = null;
-  if (TR_OPEN.test(text)) {
-    const laidOut = scanHtmlTable(text, cleanCellText, true);
-    rows = laidOut.map((row) => row.cells);
-    counts = laidOut.map((row) => row.count);
-  } else {
-    const body = text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
-    rows = parseCsvRows(body);
-  }
-
   const importedAt = new Date().toISOString();
+  const isCsvName = name.toLowerCase().endsWith(".csv");
   // Header maps are kept only for the rows that name ticket, type and volume (the header
   // rows); every other row is a data row for the walk.
   const headers = new Map<number, HeaderMap>();
   let mt5 = false;
-  for (let index = 0; index < rows.length; index++) {
-    const m = mapHeader(rows[index] as string[]);
-    if (m === NO_COLUMNS) continue;
+  const noteHeader = (cells: string[], index: number): void => {
+    const m = mapHeader(cells);
+    if (m === NO_COLUMNS) return;
     if (m.direction !== undefined && m.profit !== undefined && m.ticket !== undefined && m.side !== undefined) mt5 = true;
     if (isHeaderRow(m)) headers.set(index, m);
-  }
-  const isCsvName = name.toLowerCase().endsWith(".csv");
+  };
 
   const trades: Trade[] = [];
   const rejected: string[] = [];
@@ -691,8 +692,8 @@ export function parseReport(text: string, accountId: string, fileName: string): 
   let priceColumns: number[] = [];
   let costsSeen = false;
 
-  for (let index = 0; index < rows.length; index++) {
-    const cells = rows[index] as string[];
+  /** One step of the walk: `cells` by column position, `count` the cells actually written. */
+  const visit = (cells: string[], count: number, index: number): void => {
     const map = headers.get(index);
     const line = index + 1;
 
@@ -715,27 +716,27 @@ export function parseReport(text: string, accountId: string, fileName: string): 
         format = MODE_LABEL[chosen];
         if (map.commission !== undefined && map.swap !== undefined) costsSeen = true;
       }
-      continue;
+      return;
     }
     // A short row ends the table: a title, a spacer, a summary line. Statements also write
     // comment lines under a trade as two cells spanning the whole table; those keep it open.
-    if (cells.length <= 2 && (counts === null || (counts[index] as number) <= 2)) {
+    if (cells.length <= 2 && count <= 2) {
       mode = null;
       header = null;
-      continue;
+      return;
     }
-    if (mode === null || header === null) continue;
+    if (mode === null || header === null) return;
 
     const h: HeaderMap = header;
     const cell = (column: Column): string => cellAt(cells, h[column]);
 
     const ticket = cell("ticket").trim();
-    if (!DIGITS_ONLY.test(ticket)) continue;
+    if (!DIGITS_ONLY.test(ticket)) return;
 
     const sideWord = normalizeHeader(cell("side"));
     const side: "buy" | "sell" | "" = BUY_WORDS.has(sideWord) ? "buy" : SELL_WORDS.has(sideWord) ? "sell" : "";
     const cash = CASH_WORDS.has(sideWord);
-    if (side === "" && !cash) continue;
+    if (side === "" && !cash) return;
 
     let directionWord = "";
     if (mode === "deals" && !cash) {
@@ -743,7 +744,7 @@ export function parseReport(text: string, accountId: string, fileName: string): 
       directionWord = normalizeHeader(written);
       if (!DIRECTION_WORDS.has(directionWord)) {
         rejected.push(`Ligne ${line} : direction MT5 non prise en charge (${written === "" ? "absente" : written}).`);
-        continue;
+        return;
       }
     }
 
@@ -775,7 +776,7 @@ export function parseReport(text: string, accountId: string, fileName: string): 
       fee === null
     ) {
       rejected.push(`Ligne ${line} · ticket ${ticket} : date, volume ou montant absent / invalide.`);
-      continue;
+      return;
     }
 
     const kind: Trade["kind"] = cash ? "cash" : mode === "deals" && ENTRY_DIRECTIONS.has(directionWord) ? "entry" : "close";
@@ -790,7 +791,7 @@ export function parseReport(text: string, accountId: string, fileName: string): 
     const symbol = cell("symbol").trim();
     if (!cash && symbol === "") {
       rejected.push(`Ligne ${line} : symbole absent.`);
-      continue;
+      return;
     }
 
     trades.push({
@@ -817,6 +818,20 @@ export function parseReport(text: string, accountId: string, fileName: string): 
       emotion: "",
       risk: null,
     });
+    };
+
+  if (TR_OPEN.test(text)) {
+    const rows = scanHtmlTable(text, cleanCellText, true);
+    rows.forEach((row, index) => noteHeader(row.cells, index));
+    rows.forEach((row, index) => visit(row.cells, row.count, index));
+  } else {
+    // Two passes over the text: the first finds the header rows (and whether the file holds
+    // an MT5 deals table), the second walks the rows without keeping them all in memory.
+    const csv = text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
+    let index = 0;
+    forEachCsvRow(csv, (cells) => noteHeader(cells, index++));
+    index = 0;
+    forEachCsvRow(csv, (cells) => visit(cells, cells.length, index++));
   }
 
   if (trades.length === 0) throw new ImportFailure(MSG_NO_OPERATION);
