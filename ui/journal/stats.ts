@@ -83,6 +83,13 @@ function sortByTimeThenId(operations: StatsInput[]): StatsInput[] {
   return Array.from(order, (i) => operations[i] as StatsInput);
 }
 
+/** True when both times have the same first 10 characters (the date part). */
+function sameDay(a: string, b: string): boolean {
+  if (a.length < 10 || b.length < 10) return a.slice(0, 10) === b.slice(0, 10);
+  for (let i = 0; i < 10; i++) if (a.charCodeAt(i) !== b.charCodeAt(i)) return false;
+  return true;
+}
+
 export function computeStats(trades: readonly StatsInput[]): TradeStats {
   const operations: StatsInput[] = [];
   let cash = 0;
@@ -105,6 +112,11 @@ export function computeStats(trades: readonly StatsInput[]): TradeStats {
   const curve: CurvePoint[] = new Array(ordered.length);
   const bySymbol = new Map<string, SymbolStats>();
   const byDay = new Map<string, number>();
+  let symbolName = "";
+  let symbolRecord: SymbolStats | null = null;
+  let previous: StatsInput | null = null;
+  let day = "";
+  let dayTotal = 0;
 
   for (let i = 0; i < ordered.length; i++) {
     const op = ordered[i] as StatsInput;
@@ -127,16 +139,28 @@ export function computeStats(trades: readonly StatsInput[]): TradeStats {
     if (peak - cumulative > drawdown) drawdown = peak - cumulative;
     curve[i] = { date: op.closedAt, value: cumulative };
 
-    const symbol = bySymbol.get(op.symbol);
-    if (symbol) {
-      symbol.net += op.net;
-      if (close) symbol.count++;
-    } else {
-      bySymbol.set(op.symbol, { count: close ? 1 : 0, net: op.net });
+    if (symbolRecord === null || op.symbol !== symbolName) {
+      symbolName = op.symbol;
+      symbolRecord = bySymbol.get(symbolName) ?? null;
+      if (symbolRecord === null) {
+        symbolRecord = { count: 0, net: 0 };
+        bySymbol.set(symbolName, symbolRecord);
+      }
     }
-    const day = op.closedAt.slice(0, 10);
-    byDay.set(day, (byDay.get(day) ?? 0) + op.net);
+    symbolRecord.net += op.net;
+    if (close) symbolRecord.count++;
+
+    // Operations come in closedAt order, so the operations of one day follow one another:
+    // each day's total is summed in order and stored once.
+    if (previous === null || !sameDay(previous.closedAt, op.closedAt)) {
+      if (previous !== null) byDay.set(day, dayTotal);
+      day = op.closedAt.slice(0, 10);
+      dayTotal = 0;
+    }
+    dayTotal += op.net;
+    previous = op;
   }
+  if (previous !== null) byDay.set(day, dayTotal);
 
   let profitFactor: number | null = null;
   if (lossSum > 0) profitFactor = gains / lossSum;
