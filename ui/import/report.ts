@@ -665,8 +665,7 @@ function isHeaderRow(map: HeaderMap): boolean {
 const TR_OPEN = /<tr\b/i;
 
 export function parseReport(text: string, accountId: string, fileName: string): ImportResult {
-  const account = String(accountId ?? "").trim() === "" ? "" : accountId;
-  if (account === "") throw new ImportFailure(MSG_NO_ACCOUNT);
+  if (String(accountId ?? "").trim() === "") throw new ImportFailure(MSG_NO_ACCOUNT);
   if (text.length > MAX_REPORT_CHARS) throw new ImportFailure(MSG_TEXT_TOO_LONG);
   const name = String(fileName ?? "");
   if (name.toLowerCase().endsWith(".log")) throw new ImportFailure(MSG_TECHNICAL_LOG);
