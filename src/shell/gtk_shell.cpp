@@ -179,6 +179,40 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   ++entry->loads_finished;
 }
 
+std::string html_escaped(const char* text) {
+  char* escaped = g_markup_escape_text(text ? text : "", -1);
+  std::string out(escaped);
+  g_free(escaped);
+  return out;
+}
+
+// A page that cannot be reached shows a French notice (instead of WebKit's English one) with a
+// retry button; navigations cancelled on purpose (the gate, a new load) show nothing.
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* failing_uri, GError* error,
+                        gpointer) {
+  if (!error || error->domain == WEBKIT_POLICY_ERROR ||
+      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+    return FALSE;
+  std::string target = nlohmann::json(failing_uri ? failing_uri : "").dump();
+  for (size_t at; (at = target.find('<')) != std::string::npos;) target.replace(at, 1, "\\u003c");
+  std::string html =
+      "<!doctype html><html lang=\"fr\"><head><meta charset=\"utf-8\"><title>Page indisponible</title>"
+      "<style>body{font:15px/1.5 system-ui,sans-serif;background:#0d131c;color:#e6e9ee;margin:0;"
+      "display:grid;place-items:center;min-height:100vh}main{max-width:34rem;padding:2rem}"
+      "h1{font-size:1.4rem;margin:0 0 .5rem}p{color:#aab3c0}code{color:#7f8a99;font-size:.85rem}"
+      "button{margin-top:1rem;font:inherit;padding:.55rem 1.1rem;border-radius:8px;border:0;"
+      "background:#e0b252;color:#111;cursor:pointer}</style></head><body><main>"
+      "<h1>Page indisponible</h1>"
+      "<p>Impossible d'ouvrir cette page. Vérifie ta connexion internet, puis réessaie.</p>"
+      "<p><code>" + html_escaped(error->message) + "</code></p>"
+      "<button id=\"qel-retry\" type=\"button\">Réessayer</button></main>"
+      "<script>document.getElementById(\"qel-retry\").addEventListener(\"click\",function(){"
+      "location.href=" + target + ";});</script></body></html>";
+  webkit_web_view_load_alternate_html(view, html.c_str(), failing_uri, nullptr);
+  return TRUE;
+}
+
 void on_window_destroy(GtkWidget* widget, gpointer) {
   if (g_shell) g_shell->forget(GTK_WINDOW(widget));
 }
@@ -298,6 +332,7 @@ std::optional<std::string> GtkShell::create_window(const WindowSpec& spec) {
   g_signal_connect(view, "create", G_CALLBACK(on_create), raw);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), raw);
   g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), raw);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), raw);
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), nullptr);
   windows_.emplace(spec.label, std::move(entry));
 

@@ -86,6 +86,16 @@ class StartUp(unittest.TestCase):
             self.assertTrue(main["url"].startswith("https://kestramovila.com/"), main["url"])
             # The start-up page is allowed: nothing refused, and no journal window.
             self.assertEqual(host.stdout_lines, [])
+            # An unreachable page (nothing answers on port 2) shows the French notice.
+            host.load("main", "https://kestramovila.com:2/vaza/vip")
+            notice = host.wait_for(lambda: host.window("main")["url"].startswith("https://kestramovila.com:2/")
+                                   and host.eval("main", """
+                return document.getElementById("qel-retry") &&
+                    document.scripts[0].textContent.includes('"https://kestramovila.com:2/vaza/vip"')
+                  ? [document.title, document.querySelector("p").textContent] : null;"""))
+            self.assertEqual(notice, ["Page indisponible",
+                                      "Impossible d'ouvrir cette page. Vérifie ta connexion internet, puis réessaie."])
+            self.assertEqual(host.stdout_lines, [])
             host.snapshot("main", os.path.join(screenshot_dir(), "host-main-window.png"))
             self.assertEqual(host.quit(), 0)
 
