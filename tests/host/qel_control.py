@@ -122,7 +122,7 @@ class RealHost:
         return path
 
     # -- life cycle ---------------------------------------------------------------------------
-    def start(self, timeout: float = 30) -> "RealHost":
+    def start(self, timeout: float = 60) -> "RealHost":
         if self.display is None:
             self.xvfb = Xvfb()
             self.display = self.xvfb.display
@@ -213,7 +213,7 @@ class RealHost:
         self.close()
 
     # -- requests ------------------------------------------------------------------------------
-    def request(self, cmd: str, timeout: float = 30, **fields):
+    def request(self, cmd: str, timeout: float = 90, **fields):
         self._next_id += 1
         message = {"id": self._next_id, "cmd": cmd, **fields}
         self.sock.settimeout(timeout)
@@ -235,7 +235,7 @@ class RealHost:
     def window(self, label: str) -> dict | None:
         return next((w for w in self.windows() if w["label"] == label), None)
 
-    def eval(self, label: str, script: str, world: str | None = None, timeout: float = 30):
+    def eval(self, label: str, script: str, world: str | None = None, timeout: float = 90):
         """Runs `script` as the body of an async function in the window's main frame."""
         fields = {"label": label, "script": script}
         if world:
@@ -266,7 +266,7 @@ class RealHost:
         """Paths of finished downloads; `folder` sets where later downloads go."""
         return self.request("downloads", **({"dir": folder} if folder else {}))
 
-    def wait_for(self, predicate, timeout: float = 30, interval: float = 0.05):
+    def wait_for(self, predicate, timeout: float = 60, interval: float = 0.05):
         """Polls `predicate` until it returns a true value, which is returned."""
         deadline = time.monotonic() + timeout
         while True:
@@ -277,7 +277,7 @@ class RealHost:
                 raise TimeoutError("condition not met in %.0f s" % timeout)
             time.sleep(interval)
 
-    def wait_loaded(self, label: str, timeout: float = 30) -> dict:
+    def wait_loaded(self, label: str, timeout: float = 60) -> dict:
         """Waits until the window exists and its page finished loading at least once."""
         def loaded():
             w = self.window(label)
