@@ -306,7 +306,7 @@ export async function saveWorkspace(workspace: Workspace): Promise<void> {
     };
     let tx: IDBTransaction;
     try {
-      // Strict durability: a commit reported done must survive a crash of the process.
+      // Strict durability: a commit reported done is on disk, even if the machine then stops.
       tx = db.transaction(STORE_NAME, "readwrite", { durability: "strict" });
     } catch {
       settle(new Error(MSG_SAVE_ERROR));
