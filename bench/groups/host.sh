@@ -31,6 +31,7 @@ export QEL_BENCH_RELEASE_HOST="$PWD/build-bench/release/src/qel-vaza"
 export QEL_BENCH_RELEASE_FLOOR="$PWD/build-bench/release/bench/floor/qel-floor"
 exec python3 - <<'PY'
 import os
+import select
 import shutil
 import statistics
 import subprocess
@@ -39,7 +40,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.environ["QEL_SOURCE_DIR"], "tests", "host"))
-from qel_control import RealHost, Xvfb
+from qel_control import RealHost, SessionBus, Xvfb
 
 smoke = os.environ.get("QEL_BENCH_SMOKE") == "1"
 runs = 1 if smoke else 5
@@ -97,11 +98,12 @@ def environment(display, data_home):
     return env
 
 
-def run_host(display):
+# Every start gets a fresh X server, session bus and data folder (the host's test client does
+# the same for the host).
+def run_host():
     data_home = tempfile.mkdtemp(prefix="qel-bench-")
     try:
-        with RealHost(os.environ["QEL_BENCH_HOST"], args=["--journal"], data_home=data_home,
-                      display=display) as host:
+        with RealHost(os.environ["QEL_BENCH_HOST"], args=["--journal"], data_home=data_home) as host:
             journal = host.wait_loaded("vaza_trader", timeout=60)
             startup_ms = journal["first_load_finished_us"] / 1000 - host.started_ns / 1e6
             time.sleep(SETTLE_S)
@@ -111,19 +113,22 @@ def run_host(display):
         shutil.rmtree(data_home, ignore_errors=True)
 
 
-def run_floor(display, *args):
+def run_floor(*args):
     data_home = tempfile.mkdtemp(prefix="qel-bench-")
     run_dir = tempfile.mkdtemp(prefix="qel-bench-run-")
-    env = environment(display, data_home)
-    env["XDG_RUNTIME_DIR"] = run_dir
+    xvfb, bus = Xvfb(), SessionBus()
+    env = environment(xvfb.display, data_home)
+    env.update(XDG_RUNTIME_DIR=run_dir, DBUS_SESSION_BUS_ADDRESS=bus.address, NO_AT_BRIDGE="1")
     os.chmod(run_dir, 0o700)
     started_ms = time.monotonic_ns() / 1e6
     proc = subprocess.Popen([os.environ["QEL_BENCH_FLOOR"], *args], env=env, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, text=True)
+                            stderr=subprocess.PIPE, text=True)
     try:
-        line = proc.stdout.readline().split()
+        ready, _, _ = select.select([proc.stdout], [], [], 90)
+        line = proc.stdout.readline().split() if ready else []
         if len(line) != 2 or line[0] != "loaded":
-            raise RuntimeError("floor did not load its page")
+            proc.kill()
+            raise RuntimeError("floor did not load its page: " + proc.stderr.read()[-2000:])
         startup_ms = int(line[1]) / 1000 - started_ms
         time.sleep(SETTLE_S)
         own, webkit = memory(proc.pid)
@@ -135,20 +140,20 @@ def run_floor(display, *args):
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
+        proc.stdout.close()
+        proc.stderr.close()
+        bus.stop()
+        xvfb.stop()
         shutil.rmtree(data_home, ignore_errors=True)
         shutil.rmtree(run_dir, ignore_errors=True)
 
 
-xvfb = Xvfb()
-try:
-    host_runs, floor_runs, floor2_runs = [], [], []
-    for i in range(runs):
-        log("host bench: run %d/%d" % (i + 1, runs))
-        floor_runs.append(run_floor(xvfb.display))
-        floor2_runs.append(run_floor(xvfb.display, "--two-windows", "https://kestramovila.com/"))
-        host_runs.append(run_host(xvfb.display))
-finally:
-    xvfb.stop()
+host_runs, floor_runs, floor2_runs = [], [], []
+for i in range(runs):
+    log("host bench: run %d/%d" % (i + 1, runs))
+    floor_runs.append(run_floor())
+    floor2_runs.append(run_floor("--two-windows", "https://kestramovila.com/"))
+    host_runs.append(run_host())
 
 
 def median(rows, column):
