@@ -168,6 +168,7 @@ function tableHtml(first: readonly Trade[], count: number): string {
       ? '<p class="muted">300 lignes affichées. Utilise la recherche ou une période plus courte ; l’export comprend toutes les lignes filtrées.</p>'
       : "";
   return `<div class="table-wrap"><table class="journal-table">
+<colgroup><col class="date"><col class="instrument"><col class="operation"><col class="lots"><col class="net"><col class="note"><col class="action"></colgroup>
 <thead><tr><th>Date du rapport</th><th>Instrument / ticket</th><th>Opération</th><th class="numeric">Lots</th><th class="numeric">Résultat net</th><th>Stratégie / note</th><th></th></tr></thead>
 <tbody>${rows}</tbody></table></div>${cap}`;
 }
