@@ -79,8 +79,17 @@ test("import genuine MT4 and MT5 reports, annotate, re-import, read the results 
   await page.click('#account-form button[type="submit"]');
   await page.locator(".account-card").waitFor();
 
-  // MT4 statement.
+  // The CSV template offered by the strip.
   await open(page, "journal");
+  const [template] = await Promise.all([page.waitForEvent("download"), page.click("#template")]);
+  expect(template.suggestedFilename()).toBe("modele-qel-vaza.csv");
+  expect(readFileSync(await template.path()).toString("utf8")).toBe(
+    "Ticket;Close Time;Symbol;Type;Lots;Profit;Commission;Swap;Fees\n" +
+      "1001;2026.01.05 10:00:00;EURUSD;buy;0.10;20;-0.70;0;0\n" +
+      "1002;2026.01.06 11:00:00;EURUSD;sell;0.10;-10;-0.70;0;0\n",
+  );
+
+  // MT4 statement.
   await chooseReport(page, MT4_FILE, readFileSync(join(REPORTS, MT4_FILE)));
   const dialog = page.locator("#dialog");
   expect(await dialog.locator("h2").innerText()).toBe(MT4_FILE);
