@@ -9,7 +9,7 @@
 # build with QEL_TEST_HOOKS=ON (build-bench/hooks); the size is that of the release build without
 # hooks (build-bench/release), which is what scripts/run.sh builds.
 # Prints "name value unit" lines only; progress goes to standard error.
-# QEL_BENCH_SMOKE=1: one start of each, built if needed.
+# QEL_BENCH_SMOKE=1: one start of each, with the test build of build-test/ when it exists.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 export QEL_SOURCE_DIR="$PWD"
@@ -22,13 +22,19 @@ build() {
   } >&2
 }
 if [ ! -f dist/index.html ]; then npm run build >&2; fi
-build build-bench/hooks -DQEL_TEST_HOOKS=ON
-build build-bench/release -DQEL_TEST_HOOKS=OFF
-
-export QEL_BENCH_HOST="$PWD/build-bench/hooks/src/qel-vaza"
-export QEL_BENCH_FLOOR="$PWD/build-bench/hooks/bench/floor/qel-floor"
-export QEL_BENCH_RELEASE_HOST="$PWD/build-bench/release/src/qel-vaza"
-export QEL_BENCH_RELEASE_FLOOR="$PWD/build-bench/release/bench/floor/qel-floor"
+if [ "${QEL_BENCH_SMOKE:-}" = 1 ] && [ -x build-test/src/qel-vaza ] && [ -x build-test/bench/floor/qel-floor ]; then
+  # The smoke check only proves the measurement runs: it uses the test build already there.
+  echo "host bench (smoke): using the test build in build-test/" >&2
+  for v in QEL_BENCH_HOST QEL_BENCH_RELEASE_HOST; do export "$v=$PWD/build-test/src/qel-vaza"; done
+  for v in QEL_BENCH_FLOOR QEL_BENCH_RELEASE_FLOOR; do export "$v=$PWD/build-test/bench/floor/qel-floor"; done
+else
+  build build-bench/hooks -DQEL_TEST_HOOKS=ON
+  build build-bench/release -DQEL_TEST_HOOKS=OFF
+  export QEL_BENCH_HOST="$PWD/build-bench/hooks/src/qel-vaza"
+  export QEL_BENCH_FLOOR="$PWD/build-bench/hooks/bench/floor/qel-floor"
+  export QEL_BENCH_RELEASE_HOST="$PWD/build-bench/release/src/qel-vaza"
+  export QEL_BENCH_RELEASE_FLOOR="$PWD/build-bench/release/bench/floor/qel-floor"
+fi
 exec python3 - <<'PY'
 import os
 import select
