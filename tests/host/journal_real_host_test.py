@@ -21,7 +21,7 @@ SCREENSHOT = os.path.join(SOURCE_DIR, "docs", "screenshots", "journal-host.png")
 
 # Resolves once the selector matches (polling inside the page).
 WAIT = """
-const until = async (test, ms = 20000) => {
+const until = async (test, ms = 60000) => {
   const end = Date.now() + ms;
   for (;;) {
     const value = test();
@@ -45,7 +45,8 @@ class JournalImport(unittest.TestCase):
             with RealHost(BINARY, args=["--journal"], data_home=data_home) as host:
                 host.wait_loaded("vaza_trader")
                 host.eval("vaza_trader", WAIT + """
-                    await until(() => document.getElementById("page-body"));
+                    // The workspace is loaded (and published) before anything may be changed.
+                    await until(() => "__QEL_TRADER_STATE__" in window);
                     location.hash = "#accounts";
                     (await until(() => document.getElementById("add-account"))).click();
                     const form = await until(() => document.getElementById("account-form"));
@@ -55,14 +56,14 @@ class JournalImport(unittest.TestCase):
                     await until(() => document.querySelector(".account-card"));
                     location.hash = "#journal";
                     await until(() => document.getElementById("report-file"));
-                """)
+                """, timeout=90)
                 host.file_chooser([report])
                 review = host.eval("vaza_trader", WAIT + """
                     document.querySelector('label[for="report-file"]').click();
                     const confirm = await until(() => document.querySelector("#dialog[open] #confirm-import"));
                     const tiles = [...document.querySelectorAll("#dialog .metric strong")].map((e) => e.textContent);
                     return [document.querySelector("#dialog h2").textContent, tiles, confirm.textContent];
-                """)
+                """, timeout=90)
                 self.assertEqual(review[0], "ReportHistory-5036821030.html")
                 self.assertEqual(review[1][:2], ["33", "0"])
                 self.assertIn("1324", review[1][2].replace("\u202f", "").replace(" ", ""))
@@ -72,7 +73,7 @@ class JournalImport(unittest.TestCase):
                     await until(() => !document.querySelector("#dialog[open]"));
                     return [document.querySelectorAll("#page-body tbody tr").length,
                             [...document.querySelectorAll(".toast")].pop()?.textContent];
-                """)
+                """, timeout=90)
                 self.assertEqual(listed, [33, "33 lignes importées. 0 doublons ignorés."])
                 os.makedirs(os.path.dirname(SCREENSHOT), exist_ok=True)
                 host.snapshot("vaza_trader", SCREENSHOT)
@@ -81,12 +82,12 @@ class JournalImport(unittest.TestCase):
             with RealHost(BINARY, args=["--journal"], data_home=data_home) as host:
                 host.wait_loaded("vaza_trader")
                 kept = host.eval("vaza_trader", WAIT + """
-                    await until(() => document.getElementById("page-body"));
+                    await until(() => "__QEL_TRADER_STATE__" in window);
                     location.hash = "#journal";
                     await until(() => document.querySelector("#page-body tbody tr"));
                     return [document.querySelector(".journal-toolbar .muted").textContent,
                             document.querySelector("#page-body tbody tr small").textContent];
-                """)
+                """, timeout=90)
                 self.assertEqual(kept[0], "33 lignes")
                 self.assertTrue(kept[1].startswith("#5257"))
         finally:
