@@ -105,7 +105,7 @@ function dayGridHtml(stats: TradeStats): string {
       )}</strong></div>`;
     })
     .join("");
-  return `<section class="panel"><div class="panel-head"><h2>Résultats par journée</h2><span class="muted">Heure du rapport</span></div>
+  return `<section class="panel"><div class="panel-head"><h2>Résultats par journée</h2><small class="muted">Heure du rapport</small></div>
 <div class="day-grid">${cells}</div></section>`;
 }
 
