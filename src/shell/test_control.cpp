@@ -43,11 +43,11 @@ void fail(const std::shared_ptr<Connection>& c, const json& id, const std::strin
   write_line(c, {{"id", id}, {"ok", false}, {"error", error}});
 }
 
-template <typename Fn>
-struct Callback {
+// What an asynchronous WebKit call needs to answer its request.
+struct Pending {
   std::shared_ptr<Connection> c;
   json id;
-  Fn fn;
+  std::string path;  // snapshot only
 };
 
 json describe(const WindowEntry& e) {
@@ -55,7 +55,7 @@ json describe(const WindowEntry& e) {
   WebKitSettings* settings = webkit_web_view_get_settings(e.view);
   int default_w = 0, default_h = 0;
   gtk_window_get_default_size(e.window, &default_w, &default_h);
-  auto min_w = 0, min_h = 0;
+  int min_w = 0, min_h = 0;
   gtk_widget_get_size_request(GTK_WIDGET(e.view), &min_w, &min_h);
   return {
       {"label", e.label},
@@ -81,12 +81,12 @@ void run_javascript(const std::shared_ptr<Connection>& c, const json& id, Window
                     const json& request) {
   std::string body = request.value("script", std::string());
   std::string world = request.value("world", std::string());
-  auto* cb = new Callback<int>{c, id, 0};
+  auto* cb = new Pending{c, id, {}};
   webkit_web_view_call_async_javascript_function(
       e.view, body.c_str(), static_cast<gssize>(body.size()), nullptr,
       world.empty() ? nullptr : world.c_str(), "qel-test-control", nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Callback<int>> cb(static_cast<Callback<int>*>(data));
+        std::unique_ptr<Pending> cb(static_cast<Pending*>(data));
         GError* error = nullptr;
         JSCValue* value =
             webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
@@ -111,11 +111,11 @@ void run_javascript(const std::shared_ptr<Connection>& c, const json& id, Window
 
 void take_snapshot(const std::shared_ptr<Connection>& c, const json& id, WindowEntry& e,
                    const std::string& path) {
-  auto* cb = new Callback<std::string>{c, id, path};
+  auto* cb = new Pending{c, id, path};
   webkit_web_view_get_snapshot(
       e.view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Callback<std::string>> cb(static_cast<Callback<std::string>*>(data));
+        std::unique_ptr<Pending> cb(static_cast<Pending*>(data));
         GError* error = nullptr;
         GdkTexture* texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
         if (!texture) {
@@ -123,11 +123,11 @@ void take_snapshot(const std::shared_ptr<Connection>& c, const json& id, WindowE
           if (error) g_error_free(error);
           return;
         }
-        bool saved = gdk_texture_save_to_png(texture, cb->fn.c_str());
+        bool saved = gdk_texture_save_to_png(texture, cb->path.c_str());
         json size = {{"width", gdk_texture_get_width(texture)}, {"height", gdk_texture_get_height(texture)}};
         g_object_unref(texture);
         if (saved) answer(cb->c, cb->id, size);
-        else fail(cb->c, cb->id, "cannot write " + cb->fn);
+        else fail(cb->c, cb->id, "cannot write " + cb->path);
       },
       cb);
 }
