@@ -20,8 +20,6 @@ function show(trades: Trade[]): HTMLElement {
   return document.getElementById("page-body") as HTMLElement;
 }
 
-const point = (value: number, i = 0) => ({ date: `2026-01-0${i + 1}T10:00:00`, value });
-
 describe("curve geometry", () => {
   test.each([
     ["one operation: from x 40 to x 900", [5], "40,210 900,40"],
@@ -29,7 +27,7 @@ describe("curve geometry", () => {
     ["above and below 0", [10, -10], "40,125 470,40 900,210"],
     ["a fall only: 0 is the high", [-4, -2, -8, -6], "40,40 255,125 470,82.5 685,210 900,167.5"],
   ])("%s", (_name, values, points) => {
-    expect(curveGeometry(values.map(point)).points).toBe(points);
+    expect(curveGeometry(values).points).toBe(points);
   });
 });
 

@@ -1,7 +1,6 @@
 // Geometry of the realised-result curve: a 940 × 250 drawing, the curve between x 40 and 900 and
 // between y 40 (highest value) and 210 (lowest), starting from 0 before the first operation.
-import type { CurvePoint } from "../journal/stats";
-
+// Takes the cumulative values in operation order.
 export interface CurveGeometry {
   /** "x,y x,y …" in the shortest decimal form of each coordinate. */
   points: string;
@@ -9,19 +8,20 @@ export interface CurveGeometry {
   high: number;
 }
 
-export function curveGeometry(curve: readonly CurvePoint[]): CurveGeometry {
+export function curveGeometry(curve: ArrayLike<number>): CurveGeometry {
   const n = curve.length + 1;
   let low = 0;
   let high = 0;
-  for (const point of curve) {
-    if (point.value < low) low = point.value;
-    if (point.value > high) high = point.value;
+  for (let i = 0; i < curve.length; i++) {
+    const value = curve[i] as number;
+    if (value < low) low = value;
+    if (value > high) high = value;
   }
   const range = high - low === 0 ? 1 : high - low;
   const last = Math.max(n - 1, 1);
   const parts: string[] = new Array(n);
   for (let i = 0; i < n; i++) {
-    const value = i === 0 ? 0 : (curve[i - 1] as CurvePoint).value;
+    const value = i === 0 ? 0 : (curve[i - 1] as number);
     const x = 40 + (i / last) * 860;
     const y = 210 - ((value - low) / range) * 170;
     parts[i] = `${x},${y}`;

@@ -40,8 +40,9 @@ function metricsHtml(stats: TradeStats): string {
  * parser need not read.
  */
 export function curveSvg(stats: TradeStats, low: number, high: number): string {
-  const first = stats.curve[0]?.date.slice(0, 10) ?? "";
-  const last = stats.curve[stats.curve.length - 1]?.date.slice(0, 10) ?? "";
+  const dates = stats.curveDates;
+  const first = dates[0]?.slice(0, 10) ?? "";
+  const last = dates[dates.length - 1]?.slice(0, 10) ?? "";
   const grid = [40, 125, 210]
     .map((y) => `<line x1="40" y1="${y}" x2="900" y2="${y}" stroke="#27313a" stroke-dasharray="4 6"/>`)
     .join("");
@@ -126,7 +127,7 @@ export function renderAnalytics(): void {
       linkButtonHtml("journal", "Ouvrir le journal", true),
     );
   } else {
-    const geometry = curveGeometry(stats.curve);
+    const geometry = curveGeometry(stats.curveValues);
     points = geometry.points;
     content =
       metricsHtml(stats) +

@@ -24,7 +24,12 @@ export interface TradeStats {
   profitFactor: number | null;
   average: number | null;
   drawdown: number;
+  /** The cumulative net after each operation (built on first read from the two fields below). */
   curve: CurvePoint[];
+  /** The curve's values, in operation order. */
+  curveValues: Float64Array;
+  /** The curve's dates (each operation's closedAt), in operation order. */
+  curveDates: string[];
   bySymbol: Map<string, SymbolStats>;
   byDay: Map<string, number>;
   cash: number;
@@ -109,7 +114,9 @@ export function computeStats(trades: readonly StatsInput[]): TradeStats {
   let cumulative = 0;
   let peak = 0;
   let drawdown = 0;
-  const curve: CurvePoint[] = new Array(ordered.length);
+  // The curve is kept as two flat arrays: no object per operation unless `curve` is read.
+  const curveValues = new Float64Array(ordered.length);
+  const curveDates: string[] = new Array(ordered.length);
   const bySymbol = new Map<string, SymbolStats>();
   const byDay = new Map<string, number>();
   let symbolName = "";
@@ -137,7 +144,8 @@ export function computeStats(trades: readonly StatsInput[]): TradeStats {
     cumulative += op.net;
     if (cumulative > peak) peak = cumulative;
     if (peak - cumulative > drawdown) drawdown = peak - cumulative;
-    curve[i] = { date: op.closedAt, value: cumulative };
+    curveValues[i] = cumulative;
+    curveDates[i] = op.closedAt;
 
     if (symbolRecord === null || op.symbol !== symbolName) {
       symbolName = op.symbol;
@@ -162,6 +170,7 @@ export function computeStats(trades: readonly StatsInput[]): TradeStats {
   }
   if (previous !== null) byDay.set(day, dayTotal);
 
+  let curve: CurvePoint[] | null = null;
   let profitFactor: number | null = null;
   if (lossSum > 0) profitFactor = gains / lossSum;
   else if (gains > 0) profitFactor = Infinity;
@@ -178,7 +187,12 @@ export function computeStats(trades: readonly StatsInput[]): TradeStats {
     profitFactor,
     average: count === 0 ? null : cumulative / count,
     drawdown,
-    curve,
+    get curve(): CurvePoint[] {
+      curve ??= Array.from(curveValues, (value, i) => ({ date: curveDates[i] as string, value }));
+      return curve;
+    },
+    curveValues,
+    curveDates,
     bySymbol,
     byDay,
     cash,
