@@ -129,8 +129,11 @@ std::optional<Url> parse_url(std::string_view input) {
   bool with_authority = special ? url.scheme != "file" || r.substr(0, 2) == "//"
                                 : r.substr(0, 2) == "//";
   if (!with_authority) {
-    url.path = std::string(r);
-    if (special) url.path = normalise_path(r.empty() || r.front() != '/' ? "/" + url.path : url.path);
+    url.path.assign(r.begin(), r.end());
+    if (special) {
+      if (url.path.empty() || url.path.front() != '/') url.path.insert(url.path.begin(), '/');
+      url.path = normalise_path(url.path);
+    }
     return url;
   }
 
@@ -196,7 +199,10 @@ std::optional<Url> parse_url(std::string_view input) {
 std::string url_origin(const Url& url) {
   if (url.host.empty()) return "null";
   std::string origin = url.scheme + "://" + url.host;
-  if (url.port) origin += ":" + std::to_string(*url.port);
+  if (url.port) {
+    origin += ':';
+    origin += std::to_string(*url.port);
+  }
   return origin;
 }
 
