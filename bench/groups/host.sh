@@ -46,7 +46,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.environ["QEL_SOURCE_DIR"], "tests", "host"))
-from qel_control import RealHost, SessionBus, Xvfb
+from qel_control import RealHost, SessionBus, Xvfb, descendants
 
 smoke = os.environ.get("QEL_BENCH_SMOKE") == "1"
 runs = 1 if smoke else 5
@@ -70,25 +70,6 @@ def rss_kib(pid):
     except OSError:
         pass
     return 0
-
-
-def descendants(pid):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                parent = int(f.read().rsplit(")", 1)[1].split()[1])
-        except (OSError, IndexError, ValueError):
-            continue
-        children.setdefault(parent, []).append(int(entry))
-    found, todo = [], [pid]
-    while todo:
-        for child in children.get(todo.pop(), []):
-            found.append(child)
-            todo.append(child)
-    return found
 
 
 def memory(pid):
