@@ -323,6 +323,11 @@ class Bridge(unittest.TestCase):
         host.wait_for(lambda: len(host.opened()) >= start + 3)
         self.assertEqual(host.opened()[start:], ["https://example.org/doc", "mailto:contact@example.org",
                                                  "tel:+33100000000"])
+        # open_workspace hands the hub's and the studio's pages to the same opener.
+        for space in ("hub", "studio"):
+            got = self.call("return settle(window.__QEL_HOST__.invoke('open_workspace', {space: %s}));" % json.dumps(space))
+            self.assertEqual(got, ["ok", None], space)
+        self.assertEqual(host.opened()[start + 3:], ["http://127.0.0.1:8791", "http://127.0.0.1:4466/"])
 
 
 class Files(unittest.TestCase):
