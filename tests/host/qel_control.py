@@ -103,13 +103,15 @@ class RealHost:
     """Starts the host binary with its control socket and talks to it."""
 
     def __init__(self, binary: str, args: list[str] | None = None, data_home: str | None = None,
-                 display: str | None = None, env: dict[str, str] | None = None) -> None:
+                 display: str | None = None, env: dict[str, str] | None = None,
+                 closed_stdout: bool = False) -> None:
         self.binary = binary
         self.args = args or []
         self.own_dirs: list[str] = []
         self.data_home = data_home or self._tempdir("qel-data-")
         self.display = display
         self.extra_env = env or {}
+        self.closed_stdout = closed_stdout  # the host's standard output is a pipe nobody reads
         self.xvfb: Xvfb | None = None
         self.bus: SessionBus | None = None
         self.process: subprocess.Popen | None = None
@@ -145,10 +147,17 @@ class RealHost:
         env.pop("WAYLAND_DISPLAY", None)
         env.update(self.extra_env)
         self.started_ns = time.monotonic_ns()
-        self.process = subprocess.Popen([self.binary, *self.args], env=env, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True)
-        threading.Thread(target=self._pump, args=(self.process.stdout, self.stdout_lines),
-                         daemon=True).start()
+        if self.closed_stdout:
+            read_end, write_end = os.pipe()
+            os.close(read_end)
+            self.process = subprocess.Popen([self.binary, *self.args], env=env, stdout=write_end,
+                                            stderr=subprocess.PIPE, text=True)
+            os.close(write_end)
+        else:
+            self.process = subprocess.Popen([self.binary, *self.args], env=env, stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE, text=True)
+            threading.Thread(target=self._pump, args=(self.process.stdout, self.stdout_lines),
+                             daemon=True).start()
         self.stderr_lines: list[str] = []
         threading.Thread(target=self._pump, args=(self.process.stderr, self.stderr_lines),
                          daemon=True).start()

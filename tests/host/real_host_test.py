@@ -403,6 +403,18 @@ class Gate(unittest.TestCase):
             self.assertNotEqual(before, "https://evil.test/vaza")
 
 
+    def test_refusal_holds_when_stdout_is_closed(self):
+        with RealHost(BINARY, closed_stdout=True) as host:
+            host.wait_loaded("main")
+            host.load("main", "https://evil.test/")
+            host.load("main", "https://evil.test/again")
+            # Still running (no SIGPIPE), back on the member site once the refusals are done.
+            host.wait_for(lambda: host.window("main")["url"].startswith("https://kestramovila.com/"))
+            self.assertEqual(host.eval("main", "return 6 * 7"), 42)
+            self.assertIsNone(host.process.poll())
+            self.assertEqual(host.quit(), 0)
+
+
 class Persistence(unittest.TestCase):
     """IndexedDB and local storage of the journal window survive a restart."""
 
