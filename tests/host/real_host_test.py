@@ -323,6 +323,12 @@ class Bridge(unittest.TestCase):
         host.wait_for(lambda: len(host.opened()) >= start + 3)
         self.assertEqual(host.opened()[start:], ["https://example.org/doc", "mailto:contact@example.org",
                                                  "tel:+33100000000"])
+        # A new-window request that no link handler took opens nothing.
+        labels = sorted(w["label"] for w in host.windows())
+        popup = self.call("return [window.open('https://example.org/popup') === null, window.open('/index.html', '_blank') === null];")
+        self.assertEqual(popup, [True, True])
+        self.assertEqual(sorted(w["label"] for w in host.windows()), labels)
+        self.assertEqual(len(host.opened()), start + 3)
         # open_workspace hands the hub's and the studio's pages to the same opener.
         for space in ("hub", "studio"):
             got = self.call("return settle(window.__QEL_HOST__.invoke('open_workspace', {space: %s}));" % json.dumps(space))
