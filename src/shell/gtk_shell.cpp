@@ -242,8 +242,12 @@ void post_to_main(std::function<void()> fn) {
       [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
 }
 
+// Async commands spend their time waiting on the hub (up to 25 s, 95 s for a POST), not on the
+// CPU: enough threads that a stalled hub cannot hold back the views' other requests behind it.
+constexpr unsigned kWorkerThreads = 16;
+
 GtkShell::GtkShell(const AppConfig& config, GtkApplication* app, CommandHandler handler)
-    : config_(config), app_(app), handler_(std::move(handler)), pool_(4) {
+    : config_(config), app_(app), handler_(std::move(handler)), pool_(kWorkerThreads) {
   g_shell = this;
   context_ = webkit_web_context_get_default();
   webkit_web_context_register_uri_scheme(context_, kAppScheme, serve_app_file, nullptr, nullptr);
