@@ -1,26 +1,16 @@
 // First start in a fresh profile: create an account, find it selected, reload, find it again.
-import { afterAll, beforeAll, expect, test } from "vitest";
-import type { Browser, Page } from "playwright-core";
-import { launchBrowser, startStaticServer, type StaticServer } from "./support/browser";
+import { expect, test } from "vitest";
+import type { Page } from "playwright-core";
+import { useBrowserAndServer } from "./support/browser";
 import { readStoredRecord } from "./store-fixtures";
 
-let browser: Browser;
-let server: StaticServer;
-
-beforeAll(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useBrowserAndServer();
 
 const NAME_PAYLOAD = `<img src=x onerror="window.__pwned=1">Compte principal`;
 const BROKER_PAYLOAD = `<script>window.__pwned=2</script>IC "Markets" & co`;
 
 async function freshPage(): Promise<{ page: Page; alerts: string[]; errors: string[] }> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  const context = await env.browser.newContext({ viewport: { width: 1280, height: 900 } });
   const page = await context.newPage();
   const alerts: string[] = [];
   const errors: string[] = [];
@@ -29,7 +19,7 @@ async function freshPage(): Promise<{ page: Page; alerts: string[]; errors: stri
     void d.dismiss();
   });
   page.on("pageerror", (e) => errors.push(e.message));
-  await page.goto(`${server.url}#accounts`);
+  await page.goto(`${env.server.url}#accounts`);
   await page.locator("#page-body .empty-state").waitFor();
   return { page, alerts, errors };
 }

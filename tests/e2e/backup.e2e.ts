@@ -1,27 +1,17 @@
 // Backup download and restore into a fresh profile; the refusals of the restore flow.
 import { readFile } from "node:fs/promises";
-import { afterAll, beforeAll, expect, test } from "vitest";
-import type { Browser, Page } from "playwright-core";
-import { launchBrowser, startStaticServer, type StaticServer } from "./support/browser";
+import { expect, test } from "vitest";
+import type { Page } from "playwright-core";
+import { useBrowserAndServer } from "./support/browser";
 import { readStoredRecord, sampleWorkspace, writeStoredRecord } from "./store-fixtures";
 
-let browser: Browser;
-let server: StaticServer;
-
-beforeAll(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useBrowserAndServer();
 
 async function settingsPage(seed?: unknown): Promise<Page> {
-  const context = await browser.newContext({ acceptDownloads: true });
+  const context = await env.browser.newContext({ acceptDownloads: true });
   const page = await context.newPage();
   page.on("dialog", (d) => void d.dismiss());
-  await page.goto(`${server.url}#settings`);
+  await page.goto(`${env.server.url}#settings`);
   await page.locator("#backup").waitFor();
   if (seed !== undefined) {
     await writeStoredRecord(page, seed);
@@ -78,7 +68,7 @@ test("a downloaded backup restored into a fresh profile gives the same workspace
   const again = await download(target, "#backup");
   expect(again.text).toBe(backup.text);
 
-  await target.goto(`${server.url}#accounts`);
+  await target.goto(`${env.server.url}#accounts`);
   await target.locator(".account-card").nth(1).waitFor();
   expect(await target.locator(".account-card h3").nth(1).textContent()).toBe(`<img src=x onerror="window.__pwned=1">Challenge`);
   expect(await target.locator("tbody td").allTextContents()).toContain("<script>window.__pwned=2</script>.html");

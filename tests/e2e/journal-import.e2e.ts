@@ -1,11 +1,11 @@
 // The trader's import flow in Chromium against the built interface: genuine MT4 and MT5 reports
 // reviewed and merged, a note kept across reloads and re-imports, the results view, the CSV
 // export read back, and markup from files and notes shown as text everywhere.
-import { mkdirSync, readFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
-import { afterAll, beforeAll, expect, test } from "vitest";
-import type { Browser, Page } from "playwright-core";
-import { SCREENSHOT_DIR, launchBrowser, startStaticServer, type StaticServer } from "./support/browser";
+import { expect, test } from "vitest";
+import type { Page } from "playwright-core";
+import { SCREENSHOT_DIR, useBrowserAndServer } from "./support/browser";
 
 const REPORTS = process.env.QEL_MT_REPORTS ?? resolve(import.meta.dirname, "../../../shared/fixtures/mt-reports");
 const MT4_FILE = "learncoding3027__note__DetailedStatement.htm"; // 46 closes + 1 deposit, 1 606.59 USD
@@ -14,21 +14,10 @@ const MT5_FILE = "benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_Histo
 const PAYLOAD = '<img src=x onerror="window.__pwned=1">';
 const SCRIPT = "<script>window.__pwned=2</script>";
 
-let browser: Browser;
-let server: StaticServer;
-
-beforeAll(async () => {
-  mkdirSync(SCREENSHOT_DIR, { recursive: true });
-  server = await startStaticServer();
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useBrowserAndServer();
 
 async function open(page: Page, route: string): Promise<void> {
-  await page.goto(`${server.url}#${route}`);
+  await page.goto(`${env.server.url}#${route}`);
   await page.locator(`.nav-link.active[data-route="${route}"]`).waitFor();
   await page.locator("#page-body > *").first().waitFor();
 }
@@ -61,7 +50,7 @@ const HOSTILE_REPORT = `<html><body><table>
 </table></body></html>`;
 
 test("import genuine MT4 and MT5 reports, annotate, re-import, read the results and export", async () => {
-  const context = await browser.newContext({
+  const context = await env.browser.newContext({
     viewport: { width: 1440, height: 1000 },
     locale: "fr-FR",
     timezoneId: "Europe/Paris",
@@ -177,7 +166,7 @@ test("import genuine MT4 and MT5 reports, annotate, re-import, read the results 
 });
 
 test("markup in a report, its file name and a note is shown as text everywhere, never run", async () => {
-  const context = await browser.newContext({ viewport: { width: 1440, height: 1000 }, locale: "fr-FR" });
+  const context = await env.browser.newContext({ viewport: { width: 1440, height: 1000 }, locale: "fr-FR" });
   const page = await context.newPage();
   await open(page, "accounts");
   await page.click("#add-account");

@@ -1,27 +1,17 @@
 // Route changes, the lazily loaded terminal, toasts and the dialog's backdrop in Chromium.
-import { afterAll, beforeAll, expect, test } from "vitest";
-import type { Browser, Page } from "playwright-core";
-import { launchBrowser, startStaticServer, type StaticServer } from "./support/browser";
+import { expect, test } from "vitest";
+import type { Page } from "playwright-core";
+import { useBrowserAndServer } from "./support/browser";
 import { sampleWorkspace, writeStoredRecord } from "./store-fixtures";
 
-let browser: Browser;
-let server: StaticServer;
-
-beforeAll(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useBrowserAndServer();
 
 async function openPage(hash = ""): Promise<{ page: Page; errors: string[] }> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const context = await env.browser.newContext({ viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
   const errors: string[] = [];
   page.on("pageerror", (e) => errors.push(e.message));
-  await page.goto(`${server.url}${hash}`);
+  await page.goto(`${env.server.url}${hash}`);
   await page.locator("#page-body > *").first().waitFor();
   return { page, errors };
 }
@@ -82,10 +72,10 @@ test("the terminal loads its module and style sheet once and is torn down when l
 });
 
 test("toasts stack in order and leave after 6.5 s; the dialog closes on its backdrop only", async () => {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const context = await env.browser.newContext({ viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
   await page.clock.install();
-  await page.goto(`${server.url}#accounts`);
+  await page.goto(`${env.server.url}#accounts`);
   await page.locator("#first-account").waitFor();
   await writeStoredRecord(page, sampleWorkspace());
   await page.reload();

@@ -1,36 +1,24 @@
 // Screenshots of the shell and its views at the four layout widths, and the layout rules that
 // must hold at each: sidebar width, drawer, nothing running off the right edge.
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { afterAll, beforeAll, expect, test } from "vitest";
-import type { Browser, Page } from "playwright-core";
-import { SCREENSHOT_DIR, launchBrowser, startStaticServer, type StaticServer } from "./support/browser";
+import { expect, test } from "vitest";
+import type { Page } from "playwright-core";
+import { SCREENSHOT_DIR, useBrowserAndServer } from "./support/browser";
 import { sampleWorkspace, writeStoredRecord } from "./store-fixtures";
 
-let browser: Browser;
-let server: StaticServer;
-
-beforeAll(async () => {
-  mkdirSync(SCREENSHOT_DIR, { recursive: true });
-  server = await startStaticServer();
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useBrowserAndServer();
 
 async function seededPage(width: number): Promise<Page> {
-  const context = await browser.newContext({ viewport: { width, height: 900 }, locale: "fr-FR", timezoneId: "Europe/Paris" });
+  const context = await env.browser.newContext({ viewport: { width, height: 900 }, locale: "fr-FR", timezoneId: "Europe/Paris" });
   const page = await context.newPage();
-  await page.goto(server.url);
+  await page.goto(env.server.url);
   await page.locator(".panel").first().waitFor();
   await writeStoredRecord(page, sampleWorkspace());
   return page;
 }
 
 async function show(page: Page, route: string): Promise<void> {
-  await page.goto(`${server.url}#${route}`);
+  await page.goto(`${env.server.url}#${route}`);
   await page.reload();
   await page.locator(`.nav-link.active[data-route="${route}"]`).waitFor();
   await page.locator("#page-body > *").first().waitFor();
@@ -96,8 +84,8 @@ test.each([
   { width: 701, sidebar: 208, drawer: false },
   { width: 700, sidebar: 236, drawer: true },
 ])("at $width px the sidebar is $sidebar px wide (drawer: $drawer)", async ({ width, sidebar, drawer }) => {
-  const page = await (await browser.newContext({ viewport: { width, height: 800 } })).newPage();
-  await page.goto(`${server.url}#help`);
+  const page = await (await env.browser.newContext({ viewport: { width, height: 800 } })).newPage();
+  await page.goto(`${env.server.url}#help`);
   await page.locator(".guide-steps").waitFor();
   expect((await page.locator(".sidebar").boundingBox())?.width).toBe(sidebar);
   expect(await page.locator(".mobile-nav").isVisible()).toBe(drawer);
@@ -107,9 +95,9 @@ test.each([
 
 test("with reduced motion the drawer slides without transition and the spinner stands still", async () => {
   for (const [motion, expected] of [["reduce", ["0s", "none"]], ["no-preference", ["0.2s", "spin"]]] as const) {
-    const context = await browser.newContext({ viewport: { width: 600, height: 800 }, reducedMotion: motion });
+    const context = await env.browser.newContext({ viewport: { width: 600, height: 800 }, reducedMotion: motion });
     const page = await context.newPage();
-    await page.goto(server.url);
+    await page.goto(env.server.url);
     await page.locator(".panel").first().waitFor();
     const looks = await page.evaluate(() => {
       const loading = document.createElement("div");

@@ -1,24 +1,13 @@
 // The built page starts without errors, draws every route, and asks nothing of any other host:
 // fonts, icons and modules all come from the page's own origin.
-import { afterAll, beforeAll, expect, test } from "vitest";
-import type { Browser } from "playwright-core";
+import { expect, test } from "vitest";
 import { routeTable } from "../../ui/shell/routes";
-import { launchBrowser, startStaticServer, type StaticServer } from "./support/browser";
+import { useBrowserAndServer } from "./support/browser";
 
-let browser: Browser;
-let server: StaticServer;
-
-beforeAll(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useBrowserAndServer();
 
 test("every route draws from the app origin alone, without page errors", async () => {
-  const page = await browser.newPage();
+  const page = await env.browser.newPage();
   const errors: string[] = [];
   const origins = new Set<string>();
   page.on("pageerror", (e) => errors.push(e.message));
@@ -26,7 +15,7 @@ test("every route draws from the app origin alone, without page errors", async (
     const url = new URL(r.url());
     if (url.protocol === "http:" || url.protocol === "https:") origins.add(url.origin);
   });
-  await page.goto(server.url);
+  await page.goto(env.server.url);
   await page.locator("#page-body .panel").waitFor();
   expect(await page.title()).toBe("Journal local historique · QEL Vaza");
   for (const route of routeTable) {
@@ -38,6 +27,6 @@ test("every route draws from the app origin alone, without page errors", async (
   await page.locator(".guide-steps").waitFor();
   // Fonts load lazily; the settled document has asked for every face it shows.
   await page.evaluate(() => document.fonts.ready);
-  expect([...origins]).toEqual([new URL(server.url).origin]);
+  expect([...origins]).toEqual([new URL(env.server.url).origin]);
   expect(errors).toEqual([]);
 });

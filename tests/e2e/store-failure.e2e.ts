@@ -1,27 +1,16 @@
 // A stored record that fails its checks: the page says so, stays read-only, and the record is
 // left exactly as it was, across reloads and attempted changes.
 import { join } from "node:path";
-import { afterAll, beforeAll, expect, test } from "vitest";
-import type { Browser } from "playwright-core";
-import { SCREENSHOT_DIR, launchBrowser, startStaticServer, type StaticServer } from "./support/browser";
+import { expect, test } from "vitest";
+import { SCREENSHOT_DIR, useBrowserAndServer } from "./support/browser";
 import { readStoredRecord, sampleWorkspace, writeStoredRecord } from "./store-fixtures";
 
-let browser: Browser;
-let server: StaticServer;
-
-beforeAll(async () => {
-  server = await startStaticServer();
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = useBrowserAndServer();
 
 test("a corrupt stored record shows the error, leaves the page read-only and stays intact", async () => {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const context = await env.browser.newContext({ viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
-  await page.goto(`${server.url}#accounts`);
+  await page.goto(`${env.server.url}#accounts`);
   await page.locator("#first-account").waitFor();
 
   const corrupt = sampleWorkspace();

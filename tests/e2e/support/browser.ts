@@ -1,9 +1,11 @@
 // Shared tools of the browser tests: Debian's Chromium driven by playwright-core, and a small
 // static server for the built dist/ that relays /hub to a hub (the same shape as the dev server).
 import { createServer, request as httpRequest, type Server } from "node:http";
+import { mkdirSync } from "node:fs";
 import { readFile, stat } from "node:fs/promises";
 import { extname, join, normalize, resolve } from "node:path";
 import { chromium, type Browser } from "playwright-core";
+import { afterAll, beforeAll } from "vitest";
 
 export const DIST_DIR = resolve(import.meta.dirname, "../../../dist");
 export const SCREENSHOT_DIR = resolve(import.meta.dirname, "../../../docs/screenshots");
@@ -93,5 +95,33 @@ export async function startStaticServer(
         server.closeAllConnections();
         server.close(() => ok());
       }),
+  };
+}
+
+/**
+ * One static server of dist/ and one Chromium for a test file, started before its first test and
+ * closed after its last. Read `browser` and `server` inside tests and hooks only.
+ */
+export function useBrowserAndServer(): { readonly browser: Browser; readonly server: StaticServer } {
+  let browser: Browser | undefined;
+  let server: StaticServer | undefined;
+  beforeAll(async () => {
+    mkdirSync(SCREENSHOT_DIR, { recursive: true });
+    server = await startStaticServer();
+    browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+  return {
+    get browser() {
+      if (!browser) throw new Error("the browser starts in beforeAll");
+      return browser;
+    },
+    get server() {
+      if (!server) throw new Error("the server starts in beforeAll");
+      return server;
+    },
   };
 }
