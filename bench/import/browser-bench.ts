@@ -22,6 +22,7 @@ try {
   await writeStoredRecord(page, benchWorkspace(count));
 
   // Each figure: the view drawn again by its own control (synchronously), plus style and layout.
+  // The data does not change between draws: what a view keeps from its previous draw counts.
   const measure = async (route: string, control: string): Promise<{ best: number; median: number }> => {
     await page.goto(`${server.url}#${route}`);
     await page.reload();
@@ -43,14 +44,53 @@ try {
     return { best: times[0] ?? NaN, median: times[Math.floor(times.length / 2)] ?? NaN };
   };
 
+  // Each figure: the view drawn again after a change of its filter, alternating between two values
+  // so that every draw shows other data than the one before (nothing drawn can be reused).
+  const measureChange = async (
+    route: string,
+    control: string,
+    values: readonly [string, string],
+  ): Promise<{ best: number; median: number }> => {
+    await page.goto(`${server.url}#${route}`);
+    await page.reload();
+    await page.locator(control).waitFor();
+    const times = await page.evaluate(
+      ({ control, values, runs }) => {
+        const out: number[] = [];
+        for (let i = 0; i < runs + 1; i++) {
+          const t0 = performance.now();
+          const input = document.querySelector(control) as HTMLInputElement | HTMLSelectElement;
+          input.value = values[i % 2] as string;
+          input.dispatchEvent(new Event("change"));
+          void document.body.offsetHeight;
+          out.push(performance.now() - t0);
+        }
+        // Back to the first value for the figures that follow.
+        const input = document.querySelector(control) as HTMLInputElement | HTMLSelectElement;
+        input.value = values[0];
+        input.dispatchEvent(new Event("change"));
+        return out.slice(1);
+      },
+      { control, values, runs },
+    );
+    times.sort((a, b) => a - b);
+    return { best: times[0] ?? NaN, median: times[Math.floor(times.length / 2)] ?? NaN };
+  };
+
   const journal = await measure("journal", "#reset-dates");
   const rows = await page.locator("#page-body tbody tr").count();
   process.stderr.write(`journal rows drawn: ${rows}\n`);
   out.push(`import_journal_redraw_${tag}_median ${journal.median.toFixed(2)} ms`);
   out.push(`import_journal_redraw_${tag}_best ${journal.best.toFixed(2)} ms`);
+  const journalKind = await measureChange("journal", "#journal-kind", ["close", "all"]);
+  out.push(`import_journal_kind_change_${tag}_median ${journalKind.median.toFixed(2)} ms`);
+  out.push(`import_journal_kind_change_${tag}_best ${journalKind.best.toFixed(2)} ms`);
   const results = await measure("analytics", "#reset-dates");
   out.push(`import_results_redraw_${tag}_median ${results.median.toFixed(2)} ms`);
   out.push(`import_results_redraw_${tag}_best ${results.best.toFixed(2)} ms`);
+  const resultsPeriod = await measureChange("analytics", "#date-from", ["2020-03-01", ""]);
+  out.push(`import_results_period_change_${tag}_median ${resultsPeriod.median.toFixed(2)} ms`);
+  out.push(`import_results_period_change_${tag}_best ${resultsPeriod.best.toFixed(2)} ms`);
 } finally {
   await browser.close();
   await server.close();

@@ -1,9 +1,10 @@
 // @vitest-environment happy-dom
+import "fake-indexeddb/auto";
 import { beforeEach, describe, expect, test } from "vitest";
 import { curveGeometry } from "../../ui/analytics/curve";
 import { renderAnalytics } from "../../ui/analytics/view";
 import { viewState } from "../../ui/journal/period";
-import { type Trade, markStorageReady } from "../../ui/store/workspace";
+import { type Trade, commitWorkspace, currentWorkspace, markStorageReady } from "../../ui/store/workspace";
 import { makeTrade } from "./fixtures/trades";
 
 function show(trades: Trade[]): HTMLElement {
@@ -89,5 +90,41 @@ describe("results view", () => {
     show([makeTrade({ ticket: "1", kind: "entry", net: -1 }), makeTrade({ ticket: "2", kind: "cash", net: 5 })]);
     expect(document.querySelector(".empty-state h3")?.textContent).toBe("Les résultats apparaîtront après ton premier import");
     expect(document.querySelector("#account-switch")).not.toBeNull();
+  });
+
+  test("a redraw of the same data shows the same figures; a committed workspace redraws with its own", async () => {
+    const body = show([
+      makeTrade({ ticket: "1", net: 100, closedAt: "2026-01-05T12:00:00" }),
+      makeTrade({ ticket: "2", net: -50, closedAt: "2026-01-06T09:00:00" }),
+    ]);
+    const figures = () => ({
+      tiles: [...body.querySelectorAll(".metric strong")].map((e) => e.textContent),
+      polyline: body.querySelector("svg.equity-chart polyline")?.getAttribute("points"),
+      polygon: body.querySelector("svg.equity-chart polygon")?.getAttribute("points"),
+      labels: [...body.querySelectorAll("svg.equity-chart text")].map((e) => e.textContent),
+      days: [...body.querySelectorAll(".day-cell span")].map((e) => e.textContent),
+    });
+    const first = figures();
+    // Values 0, 100, 50: low 0, high 100.
+    expect(first.polyline).toBe("40,210 470,40 900,125");
+    (document.getElementById("reset-dates") as HTMLButtonElement).click();
+    expect(figures()).toEqual(first);
+    expect(body.querySelectorAll("svg.equity-chart")).toHaveLength(1);
+
+    await commitWorkspace({ ...currentWorkspace, trades: [makeTrade({ ticket: "3", net: -20, closedAt: "2026-01-07T09:00:00" })] });
+    (document.getElementById("reset-dates") as HTMLButtonElement).click();
+    const next = figures();
+    expect(next.tiles[1]).toBe("1");
+    // Values 0, -20: low -20, high 0.
+    expect(next.polyline).toBe("40,40 900,210");
+    expect(next.polygon).toBe("40,225 40,40 900,210 900,225");
+    expect(next.days).toEqual(["2026-01-07"]);
+    expect(next.labels[0]).toBe("2026-01-07");
+
+    // A period change selects other trades from the same workspace.
+    const from = document.getElementById("date-from") as HTMLInputElement;
+    from.value = "2026-01-08";
+    from.dispatchEvent(new Event("change"));
+    expect(body.querySelector(".empty-state h3")?.textContent).toBe("Les résultats apparaîtront après ton premier import");
   });
 });

@@ -3,7 +3,7 @@ import "fake-indexeddb/auto";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { accountPeriodTrades, viewState } from "../../ui/journal/period";
 import { firstShownTrades, renderJournal, shownTrades } from "../../ui/journal/view";
-import { type Trade, type Workspace, currentWorkspace, markStorageReady } from "../../ui/store/workspace";
+import { type Trade, type Workspace, commitWorkspace, currentWorkspace, markStorageReady } from "../../ui/store/workspace";
 import { makeTrade } from "./fixtures/trades";
 
 const ACC = "acc";
@@ -169,6 +169,27 @@ describe("period", () => {
     select.dispatchEvent(new Event("change"));
     await vi.waitFor(() => expect(currentWorkspace.selectedAccount).toBe("b"));
     await vi.waitFor(() => expect(document.querySelector(".empty-state h3")?.textContent).toBe("Ton journal commence ici"));
+  });
+});
+
+describe("redraws", () => {
+  test("a committed workspace redraws the rows with its data; an unchanged redraw keeps one detail handler", async () => {
+    mount(workspace([makeTrade({ ticket: "1", note: "Avant" }), makeTrade({ ticket: "2" })]));
+    const notes = () => [...document.querySelectorAll("#page-body tbody .note-cell small")].map((e) => e.textContent);
+    expect(notes()).toEqual(["Avant", "Ajoute ton retour sur cette opération."]);
+    (document.getElementById("reset-dates") as HTMLButtonElement).click();
+    expect(notes()).toEqual(["Avant", "Ajoute ton retour sur cette opération."]);
+    expect(countText()).toBe("2 lignes");
+    const opened = vi.spyOn(HTMLDialogElement.prototype, "showModal").mockImplementation(() => {});
+    (document.querySelector('#page-body button[data-trade="acc:position:1"]') as HTMLButtonElement).click();
+    expect(opened).toHaveBeenCalledTimes(1);
+    opened.mockRestore();
+
+    const next = { ...currentWorkspace, trades: [makeTrade({ ticket: "1", note: "Après" }), makeTrade({ ticket: "3", net: -4 })] };
+    await commitWorkspace(next);
+    (document.getElementById("reset-dates") as HTMLButtonElement).click();
+    expect(notes()).toEqual(["Après", "Ajoute ton retour sur cette opération."]);
+    expect([...document.querySelectorAll("#page-body tbody small")].map((e) => e.textContent)).toContain("#3");
   });
 });
 

@@ -11,7 +11,8 @@ import {
 import { accountCurrency, currentWorkspace } from "../store/workspace";
 import { accountPeriodTrades, bindPeriodToolbar, noAccountStateHtml, periodToolbarHtml } from "../journal/period";
 import { type TradeStats, computeStats } from "../journal/stats";
-import { curveGeometry } from "./curve";
+import { viewState } from "../journal/period";
+import { type CurveGeometry, curveGeometry } from "./curve";
 
 export const DAY_GRID_CAP = 62;
 
@@ -70,6 +71,50 @@ function setCurvePoints(root: ParentNode, points: string): void {
   root.querySelector("svg.equity-chart polyline")?.setAttribute("points", points);
 }
 
+/**
+ * The last figures drawn, with what they were computed from. Workspaces are replaced, never
+ * changed in place, so the same workspace, trade list, account and period give the same figures.
+ */
+let drawn: {
+  workspace: object;
+  trades: object;
+  length: number;
+  account: string;
+  from: string;
+  to: string;
+  stats: TradeStats;
+  geometry: CurveGeometry | null;
+} | null = null;
+
+function currentStats(): { stats: TradeStats; geometry: CurveGeometry | null } {
+  const { trades, selectedAccount } = currentWorkspace;
+  if (
+    drawn === null ||
+    drawn.workspace !== currentWorkspace ||
+    drawn.trades !== trades ||
+    drawn.length !== trades.length ||
+    drawn.account !== selectedAccount ||
+    drawn.from !== viewState.periodFrom ||
+    drawn.to !== viewState.periodTo
+  ) {
+    const stats = computeStats(accountPeriodTrades());
+    drawn = {
+      workspace: currentWorkspace,
+      trades,
+      length: trades.length,
+      account: selectedAccount,
+      from: viewState.periodFrom,
+      to: viewState.periodTo,
+      stats,
+      geometry: stats.count === 0 ? null : curveGeometry(stats.curveValues),
+    };
+  }
+  return drawn;
+}
+
+/** The drawing on the page, its markup and its point list (the same string object when unchanged). */
+const CURVE_MARKUP = new WeakMap<Element, { markup: string; points: string }>();
+
 function contributionHtml(stats: TradeStats): string {
   // Array.prototype.sort is stable: equal nets keep their order of first appearance.
   const rows = [...stats.bySymbol]
@@ -117,9 +162,10 @@ export function renderAnalytics(): void {
     body.innerHTML = noAccountStateHtml();
     return;
   }
-  const stats = computeStats(accountPeriodTrades());
+  const { stats, geometry } = currentStats();
   let content: string;
   let points = "";
+  let markup = "";
   if (stats.count === 0) {
     content = emptyStateHtml(
       "Les résultats apparaîtront après ton premier import",
@@ -127,18 +173,33 @@ export function renderAnalytics(): void {
       linkButtonHtml("journal", "Ouvrir le journal", true),
     );
   } else {
-    const geometry = curveGeometry(stats.curveValues);
-    points = geometry.points;
+    const curve = geometry ?? curveGeometry(stats.curveValues);
+    points = curve.points;
+    markup = curveSvg(stats, curve.low, curve.high);
     content =
       metricsHtml(stats) +
       `<section class="panel"><div class="panel-head"><h2>Courbe du résultat réalisé</h2><span class="badge neutral">${escapeHtml(
         accountCurrency(),
       )} · hors dépôts</span></div>
-<p class="muted">Cumul des profits et coûts importés. Cette courbe ne représente pas l’equity en temps réel.</p>${curveSvg(stats, geometry.low, geometry.high)}</section>` +
+<p class="muted">Cumul des profits et coûts importés. Cette courbe ne représente pas l’equity en temps réel.</p>${markup}</section>` +
       `<div class="two-columns">${contributionHtml(stats)}${qualityHtml(stats)}</div>` +
       dayGridHtml(stats);
   }
+  // A drawing identical to the one on the page is kept rather than built again: its point lists
+  // are megabytes of text to read back into points.
+  const previous = body.querySelector("svg.equity-chart");
+  const previousCurve = previous ? CURVE_MARKUP.get(previous) : undefined;
+  const keep = previous !== null && previousCurve !== undefined && previousCurve.markup === markup && previousCurve.points === points;
+  if (keep) previous.remove();
   body.innerHTML = periodToolbarHtml() + content;
-  if (points !== "") setCurvePoints(body, points);
+  if (points !== "") {
+    const fresh = body.querySelector("svg.equity-chart");
+    if (keep && fresh) {
+      fresh.replaceWith(previous);
+    } else if (fresh) {
+      setCurvePoints(body, points);
+      CURVE_MARKUP.set(fresh, { markup, points });
+    }
+  }
   bindPeriodToolbar(renderAnalytics);
 }

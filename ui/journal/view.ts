@@ -46,6 +46,57 @@ const KIND_OPTIONS: ReadonlyArray<readonly [JournalKind, string]> = [
 
 let searchTimer: ReturnType<typeof setTimeout> | undefined;
 
+/**
+ * The last selection drawn, with what it was chosen from. Workspaces are replaced, never changed
+ * in place, so the same workspace, trade list, account, period, kind and search give the same rows.
+ */
+let selected: {
+  workspace: object;
+  trades: object;
+  length: number;
+  account: string;
+  from: string;
+  to: string;
+  kind: JournalKind;
+  search: string;
+  base: Trade[];
+  shown: { rows: Trade[]; count: number };
+} | null = null;
+
+function currentSelection(): { base: Trade[]; shown: { rows: Trade[]; count: number } } {
+  const { trades, selectedAccount } = currentWorkspace;
+  const { periodFrom, periodTo, journalKind, journalSearch } = viewState;
+  if (
+    selected === null ||
+    selected.workspace !== currentWorkspace ||
+    selected.trades !== trades ||
+    selected.length !== trades.length ||
+    selected.account !== selectedAccount ||
+    selected.from !== periodFrom ||
+    selected.to !== periodTo ||
+    selected.kind !== journalKind ||
+    selected.search !== journalSearch
+  ) {
+    const base = accountPeriodTrades();
+    selected = {
+      workspace: currentWorkspace,
+      trades,
+      length: trades.length,
+      account: selectedAccount,
+      from: periodFrom,
+      to: periodTo,
+      kind: journalKind,
+      search: journalSearch,
+      base,
+      shown: firstShownTrades(base, journalKind, journalSearch, JOURNAL_ROW_CAP),
+    };
+  }
+  return selected;
+}
+
+/** The list on the page and the markup it was built from. */
+const LIST_MARKUP = new WeakMap<Element, string>();
+
 function matches(trade: Trade, kind: JournalKind, needle: string): boolean {
   if (kind !== "all" && trade.kind !== kind) return false;
   if (needle === "") return true;
@@ -183,10 +234,9 @@ export function renderJournal(): void {
   }
   setPageActions(buttonHtml("Exporter les lignes", "export-trades", false, "download"));
 
-  const base = accountPeriodTrades();
+  const { base, shown } = currentSelection();
   const kind = viewState.journalKind;
   const search = viewState.journalSearch;
-  const shown = firstShownTrades(base, kind, search, JOURNAL_ROW_CAP);
   let list: string;
   if (shown.count > 0) list = tableHtml(shown.rows, shown.count);
   else if (base.length > 0) list = emptyStateHtml("Aucun résultat pour ces filtres", "Essaie un autre symbole ou une autre période.");
@@ -195,12 +245,20 @@ export function renderJournal(): void {
       "Ton journal commence ici",
       "Exporte ton historique depuis MetaTrader puis choisis le rapport ci-dessus. Tu pourras annoter chaque opération.",
     );
-  body.innerHTML =
-    periodToolbarHtml() +
-    importStripHtml() +
-    journalBarHtml(shown.count) +
-    list +
+  const before = periodToolbarHtml() + importStripHtml() + journalBarHtml(shown.count);
+  const after =
     '<p class="footnote">Résultat net = profit + commission + swap + frais signés du rapport. Une sortie partielle MT5 compte comme une clôture. Les mouvements de fonds restent séparés.</p>';
+  // A list identical to the one on the page stays in place, untouched: laying out its rows again
+  // is most of the cost of a redraw. Only the parts around it are drawn again.
+  const previous = body.querySelector(":scope > .journal-list");
+  const keep = previous !== null && LIST_MARKUP.get(previous) === list;
+  if (keep) {
+    for (const child of Array.from(body.childNodes)) if (child !== previous) child.remove();
+    previous.insertAdjacentHTML("beforebegin", before);
+    previous.insertAdjacentHTML("afterend", after);
+  } else {
+    body.innerHTML = `${before}<div class="journal-list">${list}</div>${after}`;
+  }
 
   bindPeriodToolbar(renderJournal);
   wireImport();
@@ -220,10 +278,15 @@ export function renderJournal(): void {
     searchTimer = setTimeout(redrawAfterSearch, SEARCH_DELAY_MS);
   });
 
-  body.querySelector("tbody")?.addEventListener("click", (event) => {
-    const button = (event.target as Element | null)?.closest<HTMLButtonElement>("button[data-trade]");
-    if (button) openTradeDetail(button.dataset.trade ?? "");
-  });
+  // A kept list still has its own click handler.
+  const listBox = keep ? null : body.querySelector(":scope > .journal-list");
+  if (listBox) {
+    LIST_MARKUP.set(listBox, list);
+    listBox.querySelector("tbody")?.addEventListener("click", (event) => {
+      const button = (event.target as Element | null)?.closest<HTMLButtonElement>("button[data-trade]");
+      if (button) openTradeDetail(button.dataset.trade ?? "");
+    });
+  }
 
   document.getElementById("export-trades")?.addEventListener("click", () => {
     // The whole shown list, in the order drawn, not only the first rows.
