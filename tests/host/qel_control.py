@@ -48,6 +48,16 @@ def alive(pid: int) -> bool:
         return False
 
 
+
+def stop_process(process: subprocess.Popen) -> None:
+    """Asks a child process to end, and kills it if it has not within five seconds."""
+    process.terminate()
+    try:
+        process.wait(5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
 class ControlError(Exception):
     """The host answered a control request with an error."""
 
@@ -69,12 +79,7 @@ class Xvfb:
         self.display = ":" + number
 
     def stop(self) -> None:
-        self.process.terminate()
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        stop_process(self.process)
 
 
 class SessionBus:
@@ -90,12 +95,7 @@ class SessionBus:
             raise RuntimeError("dbus-daemon did not start")
 
     def stop(self) -> None:
-        self.process.terminate()
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        stop_process(self.process)
         self.process.stdout.close()
 
 
