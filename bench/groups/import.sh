@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Import group: report reading speed, statistics and merge on many trades (Node), and redraws of
 # the journal and results views with many trades (Chromium, built dist/): drawn again on the same
-# data, and drawn after a filter or period change. dist/ is built only when missing: build it after
+# data, and drawn after a filter or period change; for the results view also until its long curve,
+# which follows the figures, is set and painted. dist/ is built only when missing: build it after
 # changing the interface. QEL_BENCH_SMOKE=1 runs small sizes once. Only "name value unit" lines go to standard output.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/../.." && pwd)"

@@ -77,6 +77,62 @@ try {
     return { best: times[0] ?? NaN, median: times[Math.floor(times.length / 2)] ?? NaN };
   };
 
+  // Results period change until the curve is there: a long curve gets its point lists in the task
+  // after the frame that shows the figures. "complete": both lists set and laid out; "painted":
+  // two frames later, when the frame that drew the curve has been rasterised (the second frame
+  // waits for it). Each run starts on a quiet page, after the previous curve has been painted.
+  const measureCurve = async (values: readonly [string, string]) => {
+    await page.goto(`${server.url}#analytics`);
+    await page.reload();
+    await page.locator("#date-from").waitFor();
+    const runsHere = Math.min(runs, 7);
+    const times = await page.evaluate(
+      async ({ values, runs }) => {
+        const frame = () => new Promise<number>((resolve) => requestAnimationFrame(() => resolve(performance.now())));
+        const quiet = async () => {
+          // Two frames in a row less than 40 ms apart: nothing is left to rasterise.
+          for (let previous = await frame(); ; ) {
+            const now = await frame();
+            if (now - previous < 40) return;
+            previous = now;
+          }
+        };
+        const curveSet = () =>
+          new Promise<void>((resolve) => {
+            const check = () => {
+              if (document.querySelector("svg.equity-chart polygon")?.hasAttribute("points")) resolve();
+              else setTimeout(check, 0);
+            };
+            check();
+          });
+        const complete: number[] = [];
+        const painted: number[] = [];
+        for (let i = 0; i < runs + 1; i++) {
+          await quiet();
+          const t0 = performance.now();
+          const input = document.querySelector("#date-from") as HTMLInputElement;
+          input.value = values[i % 2] as string;
+          input.dispatchEvent(new Event("change"));
+          await curveSet();
+          void document.body.offsetHeight;
+          complete.push(performance.now() - t0);
+          await frame();
+          painted.push((await frame()) - t0);
+        }
+        const input = document.querySelector("#date-from") as HTMLInputElement;
+        input.value = values[0];
+        input.dispatchEvent(new Event("change"));
+        return { complete: complete.slice(1), painted: painted.slice(1) };
+      },
+      { values, runs: runsHere },
+    );
+    const summary = (list: number[]) => {
+      list.sort((a, b) => a - b);
+      return { best: list[0] ?? NaN, median: list[Math.floor(list.length / 2)] ?? NaN };
+    };
+    return { complete: summary(times.complete), painted: summary(times.painted) };
+  };
+
   const journal = await measure("journal", "#reset-dates");
   const rows = await page.locator("#page-body tbody tr").count();
   process.stderr.write(`journal rows drawn: ${rows}\n`);
@@ -91,6 +147,11 @@ try {
   const resultsPeriod = await measureChange("analytics", "#date-from", ["2020-03-01", ""]);
   out.push(`import_results_period_change_${tag}_median ${resultsPeriod.median.toFixed(2)} ms`);
   out.push(`import_results_period_change_${tag}_best ${resultsPeriod.best.toFixed(2)} ms`);
+  const curve = await measureCurve(["2020-03-01", ""]);
+  out.push(`import_results_period_change_curve_complete_${tag}_median ${curve.complete.median.toFixed(2)} ms`);
+  out.push(`import_results_period_change_curve_complete_${tag}_best ${curve.complete.best.toFixed(2)} ms`);
+  out.push(`import_results_period_change_curve_painted_${tag}_median ${curve.painted.median.toFixed(2)} ms`);
+  out.push(`import_results_period_change_curve_painted_${tag}_best ${curve.painted.best.toFixed(2)} ms`);
 } finally {
   await browser.close();
   await server.close();

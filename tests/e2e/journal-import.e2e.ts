@@ -102,7 +102,7 @@ test("import genuine MT4 and MT5 reports, annotate, re-import, read the results 
 
   // Annotate the latest operation.
   const firstRow = page.locator("#page-body tbody tr").first();
-  const ticket = (await firstRow.locator("small").first().innerText()).replace("#", "");
+  const ticket = ((await firstRow.locator("small").first().textContent()) ?? "").replace("#", "");
   await firstRow.locator("button[data-trade]").click();
   await page.fill('#note-form input[name="strategy"]', "=Retest H1");
   await page.selectOption('#note-form select[name="emotion"]', "Serein");
@@ -115,7 +115,7 @@ test("import genuine MT4 and MT5 reports, annotate, re-import, read the results 
   await page.reload();
   await page.locator("#page-body tbody tr").first().waitFor();
   const annotated = page.locator("#page-body tbody tr", { hasText: `#${ticket}` });
-  expect(await annotated.locator(".note-cell").innerText()).toContain(`Plan suivi ${PAYLOAD} ${SCRIPT}`);
+  expect(await annotated.locator(".note-cell").textContent()).toContain(`Plan suivi ${PAYLOAD} ${SCRIPT}`);
 
   // The same MT4 file again: nothing new, the note stays.
   await chooseReport(page, MT4_FILE, readFileSync(join(REPORTS, MT4_FILE)));
@@ -125,7 +125,7 @@ test("import genuine MT4 and MT5 reports, annotate, re-import, read the results 
   await page.click("#confirm-import");
   await expect.poll(() => lastToast(page)).toBe("0 lignes importées. 47 doublons ignorés.");
   expect(await page.locator(".journal-toolbar .muted").innerText()).toBe("80 lignes");
-  expect(await annotated.locator(".note-cell").innerText()).toContain("=Retest H1");
+  expect(await annotated.locator(".note-cell").textContent()).toContain("=Retest H1");
 
   // Search redraws after the pause and keeps the caret where it was.
   await page.fill("#journal-search", "retest");
@@ -194,7 +194,7 @@ test("markup in a report, its file name and a note is shown as text everywhere, 
   await page.click("#confirm-import");
   await page.locator("#page-body tbody tr").nth(1).waitFor();
 
-  const symbols = await page.locator("#page-body tbody strong").allInnerTexts();
+  const symbols = await page.locator("#page-body tbody strong").allTextContents();
   expect(symbols.sort()).toEqual(['<img src=x onerror="window.__pwned=3">', "EURUSD"]);
 
   await page.locator("#page-body tbody tr", { hasText: "#777" }).locator("button[data-trade]").click();
@@ -203,7 +203,7 @@ test("markup in a report, its file name and a note is shown as text everywhere, 
   await page.fill('#note-form textarea[name="note"]', SCRIPT + PAYLOAD);
   await page.click('#note-form button[type="submit"]');
   await expect
-    .poll(() => page.locator("#page-body tbody tr", { hasText: "#777" }).locator(".note-cell").innerText())
+    .poll(() => page.locator("#page-body tbody tr", { hasText: "#777" }).locator(".note-cell").textContent())
     .toContain(SCRIPT + PAYLOAD);
 
   await open(page, "analytics");

@@ -1,9 +1,12 @@
 // @vitest-environment happy-dom
 import "fake-indexeddb/auto";
-import { beforeEach, describe, expect, test } from "vitest";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { curveGeometry } from "../../ui/analytics/curve";
-import { renderAnalytics } from "../../ui/analytics/view";
-import { viewState } from "../../ui/journal/period";
+import { periodStats } from "../../ui/analytics/period-stats";
+import { computeStats } from "../../ui/journal/stats";
+import { LARGE_CURVE_POINTS, renderAnalytics } from "../../ui/analytics/view";
+import { accountPeriodTrades, viewState } from "../../ui/journal/period";
+import { formatNumber } from "../../ui/shell/helpers";
 import { type Trade, commitWorkspace, currentWorkspace, markStorageReady } from "../../ui/store/workspace";
 import { makeTrade } from "./fixtures/trades";
 
@@ -126,5 +129,77 @@ describe("results view", () => {
     from.value = "2026-01-08";
     from.dispatchEvent(new Event("change"));
     expect(body.querySelector(".empty-state h3")?.textContent).toBe("Les résultats apparaîtront après ton premier import");
+  });
+});
+
+describe("a long curve", () => {
+  beforeEach(() => Object.assign(viewState, { periodFrom: "", periodTo: "" }));
+  afterEach(() => vi.useRealTimers());
+
+  test("its point lists follow the rest of the view, exact; a drawing replaced first is left alone", () => {
+    vi.useFakeTimers();
+    const trades = Array.from({ length: LARGE_CURVE_POINTS + 1 }, (_, i) =>
+      makeTrade({ ticket: String(i), net: (i % 7) - 3, closedAt: `2026-01-0${1 + Math.floor(i / 5000)}T10:00:00` }),
+    );
+    const body = show(trades);
+    const first = body.querySelector("svg.equity-chart") as Element;
+    expect(body.querySelectorAll(".metric strong")[1]?.textContent).toBe(formatNumber(LARGE_CURVE_POINTS + 1, 0));
+    expect(first.querySelector("polyline")?.hasAttribute("points")).toBe(false);
+
+    // Another period before the lists are written: only the new drawing gets them.
+    const from = document.getElementById("date-from") as HTMLInputElement;
+    from.value = "2026-01-03";
+    from.dispatchEvent(new Event("change"));
+    const second = body.querySelector("svg.equity-chart") as Element;
+    expect(second).not.toBe(first);
+    vi.runAllTimers();
+    expect(first.querySelector("polyline")?.hasAttribute("points")).toBe(false);
+    const values = computeStats(trades.filter((t) => t.closedAt >= "2026-01-03")).curveValues;
+    const expected = curveGeometry(values).points;
+    expect(second.querySelector("polyline")?.getAttribute("points")).toBe(expected);
+    expect(second.querySelector("polygon")?.getAttribute("points")).toBe(`40,225 ${expected} 900,225`);
+  });
+});
+
+describe("statistics of a period", () => {
+  beforeEach(() => Object.assign(viewState, { periodFrom: "", periodTo: "" }));
+  // Two accounts, cash movements, equal times with ids out of list order, one time that is not
+  // normalised (the other ordering path), spread over nine days.
+  const trades = Array.from({ length: 80 }, (_, i) =>
+    makeTrade({
+      ticket: String(i),
+      id: `acc:position:${(i * 13) % 31}`,
+      accountId: i % 6 === 0 ? "other" : "acc",
+      kind: i % 9 === 0 ? "cash" : i % 4 === 0 ? "entry" : "close",
+      net: ((i * 37) % 23) - 11 + 0.1,
+      symbol: ["EURUSD", "GBPUSD", "XAUUSD"][(i * 5) % 3] as string,
+      closedAt: i === 17 ? "2026-01-04 23:00:00" : `2026-01-0${1 + ((i * 7) % 9)}T1${i % 3}:00:00`,
+    }),
+  );
+
+  test.each([
+    ["", ""],
+    ["2026-01-03", ""],
+    ["", "2026-01-04"],
+    ["2026-01-04", "2026-01-04"],
+    ["2026-01-02", "2026-01-08"],
+    ["2026-02-01", ""],
+    ["2026-01-07", "2026-01-03"],
+  ])("from %o to %o: the same figures as computeStats of the period's trades", (from, to) => {
+    for (const normalised of [true, false]) {
+      const list = normalised ? trades.map((t) => (t.closedAt.includes(" ") ? { ...t, closedAt: "2026-01-04T23:00:00" } : t)) : trades;
+      show(list);
+      Object.assign(viewState, { periodFrom: from, periodTo: to });
+      const expected = computeStats(accountPeriodTrades());
+      const actual = periodStats();
+      expect({ ...actual, curve: actual.curve }).toEqual({ ...expected, curve: expected.curve });
+    }
+  });
+
+  test("a commit of new trades gives new figures", async () => {
+    show([makeTrade({ ticket: "1", net: 5 })]);
+    expect(periodStats().net).toBe(5);
+    await commitWorkspace({ ...currentWorkspace, trades: [...currentWorkspace.trades, makeTrade({ ticket: "2", net: 7 })] });
+    expect(periodStats().net).toBe(12);
   });
 });

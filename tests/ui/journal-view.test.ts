@@ -1,8 +1,9 @@
 // @vitest-environment happy-dom
 import "fake-indexeddb/auto";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { accountPeriodTrades, viewState } from "../../ui/journal/period";
-import { firstShownTrades, renderJournal, shownTrades } from "../../ui/journal/view";
+import { journalTimeline, periodRange, selectRows } from "../../ui/journal/listing";
+import { type JournalKind, accountPeriodTrades, viewState } from "../../ui/journal/period";
+import { renderJournal, shownTrades } from "../../ui/journal/view";
 import { type Trade, type Workspace, commitWorkspace, currentWorkspace, markStorageReady } from "../../ui/store/workspace";
 import { makeTrade } from "./fixtures/trades";
 
@@ -193,25 +194,45 @@ describe("redraws", () => {
   });
 });
 
-describe("first rows without a full sort", () => {
-  test.each([
-    ["cap above the list", 10],
-    ["cap below the list", 7],
-    ["cap of one", 1],
-  ])("%s: same rows and order as the full sort", (_name, cap) => {
-    // Shuffled times with ties, and a kind filter, against the plain stable sort.
-    const trades = Array.from({ length: 40 }, (_, i) =>
+describe("listing order and filters", () => {
+  // Shuffled times with ties, kinds and notes; the second list also holds a time in a form that
+  // is not normalised, which the ordering handles on another path.
+  const list = (oddTime: boolean) =>
+    Array.from({ length: 60 }, (_, i) =>
       makeTrade({
         ticket: String(i),
-        kind: i % 5 === 0 ? "entry" : "close",
-        closedAt: `2026-01-${String(1 + ((i * 7) % 9)).padStart(2, "0")}T10:00:00`,
+        kind: i % 5 === 0 ? "entry" : i % 7 === 0 ? "cash" : "close",
+        note: i % 4 === 0 ? "Retest EUR" : "",
+        closedAt:
+          oddTime && i === 13 ? "2026-01-04 08:00:00" : `2026-01-${String(1 + ((i * 7) % 9)).padStart(2, "0")}T1${i % 3}:00:00`,
       }),
     );
-    for (const kind of ["all", "close"] as const) {
-      const full = shownTrades(trades, kind, "");
-      const first = firstShownTrades(trades, kind, "", cap);
-      expect(first.count).toBe(full.length);
-      expect(first.rows.map((t) => t.ticket)).toEqual(full.slice(0, cap).map((t) => t.ticket));
+  // The rule itself: filter, then a stable sort, latest first.
+  const reference = (trades: Trade[], from: string, to: string, kind: JournalKind, search: string) =>
+    trades
+      .filter((t) => (from === "" || t.closedAt.slice(0, 10) >= from) && (to === "" || t.closedAt.slice(0, 10) <= to))
+      .filter((t) => kind === "all" || t.kind === kind)
+      .filter((t) => `${t.symbol} ${t.ticket} ${t.strategy} ${t.note}`.toLowerCase().includes(search.toLowerCase()))
+      .sort((a, b) => (a.closedAt === b.closedAt ? 0 : a.closedAt < b.closedAt ? 1 : -1));
+
+  test.each([
+    ["whole history", "", "", "all", "", 300],
+    ["cap below the list", "", "", "all", "", 7],
+    ["kind and cap", "", "", "close", "", 5],
+    ["bounded period", "2026-01-03", "2026-01-06", "all", "", 300],
+    ["open start", "", "2026-01-04", "entry", "", 300],
+    ["open end with search", "2026-01-05", "", "all", "eur", 300],
+    ["search and kind, cap of one", "", "", "close", "RETEST", 1],
+    ["period after the last trade", "2026-02-01", "", "all", "", 300],
+    ["start after end", "2026-01-06", "2026-01-05", "all", "", 300],
+  ] as const)("%s: the rows, their order and the count", (_name, from, to, kind, search, cap) => {
+    for (const trades of [list(false), list(true)]) {
+      const timeline = journalTimeline(trades);
+      const [lo, hi] = periodRange(timeline, from, to);
+      const shown = selectRows(timeline, lo, hi, kind, search, cap);
+      const expected = reference(trades, from, to, kind, search);
+      expect(shown.count).toBe(expected.length);
+      expect(shown.rows.map((t) => t.ticket)).toEqual(expected.slice(0, cap).map((t) => t.ticket));
     }
   });
 });

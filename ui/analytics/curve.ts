@@ -8,8 +8,8 @@ export interface CurveGeometry {
   high: number;
 }
 
-export function curveGeometry(curve: ArrayLike<number>): CurveGeometry {
-  const n = curve.length + 1;
+/** The lowest and highest values of the curve, the leading 0 included. */
+export function curveBounds(curve: ArrayLike<number>): { low: number; high: number } {
   let low = 0;
   let high = 0;
   for (let i = 0; i < curve.length; i++) {
@@ -17,6 +17,12 @@ export function curveGeometry(curve: ArrayLike<number>): CurveGeometry {
     if (value < low) low = value;
     if (value > high) high = value;
   }
+  return { low, high };
+}
+
+/** The point list of the curve between the given bounds. */
+export function curvePoints(curve: ArrayLike<number>, low: number, high: number): string {
+  const n = curve.length + 1;
   const range = high - low === 0 ? 1 : high - low;
   const last = Math.max(n - 1, 1);
   const parts: string[] = new Array(n);
@@ -26,5 +32,10 @@ export function curveGeometry(curve: ArrayLike<number>): CurveGeometry {
     const y = 210 - ((value - low) / range) * 170;
     parts[i] = `${x},${y}`;
   }
-  return { points: parts.join(" "), low, high };
+  return parts.join(" ");
+}
+
+export function curveGeometry(curve: ArrayLike<number>): CurveGeometry {
+  const { low, high } = curveBounds(curve);
+  return { points: curvePoints(curve, low, high), low, high };
 }

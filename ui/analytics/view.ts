@@ -9,10 +9,11 @@ import {
   metricHtml,
 } from "../shell/helpers";
 import { accountCurrency, currentWorkspace } from "../store/workspace";
-import { accountPeriodTrades, bindPeriodToolbar, noAccountStateHtml, periodToolbarHtml } from "../journal/period";
-import { type TradeStats, computeStats } from "../journal/stats";
+import { bindPeriodToolbar, noAccountStateHtml, periodToolbarHtml } from "../journal/period";
+import type { TradeStats } from "../journal/stats";
 import { viewState } from "../journal/period";
-import { type CurveGeometry, curveGeometry } from "./curve";
+import { curveBounds, curvePoints } from "./curve";
+import { periodStats } from "./period-stats";
 
 export const DAY_GRID_CAP = 62;
 
@@ -66,9 +67,27 @@ export function curveSvg(stats: TradeStats, low: number, high: number): string {
   );
 }
 
-function setCurvePoints(root: ParentNode, points: string): void {
-  root.querySelector("svg.equity-chart polygon")?.setAttribute("points", `40,225 ${points} 900,225`);
-  root.querySelector("svg.equity-chart polyline")?.setAttribute("points", points);
+/** Curves of more points than this get their point lists just after the rest of the view is shown. */
+export const LARGE_CURVE_POINTS = 20_000;
+
+function setCurvePoints(svg: Element, stats: TradeStats, low: number, high: number): void {
+  const points = curvePoints(stats.curveValues, low, high);
+  svg.querySelector("polyline")?.setAttribute("points", points);
+  svg.querySelector("polygon")?.setAttribute("points", `40,225 ${points} 900,225`);
+}
+
+/**
+ * Writing and reading back the exact point lists of a long curve takes longer than the rest of
+ * the view: the figures are shown first and the curve in the task after that frame. Both lists
+ * are set in the same task, so the drawing is painted once. A drawing replaced in the meantime is
+ * left alone.
+ */
+function setCurvePointsAfterFrame(svg: Element, stats: TradeStats, low: number, high: number): void {
+  requestAnimationFrame(() =>
+    setTimeout(() => {
+      if (svg.isConnected) setCurvePoints(svg, stats, low, high);
+    }, 0),
+  );
 }
 
 /**
@@ -83,10 +102,11 @@ let drawn: {
   from: string;
   to: string;
   stats: TradeStats;
-  geometry: CurveGeometry | null;
+  low: number;
+  high: number;
 } | null = null;
 
-function currentStats(): { stats: TradeStats; geometry: CurveGeometry | null } {
+function currentStats(): { stats: TradeStats; low: number; high: number } {
   const { trades, selectedAccount } = currentWorkspace;
   if (
     drawn === null ||
@@ -97,7 +117,7 @@ function currentStats(): { stats: TradeStats; geometry: CurveGeometry | null } {
     drawn.from !== viewState.periodFrom ||
     drawn.to !== viewState.periodTo
   ) {
-    const stats = computeStats(accountPeriodTrades());
+    const stats = periodStats();
     drawn = {
       workspace: currentWorkspace,
       trades,
@@ -106,14 +126,14 @@ function currentStats(): { stats: TradeStats; geometry: CurveGeometry | null } {
       from: viewState.periodFrom,
       to: viewState.periodTo,
       stats,
-      geometry: stats.count === 0 ? null : curveGeometry(stats.curveValues),
+      ...curveBounds(stats.curveValues),
     };
   }
   return drawn;
 }
 
-/** The drawing on the page, its markup and its point list (the same string object when unchanged). */
-const CURVE_MARKUP = new WeakMap<Element, { markup: string; points: string }>();
+/** The drawing on the page, its markup and the figures it shows. */
+const CURVE_MARKUP = new WeakMap<Element, { markup: string; stats: TradeStats }>();
 
 function contributionHtml(stats: TradeStats): string {
   // Array.prototype.sort is stable: equal nets keep their order of first appearance.
@@ -162,9 +182,8 @@ export function renderAnalytics(): void {
     body.innerHTML = noAccountStateHtml();
     return;
   }
-  const { stats, geometry } = currentStats();
+  const { stats, low, high } = currentStats();
   let content: string;
-  let points = "";
   let markup = "";
   if (stats.count === 0) {
     content = emptyStateHtml(
@@ -173,9 +192,7 @@ export function renderAnalytics(): void {
       linkButtonHtml("journal", "Ouvrir le journal", true),
     );
   } else {
-    const curve = geometry ?? curveGeometry(stats.curveValues);
-    points = curve.points;
-    markup = curveSvg(stats, curve.low, curve.high);
+    markup = curveSvg(stats, low, high);
     content =
       metricsHtml(stats) +
       `<section class="panel"><div class="panel-head"><h2>Courbe du résultat réalisé</h2><span class="badge neutral">${escapeHtml(
@@ -185,21 +202,20 @@ export function renderAnalytics(): void {
       `<div class="two-columns">${contributionHtml(stats)}${qualityHtml(stats)}</div>` +
       dayGridHtml(stats);
   }
-  // A drawing identical to the one on the page is kept rather than built again: its point lists
-  // are megabytes of text to read back into points.
+  // A drawing of the same figures as the one on the page is kept rather than built again: its
+  // point lists are megabytes of text to read back into points.
   const previous = body.querySelector("svg.equity-chart");
   const previousCurve = previous ? CURVE_MARKUP.get(previous) : undefined;
-  const keep = previous !== null && previousCurve !== undefined && previousCurve.markup === markup && previousCurve.points === points;
+  const keep = previous !== null && previousCurve !== undefined && previousCurve.markup === markup && previousCurve.stats === stats;
   if (keep) previous.remove();
   body.innerHTML = periodToolbarHtml() + content;
-  if (points !== "") {
-    const fresh = body.querySelector("svg.equity-chart");
-    if (keep && fresh) {
-      fresh.replaceWith(previous);
-    } else if (fresh) {
-      setCurvePoints(body, points);
-      CURVE_MARKUP.set(fresh, { markup, points });
-    }
+  const fresh = markup === "" ? null : body.querySelector("svg.equity-chart");
+  if (fresh && keep) {
+    fresh.replaceWith(previous);
+  } else if (fresh) {
+    CURVE_MARKUP.set(fresh, { markup, stats });
+    if (stats.curveValues.length > LARGE_CURVE_POINTS) setCurvePointsAfterFrame(fresh, stats, low, high);
+    else setCurvePoints(fresh, stats, low, high);
   }
   bindPeriodToolbar(renderAnalytics);
 }

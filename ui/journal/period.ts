@@ -2,6 +2,7 @@
 // drives (kept for the life of the page), and the trades it selects.
 import { emptyStateHtml, errorMessage, escapeHtml, linkButtonHtml, showToast } from "../shell/helpers";
 import { type Trade, commitWorkspace, currentWorkspace } from "../store/workspace";
+import { dayOf } from "./time-order";
 
 export type JournalKind = "all" | "close" | "entry" | "cash";
 
@@ -22,15 +23,16 @@ export function accountPeriodTrades(): Trade[] {
   const to = viewState.periodTo;
   const out: Trade[] = [];
   for (const trade of trades) {
-    if (trade.accountId !== selectedAccount) continue;
-    if (from !== "" || to !== "") {
-      const day = trade.closedAt.slice(0, 10);
-      if (from !== "" && day < from) continue;
-      if (to !== "" && day > to) continue;
-    }
-    out.push(trade);
+    if (trade.accountId === selectedAccount && inPeriod(trade.closedAt, from, to)) out.push(trade);
   }
   return out;
+}
+
+/** Whether the date part of `closedAt` lies within the bounds (an empty bound is no bound). */
+export function inPeriod(closedAt: string, from: string, to: string): boolean {
+  if (from === "" && to === "") return true;
+  const day = dayOf(closedAt);
+  return (from === "" || day >= from) && (to === "" || day <= to);
 }
 
 const TYPE_SUFFIX: Record<string, string> = { demo: " · Démo", prop: " · Prop firm" };

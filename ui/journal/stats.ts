@@ -1,6 +1,7 @@
 // Realised-result statistics of a list of operations. Pure: the results view and the import
 // review both call it on plain trade arrays.
 import type { Trade } from "../store/workspace";
+import { ascendingTimeOrder, dayOf } from "./time-order";
 
 export interface CurvePoint {
   date: string;
@@ -38,134 +39,64 @@ export interface TradeStats {
 type StatsInput = Pick<Trade, "id" | "kind" | "closedAt" | "net" | "commission" | "swap" | "fee" | "symbol">;
 
 /**
- * The digits of a normalised time YYYY-MM-DDTHH:MM:SS as one number, which orders such times
- * exactly as their text does; NaN for any other text (then the text itself is compared).
+ * The operations (every trade but cash movements) of a list, in statistics order: by closedAt,
+ * then by id, equal ones in list order. Flat arrays in that order, so that the statistics of any
+ * run of consecutive operations (a period) are one walk without sorting again.
  */
-function timeKey(text: string): number {
-  if (text.length !== 19) return NaN;
-  let key = 0;
-  for (let i = 0; i < 19; i++) {
-    const c = text.charCodeAt(i);
-    if (i === 4 || i === 7) {
-      if (c !== 45) return NaN;
-    } else if (i === 10) {
-      if (c !== 84) return NaN;
-    } else if (i === 13 || i === 16) {
-      if (c !== 58) return NaN;
-    } else if (c >= 48 && c <= 57) {
-      key = key * 10 + (c - 48);
-    } else {
-      return NaN;
-    }
-  }
-  return key;
+export interface StatsTimeline {
+  length: number;
+  /** closedAt of each operation. */
+  times: string[];
+  nets: Float64Array;
+  /** commission + swap + fee. */
+  costs: Float64Array;
+  /** 1 for a close, 0 for an entry. */
+  closes: Uint8Array;
+  /** Index in `symbolNames`. */
+  symbols: Uint32Array;
+  symbolNames: string[];
+  /** 1 where the date part differs from the operation before (and at 0). */
+  dayStarts: Uint8Array;
 }
 
-/**
- * Positions of the operations by closedAt (text order), then by id, equal ones in list order;
- * `keys` holds their timeKey values.
- */
-function sortByTimeThenId(operations: StatsInput[], keys: Float64Array): Uint32Array {
-  const compare = (i: number, j: number): number => {
-    const a = operations[i] as StatsInput;
-    const b = operations[j] as StatsInput;
-    const ka = keys[i] as number;
-    const kb = keys[j] as number;
-    if (ka === ka && kb === kb) {
-      if (ka !== kb) return ka - kb;
-    } else if (a.closedAt !== b.closedAt) {
-      return a.closedAt < b.closedAt ? -1 : 1;
-    }
-    if (a.id === b.id) return 0;
-    return a.id < b.id ? -1 : 1;
-  };
-  const order = new Uint32Array(operations.length);
-  for (let i = 0; i < order.length; i++) order[i] = i;
-  // Stable sort: equal operations keep list order.
-  return Uint32Array.from(Array.from(order).sort(compare));
-}
-
-/** True when both times have the same first 10 characters (the date part). */
-function sameDay(a: string, b: string): boolean {
-  if (a.length < 10 || b.length < 10) return a.slice(0, 10) === b.slice(0, 10);
-  for (let i = 0; i < 10; i++) if (a.charCodeAt(i) !== b.charCodeAt(i)) return false;
-  return true;
-}
-
-/** Seconds-like key of the digits of timeKey: the same order, small enough to pack with a position. */
-function compactKey(key: number): number {
-  const s = key % 100;
-  const m = Math.floor(key / 100) % 100;
-  const h = Math.floor(key / 1e4) % 100;
-  const d = Math.floor(key / 1e6) % 100;
-  const mo = Math.floor(key / 1e8) % 100;
-  const y = Math.floor(key / 1e10) - 1970;
-  // Outside these ranges the packed key would not order as the text does.
-  if (y < 0 || y >= 130 || mo > 12 || d > 31 || h > 23 || m > 59 || s > 59) return NaN;
-  return ((((y * 13 + mo) * 32 + d) * 24 + h) * 60 + m) * 60 + s;
-}
-
-const POSITION_SPAN = 131072;
-
-/**
- * Positions of the operations by closedAt (text order), then by id, equal ones in list order:
- * the order of sortByTimeThenId. Time and position are packed in one number and sorted natively;
- * only runs of equal times are then ordered by id.
- */
-function timeOrder(operations: StatsInput[], keys: Float64Array): Uint32Array | null {
-  const n = operations.length;
-  if (n >= POSITION_SPAN) return null;
-  const packed = new Float64Array(n);
-  for (let i = 0; i < n; i++) {
-    const compact = compactKey(keys[i] as number);
-    if (compact !== compact) return null;
-    packed[i] = compact * POSITION_SPAN + i;
-  }
-  packed.sort();
-  const order = new Uint32Array(n);
-  for (let i = 0; i < n; i++) order[i] = (packed[i] as number) % POSITION_SPAN;
-  for (let start = 0; start < n; ) {
-    const time = keys[order[start] as number] as number;
-    let end = start + 1;
-    while (end < n && keys[order[end] as number] === time) end++;
-    if (end - start > 1) {
-      // Stable: equal ids keep list order.
-      const run = Array.from(order.subarray(start, end)).sort((i, j) => {
-        const a = (operations[i] as StatsInput).id;
-        const b = (operations[j] as StatsInput).id;
-        return a === b ? 0 : a < b ? -1 : 1;
-      });
-      order.set(run, start);
-    }
-    start = end;
-  }
-  return order;
-}
-
-export function computeStats(trades: readonly StatsInput[]): TradeStats {
-  // One pass in list order copies what the walk in time order reads into flat arrays: the
-  // operations are then visited in time order without touching each trade object again.
-  const operations: StatsInput[] = [];
-  const times: string[] = [];
+/** Sum of the net of the cash movements of a list, in list order. */
+export function cashTotal(trades: readonly StatsInput[]): number {
   let cash = 0;
+  for (const trade of trades) if (trade.kind === "cash") cash += trade.net;
+  return cash;
+}
+
+export function statsTimeline(trades: readonly StatsInput[]): StatsTimeline {
+  const operations: StatsInput[] = [];
+  const listTimes: string[] = [];
   for (const trade of trades) {
-    if (trade.kind === "cash") cash += trade.net;
-    else {
+    if (trade.kind !== "cash") {
       operations.push(trade);
-      times.push(trade.closedAt);
+      listTimes.push(trade.closedAt);
     }
   }
   const n = operations.length;
   const keys = new Float64Array(n);
+  const order = ascendingTimeOrder(listTimes, keys, (i, j) => {
+    const a = (operations[i] as StatsInput).id;
+    const b = (operations[j] as StatsInput).id;
+    return a === b ? 0 : a < b ? -1 : 1;
+  });
+  const times: string[] = new Array(n);
   const nets = new Float64Array(n);
   const costs = new Float64Array(n);
   const closes = new Uint8Array(n);
   const symbols = new Uint32Array(n);
+  const dayStarts = new Uint8Array(n);
   const symbolNames: string[] = [];
   const symbolIndex = new Map<string, number>();
+  let previousKey = NaN;
+  let previousTime = "";
   for (let i = 0; i < n; i++) {
-    const op = operations[i] as StatsInput;
-    keys[i] = timeKey(op.closedAt);
+    const o = order[i] as number;
+    const op = operations[o] as StatsInput;
+    const time = listTimes[o] as string;
+    times[i] = time;
     nets[i] = op.net;
     costs[i] = op.commission + op.swap + op.fee;
     closes[i] = op.kind === "close" ? 1 : 0;
@@ -176,9 +107,33 @@ export function computeStats(trades: readonly StatsInput[]): TradeStats {
       symbolIndex.set(op.symbol, index);
     }
     symbols[i] = index;
+    // Valid times share a day when their keys do; other texts are compared by their date part.
+    const key = keys[o] as number;
+    const day = Math.floor(key / 1e6);
+    dayStarts[i] =
+      i === 0 || (key === key && previousKey === previousKey ? day !== Math.floor(previousKey / 1e6) : !sameDay(previousTime, time))
+        ? 1
+        : 0;
+    previousKey = key;
+    previousTime = time;
   }
-  const order = timeOrder(operations, keys) ?? sortByTimeThenId(operations, keys);
+  return { length: n, times, nets, costs, closes, symbols, symbolNames, dayStarts };
+}
 
+/** True when both times have the same first 10 characters (the date part). */
+function sameDay(a: string, b: string): boolean {
+  if (a.length < 10 || b.length < 10) return dayOf(a) === dayOf(b);
+  for (let i = 0; i < 10; i++) if (a.charCodeAt(i) !== b.charCodeAt(i)) return false;
+  return true;
+}
+
+/**
+ * Statistics of the operations at positions [lo, hi) of a timeline, with `cash` the total of the
+ * cash movements that go with them: computeStats of the trades those operations came from.
+ */
+export function timelineStats(timeline: StatsTimeline, lo: number, hi: number, cash: number): TradeStats {
+  const { times, nets, costs, closes, symbols, symbolNames, dayStarts } = timeline;
+  const n = Math.max(hi - lo, 0);
   let count = 0;
   let wins = 0;
   let losses = 0;
@@ -191,21 +146,19 @@ export function computeStats(trades: readonly StatsInput[]): TradeStats {
   let drawdown = 0;
   // The curve is kept as two flat arrays: no object per operation unless `curve` is read.
   const curveValues = new Float64Array(n);
-  const curveDates: string[] = [];
+  const curveDates = times.slice(lo, lo + n);
   const symbolNets = new Float64Array(symbolNames.length);
   const symbolCounts = new Uint32Array(symbolNames.length);
   // Instruments in order of first appearance in time order.
   const symbolOrder: number[] = [];
   const symbolSeen = new Uint8Array(symbolNames.length);
   const byDay = new Map<string, number>();
-  let previous = -1;
   let day = "";
   let dayTotal = 0;
 
-  for (let i = 0; i < n; i++) {
-    const o = order[i] as number;
-    const net = nets[o] as number;
-    const close = closes[o] === 1;
+  for (let i = lo; i < lo + n; i++) {
+    const net = nets[i] as number;
+    const close = closes[i] === 1;
     if (close) {
       count++;
       if (net > 0) {
@@ -218,15 +171,13 @@ export function computeStats(trades: readonly StatsInput[]): TradeStats {
     } else {
       entryCosts += net;
     }
-    fees += costs[o] as number;
+    fees += costs[i] as number;
     cumulative += net;
     if (cumulative > peak) peak = cumulative;
     if (peak - cumulative > drawdown) drawdown = peak - cumulative;
-    curveValues[i] = cumulative;
-    const time = times[o] as string;
-    curveDates.push(time);
+    curveValues[i - lo] = cumulative;
 
-    const symbol = symbols[o] as number;
+    const symbol = symbols[i] as number;
     if (symbolSeen[symbol] === 0) {
       symbolSeen[symbol] = 1;
       symbolOrder.push(symbol);
@@ -235,24 +186,15 @@ export function computeStats(trades: readonly StatsInput[]): TradeStats {
     if (close) symbolCounts[symbol] = (symbolCounts[symbol] as number) + 1;
 
     // Operations come in closedAt order, so the operations of one day follow one another:
-    // each day's total is summed in order and stored once. Valid times share a day when their
-    // keys do; other texts are compared by their first 10 characters.
-    let newDay = previous === -1;
-    if (!newDay) {
-      const a = keys[previous] as number;
-      const b = keys[o] as number;
-      newDay =
-        a === a && b === b ? Math.floor(a / 1e6) !== Math.floor(b / 1e6) : !sameDay(times[previous] as string, time);
-    }
-    if (newDay) {
-      if (previous !== -1) byDay.set(day, dayTotal);
-      day = time.slice(0, 10);
+    // each day's total is summed in order and stored once.
+    if (i === lo || dayStarts[i] === 1) {
+      if (i !== lo) byDay.set(day, dayTotal);
+      day = dayOf(times[i] as string);
       dayTotal = 0;
     }
     dayTotal += net;
-    previous = o;
   }
-  if (previous !== -1) byDay.set(day, dayTotal);
+  if (n > 0) byDay.set(day, dayTotal);
   const bySymbol = new Map<string, SymbolStats>();
   for (const symbol of symbolOrder) {
     bySymbol.set(symbolNames[symbol] as string, { count: symbolCounts[symbol] as number, net: symbolNets[symbol] as number });
@@ -285,4 +227,9 @@ export function computeStats(trades: readonly StatsInput[]): TradeStats {
     byDay,
     cash,
   };
+}
+
+export function computeStats(trades: readonly StatsInput[]): TradeStats {
+  const timeline = statsTimeline(trades);
+  return timelineStats(timeline, 0, timeline.length, cashTotal(trades));
 }

@@ -19,20 +19,16 @@ import { currentRoute } from "../shell/router";
 import { type Trade, currentWorkspace } from "../store/workspace";
 import { openTradeDetail } from "./detail";
 import { JOURNAL_CSV_NAME, JOURNAL_CSV_TYPE, journalCsvText } from "./export";
-import {
-  type JournalKind,
-  accountPeriodTrades,
-  bindPeriodToolbar,
-  noAccountStateHtml,
-  periodToolbarHtml,
-  viewState,
-} from "./period";
+import { perAccount } from "./account-cache";
+import { journalTimeline, periodRange, selectRows } from "./listing";
+import { type JournalKind, bindPeriodToolbar, noAccountStateHtml, periodToolbarHtml, viewState } from "./period";
 import { openImportReview } from "./review";
 
 export { accountPeriodTrades, bindPeriodToolbar, noAccountStateHtml, periodToolbarHtml } from "./period";
 export { mergeTrades } from "./merge";
 export { openImportReview } from "./review";
 export { openTradeDetail } from "./detail";
+export { shownTrades } from "./listing";
 
 export const JOURNAL_ROW_CAP = 300;
 const SEARCH_DELAY_MS = 300;
@@ -46,128 +42,11 @@ const KIND_OPTIONS: ReadonlyArray<readonly [JournalKind, string]> = [
 
 let searchTimer: ReturnType<typeof setTimeout> | undefined;
 
-/**
- * The last selection drawn, with what it was chosen from. Workspaces are replaced, never changed
- * in place, so the same workspace, trade list, account, period, kind and search give the same rows.
- */
-let selected: {
-  workspace: object;
-  trades: object;
-  length: number;
-  account: string;
-  from: string;
-  to: string;
-  kind: JournalKind;
-  search: string;
-  base: Trade[];
-  shown: { rows: Trade[]; count: number };
-} | null = null;
-
-function currentSelection(): { base: Trade[]; shown: { rows: Trade[]; count: number } } {
-  const { trades, selectedAccount } = currentWorkspace;
-  const { periodFrom, periodTo, journalKind, journalSearch } = viewState;
-  if (
-    selected === null ||
-    selected.workspace !== currentWorkspace ||
-    selected.trades !== trades ||
-    selected.length !== trades.length ||
-    selected.account !== selectedAccount ||
-    selected.from !== periodFrom ||
-    selected.to !== periodTo ||
-    selected.kind !== journalKind ||
-    selected.search !== journalSearch
-  ) {
-    const base = accountPeriodTrades();
-    selected = {
-      workspace: currentWorkspace,
-      trades,
-      length: trades.length,
-      account: selectedAccount,
-      from: periodFrom,
-      to: periodTo,
-      kind: journalKind,
-      search: journalSearch,
-      base,
-      shown: firstShownTrades(base, journalKind, journalSearch, JOURNAL_ROW_CAP),
-    };
-  }
-  return selected;
-}
+/** The selected account's trades in listing order, kept while the trade list stays the same. */
+const accountTimeline = perAccount(journalTimeline);
 
 /** The list on the page and the markup it was built from. */
 const LIST_MARKUP = new WeakMap<Element, string>();
-
-function matches(trade: Trade, kind: JournalKind, needle: string): boolean {
-  if (kind !== "all" && trade.kind !== kind) return false;
-  if (needle === "") return true;
-  return `${trade.symbol} ${trade.ticket} ${trade.strategy} ${trade.note}`.toLowerCase().includes(needle);
-}
-
-/** Latest report date first; equal dates keep workspace order (compared by index). */
-function later(a: Trade, ai: number, b: Trade, bi: number): boolean {
-  return a.closedAt === b.closedAt ? ai < bi : a.closedAt > b.closedAt;
-}
-
-/** The base list filtered by kind and search text, latest report date first (stable). */
-export function shownTrades(base: readonly Trade[], kind: JournalKind, search: string): Trade[] {
-  const needle = search.toLowerCase();
-  const shown = base.filter((trade) => matches(trade, kind, needle));
-  // Stable sort: equal times keep workspace order.
-  return shown.sort((a, b) => (a.closedAt === b.closedAt ? 0 : a.closedAt < b.closedAt ? 1 : -1));
-}
-
-/**
- * The first `cap` trades of shownTrades and the length of the whole shown list, without
- * sorting it all: a bounded heap of positions in `base` keeps the `cap` latest while the list
- * is walked once.
- */
-export function firstShownTrades(
-  base: readonly Trade[],
-  kind: JournalKind,
-  search: string,
-  cap: number,
-): { rows: Trade[]; count: number } {
-  const needle = search.toLowerCase();
-  const at = (i: number) => base[i] as Trade;
-  const isLater = (i: number, j: number) => later(at(i), i, at(j), j);
-  // Min-heap on "later": its root is the earliest of the kept trades.
-  const heap: number[] = [];
-  const swap = (i: number, j: number) => {
-    const tmp = heap[i] as number;
-    heap[i] = heap[j] as number;
-    heap[j] = tmp;
-  };
-  let count = 0;
-  for (let index = 0; index < base.length; index++) {
-    if (!matches(at(index), kind, needle)) continue;
-    count++;
-    if (heap.length < cap) {
-      heap.push(index);
-      let i = heap.length - 1;
-      while (i > 0) {
-        const parent = (i - 1) >> 1;
-        if (!isLater(heap[parent] as number, heap[i] as number)) break;
-        swap(i, parent);
-        i = parent;
-      }
-    } else if (cap > 0 && isLater(index, heap[0] as number)) {
-      heap[0] = index;
-      let i = 0;
-      for (;;) {
-        const l = 2 * i + 1;
-        const r = l + 1;
-        let m = i;
-        if (l < heap.length && isLater(heap[m] as number, heap[l] as number)) m = l;
-        if (r < heap.length && isLater(heap[m] as number, heap[r] as number)) m = r;
-        if (m === i) break;
-        swap(i, m);
-        i = m;
-      }
-    }
-  }
-  heap.sort((x, y) => (isLater(x, y) ? -1 : isLater(y, x) ? 1 : 0));
-  return { rows: heap.map(at), count };
-}
 
 function badgeHtml(trade: Trade): string {
   if (trade.kind === "cash") return '<span class="badge neutral">Fonds</span>';
@@ -182,13 +61,13 @@ function rowHtml(trade: Trade): string {
   const strategy = trade.strategy === "" ? "À documenter" : trade.strategy;
   const note = trade.note === "" ? "Ajoute ton retour sur cette opération." : trade.note;
   return (
-    `<tr><td class="mono">${escapeHtml(trade.closedAt.replace("T", " "))}</td>` +
-    `<td><strong>${escapeHtml(trade.symbol)}</strong><br><small>#${escapeHtml(trade.ticket)}</small></td>` +
-    `<td>${badgeHtml(trade)}</td>` +
-    `<td class="numeric">${cash ? "—" : escapeHtml(formatNumber(trade.lots, 2))}</td>` +
-    `<td class="numeric${netClass}">${escapeHtml(formatAccountMoney(trade.net))}</td>` +
-    `<td class="note-cell">${escapeHtml(strategy)}<br><small>${escapeHtml(note)}</small></td>` +
-    `<td><button type="button" class="button compact" data-trade="${escapeHtml(trade.id)}">Détails</button></td></tr>`
+    `<tr role="row"><td role="cell" class="mono">${escapeHtml(trade.closedAt.replace("T", " "))}</td>` +
+    `<td role="cell"><strong>${escapeHtml(trade.symbol)}</strong><br><small>#${escapeHtml(trade.ticket)}</small></td>` +
+    `<td role="cell">${badgeHtml(trade)}</td>` +
+    `<td role="cell" class="numeric">${cash ? "—" : escapeHtml(formatNumber(trade.lots, 2))}</td>` +
+    `<td role="cell" class="numeric${netClass}">${escapeHtml(formatAccountMoney(trade.net))}</td>` +
+    `<td role="cell" class="note-cell">${escapeHtml(strategy)}<br><small>${escapeHtml(note)}</small></td>` +
+    `<td role="cell"><button type="button" class="button compact" data-trade="${escapeHtml(trade.id)}">Détails</button></td></tr>`
   );
 }
 
@@ -218,10 +97,12 @@ function tableHtml(first: readonly Trade[], count: number): string {
     count > JOURNAL_ROW_CAP
       ? '<p class="muted">300 lignes affichées. Utilise la recherche ou une période plus courte ; l’export comprend toutes les lignes filtrées.</p>'
       : "";
-  return `<div class="table-wrap"><table class="journal-table">
-<colgroup><col class="date"><col class="instrument"><col class="operation"><col class="lots"><col class="net"><col class="note"><col class="action"></colgroup>
-<thead><tr><th>Date du rapport</th><th>Instrument / ticket</th><th>Opération</th><th class="numeric">Lots</th><th class="numeric">Résultat net</th><th>Stratégie / note</th><th></th></tr></thead>
-<tbody>${rows}</tbody></table></div>${cap}`;
+  const header = ["Date du rapport", "Instrument / ticket", "Opération", "Lots", "Résultat net", "Stratégie / note", ""]
+    .map((text, i) => `<th role="columnheader"${i === 3 || i === 4 ? ' class="numeric"' : ""}>${text}</th>`)
+    .join("");
+  return `<div class="table-wrap"><table class="journal-table" role="table" aria-label="Opérations du journal">
+<thead role="rowgroup"><tr role="row">${header}</tr></thead>
+<tbody role="rowgroup">${rows}</tbody></table></div>${cap}`;
 }
 
 export function renderJournal(): void {
@@ -234,12 +115,14 @@ export function renderJournal(): void {
   }
   setPageActions(buttonHtml("Exporter les lignes", "export-trades", false, "download"));
 
-  const { base, shown } = currentSelection();
   const kind = viewState.journalKind;
   const search = viewState.journalSearch;
+  const timeline = accountTimeline();
+  const [lo, hi] = periodRange(timeline, viewState.periodFrom, viewState.periodTo);
+  const shown = selectRows(timeline, lo, hi, kind, search, JOURNAL_ROW_CAP);
   let list: string;
   if (shown.count > 0) list = tableHtml(shown.rows, shown.count);
-  else if (base.length > 0) list = emptyStateHtml("Aucun résultat pour ces filtres", "Essaie un autre symbole ou une autre période.");
+  else if (hi > lo) list = emptyStateHtml("Aucun résultat pour ces filtres", "Essaie un autre symbole ou une autre période.");
   else
     list = emptyStateHtml(
       "Ton journal commence ici",
@@ -290,7 +173,7 @@ export function renderJournal(): void {
 
   document.getElementById("export-trades")?.addEventListener("click", () => {
     // The whole shown list, in the order drawn, not only the first rows.
-    downloadFile(JOURNAL_CSV_NAME, journalCsvText(shownTrades(base, kind, search)), JOURNAL_CSV_TYPE);
+    downloadFile(JOURNAL_CSV_NAME, journalCsvText(selectRows(timeline, lo, hi, kind, search, Infinity).rows), JOURNAL_CSV_TYPE);
   });
 }
 

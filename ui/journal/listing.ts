@@ -1,0 +1,91 @@
+// The journal's listing order and its filters. The selected account's trades are put latest first
+// once per trade list; a period is then a run of consecutive rows found by binary search, the
+// count of each kind in it comes from running totals, and only a search walks the whole run.
+import type { Trade } from "../store/workspace";
+import type { JournalKind } from "./period";
+import { dayOf, firstDayNotBefore, latestFirstOrder } from "./time-order";
+
+export interface JournalTimeline {
+  /** Latest report date first; equal dates keep list order. */
+  rows: Trade[];
+  /** For each kind, kindsBefore[kind][i] is the number of rows of that kind before row i. */
+  kindsBefore: Record<Exclude<JournalKind, "all">, Uint32Array>;
+  /** Lower-case search texts of the rows, built on the first search. */
+  searchTexts: string[] | null;
+}
+
+export function journalTimeline(trades: readonly Trade[]): JournalTimeline {
+  const order = latestFirstOrder(trades.map((trade) => trade.closedAt));
+  const n = order.length;
+  const rows: Trade[] = new Array(n);
+  const kindsBefore = { close: new Uint32Array(n + 1), entry: new Uint32Array(n + 1), cash: new Uint32Array(n + 1) };
+  let close = 0;
+  let entry = 0;
+  let cash = 0;
+  for (let i = 0; i < n; i++) {
+    const trade = trades[order[i] as number] as Trade;
+    rows[i] = trade;
+    if (trade.kind === "close") close++;
+    else if (trade.kind === "entry") entry++;
+    else if (trade.kind === "cash") cash++;
+    kindsBefore.close[i + 1] = close;
+    kindsBefore.entry[i + 1] = entry;
+    kindsBefore.cash[i + 1] = cash;
+  }
+  return { rows, kindsBefore, searchTexts: null };
+}
+
+/** The rows [lo, hi) whose date lies within the period (an empty bound is no bound). */
+export function periodRange(timeline: JournalTimeline, from: string, to: string): [number, number] {
+  const { rows } = timeline;
+  const day = (i: number) => dayOf((rows[i] as Trade).closedAt);
+  // Dates decrease along the rows: later than `to` first, then the period, then before `from`.
+  const lo = to === "" ? 0 : firstDayNotBefore(day, 0, rows.length, (d) => d > to);
+  const hi = from === "" ? rows.length : firstDayNotBefore(day, lo, rows.length, (d) => d >= from);
+  return [lo, hi];
+}
+
+function searchText(trade: Trade): string {
+  return `${trade.symbol} ${trade.ticket} ${trade.strategy} ${trade.note}`.toLowerCase();
+}
+
+/**
+ * The rows of [lo, hi) of the given kind whose search text contains `search` (both in lower
+ * case): the first `cap` of them, in order, and how many there are in all.
+ */
+export function selectRows(
+  timeline: JournalTimeline,
+  lo: number,
+  hi: number,
+  kind: JournalKind,
+  search: string,
+  cap: number,
+): { rows: Trade[]; count: number } {
+  const needle = search.toLowerCase();
+  const { rows: all } = timeline;
+  const rows: Trade[] = [];
+  if (needle === "") {
+    const before = kind === "all" ? null : timeline.kindsBefore[kind];
+    const count = before === null ? hi - lo : (before[hi] as number) - (before[lo] as number);
+    for (let i = lo; i < hi && rows.length < cap; i++) {
+      const trade = all[i] as Trade;
+      if (kind === "all" || trade.kind === kind) rows.push(trade);
+    }
+    return { rows, count };
+  }
+  const texts = (timeline.searchTexts ??= all.map(searchText));
+  let count = 0;
+  for (let i = lo; i < hi; i++) {
+    const trade = all[i] as Trade;
+    if ((kind !== "all" && trade.kind !== kind) || !(texts[i] as string).includes(needle)) continue;
+    count++;
+    if (rows.length < cap) rows.push(trade);
+  }
+  return { rows, count };
+}
+
+/** The trades of a list of the given kind and search text, latest first, equal dates in list order. */
+export function shownTrades(trades: readonly Trade[], kind: JournalKind, search: string): Trade[] {
+  const timeline = journalTimeline(trades);
+  return selectRows(timeline, 0, timeline.rows.length, kind, search, Infinity).rows;
+}
