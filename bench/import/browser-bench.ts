@@ -50,10 +50,16 @@ try {
     route: string,
     control: string,
     values: readonly [string, string],
+    search = "",
   ): Promise<{ best: number; median: number }> => {
     await page.goto(`${server.url}#${route}`);
     await page.reload();
     await page.locator(control).waitFor();
+    if (search !== "") {
+      // Typed into the journal's search field; its redraw waits for 300 ms without typing.
+      await page.fill("#journal-search", search);
+      await page.locator(".journal-toolbar .muted", { hasNotText: "100" }).waitFor();
+    }
     const times = await page.evaluate(
       ({ control, values, runs }) => {
         const out: number[] = [];
@@ -141,6 +147,9 @@ try {
   const journalKind = await measureChange("journal", "#journal-kind", ["close", "all"]);
   out.push(`import_journal_kind_change_${tag}_median ${journalKind.median.toFixed(2)} ms`);
   out.push(`import_journal_kind_change_${tag}_best ${journalKind.best.toFixed(2)} ms`);
+  const journalSearch = await measureChange("journal", "#journal-kind", ["close", "all"], "eur");
+  out.push(`import_journal_kind_change_searching_${tag}_median ${journalSearch.median.toFixed(2)} ms`);
+  out.push(`import_journal_kind_change_searching_${tag}_best ${journalSearch.best.toFixed(2)} ms`);
   const results = await measure("analytics", "#reset-dates");
   out.push(`import_results_redraw_${tag}_median ${results.median.toFixed(2)} ms`);
   out.push(`import_results_redraw_${tag}_best ${results.best.toFixed(2)} ms`);
