@@ -5,7 +5,7 @@ import { escapeHtml } from "../shell/helpers";
 import { aggregateCandles, isTimeframe, timeframes, type Timeframe } from "./candles";
 import { priceText } from "./catalogue";
 import {
-  barX, CANDLE_REQUEST, chartLayout, dragOffset, gridLines, PAD_LEFT, PAD_TOP, PLOT_RIGHT,
+  barX, CANDLE_REQUEST, chartLayout, dragOffset, gridLines, PAD_LEFT, PLOT_RIGHT,
   priceAtY, priceScale, priceY, timeLabelIndexes, VIEW_WIDTH, visibleWindow, wheelZoom, windowChange,
   type ChartLayout, type PriceScale,
 } from "./chart-geometry";
