@@ -83,17 +83,22 @@ try {
     return { best: times[0] ?? NaN, median: times[Math.floor(times.length / 2)] ?? NaN };
   };
 
-  // Results period change until the curve is there: a long curve gets its point lists in the task
-  // after the frame that shows the figures. "complete": both lists set and laid out; "painted":
-  // two frames later, when the frame that drew the curve has been rasterised (the second frame
-  // waits for it). Each run starts on a quiet page, after the previous curve has been painted.
-  const measureCurve = async (values: readonly [string, string]) => {
-    await page.goto(`${server.url}#analytics`);
+  // A change until the view is complete, for parts drawn in the tasks after the first frame (the
+  // journal's rows below the first screen, the results view's long curve): "complete" when
+  // `selector` matches `count` elements, laid out; "painted" two frames later, when the frame that
+  // drew them has been rasterised (the second frame waits for it). Each run starts on a quiet page.
+  const measureComplete = async (
+    route: string,
+    control: string,
+    values: readonly [string, string],
+    selector: string,
+    count: number,
+  ) => {
+    await page.goto(`${server.url}#${route}`);
     await page.reload();
-    await page.locator("#date-from").waitFor();
-    const runsHere = Math.min(runs, 7);
+    await page.locator(control).waitFor();
     const times = await page.evaluate(
-      async ({ values, runs }) => {
+      async ({ control, values, selector, count, runs }) => {
         const frame = () => new Promise<number>((resolve) => requestAnimationFrame(() => resolve(performance.now())));
         const quiet = async () => {
           // Two frames in a row less than 40 ms apart: nothing is left to rasterise.
@@ -103,10 +108,10 @@ try {
             previous = now;
           }
         };
-        const curveSet = () =>
+        const drawn = () =>
           new Promise<void>((resolve) => {
             const check = () => {
-              if (document.querySelector("svg.equity-chart polygon")?.hasAttribute("points")) resolve();
+              if (document.querySelectorAll(selector).length >= count) resolve();
               else setTimeout(check, 0);
             };
             check();
@@ -116,21 +121,21 @@ try {
         for (let i = 0; i < runs + 1; i++) {
           await quiet();
           const t0 = performance.now();
-          const input = document.querySelector("#date-from") as HTMLInputElement;
+          const input = document.querySelector(control) as HTMLInputElement | HTMLSelectElement;
           input.value = values[i % 2] as string;
           input.dispatchEvent(new Event("change"));
-          await curveSet();
+          await drawn();
           void document.body.offsetHeight;
           complete.push(performance.now() - t0);
           await frame();
           painted.push((await frame()) - t0);
         }
-        const input = document.querySelector("#date-from") as HTMLInputElement;
+        const input = document.querySelector(control) as HTMLInputElement | HTMLSelectElement;
         input.value = values[0];
         input.dispatchEvent(new Event("change"));
         return { complete: complete.slice(1), painted: painted.slice(1) };
       },
-      { values, runs: runsHere },
+      { control, values, selector, count, runs: Math.min(runs, 7) },
     );
     const summary = (list: number[]) => {
       list.sort((a, b) => a - b);
@@ -138,8 +143,16 @@ try {
     };
     return { complete: summary(times.complete), painted: summary(times.painted) };
   };
+  const pushComplete = (name: string, figures: Awaited<ReturnType<typeof measureComplete>>) => {
+    for (const [kind, summary] of Object.entries(figures)) {
+      out.push(`import_${name}_${kind}_${tag}_median ${summary.median.toFixed(2)} ms`);
+      out.push(`import_${name}_${kind}_${tag}_best ${summary.best.toFixed(2)} ms`);
+    }
+  };
 
   const journal = await measure("journal", "#reset-dates");
+  // Rows below the first screen follow the first frame.
+  await page.waitForFunction(() => document.querySelectorAll("#page-body tbody tr").length === 300);
   const rows = await page.locator("#page-body tbody tr").count();
   process.stderr.write(`journal rows drawn: ${rows}\n`);
   out.push(`import_journal_redraw_${tag}_median ${journal.median.toFixed(2)} ms`);
@@ -147,6 +160,7 @@ try {
   const journalKind = await measureChange("journal", "#journal-kind", ["close", "all"]);
   out.push(`import_journal_kind_change_${tag}_median ${journalKind.median.toFixed(2)} ms`);
   out.push(`import_journal_kind_change_${tag}_best ${journalKind.best.toFixed(2)} ms`);
+  pushComplete("journal_kind_change_all_rows", await measureComplete("journal", "#journal-kind", ["close", "all"], "#page-body tbody tr", rows));
   const journalSearch = await measureChange("journal", "#journal-kind", ["close", "all"], "eur");
   out.push(`import_journal_kind_change_searching_${tag}_median ${journalSearch.median.toFixed(2)} ms`);
   out.push(`import_journal_kind_change_searching_${tag}_best ${journalSearch.best.toFixed(2)} ms`);
@@ -156,11 +170,10 @@ try {
   const resultsPeriod = await measureChange("analytics", "#date-from", ["2020-03-01", ""]);
   out.push(`import_results_period_change_${tag}_median ${resultsPeriod.median.toFixed(2)} ms`);
   out.push(`import_results_period_change_${tag}_best ${resultsPeriod.best.toFixed(2)} ms`);
-  const curve = await measureCurve(["2020-03-01", ""]);
-  out.push(`import_results_period_change_curve_complete_${tag}_median ${curve.complete.median.toFixed(2)} ms`);
-  out.push(`import_results_period_change_curve_complete_${tag}_best ${curve.complete.best.toFixed(2)} ms`);
-  out.push(`import_results_period_change_curve_painted_${tag}_median ${curve.painted.median.toFixed(2)} ms`);
-  out.push(`import_results_period_change_curve_painted_${tag}_best ${curve.painted.best.toFixed(2)} ms`);
+  pushComplete(
+    "results_period_change_curve",
+    await measureComplete("analytics", "#date-from", ["2020-03-01", ""], "svg.equity-chart polygon[points]", 1),
+  );
 } finally {
   await browser.close();
   await server.close();

@@ -90,7 +90,8 @@ test("import genuine MT4 and MT5 reports, annotate, re-import, read the results 
   await page.click("#confirm-import");
   await expect.poll(() => lastToast(page)).toBe("47 lignes importées. 0 doublons ignorés.");
   expect(await page.locator("#dialog[open]").count()).toBe(0);
-  expect(await page.locator("#page-body tbody tr").count()).toBe(47);
+  // Rows below the first screen follow in the next task.
+  await expect.poll(() => page.locator("#page-body tbody tr").count()).toBe(47);
 
   // MT5 report, UTF-16 LE with its byte-order mark.
   await chooseReport(page, MT5_FILE, readFileSync(join(REPORTS, MT5_FILE)));

@@ -71,6 +71,8 @@ class JournalImport(unittest.TestCase):
                 listed = host.eval("vaza_trader", WAIT + """
                     document.getElementById("confirm-import").click();
                     await until(() => !document.querySelector("#dialog[open]"));
+                    // Rows below the first screen follow in the next task.
+                    await until(() => document.querySelectorAll("#page-body tbody tr").length >= 33);
                     return [document.querySelectorAll("#page-body tbody tr").length,
                             [...document.querySelectorAll(".toast")].pop()?.textContent];
                 """, timeout=90)

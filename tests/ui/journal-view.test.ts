@@ -3,7 +3,7 @@ import "fake-indexeddb/auto";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { journalTimeline, periodRange, selectRows } from "../../ui/journal/listing";
 import { type JournalKind, accountPeriodTrades, viewState } from "../../ui/journal/period";
-import { renderJournal, shownTrades } from "../../ui/journal/view";
+import { FIRST_SCREEN_ROWS, renderJournal, shownTrades } from "../../ui/journal/view";
 import { type Trade, type Workspace, commitWorkspace, currentWorkspace, markStorageReady } from "../../ui/store/workspace";
 import { makeTrade } from "./fixtures/trades";
 
@@ -41,13 +41,34 @@ describe("journal list", () => {
     const trades = Array.from({ length: 301 }, (_, i) =>
       makeTrade({ ticket: String(i), closedAt: `2026-01-05T10:${String(i % 60).padStart(2, "0")}:00` }),
     );
+    vi.useFakeTimers();
     mount(workspace(trades));
+    // The first screen at once, the other rows after that frame, in order.
+    expect(rowCount()).toBe(FIRST_SCREEN_ROWS);
+    vi.runAllTimers();
     expect(rowCount()).toBe(300);
+    const shownTickets = [...document.querySelectorAll("#page-body tbody td:nth-child(2) small")].map((e) => e.textContent?.slice(1));
+    expect(shownTickets).toEqual(shownTrades(trades, "all", "").slice(0, 300).map((t) => t.ticket));
     expect(countText()).toBe("301 lignes");
     expect(document.getElementById("page-body")?.textContent).toContain(
       "300 lignes affichées. Utilise la recherche ou une période plus courte ; l’export comprend toutes les lignes filtrées.",
     );
     expect(shownTrades(trades, "all", "")).toHaveLength(301);
+  });
+
+  test("a list replaced before its later rows are added is left alone", () => {
+    vi.useFakeTimers();
+    const trades = Array.from({ length: 40 }, (_, i) =>
+      makeTrade({ ticket: String(i), kind: i % 2 ? "entry" : "close", closedAt: `2026-01-05T10:${String(i).padStart(2, "0")}:00` }),
+    );
+    mount(workspace(trades));
+    const first = document.querySelector("#page-body tbody") as Element;
+    const kind = document.getElementById("journal-kind") as HTMLSelectElement;
+    kind.value = "entry";
+    kind.dispatchEvent(new Event("change"));
+    vi.runAllTimers();
+    expect(first.querySelectorAll("tr")).toHaveLength(FIRST_SCREEN_ROWS);
+    expect(rowCount()).toBe(20);
   });
 
   test("latest first, equal times in workspace order; badges, lots and net classes", () => {

@@ -45,7 +45,7 @@ let searchTimer: ReturnType<typeof setTimeout> | undefined;
 /** The selected account's trades in listing order, kept while the trade list stays the same. */
 const accountTimeline = perAccount(journalTimeline);
 
-/** The list on the page and the markup it was built from. */
+/** The list on the page and the markup of all its rows (those appended later included). */
 const LIST_MARKUP = new WeakMap<Element, string>();
 
 function badgeHtml(trade: Trade): string {
@@ -91,8 +91,13 @@ function journalBarHtml(count: number): string {
 </div>`;
 }
 
-function tableHtml(first: readonly Trade[], count: number): string {
-  const rows = first.map(rowHtml).join("");
+/**
+ * Rows drawn with the rest of the view; the others follow in the task after that frame. They fill
+ * the first screen (the style sheet lays out the same number of rows at once).
+ */
+export const FIRST_SCREEN_ROWS = 24;
+
+function tableHtml(rows: string, count: number): string {
   const cap =
     count > JOURNAL_ROW_CAP
       ? '<p class="muted">300 lignes affichées. Utilise la recherche ou une période plus courte ; l’export comprend toutes les lignes filtrées.</p>'
@@ -103,6 +108,21 @@ function tableHtml(first: readonly Trade[], count: number): string {
   return `<div class="table-wrap"><table class="journal-table" role="table" aria-label="Opérations du journal">
 <thead role="rowgroup"><tr role="row">${header}</tr></thead>
 <tbody role="rowgroup">${rows}</tbody></table></div>${cap}`;
+}
+
+/** Appends the rows below the first screen once the frame that shows the first ones is drawn. */
+function appendRowsAfterFrame(list: Element, rows: string): void {
+  requestAnimationFrame(() =>
+    setTimeout(() => {
+      // A list replaced in the meantime is left alone.
+      const tbody = list.isConnected ? list.querySelector("tbody") : null;
+      if (!tbody) return;
+      // Parsed inside a table of their own, as rows are anywhere else than in a table.
+      const holder = document.createElement("template");
+      holder.innerHTML = `<table><tbody>${rows}</tbody></table>`;
+      tbody.append(...Array.from(holder.content.querySelectorAll("tbody > tr")));
+    }, 0),
+  );
 }
 
 export function renderJournal(): void {
@@ -121,8 +141,12 @@ export function renderJournal(): void {
   const [lo, hi] = periodRange(timeline, viewState.periodFrom, viewState.periodTo);
   const shown = selectRows(timeline, lo, hi, kind, search, JOURNAL_ROW_CAP);
   let list: string;
-  if (shown.count > 0) list = tableHtml(shown.rows, shown.count);
-  else if (hi > lo) list = emptyStateHtml("Aucun résultat pour ces filtres", "Essaie un autre symbole ou une autre période.");
+  let laterRows = "";
+  if (shown.count > 0) {
+    const rows = shown.rows.map(rowHtml);
+    laterRows = rows.slice(FIRST_SCREEN_ROWS).join("");
+    list = tableHtml(rows.slice(0, FIRST_SCREEN_ROWS).join(""), shown.count);
+  } else if (hi > lo) list = emptyStateHtml("Aucun résultat pour ces filtres", "Essaie un autre symbole ou une autre période.");
   else
     list = emptyStateHtml(
       "Ton journal commence ici",
@@ -134,7 +158,8 @@ export function renderJournal(): void {
   // A list identical to the one on the page stays in place, untouched: laying out its rows again
   // is most of the cost of a redraw. Only the parts around it are drawn again.
   const previous = body.querySelector(":scope > .journal-list");
-  const keep = previous !== null && LIST_MARKUP.get(previous) === list;
+  const listKey = list + laterRows;
+  const keep = previous !== null && LIST_MARKUP.get(previous) === listKey;
   if (keep) {
     for (const child of Array.from(body.childNodes)) if (child !== previous) child.remove();
     previous.insertAdjacentHTML("beforebegin", before);
@@ -164,7 +189,8 @@ export function renderJournal(): void {
   // A kept list still has its own click handler.
   const listBox = keep ? null : body.querySelector(":scope > .journal-list");
   if (listBox) {
-    LIST_MARKUP.set(listBox, list);
+    LIST_MARKUP.set(listBox, listKey);
+    if (laterRows !== "") appendRowsAfterFrame(listBox, laterRows);
     listBox.querySelector("tbody")?.addEventListener("click", (event) => {
       const button = (event.target as Element | null)?.closest<HTMLButtonElement>("button[data-trade]");
       if (button) openTradeDetail(button.dataset.trade ?? "");
