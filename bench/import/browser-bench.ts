@@ -101,17 +101,21 @@ try {
       async ({ control, values, selector, count, runs }) => {
         const frame = () => new Promise<number>((resolve) => requestAnimationFrame(() => resolve(performance.now())));
         const quiet = async () => {
-          // Two frames in a row less than 40 ms apart: nothing is left to rasterise.
-          for (let previous = await frame(); ; ) {
+          // Two frames in a row less than 40 ms apart: nothing is left to rasterise. A loaded
+          // machine may never get there: after 5 s the run starts anyway.
+          const start = performance.now();
+          for (let previous = await frame(); previous - start < 5000; ) {
             const now = await frame();
             if (now - previous < 40) return;
             previous = now;
           }
         };
         const drawn = () =>
-          new Promise<void>((resolve) => {
+          new Promise<void>((resolve, reject) => {
+            const start = performance.now();
             const check = () => {
               if (document.querySelectorAll(selector).length >= count) resolve();
+              else if (performance.now() - start > 30_000) reject(new Error(`${selector}: not drawn after 30 s`));
               else setTimeout(check, 0);
             };
             check();
