@@ -236,6 +236,24 @@ describe("listing order and filters", () => {
       .filter((t) => `${t.symbol} ${t.ticket} ${t.strategy} ${t.note}`.toLowerCase().includes(search.toLowerCase()))
       .sort((a, b) => (a.closedAt === b.closedAt ? 0 : a.closedAt < b.closedAt ? 1 : -1));
 
+  test("a copy with a new note reuses the order; a copy with another date or kind is ordered again", () => {
+    const before = journalTimeline(list(false));
+    const noted = structuredClone(list(false));
+    (noted[3] as Trade).note = "Nouvelle note";
+    const redated = structuredClone(list(false));
+    (redated[3] as Trade).closedAt = "2026-01-20T10:00:00";
+    const rekinded = structuredClone(list(false));
+    (rekinded[3] as Trade).kind = "cash";
+    for (const copy of [noted, redated, rekinded]) {
+      const reused = journalTimeline(copy, before);
+      const fresh = journalTimeline(copy);
+      expect(reused.rows).toEqual(fresh.rows);
+      expect(reused.rows.every((row) => copy.includes(row))).toBe(true);
+      expect(selectRows(reused, 0, copy.length, "cash", "", 300).count).toBe(selectRows(fresh, 0, copy.length, "cash", "", 300).count);
+    }
+    expect(selectRows(journalTimeline(noted, before), 0, noted.length, "all", "nouvelle", 300).rows.map((t) => t.ticket)).toEqual(["3"]);
+  });
+
   test.each([
     ["whole history", "", "", "all", "", 300],
     ["cap below the list", "", "", "all", "", 7],

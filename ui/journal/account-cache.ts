@@ -3,13 +3,15 @@
 // identity (with its length, as a guard) tells whether the trades are still the same.
 import { type Trade, currentWorkspace } from "../store/workspace";
 
-export function perAccount<T>(build: (own: Trade[]) => T): () => T {
+/** `build` receives the account's trades and the value built before for the same account, if any. */
+export function perAccount<T>(build: (own: Trade[], previous: T | null) => T): () => T {
   let cached: { trades: object; length: number; account: string; value: T } | null = null;
   return () => {
     const { trades, selectedAccount } = currentWorkspace;
     if (cached === null || cached.trades !== trades || cached.length !== trades.length || cached.account !== selectedAccount) {
       const own = trades.filter((trade) => trade.accountId === selectedAccount);
-      cached = { trades, length: trades.length, account: selectedAccount, value: build(own) };
+      const previous = cached !== null && cached.account === selectedAccount ? cached.value : null;
+      cached = { trades, length: trades.length, account: selectedAccount, value: build(own, previous) };
     }
     return cached.value;
   };

@@ -12,9 +12,31 @@ export interface JournalTimeline {
   kindsBefore: Record<Exclude<JournalKind, "all">, Uint32Array>;
   /** Lower-case search texts of the rows, built on the first search. */
   searchTexts: string[] | null;
+  /** The list the rows come from, and the position in it of each row. */
+  source: readonly Trade[];
+  order: Uint32Array;
 }
 
-export function journalTimeline(trades: readonly Trade[]): JournalTimeline {
+/** Whether two lists hold the same report dates and kinds at the same positions. */
+function sameDatesAndKinds(a: readonly Trade[], b: readonly Trade[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) {
+    const x = a[i] as Trade;
+    const y = b[i] as Trade;
+    if (x.closedAt !== y.closedAt || x.kind !== y.kind) return false;
+  }
+  return true;
+}
+
+/**
+ * The listing of `trades`. When `previous` was built from a list with the same dates and kinds
+ * at the same positions (a note saved on a copy of the workspace), its order is reused.
+ */
+export function journalTimeline(trades: readonly Trade[], previous: JournalTimeline | null = null): JournalTimeline {
+  if (previous !== null && sameDatesAndKinds(previous.source, trades)) {
+    const rows = Array.from(previous.order, (position) => trades[position] as Trade);
+    return { rows, kindsBefore: previous.kindsBefore, searchTexts: null, source: trades, order: previous.order };
+  }
   const order = latestFirstOrder(trades.map((trade) => trade.closedAt));
   const n = order.length;
   const rows: Trade[] = new Array(n);
@@ -32,7 +54,7 @@ export function journalTimeline(trades: readonly Trade[]): JournalTimeline {
     kindsBefore.entry[i + 1] = entry;
     kindsBefore.cash[i + 1] = cash;
   }
-  return { rows, kindsBefore, searchTexts: null };
+  return { rows, kindsBefore, searchTexts: null, source: trades, order };
 }
 
 /** The rows [lo, hi) whose date lies within the period (an empty bound is no bound). */
