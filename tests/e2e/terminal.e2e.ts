@@ -143,11 +143,14 @@ test("leaving the terminal brings the shell back and nothing asks the hub any mo
   await expect.poll(() => list.getAttribute("data-rows")).toBe("160");
   const top = await list.evaluate((el) => el.scrollTop);
   expect(top).toBeGreaterThan(0);
+  // The list drawn now is marked, so that the one drawn by the 30 s refresh can be told apart.
+  await list.evaluate((el) => el.setAttribute("data-before-refresh", ""));
   await page.clock.runFor(30_000);
   await expect.poll(() => hubHits(path)).toBe(2);
+  await expect.poll(() => page.locator(".signals-table .ms-body[data-before-refresh]").count()).toBe(0);
   // The 30 s redraw keeps the rows drawn and the reader's place in the list.
-  await expect.poll(() => list.locator(".ms-row").count()).toBe(160);
-  expect(await list.evaluate((el) => el.scrollTop)).toBe(top);
+  expect(await list.locator(".ms-row").count()).toBe(160);
+  await expect.poll(() => list.evaluate((el) => el.scrollTop)).toBe(top);
   await page.locator('.v3-pill[data-route="overview"]').click();
   await page.locator(".sidebar").waitFor({ state: "visible" });
   expect(await page.locator(".topbar").isVisible()).toBe(true);
