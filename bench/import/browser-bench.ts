@@ -21,12 +21,21 @@ try {
   process.stderr.write(`seeding ${count} trades\n`);
   await writeStoredRecord(page, benchWorkspace(count));
 
-  // Each figure: the view drawn again by its own control (synchronously), plus style and layout.
-  // The data does not change between draws: what a view keeps from its previous draw counts.
-  const measure = async (route: string, control: string): Promise<{ best: number; median: number }> => {
+  const summary = (times: number[]): { best: number; median: number } => {
+    times.sort((a, b) => a - b);
+    return { best: times[0] ?? NaN, median: times[Math.floor(times.length / 2)] ?? NaN };
+  };
+  // The view freshly loaded, with the stored workspace, until its control is there.
+  const openView = async (route: string, control: string): Promise<void> => {
     await page.goto(`${server.url}#${route}`);
     await page.reload();
     await page.locator(control).waitFor();
+  };
+
+  // Each figure: the view drawn again by its own control (synchronously), plus style and layout.
+  // The data does not change between draws: what a view keeps from its previous draw counts.
+  const measure = async (route: string, control: string): Promise<{ best: number; median: number }> => {
+    await openView(route, control);
     const times = await page.evaluate(
       ({ control, runs }) => {
         const out: number[] = [];
@@ -40,8 +49,7 @@ try {
       },
       { control, runs },
     );
-    times.sort((a, b) => a - b);
-    return { best: times[0] ?? NaN, median: times[Math.floor(times.length / 2)] ?? NaN };
+    return summary(times);
   };
 
   // Each figure: the view drawn again after a change of its filter, alternating between two values
@@ -52,9 +60,7 @@ try {
     values: readonly [string, string],
     search = "",
   ): Promise<{ best: number; median: number }> => {
-    await page.goto(`${server.url}#${route}`);
-    await page.reload();
-    await page.locator(control).waitFor();
+    await openView(route, control);
     if (search !== "") {
       // Typed into the journal's search field; its redraw waits for 300 ms without typing.
       await page.fill("#journal-search", search);
@@ -79,8 +85,7 @@ try {
       },
       { control, values, runs },
     );
-    times.sort((a, b) => a - b);
-    return { best: times[0] ?? NaN, median: times[Math.floor(times.length / 2)] ?? NaN };
+    return summary(times);
   };
 
   // A change until the view is complete, for parts drawn in the tasks after the first frame (the
@@ -94,9 +99,7 @@ try {
     selector: string,
     count: number,
   ) => {
-    await page.goto(`${server.url}#${route}`);
-    await page.reload();
-    await page.locator(control).waitFor();
+    await openView(route, control);
     const times = await page.evaluate(
       async ({ control, values, selector, count, runs }) => {
         const frame = () => new Promise<number>((resolve) => requestAnimationFrame(() => resolve(performance.now())));
@@ -141,10 +144,6 @@ try {
       },
       { control, values, selector, count, runs: Math.min(runs, 7) },
     );
-    const summary = (list: number[]) => {
-      list.sort((a, b) => a - b);
-      return { best: list[0] ?? NaN, median: list[Math.floor(list.length / 2)] ?? NaN };
-    };
     return { complete: summary(times.complete), painted: summary(times.painted) };
   };
   const pushComplete = (name: string, figures: Awaited<ReturnType<typeof measureComplete>>) => {
