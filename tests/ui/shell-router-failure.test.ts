@@ -10,22 +10,10 @@ vi.mock("../../ui/terminal/index", () => {
 });
 vi.mock("../../ui/styles/terminal.css?url", () => ({ default: "/assets/terminal-test.css" }));
 
-import { renderRoute, setCurrentRoute } from "../../ui/shell/router";
-import { renderShell } from "../../ui/shell/shell";
-
-const flush = async () => {
-  for (let i = 0; i < 5; i++) await new Promise((resolve) => setTimeout(resolve, 0));
-};
-const go = (id: string) => {
-  setCurrentRoute(id);
-  renderRoute();
-};
+import { flush, go, renderShellWithTerminalSheet } from "./fixtures/router-page";
 
 beforeEach(() => {
-  if (!document.head.querySelector("link")) {
-    document.head.innerHTML = '<link rel="stylesheet" href="/assets/terminal-test.css">';
-  }
-  renderShell();
+  renderShellWithTerminalSheet();
 });
 
 test.each([

@@ -8,24 +8,11 @@ vi.mock("../../ui/member/index", () => member);
 vi.mock("../../ui/styles/terminal.css?url", () => ({ default: "/assets/terminal-test.css" }));
 
 import { routeTable } from "../../ui/shell/routes";
-import { currentRoute, renderRoute, setCurrentRoute } from "../../ui/shell/router";
-import { renderShell } from "../../ui/shell/shell";
-
-async function flush(): Promise<void> {
-  for (let i = 0; i < 5; i++) await new Promise((resolve) => setTimeout(resolve, 0));
-}
-
-function go(id: string): void {
-  setCurrentRoute(id);
-  renderRoute();
-}
+import { currentRoute } from "../../ui/shell/router";
+import { flush, go, renderShellWithTerminalSheet } from "./fixtures/router-page";
 
 beforeEach(() => {
-  // The terminal's sheet is already linked (happy-dom loads no style sheet), so none is added.
-  if (!document.head.querySelector("link")) {
-    document.head.innerHTML = '<link rel="stylesheet" href="/assets/terminal-test.css">';
-  }
-  renderShell();
+  renderShellWithTerminalSheet();
   vi.clearAllMocks();
 });
 
