@@ -11,7 +11,7 @@ import shutil
 import tempfile
 import unittest
 
-from qel_control import RealHost
+from qel_control import RealHost, until_js
 
 BINARY = os.environ.get("QEL_VAZA_BINARY", "build-test/src/qel-vaza")
 SOURCE_DIR = os.environ.get("QEL_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "../..")))
@@ -19,18 +19,8 @@ REPORTS = os.environ.get("QEL_MT_REPORTS", os.path.join(SOURCE_DIR, "..", "share
 MT5_REPORT = "benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html"
 SCREENSHOT = os.path.join(SOURCE_DIR, "docs", "screenshots", "journal-host.png")
 
-# Resolves once the selector matches (polling inside the page).
-WAIT = """
-const until = async (test, ms = 60000) => {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = test();
-    if (value) return value;
-    if (Date.now() > end) throw new Error("délai dépassé");
-    await new Promise((ok) => setTimeout(ok, 50));
-  }
-};
-"""
+# Waits in the page until a condition holds (the eval script's own helper).
+WAIT = until_js(60000)
 
 
 @unittest.skipUnless(os.path.isfile(os.path.join(REPORTS, MT5_REPORT)), "genuine reports not available")

@@ -20,6 +20,22 @@ import threading
 import time
 
 
+
+def until_js(default_ms: int) -> str:
+    """Page-side helper for eval scripts: `await until(test, ms)` resolves once test() gives a
+    true value, polling every 20 ms, and fails with "délai dépassé" after `default_ms` unless told."""
+    return """
+const until = async (test, ms = %d) => {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = test();
+    if (value) return value;
+    if (Date.now() > end) throw new Error("délai dépassé");
+    await new Promise((ok) => setTimeout(ok, 20));
+  }
+};
+""" % default_ms
+
 def descendants(pid: int) -> list[int]:
     """Every process below `pid`, from /proc."""
     children: dict[int, list[int]] = {}

@@ -21,7 +21,7 @@ import tempfile
 import time
 import unittest
 
-from qel_control import RealHost
+from qel_control import RealHost, until_js
 
 BINARY = os.environ.get("QEL_VAZA_BINARY", "build-test/src/qel-vaza")
 SOURCE_DIR = os.environ.get("QEL_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "../..")))
@@ -29,17 +29,7 @@ LABEL = "vaza_trader"
 STORAGE_OK = "Stockage sur cet appareil"
 
 # Waits in the page until a condition holds (the eval script's own helper).
-WAIT = """
-const until = async (test, ms = 15000) => {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = test();
-    if (value) return value;
-    if (Date.now() > end) throw new Error("délai dépassé");
-    await new Promise((ok) => setTimeout(ok, 20));
-  }
-};
-"""
+WAIT = until_js(15000)
 
 # The stored record, read straight from the database the interface uses.
 READ_RECORD = """
