@@ -1,8 +1,8 @@
 // Start-up of the embedded interface: skeleton, router, workspace load, first view.
 import "./styles/main.css";
 import { errorMessage, showToast } from "./shell/helpers";
-import { renderRoute, routeIdFromHash, setCurrentRoute, startRouter } from "./shell/router";
-import { STORAGE_FAILED_STATUS, renderShell, setConnectionStatus } from "./shell/shell";
+import { renderRoute, routeIdFromHash, setCurrentRoute, startRouter } from "./app/router";
+import { STORAGE_FAILED_STATUS, renderShell, setConnectionStatus } from "./app/skeleton";
 import { loadWorkspace, markStorageReady } from "./store/workspace";
 
 /** Performance mark set once the first view after the workspace load has been drawn. */

@@ -1,7 +1,7 @@
 // The built page starts without errors, draws every route, and asks nothing of any other host:
 // fonts, icons and modules all come from the page's own origin.
 import { expect, test } from "vitest";
-import { routeTable } from "../../ui/shell/routes";
+import { routeTable } from "../../ui/app/routes";
 import { useBrowserAndServer } from "./support/browser";
 
 const env = useBrowserAndServer();

@@ -5,7 +5,7 @@ import { curveGeometry } from "../../ui/analytics/curve";
 import { periodStats } from "../../ui/analytics/period-stats";
 import { computeStats } from "../../ui/journal/stats";
 import { LARGE_CURVE_POINTS, renderAnalytics } from "../../ui/analytics/view";
-import { accountPeriodTrades, viewState } from "../../ui/journal/period";
+import { accountPeriodTrades, viewState } from "../../ui/trades/period";
 import { formatNumber } from "../../ui/shell/helpers";
 import { type Trade, commitWorkspace, currentWorkspace, markStorageReady } from "../../ui/store/workspace";
 import { makeTrade } from "./fixtures/trades";

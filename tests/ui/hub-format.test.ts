@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { ageText, hubTime, hubTimeMs, plainNumber, wholeEuros } from "../../ui/terminal/hub-format";
+import { ageText, hubTime, hubTimeMs, plainNumber, wholeEuros } from "../../ui/shell/hub-format";
 
 const two = (n: number) => String(n).padStart(2, "0");
 /** The day, hour and minute that the local clock shows for a time in milliseconds. */

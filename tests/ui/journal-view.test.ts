@@ -2,7 +2,7 @@
 import "fake-indexeddb/auto";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { journalTimeline, periodRange, selectRows } from "../../ui/journal/listing";
-import { type JournalKind, accountPeriodTrades, viewState } from "../../ui/journal/period";
+import { type JournalKind, accountPeriodTrades, viewState } from "../../ui/trades/period";
 import { FIRST_SCREEN_ROWS, renderJournal, shownTrades } from "../../ui/journal/view";
 import { type Trade, type Workspace, commitWorkspace, currentWorkspace, markStorageReady } from "../../ui/store/workspace";
 import { makeTrade } from "./fixtures/trades";
@@ -115,7 +115,7 @@ describe("journal list", () => {
 
   test("typed search redraws after 300 ms with the caret kept; leaving first does nothing", async () => {
     vi.useFakeTimers();
-    const router = await import("../../ui/shell/router");
+    const router = await import("../../ui/app/router");
     router.setCurrentRoute("journal");
     mount(workspace([makeTrade({ ticket: "1", symbol: "EURUSD" }), makeTrade({ ticket: "2", symbol: "GBPUSD" })]));
     const input = document.getElementById("journal-search") as HTMLInputElement;

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { filterItems, initCommandPalette, paletteSource, type CommandPalette } from "../../ui/terminal/palette";
-import { routeTable } from "../../ui/shell/routes";
+import { routeTable } from "../../ui/app/routes";
 
 const source = () => paletteSource(routeTable, () => {});
 

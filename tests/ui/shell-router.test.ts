@@ -7,8 +7,8 @@ vi.mock("../../ui/terminal/index", () => terminal);
 vi.mock("../../ui/member/index", () => member);
 vi.mock("../../ui/styles/terminal.css?url", () => ({ default: "/assets/terminal-test.css" }));
 
-import { routeTable } from "../../ui/shell/routes";
-import { currentRoute } from "../../ui/shell/router";
+import { routeTable } from "../../ui/app/routes";
+import { currentRoute } from "../../ui/app/router";
 import { flush, go, renderShellWithTerminalSheet } from "./fixtures/router-page";
 
 beforeEach(() => {

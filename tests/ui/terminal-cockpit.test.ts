@@ -10,7 +10,7 @@ vi.mock("../../ui/shell/host", () => ({
 }));
 
 import { destroyV3, getActiveSymbol, homeV3 } from "../../ui/terminal/index";
-import { routeTable } from "../../ui/shell/routes";
+import { routeTable } from "../../ui/app/routes";
 
 const $ = (selector: string) => document.querySelector(selector);
 const texts = (selector: string) => [...document.querySelectorAll(selector)].map((e) => e.textContent);

@@ -9,7 +9,7 @@ vi.mock("../../ui/shell/host", () => ({
 import {
   copySectionHtml, fetchCopyPerformance, fetchVardoSignals, signalsSectionHtml, type Outcome, type SignalsAnswer,
 } from "../../ui/terminal/dashboard";
-import { hubTime } from "../../ui/terminal/hub-format";
+import { hubTime } from "../../ui/shell/hub-format";
 
 function dom(markup: string): HTMLElement {
   const div = document.createElement("div");

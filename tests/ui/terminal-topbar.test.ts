@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, expect, test, vi } from "vitest";
 import { clockText, terminalTopBar, zoneLabel } from "../../ui/terminal/topbar";
-import { routeTable } from "../../ui/shell/routes";
+import { routeTable } from "../../ui/app/routes";
 
 afterEach(() => {
   vi.useRealTimers();

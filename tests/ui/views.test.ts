@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import "fake-indexeddb/auto";
 import { beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
-import { renderShell } from "../../ui/shell/shell";
+import { renderShell } from "../../ui/app/skeleton";
 import { commitWorkspace, emptyWorkspace, loadWorkspace, markStorageReady, type Trade, type Workspace } from "../../ui/store/workspace";
 import { renderAccounts } from "../../ui/views/accounts";
 import { renderHelp } from "../../ui/views/help";

@@ -9,9 +9,9 @@ import {
   metricHtml,
 } from "../shell/helpers";
 import { accountCurrency, currentWorkspace } from "../store/workspace";
-import { bindPeriodToolbar, noAccountStateHtml, periodToolbarHtml } from "../journal/period";
+import { bindPeriodToolbar, noAccountStateHtml, periodToolbarHtml } from "../trades/period";
 import type { TradeStats } from "../journal/stats";
-import { viewState } from "../journal/period";
+import { viewState } from "../trades/period";
 import { curveBounds, curvePoints } from "./curve";
 import { periodStats } from "./period-stats";
 

@@ -2,8 +2,8 @@
 // once per trade list; a period is then a run of consecutive rows found by binary search, the
 // count of each kind in it comes from running totals, and only a search walks the whole run.
 import type { Trade } from "../store/workspace";
-import type { JournalKind } from "./period";
-import { dayOf, firstDayNotBefore, latestFirstOrder } from "./time-order";
+import type { JournalKind } from "../trades/period";
+import { dayOf, firstDayNotBefore, latestFirstOrder } from "../trades/time-order";
 
 export interface JournalTimeline {
   /** Latest report date first; equal dates keep list order. */

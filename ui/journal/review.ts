@@ -11,7 +11,7 @@ import {
   showToast,
 } from "../shell/helpers";
 import { type ImportRecord, commitWorkspace, currentWorkspace } from "../store/workspace";
-import { newUuid } from "../views/accounts";
+import { newUuid } from "../store/uuid";
 import { mergeTrades } from "./merge";
 import { computeStats } from "./stats";
 import { renderJournal } from "./view";

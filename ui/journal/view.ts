@@ -15,16 +15,16 @@ import {
   setPageActions,
   showToast,
 } from "../shell/helpers";
-import { currentRoute } from "../shell/router";
+import { currentRoute } from "../shell/navigation";
 import { type Trade, currentWorkspace } from "../store/workspace";
 import { openTradeDetail } from "./detail";
 import { JOURNAL_CSV_NAME, JOURNAL_CSV_TYPE, journalCsvText } from "./export";
-import { perAccount } from "./account-cache";
+import { perAccount } from "../trades/account-cache";
 import { journalTimeline, periodRange, selectRows } from "./listing";
-import { type JournalKind, bindPeriodToolbar, noAccountStateHtml, periodToolbarHtml, viewState } from "./period";
+import { type JournalKind, bindPeriodToolbar, noAccountStateHtml, periodToolbarHtml, viewState } from "../trades/period";
 import { openImportReview } from "./review";
 
-export { accountPeriodTrades, bindPeriodToolbar, noAccountStateHtml, periodToolbarHtml } from "./period";
+export { accountPeriodTrades, bindPeriodToolbar, noAccountStateHtml, periodToolbarHtml } from "../trades/period";
 export { mergeTrades } from "./merge";
 export { openImportReview } from "./review";
 export { openTradeDetail } from "./detail";

@@ -2,7 +2,7 @@
 // members' requests when no member id is known. Read-only: nothing here drives the bridge.
 import { errorMessage, escapeHtml, formatMoney, formatNumber, iconSvg, metricHtml } from "../shell/helpers";
 import { hubCall } from "../shell/host";
-import { ageText as requestAge, hubTime, plainNumber } from "../terminal/hub-format";
+import { ageText as requestAge, hubTime, plainNumber } from "../shell/hub-format";
 import { memberHistoryPath } from "./copy-request";
 import { sourcesDetails } from "./feed";
 import {

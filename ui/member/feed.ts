@@ -1,7 +1,7 @@
 // "Feed Vardo": the signals published for the analyst, with their freshness and sources.
 import { errorMessage, escapeHtml, iconSvg } from "../shell/helpers";
 import { hubCall } from "../shell/host";
-import { hubTime, plainNumber } from "../terminal/hub-format";
+import { hubTime, plainNumber } from "../shell/hub-format";
 import {
   ageText,
   badgeHtml,

@@ -1,7 +1,7 @@
 // Display rules of the member space: relative ages, status and direction badges, the feed's
 // freshness and count badges. Everything that comes from the hub is escaped here.
 import { escapeHtml, formatNumber } from "../shell/helpers";
-import { plainNumber } from "../terminal/hub-format";
+import { plainNumber } from "../shell/hub-format";
 
 export type BadgeKind = "neutral" | "gold" | "positive" | "negative" | "warning";
 

@@ -3,7 +3,7 @@
 // apart from the DOM so that both are tested (and benchmarked) alone.
 import { errorMessage, escapeHtml } from "../shell/helpers";
 import { hubCall } from "../shell/host";
-import { ageText, hubTime, plainNumber, wholeEuros } from "./hub-format";
+import { ageText, hubTime, plainNumber, wholeEuros } from "../shell/hub-format";
 
 export const SIGNALS_PATH = "/api/vaza/vardo-signals";
 export const COPY_PATH = "/api/vaza/copy-performance";

@@ -21,6 +21,7 @@ import {
   commitWorkspace,
   currentWorkspace,
 } from "../store/workspace";
+import { newUuid } from "../store/uuid";
 
 const TYPE_BADGES: Record<AccountType, { text: string; cls: string }> = {
   real: { text: "Compte réel", cls: "gold" },
@@ -29,16 +30,6 @@ const TYPE_BADGES: Record<AccountType, { text: string; cls: string }> = {
 };
 
 const TYPE_LABELS: Record<AccountType, string> = { real: "Réel", demo: "Démo", prop: "Prop firm" };
-
-/** A random version-4 UUID in lower case. */
-export function newUuid(): string {
-  if (typeof crypto.randomUUID === "function") return crypto.randomUUID();
-  const bytes = crypto.getRandomValues(new Uint8Array(16));
-  bytes[6] = ((bytes[6] ?? 0) & 0x0f) | 0x40;
-  bytes[8] = ((bytes[8] ?? 0) & 0x3f) | 0x80;
-  const hex = Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
-  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
-}
 
 function closeCounts(): Map<string, number> {
   const counts = new Map<string, number>();

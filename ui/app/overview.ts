@@ -1,6 +1,6 @@
 // The overview: where the historical local journal lives, and the way to the member Vaza.
-import { errorMessage, linkButtonHtml, showToast } from "./helpers";
-import { openSpace } from "./host";
+import { errorMessage, linkButtonHtml, showToast } from "../shell/helpers";
+import { openSpace } from "../shell/host";
 
 export function renderOverview(): void {
   const body = document.getElementById("page-body");

@@ -1,7 +1,7 @@
 // The skeleton drawn once at start-up: sidebar, top bar, title block, page body, footer, toast
 // area and the single dialog. Views only fill #page-body and #page-actions.
-import { errorMessage, escapeHtml, iconSvg, showToast } from "./helpers";
-import { isOwnerBuild, openSpace } from "./host";
+import { errorMessage, escapeHtml, iconSvg, showToast } from "../shell/helpers";
+import { isOwnerBuild, openSpace } from "../shell/host";
 import { routeTable } from "./routes";
 
 export const BRAND_INITIAL = "Q";

@@ -6,10 +6,13 @@ import terminalCss from "../styles/terminal.css?url";
 import { renderAccounts } from "../views/accounts";
 import { renderHelp } from "../views/help";
 import { renderSettings } from "../views/settings";
-import { errorMessage, escapeHtml, showToast } from "./helpers";
-import { loadModule } from "./modules";
+import { errorMessage, escapeHtml, showToast } from "../shell/helpers";
+import { loadModule } from "../shell/modules";
+import { currentRoute, setCurrentRoute } from "../shell/navigation";
 import { renderOverview } from "./overview";
 import { type Route, type RouteId, routeFor, routeTable } from "./routes";
+
+export { currentRoute, setCurrentRoute };
 
 interface TerminalModule {
   homeV3(routes: readonly Route[], ownerSpace: boolean): void;
@@ -22,8 +25,6 @@ interface MemberModule {
   showVipTab(tab: string): void;
 }
 
-/** The route id as taken from the fragment (kept as it came, even when it names no route). */
-export let currentRoute = "overview";
 let terminalMounted = false;
 let terminalModule: TerminalModule | null = null;
 let terminalRequest = 0;
@@ -43,10 +44,6 @@ export function loadMemberSpace(): Promise<MemberModule> {
 export function routeIdFromHash(hash: string): string {
   const id = hash.startsWith("#") ? hash.slice(1) : hash;
   return id === "" ? "overview" : id;
-}
-
-export function setCurrentRoute(id: string): void {
-  currentRoute = id;
 }
 
 function pageBody(): HTMLElement | null {
@@ -165,7 +162,7 @@ export function renderRoute(): void {
 /** Installs the fragment listener. */
 export function startRouter(): void {
   window.addEventListener("hashchange", () => {
-    currentRoute = routeIdFromHash(window.location.hash);
+    setCurrentRoute(routeIdFromHash(window.location.hash));
     renderRoute();
   });
 }

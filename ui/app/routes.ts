@@ -1,5 +1,5 @@
 // The nine routes, in sidebar order (also the order of the terminal's command palette).
-import type { IconName } from "./helpers";
+import type { IconName } from "../shell/helpers";
 
 export type RouteId =
   | "overview"
