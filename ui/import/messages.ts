@@ -1,0 +1,46 @@
+// What the reader hands back and the texts it shows: the result shape, the whole-import failure,
+// the limits, the messages, the warnings and the table format labels.
+import type { Trade } from "../store/workspace";
+
+export interface ImportResult {
+  trades: Trade[];
+  rejected: string[];
+  warnings: string[];
+  format: string;
+}
+
+/** A failure of the whole import, carrying one French sentence for the trader. */
+export class ImportFailure extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = "ImportFailure";
+  }
+}
+
+export const MAX_REPORT_BYTES = 10_000_000;
+export const MAX_REPORT_CHARS = 10_000_000;
+
+export const MSG_FILE_TOO_LARGE = "Le fichier dépasse 10 Mo. Exporte une période plus courte.";
+export const MSG_NO_ACCOUNT = "Choisis le compte destinataire du rapport.";
+export const MSG_TEXT_TOO_LONG = "Rapport trop volumineux : importe une période plus courte (10 Mo maximum).";
+export const MSG_TECHNICAL_LOG =
+  "Ce fichier est un journal technique. Exporte l’historique du compte au format HTML ou CSV pour obtenir les résultats financiers.";
+export const MSG_UNCLOSED_QUOTE = "Le CSV contient un champ entre guillemets non fermé.";
+export const MSG_NO_OPERATION =
+  "Aucune opération financière reconnue. Utilise un rapport HTML MT4/MT5 ou le modèle CSV proposé. Les positions ouvertes et les ordres en attente ne sont pas des clôtures.";
+export const WARN_COSTS =
+  "Le rapport ne fournit pas toutes les colonnes commission et swap. Les coûts absents ne sont pas inclus dans le résultat.";
+export const WARN_MT5 =
+  "MT5 : le journal compte les transactions de sortie, y compris les sorties partielles. Les frais d’entrée sont comptabilisés séparément ; les positions ne sont pas reconstituées.";
+export const WARN_DATES =
+  "Dates conservées dans l’heure du rapport. Résultats calculés sur les lignes importées, hors positions ouvertes.";
+
+export const FORMAT_DEALS = "MT5 · transactions";
+export const FORMAT_MT4 = "MT4 / positions clôturées";
+export const FORMAT_CLOSED = "CSV · clôtures";
+
+export const CSV_TEMPLATE_NAME = "modele-qel-vaza.csv";
+export const CSV_TEMPLATE_TEXT =
+  "Ticket;Close Time;Symbol;Type;Lots;Profit;Commission;Swap;Fees\n" +
+  "1001;2026.01.05 10:00:00;EURUSD;buy;0.10;20;-0.70;0;0\n" +
+  "1002;2026.01.06 11:00:00;EURUSD;sell;0.10;-10;-0.70;0;0\n";
