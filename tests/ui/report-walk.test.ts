@@ -140,15 +140,16 @@ function dealsHtml(rows: string[][]): string {
 }
 
 describe("rows of an MT5 deals table", () => {
-  test("entries, exits, refused directions and a balance deal", () => {
+  test("entries, exits (out, out by, in/out), refused directions and a balance deal", () => {
     const result = parseReport(
       dealsHtml([
         ["2026.01.05 09:00", "10", "", "balance", "", "", "", "0.00", "0.00", "0.00", "1 000.00"],
         ["2026.01.05 10:00", "11", "EURUSD", "buy", "in", "1", "1.1", "-2.00", "0.00", "0.00", "0.00"],
         ["2026.01.05 11:00", "12", "EURUSD", "sell", "out", "1", "1.2", "-2.00", "0.00", "0.50", "100.00"],
         ["2026.01.05 11:30", "13", "EURUSD", "sell", "out by", "0.5", "1.2", "0", "0", "0", "-50"],
-        ["2026.01.05 12:00", "14", "EURUSD", "buy", "in/out", "1", "1.2", "0", "0", "0", "0"],
+        ["2026.01.05 12:00", "14", "EURUSD", "buy", "in/out", "2", "1.3", "-1.50", "-0.25", "-0.75", "40.00"],
         ["2026.01.05 12:00", "15", "EURUSD", "buy", "", "1", "1.2", "0", "0", "0", "0"],
+        ["2026.01.05 12:30", "16", "EURUSD", "buy", "reverse", "1", "1.2", "0", "0", "0", "0"],
       ]),
       ACC,
       "ReportHistory.html",
@@ -156,15 +157,18 @@ describe("rows of an MT5 deals table", () => {
     expect(result.format).toBe(FORMAT_DEALS);
     expect(result.warnings).toEqual([WARN_MT5, WARN_DATES]);
     expect(result.rejected).toEqual([
-      "Ligne 6 : direction MT5 non prise en charge (in/out).",
       "Ligne 7 : direction MT5 non prise en charge (absente).",
+      "Ligne 8 : direction MT5 non prise en charge (reverse).",
     ]);
     expect(result.trades.map((t) => [t.id, t.kind, t.net, t.entry, t.exit])).toEqual([
       ["acc-1:deal:10", "cash", 1000, null, null],
       ["acc-1:deal:11", "entry", -2, null, 1.1],
       ["acc-1:deal:12", "close", 98.5, null, 1.2],
       ["acc-1:deal:13", "close", -50, null, 1.2],
+      ["acc-1:deal:14", "close", 37.5, null, 1.3],
     ]);
+    // A netting reversal realises its profit and all its costs, as an exit.
+    expect(result.trades[4]).toMatchObject({ side: "buy", lots: 2, profit: 40, commission: -1.5, fee: -0.25, swap: -0.75 });
   });
 
   test("with a deals table present, a positions table without direction is ignored", () => {

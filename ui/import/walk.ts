@@ -9,7 +9,9 @@ import { parseReportDate, roundHalfAway } from "./values";
 const BUY_WORDS = new Set(["buy", "achat"]);
 const SELL_WORDS = new Set(["sell", "vente"]);
 const CASH_WORDS = new Set(["balance", "credit", "deposit", "withdrawal", "solde", "depot", "retrait"]);
-const DIRECTION_WORDS = new Set(["in", "out", "outby", "entree", "sortie"]);
+// "in/out" is a netting account's reversal: it closes the position and opens the opposite one
+// in one deal; "out by" closes a position by an opposite one. Both realise a result: exits.
+const DIRECTION_WORDS = new Set(["in", "out", "inout", "outby", "entree", "sortie"]);
 const ENTRY_DIRECTIONS = new Set(["in", "entree"]);
 
 type Mode = "deals" | "mt4" | "closed";
