@@ -96,7 +96,10 @@ describe("hub texts are shown as text", () => {
     await vi.waitFor(() => expect(container.querySelector("#vip-copies-body")?.textContent).toContain(XSS));
     expectInert(container);
 
-    hubCall.mockImplementation(async () => ({ ok: false, erreur: XSS }));
+    // The hub's `erreur` text reaches the view as hubCall's failure (hubCall turns it into one).
+    hubCall.mockImplementation(async () => {
+      throw new Error(XSS);
+    });
     showVipTab("demande");
     container.querySelector<HTMLFormElement>("#vip-copy-form")?.requestSubmit();
     await vi.waitFor(() => expect(container.querySelector("#vip-copy-result")?.textContent).toContain(XSS));

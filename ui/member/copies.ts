@@ -1,7 +1,7 @@
 // "Mes copies": the MT4 bridge status and the member's copy requests, or the aggregate of all
 // members' requests when no member id is known. Read-only: nothing here drives the bridge.
 import { errorMessage, escapeHtml, formatMoney, formatNumber, iconSvg, metricHtml } from "../shell/helpers";
-import { hubCall } from "../shell/host";
+import { loadHubRecord } from "../shell/hub-record";
 import { ageText as requestAge, hubTime, plainNumber } from "../shell/hub-format";
 import { memberHistoryPath } from "./copy-request";
 import { sourcesDetails } from "./feed";
@@ -135,9 +135,8 @@ async function refreshBroker(content: HTMLElement, token: number): Promise<void>
   let badge: [string, "positive" | "warning" | "neutral"];
   let markup: string;
   try {
-    const answer = await hubCall(BROKER_PATH);
+    const status = await loadHubRecord(BROKER_PATH);
     if (!present()) return;
-    const status = isRecord(answer) ? answer : {};
     badge = brokerBadge(status);
     markup = brokerHtml(status, Date.now() / 1000);
   } catch (error) {
@@ -231,9 +230,9 @@ async function refreshHistory(content: HTMLElement, token: number): Promise<void
     );
     return;
   }
-  let answer: unknown;
+  let answer: Record<string, unknown>;
   try {
-    answer = await hubCall(memberHistoryPath(member));
+    answer = await loadHubRecord(memberHistoryPath(member));
   } catch (error) {
     if (!present()) return;
     await showAggregate(content, token, `Historique par membre impossible : ${errorMessage(error)}`);
@@ -241,7 +240,7 @@ async function refreshHistory(content: HTMLElement, token: number): Promise<void
   }
   if (!present()) return;
   const body = content.querySelector("#vip-copies-body");
-  if (body) replaceContent(body, historyHtml(isRecord(answer) ? answer : {}, member));
+  if (body) replaceContent(body, historyHtml(answer, member));
 }
 
 function recentRow(recent: Record<string, unknown>): string {
@@ -286,10 +285,8 @@ async function showAggregate(content: HTMLElement, token: number, message: strin
   const present = () => isLive(token) && content.querySelector("#vip-copies-body")?.isConnected === true;
   let markup: string;
   try {
-    const answer = await hubCall(AGGREGATE_PATH);
+    const record = await loadHubRecord(AGGREGATE_PATH, { refused: "Agrégats copy_trades indisponibles." });
     if (!present()) return;
-    const record = isRecord(answer) ? answer : {};
-    if (record.ok === false) throw new Error(textOf(record.erreur) || "Agrégats copy_trades indisponibles.");
     markup = aggregateHtml(record, message);
   } catch (error) {
     if (!present()) return;

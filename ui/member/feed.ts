@@ -1,6 +1,6 @@
 // "Feed Vardo": the signals published for the analyst, with their freshness and sources.
 import { errorMessage, escapeHtml, iconSvg } from "../shell/helpers";
-import { hubCall } from "../shell/host";
+import { loadHubRecord } from "../shell/hub-record";
 import { hubTime, plainNumber } from "../shell/hub-format";
 import {
   ageText,
@@ -85,12 +85,8 @@ async function loadFeed(content: HTMLElement, token: number): Promise<void> {
   if (!isLive(token)) return;
   let markup: string;
   try {
-    const answer = await hubCall(SIGNALS_PATH);
+    const record = await loadHubRecord(SIGNALS_PATH, { refused: "Aucune source de signaux Vardo lisible." });
     if (!isLive(token)) return;
-    const record = isRecord(answer) ? answer : {};
-    if (record.ok === false) {
-      throw new Error(textOf(record.erreur) || "Aucune source de signaux Vardo lisible.");
-    }
     const signals = listOf(record.signals);
     vip.lastSignals = signals;
     const freshness = isRecord(record.fraicheur) ? record.fraicheur.value : undefined;

@@ -60,9 +60,7 @@ export function isNumber(value: unknown): value is number {
   return typeof value === "number" && Number.isFinite(value);
 }
 
-export function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
+export { isRecord } from "../shell/hub-record";
 
 export function listOf(value: unknown): unknown[] {
   return Array.isArray(value) ? value : [];

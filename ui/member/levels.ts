@@ -1,6 +1,6 @@
 // "Niveaux du jour": the day's levels per symbol and the TradingView Pine script that draws them.
 import { errorMessage, escapeHtml, iconSvg, showToast } from "../shell/helpers";
-import { hubCall } from "../shell/host";
+import { loadHubRecord } from "../shell/hub-record";
 import { badgeHtml, isRecord, priceText, textOf } from "./format";
 import { isLive } from "./state";
 
@@ -45,12 +45,8 @@ export function showLevels(content: HTMLElement, token: number): void {
 async function loadLevels(content: HTMLElement, token: number): Promise<void> {
   let markup: string;
   try {
-    const answer = await hubCall(LEVELS_PATH);
+    const record = await loadHubRecord(LEVELS_PATH, { refused: "La source des niveaux Vardo est indisponible." });
     if (!isLive(token)) return;
-    const record = isRecord(answer) ? answer : {};
-    if (record.ok === false) {
-      throw new Error(textOf(record.erreur) || "La source des niveaux Vardo est indisponible.");
-    }
     const symbols = isRecord(record.symbols) ? Object.entries(record.symbols) : [];
     if (symbols.length === 0) throw new Error("Le hub répond mais ne publie aucun niveau pour le moment.");
     const date = textOf(record.date);

@@ -2,9 +2,9 @@
 // execution; it is sent once per submission, never retried, and shown as filed only when the
 // hub answered without failure.
 import { errorMessage, escapeHtml, formatMoney, formatNumber, showToast } from "../shell/helpers";
-import { hubCall } from "../shell/host";
+import { loadHubRecord } from "../shell/hub-record";
 import { copyRequestBody, copySizing, type CopySizing } from "./copy-request";
-import { badgeHtml, isNumber, isRecord, textOf } from "./format";
+import { badgeHtml, isNumber, textOf } from "./format";
 import { vip } from "./state";
 
 export const COPY_TRADE_PATH = "/api/vaza/copy-trade";
@@ -114,9 +114,7 @@ async function submit(form: HTMLFormElement, result: HTMLElement): Promise<void>
   vip.submitting = true;
   setSubmitDisabled(true);
   try {
-    const answer = await hubCall(COPY_TRADE_PATH, body);
-    const record = isRecord(answer) ? answer : {};
-    if (record.ok === false) throw new Error(textOf(record.erreur) || "Le hub a refusé la demande.");
+    const record = await loadHubRecord(COPY_TRADE_PATH, { refused: "Le hub a refusé la demande.", body });
     // The panel is written only while it is still shown; the toast tells the outcome anyway.
     if (result.isConnected) result.innerHTML = filedHtml(record, sizing);
     showToast("Demande de copie enregistrée dans la file du desk.");
