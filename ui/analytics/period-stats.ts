@@ -1,27 +1,75 @@
-// Statistics of the selected account over the chosen period. The account's operations are put in
-// statistics order once per trade list; a period is then a run of consecutive operations (their
-// dates are in order too), found by two binary searches and walked once.
-import { inPeriod, viewState } from "../trades/period";
-import { type TradeStats, statsTimeline, timelineStats } from "../journal/stats";
-import { dayOf, firstDayNotBefore } from "../trades/time-order";
-import { perAccount } from "../trades/account-cache";
-import type { Trade } from "../store/workspace";
+// Figures of the chosen scope (the selected account, or every account of one currency) over the
+// chosen period. The scope's operations are put in statistics order once per trade list; a period
+// is then a run of consecutive operations (their dates are in order too), found by two binary
+// searches and walked once.
+import { viewState } from "../trades/period";
+import type { TradeStats } from "../journal/stats";
+import { type FiguresTimeline, type PeriodFigures, figuresTimeline, periodFigures, periodRange } from "../journal/figures";
+import { type Account, type Currency, currentWorkspace } from "../store/workspace";
 
-/** The account's operations in statistics order, and its cash movements in list order. */
-const accountTimeline = perAccount((own: Trade[]) => ({
-  timeline: statsTimeline(own),
-  cash: own.filter((trade) => trade.kind === "cash"),
-}));
+/** View state of the results view, kept for the life of the page. */
+export const analyticsState = {
+  /** A currency: every account in it ("Tous les comptes"); empty: the selected account. */
+  allOf: "" as Currency | "",
+};
+
+export interface Scope {
+  key: string;
+  currency: Currency;
+  accounts: Account[];
+}
+
+/** Currencies that two accounts or more share, in order of their first account. */
+export function sharedCurrencies(): Currency[] {
+  const counts = new Map<Currency, number>();
+  for (const account of currentWorkspace.accounts) counts.set(account.currency, (counts.get(account.currency) ?? 0) + 1);
+  return [...counts].filter(([, n]) => n > 1).map(([currency]) => currency);
+}
+
+export function currentScope(): Scope {
+  const { accounts, selectedAccount } = currentWorkspace;
+  if (analyticsState.allOf !== "" && sharedCurrencies().includes(analyticsState.allOf)) {
+    const currency = analyticsState.allOf;
+    return { key: `all:${currency}`, currency, accounts: accounts.filter((a) => a.currency === currency) };
+  }
+  const account = accounts.find((a) => a.id === selectedAccount);
+  return { key: selectedAccount, currency: account?.currency ?? "USD", accounts: account ? [account] : [] };
+}
+
+/** Timelines of the last scopes drawn, for the trade list and accounts they were built from. */
+const CACHE_SIZE = 4;
+let cache: { trades: object; length: number; accounts: object; timelines: Map<string, FiguresTimeline> } | null = null;
+
+export function scopeTimeline(scope: Scope = currentScope()): FiguresTimeline {
+  const { trades, accounts } = currentWorkspace;
+  if (cache === null || cache.trades !== trades || cache.length !== trades.length || cache.accounts !== accounts) {
+    cache = { trades, length: trades.length, accounts, timelines: new Map() };
+  }
+  let timeline = cache.timelines.get(scope.key);
+  if (timeline === undefined) {
+    const ids = new Set(scope.accounts.map((a) => a.id));
+    const only = scope.accounts.length === 1 ? (scope.accounts[0] as Account).id : null;
+    const own = only !== null ? trades.filter((t) => t.accountId === only) : trades.filter((t) => ids.has(t.accountId));
+    timeline = figuresTimeline(own, scope.accounts);
+    if (cache.timelines.size >= CACHE_SIZE) cache.timelines.delete(cache.timelines.keys().next().value as string);
+  } else {
+    cache.timelines.delete(scope.key);
+  }
+  cache.timelines.set(scope.key, timeline);
+  return timeline;
+}
+
+/** Every figure of the scope over the chosen period. */
+export function currentFigures(scope: Scope = currentScope()): PeriodFigures {
+  const timeline = scopeTimeline(scope);
+  const { periodFrom: from, periodTo: to } = viewState;
+  const [lo, hi] = periodRange(timeline, from, to);
+  return periodFigures(timeline, lo, hi, from, to);
+}
 
 /** computeStats of accountPeriodTrades, without sorting the account's operations again. */
 export function periodStats(): TradeStats {
-  const { timeline, cash } = accountTimeline();
-  const { periodFrom: from, periodTo: to } = viewState;
-  const day = (i: number) => dayOf(timeline.times[i] as string);
-  const lo = from === "" ? 0 : firstDayNotBefore(day, 0, timeline.length, (d) => d < from);
-  const hi = to === "" ? timeline.length : firstDayNotBefore(day, lo, timeline.length, (d) => d <= to);
-  // In list order, as computeStats sums them.
-  let cashSum = 0;
-  for (const trade of cash) if (inPeriod(trade.closedAt, from, to)) cashSum += trade.net;
-  return timelineStats(timeline, lo, hi, cashSum);
+  const { selectedAccount, accounts } = currentWorkspace;
+  const account = accounts.find((a) => a.id === selectedAccount);
+  return currentFigures({ key: selectedAccount, currency: account?.currency ?? "USD", accounts: account ? [account] : [] }).stats;
 }

@@ -57,6 +57,8 @@ export interface StatsTimeline {
   symbolNames: string[];
   /** 1 where the date part differs from the operation before (and at 0). */
   dayStarts: Uint8Array;
+  /** Position of each operation in the list the timeline was built from. */
+  sources: Uint32Array;
 }
 
 /** Sum of the net of the cash movements of a list, in list order. */
@@ -69,10 +71,13 @@ export function cashTotal(trades: readonly StatsInput[]): number {
 export function statsTimeline(trades: readonly StatsInput[]): StatsTimeline {
   const operations: StatsInput[] = [];
   const listTimes: string[] = [];
-  for (const trade of trades) {
+  const listPositions: number[] = [];
+  for (let p = 0; p < trades.length; p++) {
+    const trade = trades[p] as StatsInput;
     if (trade.kind !== "cash") {
       operations.push(trade);
       listTimes.push(trade.closedAt);
+      listPositions.push(p);
     }
   }
   const n = operations.length;
@@ -88,6 +93,7 @@ export function statsTimeline(trades: readonly StatsInput[]): StatsTimeline {
   const closes = new Uint8Array(n);
   const symbols = new Uint32Array(n);
   const dayStarts = new Uint8Array(n);
+  const sources = new Uint32Array(n);
   const symbolNames: string[] = [];
   const symbolIndex = new Map<string, number>();
   let previousKey = NaN;
@@ -97,6 +103,7 @@ export function statsTimeline(trades: readonly StatsInput[]): StatsTimeline {
     const op = operations[o] as StatsInput;
     const time = listTimes[o] as string;
     times[i] = time;
+    sources[i] = listPositions[o] as number;
     nets[i] = op.net;
     costs[i] = op.commission + op.swap + op.fee;
     closes[i] = op.kind === "close" ? 1 : 0;
@@ -117,7 +124,7 @@ export function statsTimeline(trades: readonly StatsInput[]): StatsTimeline {
     previousKey = key;
     previousTime = time;
   }
-  return { length: n, times, nets, costs, closes, symbols, symbolNames, dayStarts };
+  return { length: n, times, nets, costs, closes, symbols, symbolNames, dayStarts, sources };
 }
 
 /** True when both times have the same first 10 characters (the date part). */

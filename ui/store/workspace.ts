@@ -47,7 +47,9 @@ export interface Trade {
   note: string;
   strategy: string;
   emotion: Emotion | string;
-  risk: null;
+  /** The amount the trader planned to risk on it, in account money; null (or absent in older
+   * records) when none was entered. */
+  risk: number | null;
 }
 
 export interface ImportRecord {
@@ -172,7 +174,13 @@ function tradeIsValid(trade: unknown, accountIds: Set<string>, seen: Set<string>
   ) {
     return false;
   }
+  if (!riskIsValid(trade.risk)) return false;
   return Math.abs(net - (profit + commission + swap + fee)) <= NET_TOLERANCE;
+}
+
+/** A planned risk is absent, null or an amount above 0. */
+export function riskIsValid(risk: unknown): boolean {
+  return risk === undefined || risk === null || (isFiniteNumber(risk) && risk > 0);
 }
 
 /** Runs every check in order; returns the first failing message, or null when the value is sound. */
@@ -331,10 +339,40 @@ export async function saveWorkspace(workspace: Workspace): Promise<void> {
 
 let commitInFlight = false;
 
+/** Told of each committed workspace, once it is stored and current. */
+export type WorkspaceListener = (workspace: Workspace) => void;
+
+const listeners = new Set<WorkspaceListener>();
+
+/** Adds a listener of committed workspaces; the returned function removes it. */
+export function onWorkspaceChange(listener: WorkspaceListener): () => void {
+  listeners.add(listener);
+  return () => {
+    listeners.delete(listener);
+  };
+}
+
+/**
+ * Tells every listener. A listener that throws does not stop the others nor undo the commit (the
+ * value is stored): its error is raised again outside the commit, where the page reports it.
+ */
+function notifyListeners(workspace: Workspace): void {
+  for (const listener of Array.from(listeners)) {
+    try {
+      listener(workspace);
+    } catch (error) {
+      setTimeout(() => {
+        throw error;
+      }, 0);
+    }
+  }
+}
+
 /**
  * The only way views change data. Refused before the start-up load succeeded; a value that the
  * next start would refuse is not written, nor one asked for while another is being written; the new
- * value becomes current only once it is stored.
+ * value becomes current only once it is stored, and then the listeners are told (the views redraw
+ * from there, before the caller's continuation runs).
  */
 export async function commitWorkspace(next: Workspace): Promise<void> {
   if (!storageReady) throw new Error(MSG_NOT_READY);
@@ -349,6 +387,7 @@ export async function commitWorkspace(next: Workspace): Promise<void> {
   } finally {
     commitInFlight = false;
   }
+  notifyListeners(next);
 }
 
 export function selectedAccountRecord(): Account | undefined {

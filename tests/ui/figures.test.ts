@@ -1,0 +1,219 @@
+import { describe, expect, test } from "vitest";
+import {
+  BREAKDOWN_IDS,
+  type Bucket,
+  figuresTimeline,
+  monthDays,
+  periodFigures,
+  periodRange,
+} from "../../ui/journal/figures";
+import { computeStats } from "../../ui/journal/stats";
+import type { Trade } from "../../ui/store/workspace";
+import { makeTrade } from "./fixtures/trades";
+
+// A small journal, listed out of time order. 2026-01-05 is a Monday. In time order:
+// deposit 1000; #1 entry -2; #2 +100 (R 2); #3 -50 (R -2); #4 -30; withdrawal -500; #6 +40 (R 2); #7 0.
+const journal: Trade[] = [
+  makeTrade({ ticket: "6", net: 40, symbol: "XAUUSD", side: "buy", closedAt: "2026-01-07T16:00:00", openedAt: "2026-01-07T14:00:00", strategy: "Breakout", risk: 20 }),
+  makeTrade({ ticket: "1", kind: "entry", profit: 0, commission: -2, symbol: "GBPUSD", side: "sell", closedAt: "2026-01-05T09:00:00" }),
+  makeTrade({ ticket: "9", kind: "cash", net: 1000, symbol: "Mouvement de fonds", closedAt: "2026-01-05T08:00:00" }),
+  makeTrade({ ticket: "2", net: 100, side: "buy", closedAt: "2026-01-05T10:30:00", openedAt: "2026-01-05T10:00:00", strategy: "Retest", emotion: "Serein", risk: 50 }),
+  makeTrade({ ticket: "3", net: -50, symbol: "GBPUSD", side: "sell", closedAt: "2026-01-06T14:00:00", openedAt: "2026-01-06T13:58:00", strategy: " Retest ", emotion: "Précipité", risk: 25 }),
+  makeTrade({ ticket: "4", net: -30, side: "sell", closedAt: "2026-01-06T15:00:00", openedAt: "2026-01-05T15:00:00" }),
+  makeTrade({ ticket: "8", kind: "cash", net: -500, symbol: "Mouvement de fonds", closedAt: "2026-01-07T08:00:00" }),
+  makeTrade({ ticket: "7", net: 0, side: "buy", closedAt: "2026-01-09T10:00:00", strategy: "Breakout", emotion: "Serein" }),
+].map((t) => (t.ticket === "2" ? { ...t, tags: ["A+", "news"] } : t.ticket === "6" ? { ...t, tags: ["A+"] } : t));
+
+const account = [{ id: "acc", initialBalance: null }];
+
+function figures(trades: readonly Trade[], from = "", to = "", accounts = account) {
+  const timeline = figuresTimeline(trades, accounts);
+  const [lo, hi] = periodRange(timeline, from, to);
+  return periodFigures(timeline, lo, hi, from, to);
+}
+
+/** key, count, net, win rate, profit factor of each bucket. */
+const table = (buckets: Bucket[] | undefined) => buckets?.map((b) => [b.key, b.count, b.net, b.winRate, b.profitFactor]);
+
+describe("figures of a period", () => {
+  test("per-trade quality, drawdown, recovery and R figures, computed by hand", () => {
+    const f = figures(journal);
+    expect(f.stats).toMatchObject({ count: 5, wins: 2, losses: 2, breakeven: 1, net: 58, drawdown: 80, profitFactor: 1.75, cash: 500 });
+    expect(f.quality).toEqual({
+      averageWin: 70,
+      averageLoss: -40,
+      payoffRatio: 1.75,
+      expectancy: 12,
+      largestWin: 100,
+      largestLoss: -50,
+      longestWinStreak: 1,
+      longestLossStreak: 2,
+      // 30 min, 2 min, 24 h and 2 h; the entry and #7 have no opening time.
+      averageHolding: (1800 + 120 + 86400 + 7200) / 4,
+      holdingCount: 4,
+    });
+    expect(f.recoveryFactor).toBe(58 / 80);
+    expect(f.r).toEqual({ count: 3, lacking: 2, average: 2 / 3, averageWin: 2, averageLoss: -2, total: 2, bins: [0, 0, 1, 0, 0, 0, 2, 0] });
+    // Balance before the first operation, then after each; the withdrawal lies before point 5.
+    expect([...(f.balance.values ?? [])]).toEqual([1000, 998, 1098, 1048, 1018, 558, 558]);
+    expect(f.balance.marks).toEqual([
+      { index: 0, date: "2026-01-05T08:00:00", net: 1000 },
+      { index: 4, date: "2026-01-07T08:00:00", net: -500 },
+    ]);
+    // Each result against the balance before it: the withdrawal is no fall; 1098 down to 1018.
+    expect(f.balance.drawdownPct).toBeCloseTo(80 / 1098, 12);
+  });
+
+  test("breakdown tables, computed by hand", () => {
+    const b = figures(journal).breakdowns;
+    expect(table(b.symbol)).toEqual([
+      ["GBPUSD", 1, -52, 0, 0],
+      ["EURUSD", 3, 70, (1 / 3) * 100, 100 / 30],
+      ["XAUUSD", 1, 40, 100, Infinity],
+    ]);
+    expect(table(b.side)).toEqual([
+      ["Achat", 3, 140, (2 / 3) * 100, Infinity],
+      ["Vente", 2, -82, 0, 0],
+    ]);
+    expect(table(b.weekday)).toEqual([
+      ["Lundi", 1, 98, 100, Infinity],
+      ["Mardi", 2, -80, 0, 0],
+      ["Mercredi", 1, 40, 100, Infinity],
+      ["Vendredi", 1, 0, 0, null],
+    ]);
+    expect(table(b.hour)).toEqual([
+      ["09 h", 0, -2, null, null],
+      ["10 h", 2, 100, 50, Infinity],
+      ["14 h", 1, -50, 0, 0],
+      ["15 h", 1, -30, 0, 0],
+      ["16 h", 1, 40, 100, Infinity],
+    ]);
+    expect(table(b.strategy)).toEqual([
+      ["Non renseignée", 1, -32, 0, 0],
+      ["Retest", 2, 50, 50, 2],
+      ["Breakout", 2, 40, 50, Infinity],
+    ]);
+    expect(table(b.mood)).toEqual([
+      ["Non renseigné", 2, 8, 50, 40 / 30],
+      ["Serein", 2, 100, 50, Infinity],
+      ["Précipité", 1, -50, 0, 0],
+    ]);
+    expect(table(b.holding)).toEqual([
+      ["Moins de 5 min", 1, -50, 0, 0],
+      ["5 à 60 min", 1, 100, 100, Infinity],
+      ["1 à 4 h", 1, 40, 100, Infinity],
+      ["1 à 7 jours", 1, -30, 0, 0],
+      ["Durée inconnue", 1, -2, 0, null],
+    ]);
+    // An operation counts under each of its tags.
+    expect(table(b.tag)).toEqual([
+      ["Sans étiquette", 3, -82, 0, 0],
+      ["A+", 2, 140, 100, Infinity],
+      ["news", 1, 100, 100, Infinity],
+    ]);
+    expect(figures(journal.map((t) => ({ ...t, tags: [] }))).breakdowns.tag).toBeUndefined();
+  });
+
+  test("a period: figures of its operations, the balance carried in from before it", () => {
+    const f = figures(journal, "2026-01-06", "2026-01-07");
+    expect(f.stats).toMatchObject({ count: 3, net: -40, drawdown: 80, cash: -500 });
+    expect([...(f.balance.values ?? [])]).toEqual([1098, 1048, 1018, 558]);
+    expect(f.balance.marks).toEqual([{ index: 2, date: "2026-01-07T08:00:00", net: -500 }]);
+    expect(f.quality.longestLossStreak).toBe(2);
+    expect(f.r).toMatchObject({ count: 2, lacking: 1, average: 0 });
+  });
+
+  test.each([
+    ["no opening deposit", journal.filter((t) => t.ticket !== "9"), account],
+    ["a deposit after the first operation", journal.map((t) => (t.ticket === "9" ? { ...t, closedAt: "2026-01-05T09:30:00" } : t)), account],
+  ])("balance unknown with %s; known again with an initial balance", (_name, trades, accounts) => {
+    const f = figures(trades, "", "", accounts);
+    expect(f.balance.values).toBeNull();
+    expect(f.balance.drawdownPct).toBeNull();
+    expect(f.stats.net).toBe(58);
+    const known = figures(trades, "", "", [{ id: "acc", initialBalance: 2000 }]);
+    expect(known.balance.values?.[0]).toBeGreaterThan(0);
+    expect(known.balance.drawdownPct).not.toBeNull();
+  });
+
+  test("a balance that reaches 0 leaves the drawdown in % unknown", () => {
+    const f = figures([
+      makeTrade({ ticket: "d", kind: "cash", net: 100, closedAt: "2026-01-05T08:00:00" }),
+      makeTrade({ ticket: "1", net: -100, closedAt: "2026-01-05T09:00:00" }),
+      makeTrade({ ticket: "2", net: 10, closedAt: "2026-01-05T10:00:00" }),
+    ]);
+    expect([...(f.balance.values ?? [])]).toEqual([100, 0, 10]);
+    expect(f.balance.drawdownPct).toBeNull();
+  });
+
+  test("month calendar: each day's net and closes", () => {
+    const timeline = figuresTimeline(journal, account);
+    expect([...monthDays(timeline, "2026-01")]).toEqual([
+      ["2026-01-05", { net: 98, count: 1 }],
+      ["2026-01-06", { net: -80, count: 2 }],
+      ["2026-01-07", { net: 40, count: 1 }],
+      ["2026-01-09", { net: 0, count: 1 }],
+    ]);
+    expect(monthDays(timeline, "2026-02").size).toBe(0);
+  });
+});
+
+/** Deterministic pseudo-random numbers (mulberry32). */
+function random(seed: number): () => number {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+describe("property: on random journals and periods", () => {
+  test("each breakdown's buckets add up to the period's net and closes; the base figures are computeStats'", () => {
+    for (let seed = 1; seed <= 150; seed++) {
+      const next = random(seed);
+      const pick = <T>(list: readonly T[]) => list[Math.floor(next() * list.length)] as T;
+      const time = () =>
+        `2026-0${1 + Math.floor(next() * 3)}-${String(1 + Math.floor(next() * 28)).padStart(2, "0")}T${String(Math.floor(next() * 24)).padStart(2, "0")}:${pick(["00", "30"])}:00`;
+      const trades = Array.from({ length: Math.floor(next() * 60) }, (_, i) => {
+        const closedAt = next() < 0.03 ? "05/01/2026 10:00" : time();
+        const trade = makeTrade({
+          ticket: String(i),
+          id: `acc:position:${Math.floor(next() * 1000)}-${i}`,
+          kind: pick(["close", "close", "close", "entry", "cash"] as const),
+          net: Math.round((next() - 0.45) * 20000) / 100,
+          symbol: pick(["EURUSD", "GBPUSD", "XAUUSD"]),
+          side: pick(["buy", "sell", ""] as const),
+          closedAt,
+          openedAt: next() < 0.5 ? null : closedAt < time() ? closedAt : time(),
+          strategy: pick(["", "Retest", "Range"]),
+          emotion: pick(["", "Serein", "Frustré"]),
+          risk: next() < 0.5 ? null : 1 + Math.floor(next() * 100),
+        });
+        return next() < 0.3 ? { ...trade, tags: [pick(["A", "B"])] } : trade;
+      });
+      const days = ["", "2026-01-15", "2026-02-10", "2026-03-20"];
+      const from = pick(days);
+      const to = pick(days);
+      const f = figures(trades, from, to);
+      const inPeriod = trades.filter((t) => {
+        const d = t.closedAt.slice(0, 10);
+        return (from === "" || d >= from) && (to === "" || d <= to);
+      });
+      const expected = computeStats(inPeriod);
+      expect({ ...f.stats, curve: f.stats.curve }, `seed ${seed}`).toEqual({ ...expected, curve: expected.curve });
+      for (const id of BREAKDOWN_IDS) {
+        const buckets = f.breakdowns[id];
+        if (id === "tag" && buckets === undefined) continue;
+        expect(buckets, `${id}, seed ${seed}`).toBeDefined();
+        const sum = (buckets ?? []).reduce((s, b) => ({ count: s.count + b.count, net: s.net + b.net }), { count: 0, net: 0 });
+        expect(sum.count, `${id}, seed ${seed}`).toBe(f.stats.count);
+        expect(sum.net, `${id}, seed ${seed}`).toBeCloseTo(f.stats.net, 6);
+      }
+      expect(f.r.count + f.r.lacking).toBe(f.stats.count);
+      expect(f.r.bins.reduce((a, b) => a + b, 0)).toBe(f.r.count);
+    }
+  });
+});

@@ -1,0 +1,618 @@
+// The figures of the results view beyond the base statistics: per-trade quality, breakdowns,
+// balance and drawdown in %, R-multiples. Pure. The operations of an account (or of several
+// accounts of one currency) are put in statistics order once, with every per-operation key a
+// breakdown needs; the figures of a period are then one walk over a run of that order.
+import type { Trade } from "../store/workspace";
+import { type CurvePoint, type StatsTimeline, type SymbolStats, type TradeStats, statsTimeline } from "./stats";
+import { dayOf, firstDayNotBefore, timeKey } from "../trades/time-order";
+
+export type FiguresInput = Pick<
+  Trade,
+  | "id"
+  | "accountId"
+  | "kind"
+  | "closedAt"
+  | "openedAt"
+  | "net"
+  | "commission"
+  | "swap"
+  | "fee"
+  | "symbol"
+  | "side"
+  | "strategy"
+  | "emotion"
+> & { risk?: unknown; tags?: unknown };
+
+export interface BalanceStart {
+  id: string;
+  initialBalance: number | null;
+}
+
+export const BREAKDOWN_IDS = ["symbol", "side", "weekday", "hour", "strategy", "mood", "holding", "tag"] as const;
+export type BreakdownId = (typeof BREAKDOWN_IDS)[number];
+type KeyedBreakdown = Exclude<BreakdownId, "tag">;
+
+export const SIDE_NAMES = ["Achat", "Vente", "Sans sens"] as const;
+export const WEEKDAY_NAMES = ["Lundi", "Mardi", "Mercredi", "Jeudi", "Vendredi", "Samedi", "Dimanche"] as const;
+export const UNREADABLE_TIME = "Heure illisible";
+export const NO_STRATEGY = "Non renseignée";
+export const NO_MOOD = "Non renseigné";
+export const NO_TAG = "Sans étiquette";
+export const UNKNOWN_HOLDING = "Durée inconnue";
+/** Upper bounds in seconds (exclusive) of the holding-time bands, with their names. */
+export const HOLDING_BANDS: ReadonlyArray<readonly [number, string]> = [
+  [5 * 60, "Moins de 5 min"],
+  [60 * 60, "5 à 60 min"],
+  [4 * 3600, "1 à 4 h"],
+  [24 * 3600, "4 à 24 h"],
+  [7 * 86400, "1 à 7 jours"],
+  [Infinity, "7 jours et plus"],
+];
+/** R histogram: bins of 1 R from −3 to 3, plus one open bin at each end; a bin holds its lower bound. */
+export const R_BIN_LOW = -3;
+export const R_BIN_COUNT = 8;
+
+/** Operations of one breakdown key: closes counted, net of closes and entries. */
+export interface Bucket {
+  key: string;
+  count: number;
+  net: number;
+  wins: number;
+  losses: number;
+  winRate: number | null;
+  profitFactor: number | null;
+}
+
+interface Dimension {
+  /** Key index of each operation (timeline order). */
+  ids: Uint32Array;
+  names: string[];
+  /** Names in the order the table lists them before any sort; null: order of first appearance. */
+  natural: boolean;
+}
+
+export interface FiguresTimeline {
+  base: StatsTimeline;
+  dims: Record<KeyedBreakdown, Dimension>;
+  /** Tags of operation i are tagIds[tagStarts[i] .. tagStarts[i + 1]); null when no operation has one. */
+  tags: { starts: Uint32Array; ids: Uint32Array; names: string[] } | null;
+  /** Seconds from open to close; NaN where the report gives no opening time. */
+  holding: Float64Array;
+  /** Planned risk in money; NaN where none was entered. */
+  risks: Float64Array;
+  /** Account balance just before each operation: starting balances, cash movements and results. */
+  balanceBefore: Float64Array;
+  /** Whether every account's balance is known from its start (an initial balance or a first cash row). */
+  balanceKnown: boolean;
+  /** Cash movements in time order: time, amount, and how many operations come before each. */
+  cashTimes: string[];
+  cashNets: Float64Array;
+  cashPositions: Uint32Array;
+  /** Indices into the three arrays above, in the order of the list the timeline was built from. */
+  cashListOrder: Uint32Array;
+}
+
+export interface Quality {
+  averageWin: number | null;
+  averageLoss: number | null;
+  payoffRatio: number | null;
+  /** Per close, from the closes' results only (entry deal costs excluded). */
+  expectancy: number | null;
+  largestWin: number | null;
+  largestLoss: number | null;
+  longestWinStreak: number;
+  longestLossStreak: number;
+  averageHolding: number | null;
+  /** Closes whose holding time is known. */
+  holdingCount: number;
+}
+
+export interface CashMark {
+  /** Point index on the balance curve: the cash movement happened before that point. */
+  index: number;
+  date: string;
+  net: number;
+}
+
+export interface BalanceFigures {
+  /** The balance just before the period's first operation, then after each operation; null
+   * when unknown. */
+  values: Float64Array | null;
+  marks: CashMark[];
+  /** Largest fall of the balance below its peak as a share (0.12 = 12 %), each result taken
+   * against the balance just before it, so deposits and withdrawals are no fall or rise. */
+  drawdownPct: number | null;
+}
+
+export interface RFigures {
+  /** Closes that have a planned risk. */
+  count: number;
+  /** Closes without one. */
+  lacking: number;
+  average: number | null;
+  averageWin: number | null;
+  averageLoss: number | null;
+  total: number;
+  bins: number[];
+}
+
+export interface PeriodFigures {
+  stats: TradeStats;
+  quality: Quality;
+  breakdowns: Partial<Record<BreakdownId, Bucket[]>>;
+  balance: BalanceFigures;
+  /** net ÷ the largest drawdown in money; null without drawdown. */
+  recoveryFactor: number | null;
+  r: RFigures;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Timeline
+
+class Keys {
+  names: string[] = [];
+  private index = new Map<string, number>();
+  constructor(fixed: readonly string[] = []) {
+    for (const name of fixed) this.id(name);
+  }
+  id(name: string): number {
+    let id = this.index.get(name);
+    if (id === undefined) {
+      id = this.names.length;
+      this.names.push(name);
+      this.index.set(name, id);
+    }
+    return id;
+  }
+}
+
+/** Seconds since 1970 of a normalised time, NaN for any other text. */
+export function timeSeconds(text: string | null): number {
+  if (text === null) return NaN;
+  const key = timeKey(text);
+  if (key !== key) return NaN;
+  const s = key % 100;
+  const mi = Math.floor(key / 100) % 100;
+  const h = Math.floor(key / 1e4) % 100;
+  const d = Math.floor(key / 1e6) % 100;
+  const mo = Math.floor(key / 1e8) % 100;
+  const y = Math.floor(key / 1e10);
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59) return NaN;
+  return Date.UTC(y, mo - 1, d, h, mi, s) / 1000;
+}
+
+function holdingBand(seconds: number): number {
+  for (let b = 0; b < HOLDING_BANDS.length; b++) if (seconds < (HOLDING_BANDS[b] as readonly [number, string])[0]) return b;
+  return HOLDING_BANDS.length - 1;
+}
+
+function textOf(value: unknown): string {
+  return typeof value === "string" ? value.trim() : "";
+}
+
+function tagList(value: unknown): string[] {
+  if (!Array.isArray(value)) return [];
+  const out: string[] = [];
+  for (const tag of value) {
+    const text = textOf(tag);
+    if (text !== "" && !out.includes(text)) out.push(text);
+  }
+  return out;
+}
+
+function byTimeThenId(a: FiguresInput, b: FiguresInput): number {
+  if (a.closedAt !== b.closedAt) return a.closedAt < b.closedAt ? -1 : 1;
+  return a.id === b.id ? 0 : a.id < b.id ? -1 : 1;
+}
+
+/** The timeline of a list of trades (any accounts), with the starting balances of those accounts. */
+export function figuresTimeline(trades: readonly FiguresInput[], accounts: readonly BalanceStart[]): FiguresTimeline {
+  const base = statsTimeline(trades);
+  const n = base.length;
+  const side = new Uint32Array(n);
+  const weekday = new Uint32Array(n);
+  const hour = new Uint32Array(n);
+  const strategy = new Uint32Array(n);
+  const mood = new Uint32Array(n);
+  const holdingIds = new Uint32Array(n);
+  const holding = new Float64Array(n);
+  const risks = new Float64Array(n);
+  const strategies = new Keys();
+  const moods = new Keys();
+  const tagKeys = new Keys([NO_TAG]);
+  const tagStarts = new Uint32Array(n + 1);
+  const tagIds: number[] = [];
+  let anyTag = false;
+  let dayWeekday = 7;
+  for (let i = 0; i < n; i++) {
+    const trade = trades[base.sources[i] as number] as FiguresInput;
+    side[i] = trade.side === "buy" ? 0 : trade.side === "sell" ? 1 : 2;
+    const time = base.times[i] as string;
+    const key = timeKey(time);
+    if (base.dayStarts[i] === 1) {
+      const seconds = timeSeconds(time);
+      dayWeekday = seconds === seconds ? (new Date(seconds * 1000).getUTCDay() + 6) % 7 : 7;
+    }
+    const h = key === key ? Math.floor(key / 1e4) % 100 : 24;
+    weekday[i] = dayWeekday;
+    hour[i] = dayWeekday === 7 || h > 23 ? 24 : h;
+    strategy[i] = strategies.id(textOf(trade.strategy) || NO_STRATEGY);
+    mood[i] = moods.id(textOf(trade.emotion) || NO_MOOD);
+    const held = timeSeconds(trade.openedAt) ;
+    const seconds = held === held ? timeSeconds(time) - held : NaN;
+    holding[i] = seconds >= 0 ? seconds : NaN;
+    holdingIds[i] = seconds >= 0 ? holdingBand(seconds) : HOLDING_BANDS.length;
+    const risk = trade.risk;
+    risks[i] = typeof risk === "number" && Number.isFinite(risk) && risk > 0 ? risk : NaN;
+    const tags = tagList(trade.tags);
+    if (tags.length === 0) tagIds.push(0);
+    else {
+      anyTag = true;
+      for (const tag of tags) tagIds.push(tagKeys.id(tag));
+    }
+    tagStarts[i + 1] = tagIds.length;
+  }
+
+  // Balance: starting balances, then cash movements and results in time order (equal times by id,
+  // as the operations are ordered).
+  const listed = trades.filter((trade) => trade.kind === "cash");
+  const cash = [...listed].sort(byTimeThenId);
+  const sortedAt = new Map(cash.map((trade, k) => [trade, k]));
+  const cashListOrder = Uint32Array.from(listed, (trade) => sortedAt.get(trade) as number);
+  const cashNets = Float64Array.from(cash, (trade) => trade.net);
+  const cashPositions = new Uint32Array(cash.length);
+  const balanceBefore = new Float64Array(n);
+  let running = 0;
+  for (const account of accounts) running += account.initialBalance ?? 0;
+  let c = 0;
+  for (let i = 0; i < n; i++) {
+    const op = trades[base.sources[i] as number] as FiguresInput;
+    while (c < cash.length && byTimeThenId(cash[c] as FiguresInput, op) < 0) {
+      running += cashNets[c] as number;
+      cashPositions[c++] = i;
+    }
+    balanceBefore[i] = running;
+    running += base.nets[i] as number;
+  }
+  for (; c < cash.length; c++) cashPositions[c] = n;
+
+  // Known when each account with operations starts from a known amount: its initial balance, or
+  // a cash movement (the opening deposit) no later than its first operation.
+  const firstOp = new Map<string, FiguresInput>();
+  for (let i = n - 1; i >= 0; i--) {
+    const op = trades[base.sources[i] as number] as FiguresInput;
+    firstOp.set(op.accountId, op);
+  }
+  const firstCash = new Map<string, FiguresInput>();
+  for (let k = cash.length - 1; k >= 0; k--) firstCash.set((cash[k] as FiguresInput).accountId, cash[k] as FiguresInput);
+  let balanceKnown = true;
+  for (const [accountId, op] of firstOp) {
+    const account = accounts.find((a) => a.id === accountId);
+    const deposit = firstCash.get(accountId);
+    const fromCash = deposit !== undefined && byTimeThenId(deposit, op) < 0;
+    if (!(account?.initialBalance != null || fromCash)) balanceKnown = false;
+  }
+
+  return {
+    base,
+    dims: {
+      symbol: { ids: base.symbols, names: base.symbolNames, natural: false },
+      side: { ids: side, names: [...SIDE_NAMES], natural: true },
+      weekday: { ids: weekday, names: [...WEEKDAY_NAMES, UNREADABLE_TIME], natural: true },
+      hour: {
+        ids: hour,
+        names: [...Array.from({ length: 24 }, (_, h) => `${String(h).padStart(2, "0")} h`), UNREADABLE_TIME],
+        natural: true,
+      },
+      strategy: { ids: strategy, names: strategies.names, natural: false },
+      mood: { ids: mood, names: moods.names, natural: false },
+      holding: { ids: holdingIds, names: [...HOLDING_BANDS.map((band) => band[1]), UNKNOWN_HOLDING], natural: true },
+    },
+    tags: anyTag ? { starts: tagStarts, ids: Uint32Array.from(tagIds), names: tagKeys.names } : null,
+    holding,
+    risks,
+    balanceBefore,
+    balanceKnown,
+    cashTimes: cash.map((trade) => trade.closedAt),
+    cashNets,
+    cashPositions,
+    cashListOrder,
+  };
+}
+
+/** Positions [lo, hi) of the operations whose date lies in the period (empty bound: no bound). */
+export function periodRange(timeline: FiguresTimeline, from: string, to: string): [number, number] {
+  const { times, length } = timeline.base;
+  const day = (i: number) => dayOf(times[i] as string);
+  const lo = from === "" ? 0 : firstDayNotBefore(day, 0, length, (d) => d < from);
+  const hi = to === "" ? length : firstDayNotBefore(day, lo, length, (d) => d <= to);
+  return [lo, hi];
+}
+
+// ---------------------------------------------------------------------------------------------
+// One walk over a period
+
+class Tally {
+  count: Uint32Array;
+  wins: Uint32Array;
+  losses: Uint32Array;
+  net: Float64Array;
+  gains: Float64Array;
+  lossSum: Float64Array;
+  /** Keys in order of first appearance in the walk. */
+  seen: number[] = [];
+  private present: Uint8Array;
+  constructor(size: number) {
+    this.count = new Uint32Array(size);
+    this.wins = new Uint32Array(size);
+    this.losses = new Uint32Array(size);
+    this.net = new Float64Array(size);
+    this.gains = new Float64Array(size);
+    this.lossSum = new Float64Array(size);
+    this.present = new Uint8Array(size);
+  }
+  add(id: number, net: number, close: boolean): void {
+    if (this.present[id] === 0) {
+      this.present[id] = 1;
+      this.seen.push(id);
+    }
+    this.net[id] = (this.net[id] as number) + net;
+    if (!close) return;
+    this.count[id] = (this.count[id] as number) + 1;
+    if (net > 0) {
+      this.wins[id] = (this.wins[id] as number) + 1;
+      this.gains[id] = (this.gains[id] as number) + net;
+    } else if (net < 0) {
+      this.losses[id] = (this.losses[id] as number) + 1;
+      this.lossSum[id] = (this.lossSum[id] as number) - net;
+    }
+  }
+  buckets(names: readonly string[], natural: boolean): Bucket[] {
+    const ids = natural ? [...this.seen].sort((a, b) => a - b) : this.seen;
+    return ids.map((id) => {
+      const count = this.count[id] as number;
+      return {
+        key: names[id] as string,
+        count,
+        net: this.net[id] as number,
+        wins: this.wins[id] as number,
+        losses: this.losses[id] as number,
+        winRate: count === 0 ? null : ((this.wins[id] as number) / count) * 100,
+        profitFactor: profitFactor(this.gains[id] as number, this.lossSum[id] as number),
+      };
+    });
+  }
+}
+
+function profitFactor(gains: number, losses: number): number | null {
+  if (losses > 0) return gains / losses;
+  return gains > 0 ? Infinity : null;
+}
+
+function rBin(r: number): number {
+  return Math.min(Math.max(Math.floor(r) - R_BIN_LOW + 1, 0), R_BIN_COUNT - 1);
+}
+
+/** Every figure of the operations at positions [lo, hi), with the cash movements of the period. */
+export function periodFigures(timeline: FiguresTimeline, lo: number, hi: number, from: string, to: string): PeriodFigures {
+  const { base, dims, tags, holding, risks, balanceBefore } = timeline;
+  const { times, nets, costs, closes, symbolNames, dayStarts } = base;
+  const n = Math.max(hi - lo, 0);
+  const keyed = Object.keys(dims) as KeyedBreakdown[];
+  const tallies = keyed.map((id) => new Tally(dims[id].names.length));
+  const idArrays = keyed.map((id) => dims[id].ids);
+  const tagTally = tags ? new Tally(tags.names.length) : null;
+
+  let count = 0;
+  let wins = 0;
+  let losses = 0;
+  let gains = 0;
+  let lossSum = 0;
+  let fees = 0;
+  let entryCosts = 0;
+  let cumulative = 0;
+  let peak = 0;
+  let drawdown = 0;
+  let largestWin = -Infinity;
+  let largestLoss = Infinity;
+  let winStreak = 0;
+  let lossStreak = 0;
+  let longestWin = 0;
+  let longestLoss = 0;
+  let holdingSum = 0;
+  let holdingCount = 0;
+  let rCount = 0;
+  let rSum = 0;
+  let rWinSum = 0;
+  let rWinCount = 0;
+  let rLossSum = 0;
+  let rLossCount = 0;
+  const bins = new Array<number>(R_BIN_COUNT).fill(0);
+  // Balance: each result against the balance before it, compounded, so cash movements neither
+  // fall nor rise; unknown as soon as one balance is unknown or not above 0.
+  const balanceOk = timeline.balanceKnown && n > 0;
+  const balanceValues = balanceOk ? new Float64Array(n + 1) : null;
+  let pctValid = balanceOk;
+  let growth = 1;
+  let growthPeak = 1;
+  let drawdownPct = 0;
+  const curveValues = new Float64Array(n);
+  const curveDates = times.slice(lo, lo + n);
+  const byDay = new Map<string, number>();
+  let day = "";
+  let dayTotal = 0;
+
+  for (let i = lo; i < lo + n; i++) {
+    const net = nets[i] as number;
+    const close = closes[i] === 1;
+    if (close) {
+      count++;
+      if (net > 0) {
+        wins++;
+        gains += net;
+        winStreak++;
+        lossStreak = 0;
+        if (winStreak > longestWin) longestWin = winStreak;
+      } else if (net < 0) {
+        losses++;
+        lossSum -= net;
+        lossStreak++;
+        winStreak = 0;
+        if (lossStreak > longestLoss) longestLoss = lossStreak;
+      } else {
+        winStreak = 0;
+        lossStreak = 0;
+      }
+      if (net > largestWin) largestWin = net;
+      if (net < largestLoss) largestLoss = net;
+      const held = holding[i] as number;
+      if (held === held) {
+        holdingSum += held;
+        holdingCount++;
+      }
+      const risk = risks[i] as number;
+      if (risk === risk) {
+        const r = net / risk;
+        rCount++;
+        rSum += r;
+        if (r > 0) {
+          rWinSum += r;
+          rWinCount++;
+        } else if (r < 0) {
+          rLossSum += r;
+          rLossCount++;
+        }
+        bins[rBin(r)] = (bins[rBin(r)] as number) + 1;
+      }
+    } else {
+      entryCosts += net;
+    }
+    fees += costs[i] as number;
+    cumulative += net;
+    if (cumulative > peak) peak = cumulative;
+    if (peak - cumulative > drawdown) drawdown = peak - cumulative;
+    curveValues[i - lo] = cumulative;
+
+    for (let d = 0; d < tallies.length; d++) (tallies[d] as Tally).add((idArrays[d] as Uint32Array)[i] as number, net, close);
+    if (tagTally && tags) {
+      for (let t = tags.starts[i] as number; t < (tags.starts[i + 1] as number); t++) tagTally.add(tags.ids[t] as number, net, close);
+    }
+
+    if (balanceValues) {
+      const before = balanceBefore[i] as number;
+      balanceValues[i - lo + 1] = before + net;
+      if (!(before > 0)) pctValid = false;
+      else if (pctValid) {
+        growth *= 1 + net / before;
+        if (growth > growthPeak) growthPeak = growth;
+        const fall = 1 - growth / growthPeak;
+        if (fall > drawdownPct) drawdownPct = fall;
+      }
+    }
+
+    if (i === lo || dayStarts[i] === 1) {
+      if (i !== lo) byDay.set(day, dayTotal);
+      day = dayOf(times[i] as string);
+      dayTotal = 0;
+    }
+    dayTotal += net;
+  }
+  if (n > 0) byDay.set(day, dayTotal);
+
+  // Cash movements of the period: summed in list order (as computeStats sums them), marked on
+  // the balance curve in time order.
+  const inPeriod = (k: number) => {
+    const d = dayOf(timeline.cashTimes[k] as string);
+    return (from === "" || d >= from) && (to === "" || d <= to);
+  };
+  let cash = 0;
+  for (const k of timeline.cashListOrder) if (inPeriod(k)) cash += timeline.cashNets[k] as number;
+  const marks: CashMark[] = [];
+  for (let k = 0; k < timeline.cashTimes.length; k++) {
+    if (!inPeriod(k)) continue;
+    const index = Math.min(Math.max((timeline.cashPositions[k] as number) - lo, 0), n);
+    marks.push({ index, date: timeline.cashTimes[k] as string, net: timeline.cashNets[k] as number });
+  }
+  // The curve starts from the balance just before the period's first operation.
+  if (balanceValues) balanceValues[0] = balanceBefore[lo] as number;
+
+  const bySymbol = new Map<string, SymbolStats>();
+  const symbolTally = tallies[keyed.indexOf("symbol")] as Tally;
+  for (const id of symbolTally.seen) {
+    bySymbol.set(symbolNames[id] as string, { count: symbolTally.count[id] as number, net: symbolTally.net[id] as number });
+  }
+  let curve: CurvePoint[] | null = null;
+  const stats: TradeStats = {
+    count,
+    wins,
+    losses,
+    breakeven: count - wins - losses,
+    net: cumulative,
+    fees,
+    entryCosts,
+    winRate: count === 0 ? null : (wins / count) * 100,
+    profitFactor: profitFactor(gains, lossSum),
+    average: count === 0 ? null : cumulative / count,
+    drawdown,
+    get curve(): CurvePoint[] {
+      curve ??= Array.from(curveValues, (value, i) => ({ date: curveDates[i] as string, value }));
+      return curve;
+    },
+    curveValues,
+    curveDates,
+    bySymbol,
+    byDay,
+    cash,
+  };
+
+  const breakdowns: Partial<Record<BreakdownId, Bucket[]>> = {};
+  keyed.forEach((id, d) => {
+    breakdowns[id] = (tallies[d] as Tally).buckets(dims[id].names, dims[id].natural);
+  });
+  if (tagTally && tags) breakdowns.tag = tagTally.buckets(tags.names, false);
+
+  const averageWin = wins === 0 ? null : gains / wins;
+  const averageLoss = losses === 0 ? null : -lossSum / losses;
+  return {
+    stats,
+    quality: {
+      averageWin,
+      averageLoss,
+      payoffRatio: averageWin !== null && averageLoss !== null ? averageWin / -averageLoss : null,
+      expectancy: count === 0 ? null : (gains - lossSum) / count,
+      largestWin: count === 0 ? null : largestWin,
+      largestLoss: count === 0 ? null : largestLoss,
+      longestWinStreak: longestWin,
+      longestLossStreak: longestLoss,
+      averageHolding: holdingCount === 0 ? null : holdingSum / holdingCount,
+      holdingCount,
+    },
+    breakdowns,
+    balance: { values: balanceValues, marks, drawdownPct: balanceValues && pctValid ? drawdownPct : null },
+    recoveryFactor: drawdown > 0 ? cumulative / drawdown : null,
+    r: {
+      count: rCount,
+      lacking: count - rCount,
+      average: rCount === 0 ? null : rSum / rCount,
+      averageWin: rWinCount === 0 ? null : rWinSum / rWinCount,
+      averageLoss: rLossCount === 0 ? null : rLossSum / rLossCount,
+      total: rSum,
+      bins,
+    },
+  };
+}
+
+/** Each day of a month (YYYY-MM) with operations: its net (closes and entries) and its closes. */
+export function monthDays(timeline: FiguresTimeline, month: string): Map<string, { net: number; count: number }> {
+  const [lo, hi] = periodRange(timeline, `${month}-01`, `${month}-31`);
+  const { times, nets, closes } = timeline.base;
+  const days = new Map<string, { net: number; count: number }>();
+  for (let i = lo; i < hi; i++) {
+    const day = dayOf(times[i] as string);
+    let cell = days.get(day);
+    if (!cell) days.set(day, (cell = { net: 0, count: 0 }));
+    cell.net += nets[i] as number;
+    cell.count += closes[i] as number;
+  }
+  return days;
+}
