@@ -153,6 +153,41 @@ describe("committing", () => {
     expect(store.currentWorkspace).toBe(two);
   });
 
+  test("listeners hear each stored commit once it is current, never a refused one; a throwing one spoils nothing", async () => {
+    const store = await freshStore();
+    store.markStorageReady(await store.loadWorkspace());
+    const heard: unknown[] = [];
+    const seenCurrent: unknown[] = [];
+    store.onWorkspaceChange(() => {
+      throw new Error("vue cassée");
+    });
+    const stop = store.onWorkspaceChange((ws) => {
+      heard.push(ws);
+      seenCurrent.push(store.currentWorkspace);
+    });
+    // The listener's error is raised again in a task of its own: catch it there.
+    const reported: unknown[] = [];
+    const realTimeout = globalThis.setTimeout;
+    vi.spyOn(globalThis, "setTimeout").mockImplementation(((fn: () => void, ms?: number) =>
+      realTimeout(() => {
+        try {
+          fn();
+        } catch (error) {
+          reported.push(error);
+        }
+      }, ms)) as typeof setTimeout);
+    const one = oneAccount(store, "Un");
+    await store.commitWorkspace(one);
+    await expect(store.commitWorkspace({ ...one, selectedAccount: "nobody" })).rejects.toThrow(store.MSG_COMMIT_INVALID);
+    expect(heard).toEqual([one]);
+    expect(seenCurrent[0]).toBe(one);
+    expect(await rawRecord()).toEqual(one);
+    await vi.waitFor(() => expect(reported).toEqual([new Error("vue cassée")]));
+    stop();
+    await store.commitWorkspace(oneAccount(store, "Deux"));
+    expect(heard).toHaveLength(1);
+  });
+
   test("accountCurrency follows the selected account, USD without one", async () => {
     const store = await freshStore();
     store.markStorageReady(await store.loadWorkspace());

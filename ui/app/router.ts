@@ -9,6 +9,7 @@ import { renderSettings } from "../views/settings";
 import { errorMessage, escapeHtml, showToast } from "../shell/helpers";
 import { loadModule } from "../shell/modules";
 import { currentRoute, setCurrentRoute } from "../shell/navigation";
+import { forgetShownView } from "../shell/shown-view";
 import { renderOverview } from "./overview";
 import { type Route, type RouteId, routeFor, routeTable } from "./routes";
 
@@ -152,6 +153,7 @@ export function renderRoute(): void {
     );
   }
   applyRouteHeader(route);
+  forgetShownView();
   try {
     views[route.id]();
   } catch (error) {

@@ -7,7 +7,6 @@ import {
   showToast,
 } from "../shell/helpers";
 import { EMOTIONS, commitWorkspace, currentWorkspace } from "../store/workspace";
-import { renderJournal } from "./view";
 
 export function openTradeDetail(tradeId: string): void {
   const trade = currentWorkspace.trades.find((t) => t.id === tradeId);
@@ -50,7 +49,6 @@ export function openTradeDetail(tradeId: string): void {
     commitWorkspace({ ...currentWorkspace, trades }).then(
       () => {
         dialog.close();
-        renderJournal();
         showToast("Note enregistrée sur cet appareil.");
       },
       (error: unknown) => showToast(errorMessage(error), "error"),

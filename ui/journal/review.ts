@@ -14,7 +14,6 @@ import { type ImportRecord, commitWorkspace, currentWorkspace } from "../store/w
 import { newUuid } from "../store/uuid";
 import { mergeTrades } from "./merge";
 import { computeStats } from "./stats";
-import { renderJournal } from "./view";
 
 const REFUSALS_SHOWN = 100;
 
@@ -71,7 +70,6 @@ ${conflicts}${refusals}
     commitWorkspace({ ...currentWorkspace, trades: merged.trades, imports: [...currentWorkspace.imports, record] }).then(
       () => {
         dialog.close();
-        renderJournal();
         showToast(`${merged.added} lignes importées. ${merged.duplicates} doublons ignorés.`);
       },
       (error: unknown) => {

@@ -1,6 +1,7 @@
 // The account and period toolbar shared by the journal and the results view, the view state it
 // drives (kept for the life of the page), and the trades it selects.
 import { emptyStateHtml, errorMessage, escapeHtml, linkButtonHtml, showToast } from "../shell/helpers";
+import { showingWorkspaceView } from "../shell/shown-view";
 import { type Trade, commitWorkspace, currentWorkspace } from "../store/workspace";
 import { dayOf } from "./time-order";
 
@@ -58,13 +59,17 @@ export function periodToolbarHtml(): string {
 </div>`;
 }
 
-/** Wires the toolbar drawn by periodToolbarHtml; `redraw` draws the current view again. */
+/**
+ * Wires the toolbar drawn by periodToolbarHtml; `redraw` draws the current view again, after a
+ * change of period here and after every commit (the account switch among them).
+ */
 export function bindPeriodToolbar(redraw: () => void): void {
+  showingWorkspaceView(redraw);
   const accountSwitch = document.getElementById("account-switch") as HTMLSelectElement | null;
   accountSwitch?.addEventListener("change", () => {
     const id = accountSwitch.value;
     if (!currentWorkspace.accounts.some((account) => account.id === id)) return;
-    commitWorkspace({ ...currentWorkspace, selectedAccount: id }).then(redraw, (error: unknown) => {
+    commitWorkspace({ ...currentWorkspace, selectedAccount: id }).catch((error: unknown) => {
       accountSwitch.value = currentWorkspace.selectedAccount;
       showToast(errorMessage(error), "error");
     });

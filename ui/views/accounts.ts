@@ -12,6 +12,7 @@ import {
   setPageActions,
   showToast,
 } from "../shell/helpers";
+import { showingWorkspaceView } from "../shell/shown-view";
 import {
   ACCOUNT_TYPES,
   type Account,
@@ -93,6 +94,7 @@ function importHistoryHtml(): string {
 export function renderAccounts(): void {
   const body = document.getElementById("page-body");
   if (!body) return;
+  showingWorkspaceView(renderAccounts);
   setPageActions(buttonHtml("Ajouter un compte", "add-account", true, "wallet"));
   document.getElementById("add-account")?.addEventListener("click", openAddAccount);
 
@@ -123,7 +125,6 @@ async function selectAccount(id: string): Promise<void> {
     showToast(errorMessage(error), "error");
     return;
   }
-  renderAccounts();
   showToast("Compte sélectionné.");
 }
 
@@ -184,6 +185,5 @@ async function submitAccount(form: HTMLFormElement, dialog: HTMLDialogElement): 
     return;
   }
   dialog.close();
-  renderAccounts();
   showToast("Compte ajouté. Tu peux importer son historique.");
 }

@@ -9,6 +9,7 @@ import {
   openDialog,
   showToast,
 } from "../shell/helpers";
+import { showingWorkspaceView } from "../shell/shown-view";
 import { BACKUP_MAX_BYTES, backupFileName, backupText } from "../store/backup";
 import { type Workspace, commitWorkspace, currentWorkspace, validateWorkspace } from "../store/workspace";
 
@@ -26,6 +27,7 @@ function count(value: number): string {
 export function renderSettings(): void {
   const body = document.getElementById("page-body");
   if (!body) return;
+  showingWorkspaceView(renderSettings);
   const { accounts, trades } = currentWorkspace;
   body.innerHTML = `
 <div class="two-columns">
@@ -94,7 +96,6 @@ async function startRestore(file: Blob): Promise<void> {
         return;
       }
       dialog.close();
-      renderSettings();
       showToast("Sauvegarde restaurée.");
     })();
   });
