@@ -3,7 +3,7 @@
 import { existsSync, readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { describe, expect, test } from "vitest";
-import { FORMAT_DEALS, FORMAT_MT4, MSG_NO_OPERATION, decodeReportBytes, parseReport } from "../../ui/import/report";
+import { FORMAT_DEALS, FORMAT_MT4, decodeReportBytes, parseReport } from "../../ui/import/report";
 import { computeStats } from "../../ui/journal/stats";
 
 const DIR = process.env.QEL_MT_REPORTS ?? resolve(import.meta.dirname, "../../../shared/fixtures/mt-reports");
@@ -21,6 +21,8 @@ const CASES = [
   ["vinaysuneja91__FINVASIA_CURR_1__Statement.htm", FORMAT_MT4, 42, 1, 0, 99.31, 200, null],
   ["mihawk2016__RMQAnalystic__MT5Trade5.html", FORMAT_DEALS, 8, 1, 9, 1333.77, 10000, 5.62],
   ["benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html", FORMAT_DEALS, 16, 1, 16, -1324, 100000, 0],
+  // Every title in Bulgarian: the tables are recognised by their layout and cell content.
+  ["PopovMP__mt-report-parser__ReportHistory-5014131788.html", FORMAT_DEALS, 18, 1, 19, -3.3, 100000, 0.58],
 ] as const;
 
 describe.skipIf(!existsSync(DIR))("genuine MetaTrader reports", () => {
@@ -40,8 +42,30 @@ describe.skipIf(!existsSync(DIR))("genuine MetaTrader reports", () => {
     }
   });
 
-  test("an MT5 report whose titles are all in Bulgarian is refused with the clear message", () => {
-    const file = "PopovMP__mt-report-parser__ReportHistory-5014131788.html";
-    expect(() => parseReport(decodeReportBytes(readFileSync(resolve(DIR, file))), "acc", file)).toThrow(MSG_NO_OPERATION);
+  // The titles of a report written by a terminal in another language: the same report with every
+  // column title replaced by a word the aliases do not know must give the same operations.
+  const TITLES = [
+    "Time", "Open Time", "Close Time", "Deal", "Order", "Position", "Ticket", "Symbol", "Item", "Type", "Direction",
+    "Volume", "Size", "Price", "Market Price", "Cost", "Costs", "Commission", "Fee", "Taxes", "Swap", "Profit",
+    "Balance", "Comment", "State",
+  ];
+  test.each([
+    "mihawk2016__RMQAnalystic__MT5Trade5.html",
+    "benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html",
+    "alecortees22__LAB_2_ACS__Statement.htm",
+    "DYK42__Project_GB__DetailedStatement.htm",
+  ])("%s with titles in an unknown language reads the same", (file) => {
+    const text = decodeReportBytes(readFileSync(resolve(DIR, file)));
+    let foreign = text;
+    for (const title of TITLES) foreign = foreign.replaceAll(new RegExp(`>${title}<`, "g"), ">Колона<");
+    expect(foreign).not.toBe(text);
+    const plain = (t: string) => parseReport(t, "acc", file);
+    const english = plain(text);
+    const other = plain(foreign);
+    const strip = (r: typeof english) => r.trades.map((t) => ({ ...t, importedAt: "" }));
+    expect(other.format).toBe(english.format);
+    expect(other.rejected).toEqual(english.rejected);
+    expect(other.warnings).toEqual(english.warnings);
+    expect(strip(other)).toEqual(strip(english));
   });
 });

@@ -80,6 +80,16 @@ describe("file-level failures", () => {
     expect(() => parseReport(text, account, name)).toThrow(message);
   });
 
+  test("when no table is recognised, the message says what the file holds", () => {
+    const tr = (...cells: string[]) => `<tr>${cells.map((c) => `<td>${c}</td>`).join("")}</tr>`;
+    const html = `<table>${tr("A", "B", "C")}${tr("1", "2", "3")}${tr("x")}${tr("a", "b", "c", "d")}</table>`;
+    expect(() => parseReport(html, ACC, "r.html")).toThrow(
+      `${MSG_NO_OPERATION} Le plus grand tableau du fichier compte 4 colonnes sur 1 ligne, sans colonnes de date, de ticket, de type et de montant reconnues.`,
+    );
+    expect(() => parseReport("a;b;c\n1;2;3\n", ACC, "r.txt")).toThrow("compte 3 colonnes sur 2 lignes,");
+    expect(() => parseReport("<tr></tr>", ACC, "r.htm")).toThrow(`${MSG_NO_OPERATION} Le fichier ne contient aucun tableau.`);
+  });
+
   test("a file whose every data row is refused fails with the no-operation message", () => {
     const text = "Ticket;Close Time;Symbol;Type;Lots;Profit\n1;bad;EURUSD;buy;1;5\n2;2026.01.05;;sell;1;5\n";
     expect(() => parseReport(text, ACC, "a.csv")).toThrow(MSG_NO_OPERATION);

@@ -21,7 +21,8 @@ import {
   WARN_DATES,
   WARN_MT5,
 } from "./messages";
-import { HeaderScan, RowWalk } from "./walk";
+import { inferHeaders } from "./structure";
+import { HeaderScan, RowWalk, type TableSize } from "./walk";
 
 export * from "./messages";
 export { parseAmount, cleanCellText, decodeReportBytes };
@@ -48,6 +49,12 @@ export async function readReportFile(file: ReportFile, accountId: string): Promi
 
 const TR_OPEN = /<tr\b/i;
 
+function describeTables(largest: TableSize): string {
+  if (largest.rows === 0) return "Le fichier ne contient aucun tableau.";
+  const plural = (n: number, word: string) => `${n} ${word}${n > 1 ? "s" : ""}`;
+  return `Le plus grand tableau du fichier compte ${plural(largest.columns, "colonne")} sur ${plural(largest.rows, "ligne")}, sans colonnes de date, de ticket, de type et de montant reconnues.`;
+}
+
 export function parseReport(text: string, accountId: string, fileName: string): ImportResult {
   if (String(accountId ?? "").trim() === "") throw new ImportFailure(MSG_NO_ACCOUNT);
   if (text.length > MAX_REPORT_CHARS) throw new ImportFailure(MSG_TEXT_TOO_LONG);
@@ -60,6 +67,8 @@ export function parseReport(text: string, accountId: string, fileName: string): 
   if (TR_OPEN.test(text)) {
     const rows = scanHtmlTable(text, cleanCellText, true);
     rows.forEach((row, index) => scan.note(row.cells, index));
+    // Titles in a language the aliases do not know: the tables are recognised by their layout.
+    if (!scan.recognised(name)) scan.addInferred(inferHeaders(rows));
     walk = new RowWalk({ accountId, fileName: name, importedAt, headers: scan.headers, mt5: scan.mt5 });
     rows.forEach((row, index) => walk.visit(row.cells, row.count, index));
   } else {
@@ -73,7 +82,11 @@ export function parseReport(text: string, accountId: string, fileName: string): 
     forEachCsvRow(csv, (cells) => walk.visit(cells, cells.length, index++));
   }
 
-  if (walk.trades.length === 0) throw new ImportFailure(MSG_NO_OPERATION);
+  walk.finish();
+  if (walk.trades.length === 0) {
+    // Nothing recognised: say what the file holds, so that the trader can tell a wrong file.
+    throw new ImportFailure(walk.format === "" ? `${MSG_NO_OPERATION} ${describeTables(walk.largest)}` : MSG_NO_OPERATION);
+  }
   const warnings: string[] = [];
   if (!walk.costsSeen) warnings.push(WARN_COSTS);
   if (scan.mt5) warnings.push(WARN_MT5);

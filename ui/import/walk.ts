@@ -5,14 +5,7 @@ import { parseAmount } from "./amount";
 import { type Column, type HeaderMap, NO_COLUMNS, mapHeader, normalizeHeader } from "./columns";
 import { FORMAT_CLOSED, FORMAT_DEALS, FORMAT_MT4 } from "./messages";
 import { parseReportDate, roundHalfAway } from "./values";
-
-const BUY_WORDS = new Set(["buy", "achat"]);
-const SELL_WORDS = new Set(["sell", "vente"]);
-const CASH_WORDS = new Set(["balance", "credit", "deposit", "withdrawal", "solde", "depot", "retrait"]);
-// "in/out" is a netting account's reversal: it closes the position and opens the opposite one
-// in one deal; "out by" closes a position by an opposite one. Both realise a result: exits.
-const DIRECTION_WORDS = new Set(["in", "out", "inout", "outby", "entree", "sortie"]);
-const ENTRY_DIRECTIONS = new Set(["in", "entree"]);
+import { BUY_WORDS, CASH_WORDS, DIRECTION_WORDS, ENTRY_DIRECTIONS, SELL_WORDS, isShortRow } from "./words";
 
 type Mode = "deals" | "mt4" | "closed";
 const MODE_LABEL: Record<Mode, string> = { deals: FORMAT_DEALS, mt4: FORMAT_MT4, closed: FORMAT_CLOSED };
@@ -43,6 +36,30 @@ export class HeaderScan {
     }
     if (isHeaderRow(map)) this.headers.set(index, map);
   }
+
+  /** Some header names the columns of a table that the walk reads (the fast path by titles). */
+  recognised(fileName: string): boolean {
+    const csvName = fileName.toLowerCase().endsWith(".csv");
+    for (const map of this.headers.values()) {
+      if (map.profit === undefined) continue;
+      if (map.direction !== undefined || map.closedAt !== undefined || (map.time !== undefined && csvName)) return true;
+    }
+    return false;
+  }
+
+  /** Adds header maps learnt from the tables' structure. */
+  addInferred(maps: ReadonlyMap<number, HeaderMap>): void {
+    for (const [index, map] of maps) {
+      this.headers.set(index, map);
+      if (map.direction !== undefined) this.mt5 = true;
+    }
+  }
+}
+
+/** The largest table met, for the message of a file where nothing was recognised. */
+export interface TableSize {
+  columns: number;
+  rows: number;
 }
 
 export interface WalkContext {
@@ -65,6 +82,9 @@ export class RowWalk {
   private mode: Mode | null = null;
   private priceColumns: number[] = [];
   private readonly csvName: boolean;
+  /** Largest run of rows between two short rows, and the one being walked. */
+  readonly largest: TableSize = { columns: 0, rows: 0 };
+  private current: TableSize = { columns: 0, rows: 0 };
 
   constructor(private readonly context: WalkContext) {
     this.csvName = context.fileName.toLowerCase().endsWith(".csv");
@@ -72,19 +92,37 @@ export class RowWalk {
 
   /** One row: `cells` by column position, `count` the cells actually written, `index` its 0-based place. */
   visit(cells: readonly string[], count: number, index: number): void {
+    if (isShortRow(cells, count)) {
+      this.endTable();
+    } else {
+      this.current.rows++;
+      this.current.columns = Math.max(this.current.columns, cells.length);
+    }
     const map = this.context.headers.get(index);
     if (map !== undefined) {
       this.startSection(map, cells);
       return;
     }
-    // A short row ends the table: a title, a spacer, a summary line. Statements also write
-    // comment lines under a trade as two cells spanning the whole table; those keep it open.
-    if (cells.length <= 2 && count <= 2) {
+    if (isShortRow(cells, count)) {
       this.endSection();
       return;
     }
     if (this.mode === null || this.header === null) return;
     this.readRow(cells, index + 1, this.mode, this.header);
+  }
+
+  /** Ends the walk: the table still open counts in the sizes. */
+  finish(): void {
+    this.endTable();
+  }
+
+  private endTable(): void {
+    const t = this.current;
+    if (t.columns > this.largest.columns || (t.columns === this.largest.columns && t.rows > this.largest.rows)) {
+      this.largest.columns = t.columns;
+      this.largest.rows = t.rows;
+    }
+    this.current = { columns: 0, rows: 0 };
   }
 
   private endSection(): void {

@@ -1,0 +1,24 @@
+// The words that MetaTrader writes in every language in the type and direction cells, and the
+// short rows that end a table.
+import { normalizeHeader } from "./columns";
+
+export const BUY_WORDS: ReadonlySet<string> = new Set(["buy", "achat"]);
+export const SELL_WORDS: ReadonlySet<string> = new Set(["sell", "vente"]);
+export const CASH_WORDS: ReadonlySet<string> = new Set([
+  "balance", "credit", "deposit", "withdrawal", "solde", "depot", "retrait",
+]);
+// "in/out" is a netting account's reversal: it closes the position and opens the opposite one
+// in one deal; "out by" closes a position by an opposite one. Both realise a result: exits.
+export const DIRECTION_WORDS: ReadonlySet<string> = new Set(["in", "out", "inout", "outby", "entree", "sortie"]);
+export const ENTRY_DIRECTIONS: ReadonlySet<string> = new Set(["in", "entree"]);
+
+/** A type or direction cell compared as a header title is: accents, case and punctuation dropped. */
+export const normalizeWord = normalizeHeader;
+
+/**
+ * A row of at most two cells ends a table: a title, a spacer, a summary line. Statements also
+ * write comment lines under a trade as two cells spanning the whole table; those keep it open.
+ */
+export function isShortRow(cells: readonly string[], count: number): boolean {
+  return cells.length <= 2 && count <= 2;
+}
