@@ -16,6 +16,7 @@ step() {
 }
 
 step "interface build" npm run build
+step "interface layers" npm run layers
 step "host build" bash -c 'cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_TEST_HOOKS=ON >/dev/null && cmake --build build-test'
 step "host tests" ctest --test-dir build-test --output-on-failure --timeout 600
 step "hub tests (sanitizers)" bash -c 'cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_BUILD_UI=OFF >/dev/null && cmake --build build-asan --target hub_tests && ctest --test-dir build-asan -L hub --output-on-failure --timeout 600'
