@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the project needs on Debian 12 (run as root, or with sudo available):
-# the host's build dependencies, the test tools (Xvfb, Chromium, ImageMagick) and the npm packages.
+# the host's build dependencies, the packaging tools (dpkg-shlibdeps, desktop-file-validate,
+# appstreamcli), the test tools (Xvfb, xdotool, Chromium, ImageMagick) and the npm packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +15,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libcpp-httplib-dev
   xvfb xauth dbus-x11 chromium imagemagick fonts-dejavu-core fonts-noto-color-emoji
   procps python3
+  dpkg-dev file desktop-file-utils appstream xdotool
 )
 if ! command -v node >/dev/null 2>&1; then PACKAGES+=(nodejs npm); fi
 

@@ -483,7 +483,8 @@ class Install(unittest.TestCase):
         try:
             subprocess.run(["cmake", "--install", os.environ["QEL_BUILD_DIR"], "--prefix", prefix],
                            check=True, capture_output=True, timeout=120)
-            expected = ["bin/qel-vaza", "share/applications/com.kestramovila.vaza.desktop"] + [
+            expected = ["bin/qel-vaza", "share/applications/com.kestramovila.vaza.desktop",
+                        "share/metainfo/com.kestramovila.vaza.metainfo.xml"] + [
                 "share/icons/hicolor/%s/apps/com.kestramovila.vaza.png" % s for s in ("32x32", "128x128", "256x256")]
             for rel in expected:
                 self.assertTrue(os.path.isfile(os.path.join(prefix, rel)), rel)
@@ -494,6 +495,9 @@ class Install(unittest.TestCase):
             self.assertIn("Icon=com.kestramovila.vaza", entry)
             if shutil.which("desktop-file-validate"):
                 subprocess.run(["desktop-file-validate", os.path.join(prefix, "share/applications/com.kestramovila.vaza.desktop")], check=True)
+            if shutil.which("appstreamcli"):
+                subprocess.run(["appstreamcli", "validate", "--no-net",
+                                os.path.join(prefix, "share/metainfo/com.kestramovila.vaza.metainfo.xml")], check=True)
         finally:
             shutil.rmtree(prefix, ignore_errors=True)
 
