@@ -26,13 +26,12 @@ interface MemberModule {
   showVipTab(tab: string): void;
 }
 
-let terminalMounted = false;
-let terminalModule: TerminalModule | null = null;
-let terminalRequest = 0;
+/** The terminal module once loaded, whether it is mounted, and the latest request to show it. */
+const terminal = { mounted: false, module: null as TerminalModule | null, request: 0 };
 
 export function loadTerminal(): Promise<TerminalModule> {
   return loadModule(() => import("../terminal/index"), [terminalCss]).then((module) => {
-    terminalModule = module;
+    terminal.module = module;
     return module;
   });
 }
@@ -82,19 +81,19 @@ export function renderMemberSpace(): void {
 }
 
 export function renderTerminal(): void {
-  const request = ++terminalRequest;
+  const request = ++terminal.request;
   loadTerminal().then(
     (module) => {
       if (currentRoute !== "terminal") {
         module.destroyV3();
         return;
       }
-      if (request !== terminalRequest) return; // a newer terminal render mounts instead
-      terminalMounted = true;
+      if (request !== terminal.request) return; // a newer terminal render mounts instead
+      terminal.mounted = true;
       module.homeV3(routeTable, false);
     },
     (error: unknown) => {
-      if (currentRoute !== "terminal" || request !== terminalRequest) return;
+      if (currentRoute !== "terminal" || request !== terminal.request) return;
       const body = pageBody();
       if (body) body.innerHTML = errorNotice("Terminal marché indisponible", error);
     },
@@ -142,9 +141,9 @@ export function applyRouteHeader(route: Route): void {
 /** Draws the view of `currentRoute`, tearing down the terminal and the member space when left. */
 export function renderRoute(): void {
   const route = routeFor(currentRoute);
-  if (route.id !== "terminal" && terminalMounted) {
-    terminalMounted = false;
-    terminalModule?.destroyV3();
+  if (route.id !== "terminal" && terminal.mounted) {
+    terminal.mounted = false;
+    terminal.module?.destroyV3();
   }
   if (route.id !== "vip") {
     loadMemberSpace().then(

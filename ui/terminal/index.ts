@@ -21,21 +21,24 @@ export interface TerminalRoute extends PaletteRoute {
   icon?: string;
 }
 
-let activeSymbol = "XAUUSD";
-let watchlist: Watchlist | null = null;
-let chart: CandleChart | null = null;
-let ticker: TickerStripElement | null = null;
-let tickerWrap: HTMLElement | null = null;
-let topBar: TopBar | null = null;
-let palette: CommandPalette | null = null;
-let dashTimer: ReturnType<typeof setInterval> | null = null;
-let selectListener: ((event: Event) => void) | null = null;
-/** Incremented by every build and teardown: work that resumes later checks it is still current. */
-let generation = 0;
+/** What the cockpit holds while it is shown (the active symbol also survives leaving it). */
+const cockpit = {
+  activeSymbol: "XAUUSD",
+  watchlist: null as Watchlist | null,
+  chart: null as CandleChart | null,
+  ticker: null as TickerStripElement | null,
+  tickerWrap: null as HTMLElement | null,
+  topBar: null as TopBar | null,
+  palette: null as CommandPalette | null,
+  dashTimer: null as ReturnType<typeof setInterval> | null,
+  selectListener: null as ((event: Event) => void) | null,
+  /** Incremented by every build and teardown: work that resumes later checks it is still current. */
+  generation: 0,
+};
 
 /** The symbol the terminal shows; it survives leaving the terminal. */
 export function getActiveSymbol(): string {
-  return activeSymbol;
+  return cockpit.activeSymbol;
 }
 
 /** Creates the command palette and makes it the terminal's palette (replacing any previous one). */
@@ -44,9 +47,9 @@ export function initCommandPalette(
   ownerSpace: boolean,
   onNavigate: (id: string) => void,
 ): CommandPalette {
-  palette?.destroy();
-  palette = createPalette(routes, ownerSpace, onNavigate);
-  return palette;
+  cockpit.palette?.destroy();
+  cockpit.palette = createPalette(routes, ownerSpace, onNavigate);
+  return cockpit.palette;
 }
 
 const LAYOUT =
@@ -69,7 +72,7 @@ export function renderSymbolInfo(): void {
   const kv = (key: string, value: string, cls = "") =>
     `<div class="kv"><span class="k">${escapeHtml(key)}</span><span class="v${cls ? ` ${cls}` : ""}">${escapeHtml(value)}</span></div>`;
   info.innerHTML =
-    `<div class="info-block"><h4>${escapeHtml(activeSymbol)} · Symbole sélectionné</h4>` +
+    `<div class="info-block"><h4>${escapeHtml(cockpit.activeSymbol)} · Symbole sélectionné</h4>` +
     kv("Provider", status.available ? "live" : "non branché", status.available ? "pos" : "neg") +
     kv("Source", status.name) +
     kv("Endpoint", status.endpoint ?? "—") +
@@ -86,9 +89,9 @@ export function renderSymbolInfo(): void {
 /** Makes a catalogue symbol active; ids outside the catalogue are ignored without a message. */
 export function selectSymbol(symbol: unknown): void {
   if (!isCatalogueId(symbol)) return;
-  activeSymbol = symbol;
-  watchlist?.setActive(symbol);
-  chart?.setSymbol(symbol);
+  cockpit.activeSymbol = symbol;
+  cockpit.watchlist?.setActive(symbol);
+  cockpit.chart?.setSymbol(symbol);
   renderSymbolInfo();
   showToast(`${symbol} sélectionné`, "info");
 }
@@ -97,10 +100,10 @@ export function selectSymbol(symbol: unknown): void {
 export async function refreshDashboard(): Promise<void> {
   const dash = document.getElementById("v3-dash");
   if (!dash) return;
-  const build = generation;
+  const build = cockpit.generation;
   const [signals, copy] = await Promise.all([fetchVardoSignals(), fetchCopyPerformance()]);
   // Answers that arrive after the terminal was left (or rebuilt) are dropped.
-  if (!dash.isConnected || build !== generation) return;
+  if (!dash.isConnected || build !== cockpit.generation) return;
   // The redraw keeps the reader's place: rows already drawn and the scroll positions.
   const list = dash.querySelector<HTMLElement>(".signals-table .ms-body");
   const listTop = list?.scrollTop ?? 0;
@@ -113,15 +116,15 @@ export async function refreshDashboard(): Promise<void> {
 }
 
 function stopDashboardTimer(): void {
-  if (dashTimer !== null) clearInterval(dashTimer);
-  dashTimer = null;
+  if (cockpit.dashTimer !== null) clearInterval(cockpit.dashTimer);
+  cockpit.dashTimer = null;
 }
 
 function destroyTicker(): void {
-  ticker?.destroy();
-  ticker = null;
-  tickerWrap?.remove();
-  tickerWrap = null;
+  cockpit.ticker?.destroy();
+  cockpit.ticker = null;
+  cockpit.tickerWrap?.remove();
+  cockpit.tickerWrap = null;
   document.getElementById("v3-ticker-strip")?.remove();
 }
 
@@ -129,12 +132,12 @@ function destroyTicker(): void {
 async function mountTicker(host: HTMLElement, build: number): Promise<void> {
   const wrap = document.createElement("div");
   wrap.id = "v3-ticker-strip";
-  tickerWrap = wrap;
+  cockpit.tickerWrap = wrap;
   host.append(wrap);
   const module = await loadModule(() => import("./ticker-strip"));
-  if (build !== generation || !wrap.isConnected) return;
-  ticker = module.tickerStrip();
-  wrap.append(ticker);
+  if (build !== cockpit.generation || !wrap.isConnected) return;
+  cockpit.ticker = module.tickerStrip();
+  wrap.append(cockpit.ticker);
 }
 
 /**
@@ -143,14 +146,14 @@ async function mountTicker(host: HTMLElement, build: number): Promise<void> {
  * palette. The returned promise settles when the ticker strip is in place (or the view is gone).
  */
 export async function homeV3(routes: readonly TerminalRoute[], ownerSpace: boolean): Promise<void> {
-  const build = ++generation;
+  const build = ++cockpit.generation;
   document.body.classList.add("v3-mode");
-  if (!palette || !palette.el.isConnected) initCommandPalette(routes, ownerSpace, () => {});
-  if (!topBar || !topBar.el.isConnected) {
-    topBar?.destroy();
-    topBar = terminalTopBar(routes, () => palette?.open());
-    document.body.append(topBar.el);
-    topBar.refresh();
+  if (!cockpit.palette || !cockpit.palette.el.isConnected) initCommandPalette(routes, ownerSpace, () => {});
+  if (!cockpit.topBar || !cockpit.topBar.el.isConnected) {
+    cockpit.topBar?.destroy();
+    cockpit.topBar = terminalTopBar(routes, () => cockpit.palette?.open());
+    document.body.append(cockpit.topBar.el);
+    cockpit.topBar.refresh();
   }
 
   const body = document.getElementById("page-body");
@@ -160,13 +163,13 @@ export async function homeV3(routes: readonly TerminalRoute[], ownerSpace: boole
   const host = document.getElementById("v3-ticker-host") as HTMLElement;
   const tickerReady = mountTicker(host, build);
 
-  watchlist?.destroy();
-  watchlist = watchlistPanel({ active: activeSymbol, onSelect: selectSymbol });
-  document.getElementById("v3-wl")?.append(watchlist.el);
+  cockpit.watchlist?.destroy();
+  cockpit.watchlist = watchlistPanel({ active: cockpit.activeSymbol, onSelect: selectSymbol });
+  document.getElementById("v3-wl")?.append(cockpit.watchlist.el);
 
-  chart?.destroy();
-  chart = candleChart({ initialSymbol: findSymbol(activeSymbol) ? activeSymbol : "XAUUSD", initialTF: "M5", height: 320 });
-  document.getElementById("v3-chart")?.append(chart.el);
+  cockpit.chart?.destroy();
+  cockpit.chart = candleChart({ initialSymbol: findSymbol(cockpit.activeSymbol) ? cockpit.activeSymbol : "XAUUSD", initialTF: "M5", height: 320 });
+  document.getElementById("v3-chart")?.append(cockpit.chart.el);
 
   renderSymbolInfo();
   void refreshDashboard();
@@ -175,19 +178,19 @@ export async function homeV3(routes: readonly TerminalRoute[], ownerSpace: boole
   const timer = setInterval(() => {
     if (!document.getElementById("v3-dash")) {
       clearInterval(timer);
-      if (dashTimer === timer) dashTimer = null;
+      if (cockpit.dashTimer === timer) cockpit.dashTimer = null;
       return;
     }
     void refreshDashboard();
   }, DASHBOARD_REFRESH_MS);
-  dashTimer = timer;
+  cockpit.dashTimer = timer;
 
-  if (selectListener) window.removeEventListener(SELECT_SYMBOL_EVENT, selectListener);
-  selectListener = (event: Event) => {
+  if (cockpit.selectListener) window.removeEventListener(SELECT_SYMBOL_EVENT, cockpit.selectListener);
+  cockpit.selectListener = (event: Event) => {
     const detail = (event as CustomEvent<unknown>).detail;
     if (typeof detail === "object" && detail !== null) selectSymbol((detail as { symbol?: unknown }).symbol);
   };
-  window.addEventListener(SELECT_SYMBOL_EVENT, selectListener);
+  window.addEventListener(SELECT_SYMBOL_EVENT, cockpit.selectListener);
 
   try {
     await tickerReady;
@@ -198,18 +201,18 @@ export async function homeV3(routes: readonly TerminalRoute[], ownerSpace: boole
 
 /** Leaves the terminal: stops every timer and listener and removes what it added to the page. */
 export function destroyV3(): void {
-  generation++;
+  cockpit.generation++;
   stopDashboardTimer();
-  if (selectListener) window.removeEventListener(SELECT_SYMBOL_EVENT, selectListener);
-  selectListener = null;
-  watchlist?.destroy();
-  watchlist = null;
-  chart?.destroy();
-  chart = null;
+  if (cockpit.selectListener) window.removeEventListener(SELECT_SYMBOL_EVENT, cockpit.selectListener);
+  cockpit.selectListener = null;
+  cockpit.watchlist?.destroy();
+  cockpit.watchlist = null;
+  cockpit.chart?.destroy();
+  cockpit.chart = null;
   destroyTicker();
-  topBar?.destroy();
-  topBar = null;
-  palette?.destroy();
-  palette = null;
+  cockpit.topBar?.destroy();
+  cockpit.topBar = null;
+  cockpit.palette?.destroy();
+  cockpit.palette = null;
   document.body.classList.remove("v3-mode");
 }
