@@ -15,7 +15,8 @@ export type Column =
   | "openedAt"
   | "price"
   | "entryPrice"
-  | "exitPrice";
+  | "exitPrice"
+  | "balance";
 
 export type HeaderMap = Partial<Record<Column, number>>;
 
@@ -38,6 +39,7 @@ export const headerAliases: ReadonlyArray<readonly [Column, readonly string[]]> 
   ["price", ["price", "prix"]],
   ["entryPrice", ["entryprice", "openprice", "prixentree"]],
   ["exitPrice", ["exitprice", "closeprice", "prixsortie"]],
+  ["balance", ["balance", "solde"]],
 ];
 
 /** Alias → logical column. Each alias belongs to exactly one column in the table above. */

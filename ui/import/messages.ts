@@ -1,12 +1,15 @@
 // What the reader hands back and the texts it shows: the result shape, the whole-import failure,
 // the limits, the messages, the warnings and the table format labels.
 import type { Trade } from "../store/workspace";
+import type { Reconciliation } from "./reconcile";
 
 export interface ImportResult {
   trades: Trade[];
   rejected: string[];
   warnings: string[];
   format: string;
+  /** The comparison of what was read with the totals that the report prints. */
+  reconciliation: Reconciliation;
 }
 
 /** A failure of the whole import, carrying one French sentence for the trader. */

@@ -6,6 +6,7 @@ import { parseAmount } from "./amount";
 import { cleanCellText } from "./cell-text";
 import { forEachCsvRow } from "./csv";
 import { decodeReportBytes } from "./decode";
+import { roundHalfAway } from "./values";
 import { scanHtmlTable } from "./html";
 import {
   type ImportResult,
@@ -21,6 +22,7 @@ import {
   WARN_DATES,
   WARN_MT5,
 } from "./messages";
+import { type PrintedCheck, reconcile } from "./reconcile";
 import { inferHeaders } from "./structure";
 import { HeaderScan, RowWalk, type TableSize } from "./walk";
 
@@ -29,6 +31,7 @@ export { parseAmount, cleanCellText, decodeReportBytes };
 export { forEachCsvRow, parseCsvRows } from "./csv";
 export { type Column, type HeaderMap, headerAliases, mapHeader, normalizeHeader } from "./columns";
 export { parseReportDate, roundHalfAway } from "./values";
+export { type Reconciliation, reconciliationText } from "./reconcile";
 
 export function parseHtmlRows(text: string): string[][] {
   return scanHtmlTable(text, cleanCellText, false).map((row) => row.cells);
@@ -48,6 +51,8 @@ export async function readReportFile(file: ReportFile, accountId: string): Promi
 }
 
 const TR_OPEN = /<tr\b/i;
+const HTML_OPEN = /<html\b/i;
+const HTML_CLOSE = /<\/html\s*>/i;
 
 function describeTables(largest: TableSize): string {
   if (largest.rows === 0) return "Le fichier ne contient aucun tableau.";
@@ -64,7 +69,8 @@ export function parseReport(text: string, accountId: string, fileName: string): 
   const importedAt = new Date().toISOString();
   const scan = new HeaderScan();
   let walk: RowWalk;
-  if (TR_OPEN.test(text)) {
+  const html = TR_OPEN.test(text);
+  if (html) {
     const rows = scanHtmlTable(text, cleanCellText, true);
     rows.forEach((row, index) => scan.note(row.cells, index));
     // Titles in a language the aliases do not know: the tables are recognised by their layout.
@@ -91,5 +97,12 @@ export function parseReport(text: string, accountId: string, fileName: string): 
   if (!walk.costsSeen) warnings.push(WARN_COSTS);
   if (scan.mt5) warnings.push(WARN_MT5);
   warnings.push(WARN_DATES);
-  return { trades: walk.trades, rejected: walk.rejected, warnings, format: walk.format };
+  const checks: PrintedCheck[] = [];
+  if (walk.printedNet !== null) {
+    checks.push({ kind: "net", printed: walk.printedNet, read: [roundHalfAway(walk.tradingNet, 8)] });
+  }
+  checks.push(...walk.checks.filter((check) => check.kind === "totals"), ...walk.checks.filter((check) => check.kind === "balance"));
+  const truncated = html && HTML_OPEN.test(text) && !HTML_CLOSE.test(text);
+  const reconciliation = reconcile(checks, truncated, roundHalfAway(walk.tradingNet, 8));
+  return { trades: walk.trades, rejected: walk.rejected, warnings, format: walk.format, reconciliation };
 }

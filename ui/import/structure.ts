@@ -98,7 +98,7 @@ function dealsLayout(rows: readonly Row[], width: number): HeaderMap | null {
   const costs = swap - 8;
   if (costs < 1 || costs > 3) return null;
   for (const j of [swap, profit, profit + 1]) if (!filledWith(at(j), n, (c) => c.amounts)) return null;
-  const map: HeaderMap = { time: 0, ticket: 1, symbol: 2, side: 3, direction: 4, lots: 5, price: 6, swap, profit };
+  const map: HeaderMap = { time: 0, ticket: 1, symbol: 2, side: 3, direction: 4, lots: 5, price: 6, swap, profit, balance: profit + 1 };
   if (costs === 1) map.commission = 8;
   else if (costs === 2) Object.assign(map, { commission: 8, fee: 9 });
   else Object.assign(map, { commission: 9, fee: 10 });

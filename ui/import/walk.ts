@@ -4,6 +4,7 @@ import type { Trade } from "../store/workspace";
 import { parseAmount } from "./amount";
 import { type Column, type HeaderMap, NO_COLUMNS, mapHeader, normalizeHeader } from "./columns";
 import { FORMAT_CLOSED, FORMAT_DEALS, FORMAT_MT4 } from "./messages";
+import { type PrintedCheck, summaryNet } from "./reconcile";
 import { parseReportDate, roundHalfAway } from "./values";
 import { BUY_WORDS, CASH_WORDS, DIRECTION_WORDS, ENTRY_DIRECTIONS, SELL_WORDS, isShortRow } from "./words";
 
@@ -81,10 +82,22 @@ export class RowWalk {
   private header: HeaderMap | null = null;
   private mode: Mode | null = null;
   private priceColumns: number[] = [];
+  private headerWidth = 0;
   private readonly csvName: boolean;
   /** Largest run of rows between two short rows, and the one being walked. */
   readonly largest: TableSize = { columns: 0, rows: 0 };
   private current: TableSize = { columns: 0, rows: 0 };
+  /** The first net printed by a summary row, and the totals and balance checks of the tables. */
+  printedNet: number | null = null;
+  readonly checks: PrintedCheck[] = [];
+  /** Sum of the nets read: of the trading rows, of all rows, of the current table's rows. */
+  tradingNet = 0;
+  private sectionTrading = 0;
+  private sectionAll = 0;
+  private totalsSeen = false;
+  /** Running balance of a deals table: the balance before its first row read, and the last one. */
+  private openingBalance: number | null = null;
+  private lastBalance = 0;
 
   constructor(private readonly context: WalkContext) {
     this.csvName = context.fileName.toLowerCase().endsWith(".csv");
@@ -103,17 +116,18 @@ export class RowWalk {
       this.startSection(map, cells);
       return;
     }
-    if (isShortRow(cells, count)) {
-      this.endSection();
+    if (isShortRow(cells, count)) this.endSection();
+    if (this.mode === null || this.header === null) {
+      if (this.printedNet === null) this.printedNet = summaryNet(cells);
       return;
     }
-    if (this.mode === null || this.header === null) return;
     this.readRow(cells, index + 1, this.mode, this.header);
   }
 
-  /** Ends the walk: the table still open counts in the sizes. */
+  /** Ends the walk: the table still open counts in the sizes and its checks are taken. */
   finish(): void {
     this.endTable();
+    this.endSection();
   }
 
   private endTable(): void {
@@ -126,8 +140,58 @@ export class RowWalk {
   }
 
   private endSection(): void {
+    if (this.openingBalance !== null) {
+      this.checks.push({
+        kind: "balance",
+        printed: this.lastBalance,
+        read: [roundHalfAway(this.openingBalance + this.sectionAll, 8)],
+      });
+    }
     this.mode = null;
     this.header = null;
+    this.sectionTrading = 0;
+    this.sectionAll = 0;
+    this.totalsSeen = false;
+    this.openingBalance = null;
+  }
+
+  /**
+   * The totals row under a table: no ticket, no type, an amount in the profit column. Its cells
+   * are laid out from the right, as the header's are: the totals row of an MT5 deals table leaves
+   * out the hidden cost column that the header and the data rows write.
+   */
+  private noteTotals(cells: readonly string[], h: HeaderMap, mode: Mode): void {
+    if (this.totalsSeen || h.profit === undefined) return;
+    const width = this.headerWidth;
+    const shift = cells.length < width ? width - cells.length : 0;
+    const at = (column: Column): string => {
+      const position = h[column];
+      return position === undefined ? "" : (cells[position - shift] ?? "");
+    };
+    if (at("side").trim() !== "") return;
+    const profit = parseAmount(at("profit"));
+    if (profit === null) return;
+    let printed = profit;
+    for (const column of ["commission", "fee", "swap"] as const) {
+      const written = at(column);
+      const value = written.trim() === "" ? 0 : parseAmount(written);
+      if (value === null) return;
+      printed += value;
+    }
+    this.totalsSeen = true;
+    const trading = roundHalfAway(this.sectionTrading, 8);
+    const all = roundHalfAway(this.sectionAll, 8);
+    this.checks.push({ kind: "totals", printed: roundHalfAway(printed, 8), read: mode === "deals" ? [trading, all] : [trading] });
+  }
+
+  /** Follows the running balance of a deals table over the rows read. */
+  private noteBalance(cells: readonly string[], h: HeaderMap): void {
+    if (h.balance === undefined) return;
+    const balance = parseAmount(cellAt(cells, h.balance));
+    if (balance === null) return;
+    // The rows read so far in this table, this one included, lead from the opening to this balance.
+    if (this.openingBalance === null) this.openingBalance = balance - this.sectionAll;
+    this.lastBalance = balance;
   }
 
   private chooseMode(map: HeaderMap): Mode | null {
@@ -144,6 +208,7 @@ export class RowWalk {
     if (mode === null) return;
     this.mode = mode;
     this.header = map;
+    this.headerWidth = cells.length;
     this.priceColumns = [];
     cells.forEach((cell, position) => {
       const normal = normalizeHeader(cell);
@@ -157,7 +222,12 @@ export class RowWalk {
     const cell = (column: Column): string => cellAt(cells, h[column]);
 
     const ticket = cell("ticket").trim();
-    if (!DIGITS_ONLY.test(ticket)) return;
+    if (!DIGITS_ONLY.test(ticket)) {
+      if (ticket === "") this.noteTotals(cells, h, mode);
+      // A summary under the last table may follow without a short row to close it.
+      if (this.printedNet === null) this.printedNet = summaryNet(cells);
+      return;
+    }
 
     const sideWord = normalizeHeader(cell("side"));
     const side: "buy" | "sell" | "" = BUY_WORDS.has(sideWord) ? "buy" : SELL_WORDS.has(sideWord) ? "sell" : "";
@@ -220,6 +290,14 @@ export class RowWalk {
       return;
     }
 
+    const net = roundHalfAway(profit + commission + swap + fee, 8);
+    this.sectionAll += net;
+    if (!cash) {
+      this.sectionTrading += net;
+      this.tradingNet += net;
+    }
+    if (mode === "deals") this.noteBalance(cells, h);
+
     const { accountId, fileName, importedAt } = this.context;
     this.trades.push({
       id: `${accountId}:${mode === "deals" ? "deal" : "position"}:${ticket}`,
@@ -237,7 +315,7 @@ export class RowWalk {
       commission,
       swap,
       fee,
-      net: roundHalfAway(profit + commission + swap + fee, 8),
+      net,
       source: fileName,
       importedAt,
       note: "",

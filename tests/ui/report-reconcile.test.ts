@@ -1,0 +1,91 @@
+// Reconciliation of what was read with the totals that MetaTrader prints: every genuine report
+// agrees to the cent, the same report cut at half its length or with one amount changed differs.
+import { existsSync, readFileSync } from "node:fs";
+import { resolve } from "node:path";
+import { describe, expect, test } from "vitest";
+import { CSV_TEMPLATE_TEXT, MSG_NO_OPERATION, decodeReportBytes, parseReport, reconciliationText } from "../../ui/import/report";
+import { summaryNet } from "../../ui/import/reconcile";
+
+const DIR = process.env.QEL_MT_REPORTS ?? resolve(import.meta.dirname, "../../../shared/fixtures/mt-reports");
+
+// The report's own net, and what its first half gives: the net of the trades it still holds, or
+// null when the half holds no deals table (MT5 reports that write positions and orders first).
+const CASES = [
+  ["alecortees22__LAB_2_ACS__Statement.htm", -266.19, -224.11],
+  ["DYK42__Project_GB__DetailedStatement.htm", -1782.78, -1684.6],
+  ["learncoding3027__note__DetailedStatement.htm", 1606.59, 968.36],
+  ["mihawk2016__RMQAnalystic__MT4Trade_01.htm", 2138.16, 748.26],
+  ["mihawk2016__RShiny4MQTools__MT4Trade_02.htm", 211729.16, 83883.09],
+  ["tianyeshiye__FX__DetailedStatement.htm", -348604, -280447],
+  ["vinaysuneja91__FINVASIA_CURR_1__Statement.htm", 99.31, 40.13],
+  ["mihawk2016__RMQAnalystic__MT5Trade5.html", 1333.77, 1325.89],
+  ["benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html", -1324, null],
+  ["PopovMP__mt-report-parser__ReportHistory-5014131788.html", -3.3, null],
+] as const;
+
+const read = (file: string) => decodeReportBytes(readFileSync(resolve(DIR, file)));
+
+describe.skipIf(!existsSync(DIR))("genuine reports reconciled", () => {
+  test.each(CASES)("%s", (file, net, half) => {
+    const text = read(file);
+    expect(parseReport(text, "acc", file).reconciliation).toEqual({ outcome: "agree", printed: net, read: net });
+    const cut = text.slice(0, Math.floor(text.length / 2));
+    if (half === null) {
+      expect(() => parseReport(cut, "acc", file)).toThrow(MSG_NO_OPERATION);
+    } else {
+      expect(parseReport(cut, "acc", file).reconciliation).toEqual({ outcome: "differ", printed: null, read: half });
+    }
+  });
+
+  test("one changed profit differs from the printed net; a changed running balance too", () => {
+    const file = "mihawk2016__RMQAnalystic__MT5Trade5.html";
+    const text = read(file);
+    const profit = text.replace(">644.49<", ">654.49<");
+    expect(profit).not.toBe(text);
+    expect(parseReport(profit, "acc", file).reconciliation).toEqual({ outcome: "differ", printed: 1333.77, read: 1343.77 });
+    // The totals agree, the balance after the last deal does not.
+    const last = "<td nowrap>11 333.77</td><td nowrap></td></tr>";
+    const at = text.lastIndexOf(last);
+    const balance = text.slice(0, at) + last.replace("333", "334") + text.slice(at + last.length);
+    expect(parseReport(balance, "acc", file).reconciliation).toMatchObject({ outcome: "differ", printed: 11334.77, read: 11333.77 });
+  });
+});
+
+describe("printed nets", () => {
+  test.each([
+    [["Closed Trade P/L:", "-266.19", "Floating P/L:", "0.00", "Margin:", "0.00"], -266.19],
+    [["Closed P/L:", "", "", "1 606.59"], 1606.59],
+    [["Total Net Profit:", "-1 324.00", "Gross Profit:", "0.00", "Gross Loss:", "-1 324.00"], -1324],
+    // Any language: three label and amount pairs, the first the sum of the gross profit and loss.
+    [["Общ нетен печалба:", "-3.30", "Брутна печалба:", "4.50", "Брутна загуба:", "-7.80"], -3.3],
+    [["Beneficio neto:", "1 782.78", "", "Beneficio bruto:", "3 302.53", "Pérdida bruta:", "1 519.75"], 1782.78],
+    [["Balance:", "98 676.00", "", "Free Margin:", "98 676.00"], null],
+    [["Profit Factor:", "0.65", "Expected Payoff:", "-0.85", "Other:", "1.50"], null],
+    [["Credit Facility:", "0.00", "Margin:", "0.00", "Free:", "0.00"], null],
+    [["2026.01.05", "10", "EURUSD", "buy"], null],
+  ])("%j", (cells, net) => {
+    expect(summaryNet(cells)).toBe(net);
+  });
+});
+
+describe("the review's sentences", () => {
+  const money = (value: number) => `${value.toFixed(2).replace(".", ",")} €`;
+  test.each([
+    [{ outcome: "agree", printed: -266.19, read: -266.19 }, "Rapprochement : le total du rapport (-266,19 €) est retrouvé au centime."],
+    [
+      { outcome: "differ", printed: 1333.77, read: 1343.77 },
+      "Le rapport annonce 1333,77 €, l'import lit 1343,77 € (écart 10,00 €). Le fichier est peut-être tronqué ou modifié.",
+    ],
+    [
+      { outcome: "differ", printed: null, read: -224.11 },
+      "Le rapport annonce —, l'import lit -224,11 € (écart —). Le fichier est peut-être tronqué ou modifié.",
+    ],
+    [{ outcome: "none", printed: null, read: null }, "Aucun total imprimé à rapprocher."],
+  ] as const)("%j", (result, text) => {
+    expect(reconciliationText(result, money)).toBe(text);
+  });
+
+  test("a CSV prints no total", () => {
+    expect(parseReport(CSV_TEMPLATE_TEXT, "acc", "modele.csv").reconciliation).toEqual({ outcome: "none", printed: null, read: null });
+  });
+});

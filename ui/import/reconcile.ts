@@ -1,0 +1,101 @@
+// Reconciliation with the totals that MetaTrader prints itself: the summary's net ("Closed Trade
+// P/L", "Total Net Profit" or its translation), the totals row under a table of closed positions or
+// deals, and the running balance of the deals. What was read must give each of them to the cent.
+import { parseAmount } from "./amount";
+import { normalizeHeader } from "./columns";
+
+export type ReconciliationOutcome = "agree" | "differ" | "none";
+
+/** The outcome kept with the import: the printed figure and what the import read for it. */
+export interface Reconciliation {
+  outcome: ReconciliationOutcome;
+  /** The report's own figure; null when the report prints none (or was cut before it). */
+  printed: number | null;
+  /** What the import read for that figure; null when nothing was compared. */
+  read: number | null;
+}
+
+/** One printed figure and the figure that the rows read give for it. */
+export interface PrintedCheck {
+  /** The summary's net, a table's totals row, or a deals table's running balance. */
+  kind: "net" | "totals" | "balance";
+  printed: number;
+  /** Accepted readings: a deals totals row counts the balance deals in some terminal builds only. */
+  read: readonly number[];
+}
+
+const NET_LABELS = new Set([
+  "closedtradepl", // MT4 summary
+  "closedpl", // MT4, under the closed transactions
+  "totalnetprofit", // MT5 results, MT4 details
+  "profitnettotal",
+  "beneficenettotal",
+  "resultatnettotal",
+]);
+
+/** Two amounts are equal to the cent. */
+export function sameCents(a: number, b: number): boolean {
+  return Math.abs(a - b) < 0.005;
+}
+
+function isLabel(cell: string): boolean {
+  return cell.endsWith(":") && parseAmount(cell.slice(0, -1)) === null;
+}
+
+/**
+ * The net that a summary row prints, or null: a row whose label names the net, or (in any
+ * language) a row of three label and amount pairs where the first is the sum of the other two,
+ * as "Total Net Profit, Gross Profit, Gross Loss" is (the loss negative in MT5, positive in MT4).
+ */
+export function summaryNet(cells: readonly string[]): number | null {
+  const filled: string[] = [];
+  for (const cell of cells) {
+    const text = cell.trim();
+    if (text !== "") filled.push(text);
+    if (filled.length > 6) return null;
+  }
+  const first = filled[0];
+  if (first === undefined || !isLabel(first)) return null;
+  if (filled.length >= 2 && NET_LABELS.has(normalizeHeader(first))) {
+    const value = parseAmount(filled[1]);
+    if (value !== null) return value;
+  }
+  if (filled.length !== 6 || !isLabel(filled[2] ?? "") || !isLabel(filled[4] ?? "")) return null;
+  const [net, gross, loss] = [filled[1], filled[3], filled[5]].map((cell) => parseAmount(cell));
+  if (net == null || gross == null || loss == null || gross < 0 || (gross === 0 && loss === 0)) return null;
+  if (loss <= 0 && sameCents(net, gross + loss)) return net;
+  if (loss >= 0 && sameCents(net, gross - loss)) return net;
+  return null;
+}
+
+/**
+ * The outcome of the checks, given in the order net, totals, balance: the first that differs;
+ * else agreement on the summary's net or a totals row (the balance alone proves no total); else
+ * none. An HTML report cut before its totals (a page that never ends) differs from the nothing
+ * it announces: `tradingNet` is what was read.
+ */
+export function reconcile(checks: readonly PrintedCheck[], truncated: boolean, tradingNet: number): Reconciliation {
+  for (const check of checks) {
+    if (!check.read.some((value) => sameCents(value, check.printed))) {
+      return { outcome: "differ", printed: check.printed, read: check.read[0] ?? null };
+    }
+  }
+  const total = checks.find((check) => check.kind === "net") ?? checks.find((check) => check.kind === "totals");
+  if (total !== undefined) {
+    const read = total.read.find((value) => sameCents(value, total.printed)) ?? null;
+    return { outcome: "agree", printed: total.printed, read };
+  }
+  if (truncated) return { outcome: "differ", printed: null, read: tradingNet };
+  return { outcome: "none", printed: null, read: null };
+}
+
+/** The review's sentence for an outcome; `money` writes an amount as the application shows money. */
+export function reconciliationText(result: Reconciliation, money: (value: number) => string): string {
+  const shown = (value: number | null) => (value === null ? "—" : money(value));
+  if (result.outcome === "agree") return `Rapprochement : le total du rapport (${shown(result.printed)}) est retrouvé au centime.`;
+  if (result.outcome === "differ") {
+    const gap = result.printed === null || result.read === null ? null : result.read - result.printed;
+    return `Le rapport annonce ${shown(result.printed)}, l'import lit ${shown(result.read)} (écart ${shown(gap)}). Le fichier est peut-être tronqué ou modifié.`;
+  }
+  return "Aucun total imprimé à rapprocher.";
+}
