@@ -2,6 +2,7 @@
 // actions and catalogue symbols, the arrows move the selection and Enter runs it.
 import { escapeHtml, showToast } from "../shell/helpers";
 import { symbolCatalogue } from "./catalogue";
+import { paletteShortcut } from "./topbar";
 
 export const SELECT_SYMBOL_EVENT = "qel:select-symbol";
 export const MAX_ITEMS = 30;
@@ -67,7 +68,7 @@ export function paletteSource(routes: readonly PaletteRoute[], onNavigate: (id: 
       label: "Afficher les raccourcis clavier",
       hint: "?",
       group: "Aide",
-      run: () => showToast("Raccourcis : ⌘K palette · clic symbole = sélection", "info"),
+      run: () => showToast(`Raccourcis : ${paletteShortcut()} palette · clic symbole = sélection`, "info"),
     },
   );
   return items;

@@ -10,7 +10,7 @@ export interface TopBarRoute {
 
 export interface TopBar {
   el: HTMLElement;
-  /** Marks the pill of the current fragment (and scrolls it into view once the bar is shown). */
+  /** Fits the pills to the bar's width (the rest go into the "Plus" menu) and marks the current one. */
   refresh(): void;
   destroy(): void;
 }
@@ -33,46 +33,92 @@ function currentFragment(): string {
   return id === "" ? "overview" : id;
 }
 
+/** The palette's shortcut as this system writes it: "⌘K" on a Mac, "Ctrl K" elsewhere. */
+export function paletteShortcut(platform: string = navigator.platform): string {
+  return /^Mac|^iP(hone|ad|od)/.test(platform) ? "⌘K" : "Ctrl K";
+}
+
 export function terminalTopBar(routes: readonly TopBarRoute[], onOpenPalette: () => void): TopBar {
   const el = document.createElement("header");
   el.className = "v3-topbar";
+  const link = (r: TopBarRoute, cls: string, extra = "") =>
+    `<a class="${cls}" href="#${escapeHtml(r.id)}" data-route="${escapeHtml(r.id)}"${extra}>${escapeHtml(r.label)}</a>`;
+  // Pills that do not fit the bar are hidden and listed in the "Plus" menu instead: the bar
+  // never scrolls, so no scroll bar is ever drawn over the pills.
   el.innerHTML =
     `<div class="brand-mini"><span class="mark" aria-hidden="true">Q</span>QEL<span class="light"> VAZA</span></div>` +
     `<nav class="v3-nav" aria-label="Navigation">` +
-    routes
-      .map((r) => `<a class="v3-pill" href="#${escapeHtml(r.id)}" data-route="${escapeHtml(r.id)}">${escapeHtml(r.label)}</a>`)
-      .join("") +
+    routes.map((r) => link(r, "v3-pill")).join("") +
     `</nav>` +
+    `<div class="v3-more" hidden><button type="button" class="v3-more-button" aria-haspopup="true" aria-expanded="false">Plus</button>` +
+    `<div class="v3-more-menu" hidden>${routes.map((r) => link(r, "v3-more-item", " hidden")).join("")}</div></div>` +
     `<div class="v3-right"><span class="v3-hub"><span class="dot" aria-hidden="true"></span>Hub · sondé toutes les 30 s</span>` +
-    `<button type="button" class="v3-cmd">⌘K <kbd>rechercher</kbd></button>` +
+    `<button type="button" class="v3-cmd">${escapeHtml(paletteShortcut())} <kbd>rechercher</kbd></button>` +
     `<span class="v3-clock"><span class="clk"></span><span class="tz">${escapeHtml(zoneLabel())}</span></span></div>`;
 
+  const nav = el.querySelector(".v3-nav") as HTMLElement;
+  const pills = [...nav.querySelectorAll<HTMLElement>(".v3-pill")];
+  const more = el.querySelector(".v3-more") as HTMLElement;
+  const moreButton = more.querySelector(".v3-more-button") as HTMLButtonElement;
+  const menu = more.querySelector(".v3-more-menu") as HTMLElement;
+  const items = [...menu.querySelectorAll<HTMLElement>(".v3-more-item")];
+  // Each pill with its entry in the menu (both lists follow the route table).
+  const pairs = pills.map((pill, i) => ({ pill, item: items[i] as HTMLElement }));
   const clock = el.querySelector(".clk") as HTMLElement;
   const tick = () => {
     clock.textContent = clockText(new Date());
   };
   const markActive = () => {
     const id = currentFragment();
-    for (const pill of el.querySelectorAll<HTMLElement>(".v3-pill")) {
+    let hiddenActive = false;
+    for (const { pill, item } of pairs) {
       const active = pill.dataset.route === id;
       pill.classList.toggle("active", active);
-      if (active && nav.scrollWidth > nav.clientWidth) {
-        nav.scrollLeft = pill.offsetLeft - nav.offsetLeft - (nav.clientWidth - pill.offsetWidth) / 2;
+      item.classList.toggle("active", active);
+      if (active && pill.hidden) hiddenActive = true;
+    }
+    moreButton.classList.toggle("active", hiddenActive);
+  };
+  const setMenuOpen = (open: boolean) => {
+    menu.hidden = !open;
+    moreButton.setAttribute("aria-expanded", String(open));
+  };
+  // Shows as many pills as fit, in table order; the rest go into the menu.
+  const fit = () => {
+    for (const pill of pills) pill.hidden = false;
+    more.hidden = true;
+    if (nav.scrollWidth > nav.clientWidth) {
+      more.hidden = false;
+      for (const pill of pills.slice(1).reverse()) {
+        if (nav.scrollWidth <= nav.clientWidth) break;
+        pill.hidden = true;
       }
     }
+    for (const { pill, item } of pairs) item.hidden = !pill.hidden;
+    if (more.hidden) setMenuOpen(false);
+    markActive();
   };
   el.querySelector(".v3-cmd")?.addEventListener("click", onOpenPalette);
-  // On narrow windows the pills scroll sideways; a vertical wheel turn scrolls them too.
-  const nav = el.querySelector(".v3-nav") as HTMLElement;
-  nav.addEventListener(
-    "wheel",
-    (event) => {
-      if (nav.scrollWidth <= nav.clientWidth || event.deltaX !== 0) return;
-      event.preventDefault();
-      nav.scrollLeft += event.deltaY;
-    },
-    { passive: false },
-  );
+  moreButton.addEventListener("click", () => setMenuOpen(menu.hidden));
+  menu.addEventListener("click", (event) => {
+    if ((event.target as Element).closest(".v3-more-item")) setMenuOpen(false);
+  });
+  const onDocumentClick = (event: MouseEvent) => {
+    if (!menu.hidden && !more.contains(event.target as Node)) setMenuOpen(false);
+  };
+  const onKey = (event: KeyboardEvent) => {
+    if (event.key === "Escape" && !menu.hidden) {
+      setMenuOpen(false);
+      moreButton.focus();
+    }
+  };
+  document.addEventListener("click", onDocumentClick);
+  document.addEventListener("keydown", onKey);
+  const resizes = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(fit);
+  resizes?.observe(el);
+  void document.fonts?.ready.then(() => {
+    if (el.isConnected) fit();
+  });
   window.addEventListener("hashchange", markActive);
   markActive();
   tick();
@@ -80,10 +126,13 @@ export function terminalTopBar(routes: readonly TopBarRoute[], onOpenPalette: ()
 
   return {
     el,
-    refresh: markActive,
+    refresh: fit,
     destroy() {
       clearInterval(timer);
+      resizes?.disconnect();
       window.removeEventListener("hashchange", markActive);
+      document.removeEventListener("click", onDocumentClick);
+      document.removeEventListener("keydown", onKey);
       el.remove();
     },
   };
