@@ -1,12 +1,14 @@
 // @vitest-environment happy-dom
 import "fake-indexeddb/auto";
-import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { curveGeometry } from "../../ui/analytics/curve";
-import { periodStats } from "../../ui/analytics/period-stats";
+import { beforeEach, describe, expect, test } from "vitest";
+import { columnPoints, curveGeometry, realisedPoints } from "../../ui/analytics/curve";
+import { analyticsState, currentScope, periodStats, scopeTimeline } from "../../ui/analytics/period-stats";
 import { computeStats } from "../../ui/journal/stats";
-import { LARGE_CURVE_POINTS, renderAnalytics } from "../../ui/analytics/view";
+import { BREAKDOWN_LABELS, renderAnalytics, resultsChoices } from "../../ui/analytics/view";
+import { figuresCsvText } from "../../ui/analytics/export";
+import { periodFigures } from "../../ui/journal/figures";
 import { accountPeriodTrades, viewState } from "../../ui/trades/period";
-import { formatNumber } from "../../ui/shell/helpers";
+import { formatMoney, formatNumber } from "../../ui/shell/helpers";
 import { type Trade, commitWorkspace, currentWorkspace, markStorageReady } from "../../ui/store/workspace";
 import { makeTrade } from "./fixtures/trades";
 
@@ -32,6 +34,31 @@ describe("curve geometry", () => {
     ["a fall only: 0 is the high", [-4, -2, -8, -6], "40,40 255,125 470,82.5 685,210 900,167.5"],
   ])("%s", (_name, values, points) => {
     expect(curveGeometry(values).points).toBe(points);
+  });
+
+  test("reduced per pixel column: each column keeps its first, lowest, highest and last point", () => {
+    let seed = 7;
+    const next = () => ((seed = (seed * 16807) % 2147483647) / 2147483647) - 0.5;
+    for (const [n, columns] of [[5000, 300], [1000, 47], [30, 940], [100_003, 1880]] as const) {
+      const values = new Float64Array(n);
+      for (let i = 1; i < n; i++) values[i] = (values[i - 1] as number) + next();
+      const kept = columnPoints(n, (i) => values[i] as number, columns);
+      const column = (i: number) => Math.floor((40 + (i / (n - 1)) * 860) * (columns / 940));
+      if (n <= 4 * Math.ceil((860 * columns) / 940) + 4) {
+        expect(kept).toBeNull();
+        continue;
+      }
+      const groups = new Map<number, number[]>();
+      for (let i = 0; i < n; i++) groups.set(column(i), [...(groups.get(column(i)) ?? []), i]);
+      const expected: number[] = [];
+      for (const members of groups.values()) {
+        const ys = members.map((i) => values[i] as number);
+        const low = members[ys.indexOf(Math.min(...ys))] as number;
+        const high = members[ys.indexOf(Math.max(...ys))] as number;
+        for (const i of [...new Set([members[0] as number, low, high, members[members.length - 1] as number])].sort((a, b) => a - b)) expected.push(i);
+      }
+      expect([...(kept ?? [])]).toEqual(expected);
+    }
   });
 });
 
@@ -134,30 +161,26 @@ describe("results view", () => {
 
 describe("a long curve", () => {
   beforeEach(() => Object.assign(viewState, { periodFrom: "", periodTo: "" }));
-  afterEach(() => vi.useRealTimers());
 
-  test("its point lists follow the rest of the view, exact; a drawing replaced first is left alone", () => {
-    vi.useFakeTimers();
-    const trades = Array.from({ length: LARGE_CURVE_POINTS + 1 }, (_, i) =>
-      makeTrade({ ticket: String(i), net: (i % 7) - 3, closedAt: `2026-01-0${1 + Math.floor(i / 5000)}T10:00:00` }),
+  test("is drawn with the rest of the view, reduced per pixel column, its figures exact", () => {
+    const trades = Array.from({ length: 20_001 }, (_, i) =>
+      makeTrade({ ticket: String(i), net: (i % 7) - 3 + (i === 12_345 ? 500 : 0), closedAt: `2026-01-0${1 + Math.floor(i / 5000)}T10:00:00` }),
     );
     const body = show(trades);
-    const first = body.querySelector("svg.equity-chart") as Element;
-    expect(body.querySelectorAll(".metric strong")[1]?.textContent).toBe(formatNumber(LARGE_CURVE_POINTS + 1, 0));
-    expect(first.querySelector("polyline")?.hasAttribute("points")).toBe(false);
-
-    // Another period before the lists are written: only the new drawing gets them.
-    const from = document.getElementById("date-from") as HTMLInputElement;
-    from.value = "2026-01-03";
-    from.dispatchEvent(new Event("change"));
-    const second = body.querySelector("svg.equity-chart") as Element;
-    expect(second).not.toBe(first);
-    vi.runAllTimers();
-    expect(first.querySelector("polyline")?.hasAttribute("points")).toBe(false);
-    const values = computeStats(trades.filter((t) => t.closedAt >= "2026-01-03")).curveValues;
-    const expected = curveGeometry(values).points;
-    expect(second.querySelector("polyline")?.getAttribute("points")).toBe(expected);
-    expect(second.querySelector("polygon")?.getAttribute("points")).toBe(`40,225 ${expected} 900,225`);
+    const svg = body.querySelector("svg.equity-chart") as Element;
+    const values = computeStats(trades).curveValues;
+    const { low, high, points: full } = curveGeometry(values);
+    const drawn = svg.querySelector("polyline")?.getAttribute("points") ?? "";
+    // The page has no layout here: the drawing counts 1880 columns.
+    expect(drawn).toBe(realisedPoints(values, low, high, 1880));
+    const kept = drawn.split(" ");
+    expect(kept.length).toBeLessThan(4 * 1880 + 8);
+    const all = new Set(full.split(" "));
+    expect(kept.every((p) => all.has(p))).toBe(true);
+    expect(svg.querySelector("polygon")?.getAttribute("points")).toBe(`40,225 ${drawn} 900,225`);
+    // The spike and the bounds stay exact.
+    expect(svg.querySelectorAll("text")[2]?.textContent).toBe(`Max. ${formatMoney(high, "EUR")} · Min. ${formatMoney(low, "EUR")}`);
+    expect(body.querySelectorAll(".metric strong")[0]?.textContent).toBe(formatMoney(computeStats(trades).net, "EUR"));
   });
 });
 
@@ -201,5 +224,127 @@ describe("statistics of a period", () => {
     expect(periodStats().net).toBe(5);
     await commitWorkspace({ ...currentWorkspace, trades: [...currentWorkspace.trades, makeTrade({ ticket: "2", net: 7 })] });
     expect(periodStats().net).toBe(12);
+  });
+});
+
+describe("results figures beyond the base statistics", () => {
+  const account = (id: string, currency: "EUR" | "USD", name = id) => ({ id, name, broker: "", currency, type: "real" as const, initialBalance: null });
+  function showAccounts(trades: Trade[], accounts = [account("acc", "EUR")]): HTMLElement {
+    document.body.innerHTML = '<div id="page-actions"></div><div id="page-body"></div><div id="toasts"></div>';
+    markStorageReady({ version: 1, accounts, trades, imports: [], selectedAccount: accounts[0]?.id ?? "", checklist: {} });
+    renderAnalytics();
+    return document.getElementById("page-body") as HTMLElement;
+  }
+  const column = (body: HTMLElement, n: number) =>
+    [...body.querySelectorAll(`#breakdown-panel tbody td:nth-child(${n})`)].map((e) => e.textContent);
+  beforeEach(() => {
+    Object.assign(viewState, { periodFrom: "", periodTo: "" });
+    Object.assign(analyticsState, { allOf: "" });
+    Object.assign(resultsChoices, { breakdown: "symbol", sort: "", descending: true, curve: "realised", month: "" });
+  });
+
+  const trades = [
+    makeTrade({ ticket: "0", kind: "cash", net: 1000, closedAt: "2026-01-05T08:00:00" }),
+    makeTrade({ ticket: "1", net: 100, side: "buy", closedAt: "2026-01-05T10:00:00" }),
+    makeTrade({ ticket: "2", net: -50, side: "sell", closedAt: "2026-01-06T15:00:00", symbol: "GBPUSD" }),
+    makeTrade({ ticket: "3", net: -20, side: "sell", closedAt: "2026-01-07T15:00:00" }),
+  ];
+
+  test("breakdown choice and sortable columns", () => {
+    const body = showAccounts(trades);
+    const choice = body.querySelector("#breakdown-choice") as HTMLSelectElement;
+    expect([...choice.options].map((o) => o.textContent)).toEqual([
+      "Instrument",
+      "Sens (achat / vente)",
+      "Jour de clôture",
+      "Heure de clôture",
+      "Stratégie",
+      "État d’esprit",
+      "Durée de détention",
+    ]);
+    choice.value = "side";
+    choice.dispatchEvent(new Event("change"));
+    expect(column(body, 1)).toEqual(["Achat", "Vente"]);
+    expect(column(body, 3)).toEqual([formatMoney(100, "EUR"), formatMoney(-70, "EUR")]);
+    (body.querySelector('button[data-sort="net"]') as HTMLButtonElement).click();
+    (body.querySelector('button[data-sort="net"]') as HTMLButtonElement).click();
+    expect(column(body, 1)).toEqual(["Vente", "Achat"]);
+    expect(body.querySelector('#breakdown-panel th[aria-sort="ascending"]')?.textContent).toContain("Net");
+    const again = body.querySelector("#breakdown-choice") as HTMLSelectElement;
+    again.value = "hour";
+    again.dispatchEvent(new Event("change"));
+    expect(body.querySelector("#breakdown-panel p")?.textContent).toContain("horloge du rapport");
+    // The choice and the sort survive a full redraw.
+    renderAnalytics();
+    expect(column(body, 1)).toEqual(["15 h", "10 h"]);
+  });
+
+  test("Tous les comptes gathers the accounts of one currency, never across currencies", () => {
+    const body = showAccounts(
+      [
+        ...trades,
+        makeTrade({ ticket: "9", accountId: "b", net: 7, closedAt: "2026-01-08T10:00:00" }),
+        makeTrade({ ticket: "8", accountId: "usd", net: 1000, closedAt: "2026-01-08T10:00:00" }),
+      ],
+      [account("acc", "EUR"), account("usd", "USD"), account("b", "EUR")],
+    );
+    const select = body.querySelector("#account-switch") as HTMLSelectElement;
+    expect([...select.options].map((o) => o.value)).toEqual(["acc", "usd", "b", "all:EUR"]);
+    select.value = "all:EUR";
+    select.dispatchEvent(new Event("change"));
+    expect(body.querySelector(".metric strong")?.textContent).toBe(formatMoney(37, "EUR"));
+    expect(body.querySelector(".scope-line")?.textContent).toContain("Tous les comptes en EUR (2)");
+    expect((body.querySelector("#account-switch") as HTMLSelectElement).value).toBe("all:EUR");
+  });
+
+  test("balance curve: offered once the opening deposit is known, cash movements marked", () => {
+    let body = showAccounts(trades.slice(1));
+    expect((body.querySelector("#curve-balance") as HTMLButtonElement).disabled).toBe(true);
+    body = showAccounts(trades);
+    (body.querySelector("#curve-balance") as HTMLButtonElement).click();
+    expect(body.querySelector(".curve-panel h2")?.textContent).toBe("Courbe du solde");
+    // Balance 1000 before the first operation, then 1100, 1050, 1030.
+    expect(body.querySelector("svg.equity-chart polyline")?.getAttribute("points")).toBe("40,210 326.66666666666663,40 613.3333333333333,125 900,159");
+    expect(body.querySelectorAll("svg.equity-chart .cash-mark.in")).toHaveLength(1);
+    expect(body.textContent).toContain(`${formatNumber((70 / 1100) * 100, 2)} %`);
+  });
+
+  test("calendar: a month's days; a click shows that day in the journal", () => {
+    const body = showAccounts(trades);
+    const days = [...body.querySelectorAll<HTMLButtonElement>(".calendar-day[data-day]")];
+    expect(days.map((d) => [d.dataset.day, d.className])).toEqual([
+      ["2026-01-05", "calendar-day up"],
+      ["2026-01-06", "calendar-day down"],
+      ["2026-01-07", "calendar-day down"],
+    ]);
+    (body.querySelector("#month-next") as HTMLButtonElement).click();
+    expect(body.querySelectorAll(".calendar-day[data-day]")).toHaveLength(0);
+    expect((body.querySelector("#calendar-month") as HTMLInputElement).value).toBe("2026-02");
+    (body.querySelector("#month-previous") as HTMLButtonElement).click();
+    (body.querySelector('.calendar-day[data-day="2026-01-06"]') as HTMLButtonElement).click();
+    expect([viewState.periodFrom, viewState.periodTo]).toEqual(["2026-01-06", "2026-01-06"]);
+    expect(window.location.hash).toBe("#journal");
+  });
+
+  test("CSV export: a summary and one table per breakdown", () => {
+    showAccounts(trades);
+    const timeline = scopeTimeline();
+    const text = figuresCsvText(periodFigures(timeline, 0, timeline.base.length, "", ""), currentScope(), BREAKDOWN_LABELS);
+    expect(text.startsWith("\ufeff")).toBe(true);
+    const tables = text.slice(1).split("\r\n\r\n");
+    expect(tables.map((t) => t.split("\r\n")[0]?.split(";")[0])).toEqual([
+      '"Résumé"',
+      '"Par instrument"',
+      '"Par sens (achat / vente)"',
+      '"Par jour de clôture"',
+      '"Par heure de clôture"',
+      '"Par stratégie"',
+      '"Par état d’esprit"',
+      '"Par durée de détention"',
+      '"Multiple de R (à partir de)"',
+      '"Jour"',
+    ]);
+    expect(tables[2]?.split("\r\n").slice(1)).toEqual(['"Achat";"1";"100";"100";"Sans perte"', `"Vente";"2";"'-70";"0";"0"`]);
+    expect(tables[0]).toContain('"Résultat net";"30"');
   });
 });

@@ -39,3 +39,65 @@ export function curveGeometry(curve: ArrayLike<number>): CurveGeometry {
   const { low, high } = curveBounds(curve);
   return { points: curvePoints(curve, low, high), low, high };
 }
+
+/**
+ * Positions of the points to draw for a series of n values whose point i lies at
+ * x = 40 + i ÷ (n − 1) × 860 view-box units, on a drawing `columns` pixel columns wide over its
+ * 940 units: of the points that fall in one column, the first, the lowest, the highest and the
+ * last, in series order. A polyline through them lights the same pixels as one through every
+ * point: inside a column it spans the same heights, and it enters and leaves the column at the
+ * same points. Null when every point is kept.
+ */
+export function columnPoints(n: number, valueAt: (i: number) => number, columns: number): Uint32Array | null {
+  const last = Math.max(n - 1, 1);
+  const perUnit = columns / 940;
+  // At most four points per column: nothing to gain below that.
+  if (n <= 4 * Math.ceil(860 * perUnit) + 4) return null;
+  const kept = new Uint32Array(n);
+  let count = 0;
+  let i = 0;
+  while (i < n) {
+    const column = Math.floor((40 + (i / last) * 860) * perUnit);
+    let low = i;
+    let high = i;
+    let end = i + 1;
+    for (; end < n && Math.floor((40 + (end / last) * 860) * perUnit) === column; end++) {
+      const v = valueAt(end);
+      if (v < valueAt(low)) low = end;
+      if (v > valueAt(high)) high = end;
+    }
+    const first = i;
+    const final = end - 1;
+    const ordered = [first, low, high, final].sort((a, b) => a - b);
+    for (let k = 0; k < 4; k++) {
+      const p = ordered[k] as number;
+      if (count === 0 || kept[count - 1] !== p) kept[count++] = p;
+    }
+    i = end;
+  }
+  return kept.subarray(0, count);
+}
+
+/**
+ * The point list of a series whose first value is drawn at x 40 and last at x 900, between the
+ * given bounds, reduced per pixel column (columnPoints) when `columns` is given.
+ */
+export function seriesPoints(n: number, valueAt: (i: number) => number, low: number, high: number, columns?: number): string {
+  const range = high - low === 0 ? 1 : high - low;
+  const last = Math.max(n - 1, 1);
+  const kept = columns === undefined ? null : columnPoints(n, valueAt, columns);
+  const m = kept === null ? n : kept.length;
+  const parts: string[] = new Array(m);
+  for (let k = 0; k < m; k++) {
+    const i = kept === null ? k : (kept[k] as number);
+    const x = 40 + (i / last) * 860;
+    const y = 210 - ((valueAt(i) - low) / range) * 170;
+    parts[k] = `${x},${y}`;
+  }
+  return parts.join(" ");
+}
+
+/** The realised curve (0, then each cumulative value) as seriesPoints. */
+export function realisedPoints(curve: ArrayLike<number>, low: number, high: number, columns?: number): string {
+  return seriesPoints(curve.length + 1, (i) => (i === 0 ? 0 : (curve[i - 1] as number)), low, high, columns);
+}

@@ -1,32 +1,84 @@
-// "Mes résultats": the realised result of the selected account over the chosen period, computed
-// from the imported operations at each drawing; nothing here is stored.
+// "Mes résultats": the realised result of the selected account (or of every account of one
+// currency) over the chosen period, computed from the imported operations at each drawing;
+// nothing here is stored.
+import "./analytics.css";
 import {
+  buttonHtml,
+  downloadFile,
   emptyStateHtml,
   escapeHtml,
-  formatAccountMoney,
+  formatMoney,
   formatNumber,
   linkButtonHtml,
   metricHtml,
+  setPageActions,
 } from "../shell/helpers";
-import { accountCurrency, currentWorkspace } from "../store/workspace";
-import { bindPeriodToolbar, noAccountStateHtml, periodToolbarHtml } from "../trades/period";
+import { currentWorkspace } from "../store/workspace";
+import { bindPeriodToolbar, noAccountStateHtml, periodToolbarHtml, viewState } from "../trades/period";
 import type { TradeStats } from "../journal/stats";
-import { viewState } from "../trades/period";
-import { curveBounds, curvePoints } from "./curve";
-import { periodStats } from "./period-stats";
+import { type BreakdownId, type Bucket, type PeriodFigures, R_BIN_COUNT, R_BIN_LOW, monthDays } from "../journal/figures";
+import { curveBounds, realisedPoints, seriesPoints } from "./curve";
+import { type Scope, analyticsState, currentFigures, currentScope, scopeTimeline, sharedCurrencies } from "./period-stats";
+import { FIGURES_CSV_NAME, FIGURES_CSV_TYPE, figuresCsvText } from "./export";
 
 export const DAY_GRID_CAP = 62;
 
-function profitFactorText(value: number | null): string {
+export const BREAKDOWN_LABELS: Record<BreakdownId, string> = {
+  symbol: "Instrument",
+  side: "Sens (achat / vente)",
+  weekday: "Jour de clôture",
+  hour: "Heure de clôture",
+  strategy: "Stratégie",
+  mood: "État d’esprit",
+  holding: "Durée de détention",
+  tag: "Étiquette",
+};
+
+export type SortColumn = "" | "key" | "count" | "net" | "winRate" | "profitFactor";
+
+/** Choices of the results view that are not figures, kept for the life of the page. */
+export const resultsChoices = {
+  breakdown: "symbol" as BreakdownId,
+  sort: "" as SortColumn,
+  descending: true,
+  curve: "realised" as "realised" | "balance",
+  /** YYYY-MM of the calendar; empty: the month of the period's latest operation. */
+  month: "",
+};
+
+let currency = "USD";
+const money = (value: unknown) => formatMoney(value, currency);
+
+export function profitFactorText(value: number | null): string {
   if (value === null) return "—";
   if (value === Infinity) return "Sans perte";
   return formatNumber(value, 2);
 }
 
+function percentText(value: number | null, digits = 1): string {
+  return value === null ? "—" : `${formatNumber(value, digits)} %`;
+}
+
+function rText(value: number | null): string {
+  return value === null ? "—" : `${formatNumber(value, 2)} R`;
+}
+
+/** "2 h 05 min", "3 j 4 h", "45 s". */
+export function durationText(seconds: number | null): string {
+  if (seconds === null || !Number.isFinite(seconds)) return "—";
+  const s = Math.round(seconds);
+  if (s < 60) return `${s} s`;
+  const minutes = Math.floor(s / 60);
+  if (minutes < 60) return `${minutes} min`;
+  const hours = Math.floor(minutes / 60);
+  if (hours < 24) return `${hours} h ${String(minutes % 60).padStart(2, "0")} min`;
+  return `${Math.floor(hours / 24)} j ${hours % 24} h`;
+}
+
 function metricsHtml(stats: TradeStats): string {
   return `<div class="metrics">${metricHtml(
     "Résultat net",
-    formatAccountMoney(stats.net),
+    money(stats.net),
     "Profit et coûts des lignes importées",
     stats.net < 0 ? "negative" : "positive",
   )}${metricHtml("Clôtures", formatNumber(stats.count, 0), `${stats.wins} positives · ${stats.losses} négatives · ${stats.breakeven} nulles`)}${metricHtml(
@@ -36,104 +88,132 @@ function metricsHtml(stats: TradeStats): string {
   )}${metricHtml("Profit factor des sorties", profitFactorText(stats.profitFactor), "Gains nets des sorties / pertes nettes")}</div>`;
 }
 
-/**
- * The curve drawing. Its two point lists are left out of the markup and set on the elements
- * afterwards (setCurvePoints): with many operations they are megabytes of text that the HTML
- * parser need not read.
- */
-export function curveSvg(stats: TradeStats, low: number, high: number): string {
+// ---------------------------------------------------------------------------------------------
+// Curve
+
+/** Pixel columns of the drawing: never fewer than the screen gives it, so reducing the curve
+ * to them draws the same pixels. */
+function drawingColumns(): number {
+  const width = document.getElementById("page-body")?.clientWidth ?? 0;
+  const ratio = globalThis.devicePixelRatio || 1;
+  return width > 0 ? Math.ceil(Math.max(width, 940) * ratio) : 1880;
+}
+
+interface CurveDrawing {
+  points: string;
+  low: number;
+  high: number;
+  first: string;
+  last: string;
+  label: string;
+  marks: string;
+}
+
+function realisedDrawing(stats: TradeStats, low: number, high: number, columns: number): CurveDrawing {
   const dates = stats.curveDates;
-  const first = dates[0]?.slice(0, 10) ?? "";
-  const last = dates[dates.length - 1]?.slice(0, 10) ?? "";
+  return {
+    points: realisedPoints(stats.curveValues, low, high, columns),
+    low,
+    high,
+    first: dates[0]?.slice(0, 10) ?? "",
+    last: dates[dates.length - 1]?.slice(0, 10) ?? "",
+    label: `Résultat réalisé cumulé : ${money(stats.net)}`,
+    marks: "",
+  };
+}
+
+function balanceDrawing(figures: PeriodFigures, columns: number): CurveDrawing | null {
+  const values = figures.balance.values;
+  if (values === null) return null;
+  let low = Infinity;
+  let high = -Infinity;
+  for (const v of values) {
+    if (v < low) low = v;
+    if (v > high) high = v;
+  }
+  const range = high - low === 0 ? 1 : high - low;
+  const last = Math.max(values.length - 1, 1);
+  // Cash movements as vertical marks, one per pixel column (amounts of a column added up).
+  const perColumn = new Map<number, { x: number; net: number; count: number; first: string; index: number }>();
+  for (const mark of figures.balance.marks) {
+    const x = 40 + (mark.index / last) * 860;
+    const column = Math.floor((x * columns) / 940);
+    const entry = perColumn.get(column);
+    if (entry) {
+      entry.net += mark.net;
+      entry.count++;
+    } else perColumn.set(column, { x, net: mark.net, count: 1, first: mark.date.slice(0, 10), index: mark.index });
+  }
+  let marks = "";
+  for (const { x, net, count, first, index } of perColumn.values()) {
+    const y = 210 - (((values[Math.min(index, values.length - 1)] as number) - low) / range) * 170;
+    const title = count === 1 ? `Mouvement de fonds ${first} : ${money(net)}` : `${count} mouvements de fonds dès le ${first} : ${money(net)}`;
+    marks +=
+      `<g class="cash-mark ${net < 0 ? "out" : "in"}"><title>${escapeHtml(title)}</title>` +
+      `<line x1="${x}" y1="40" x2="${x}" y2="210"/><circle cx="${x}" cy="${y}" r="4"/></g>`;
+  }
+  const dates = figures.stats.curveDates;
+  return {
+    points: seriesPoints(values.length, (i) => values[i] as number, low, high, columns),
+    low,
+    high,
+    first: dates[0]?.slice(0, 10) ?? "",
+    last: dates[dates.length - 1]?.slice(0, 10) ?? "",
+    label: `Solde du compte : ${money(values[values.length - 1])}`,
+    marks,
+  };
+}
+
+export function curveSvg(drawing: CurveDrawing, standalone = false): string {
   const grid = [40, 125, 210]
     .map((y) => `<line x1="40" y1="${y}" x2="900" y2="${y}" stroke="#27313a" stroke-dasharray="4 6"/>`)
     .join("");
   const label = (x: number, y: number, text: string, end = false) =>
     `<text x="${x}" y="${y}" fill="#909ca7" font-size="11"${end ? ' text-anchor="end"' : ""}>${escapeHtml(text)}</text>`;
+  const head = standalone
+    ? `<svg xmlns="http://www.w3.org/2000/svg" width="940" height="250" viewBox="0 0 940 250" font-family="Inter, sans-serif"><rect width="940" height="250" fill="#141a20"/>`
+    : `<svg class="equity-chart" viewBox="0 0 940 250" role="img" aria-label="${escapeHtml(drawing.label)}">`;
   return (
-    `<svg class="equity-chart" viewBox="0 0 940 250" role="img" aria-label="${escapeHtml(
-      `Résultat réalisé cumulé : ${formatAccountMoney(stats.net)}`,
-    )}">` +
+    head +
     '<defs><linearGradient id="area" x1="0" y1="0" x2="0" y2="1">' +
     '<stop offset="0" stop-color="#d5b36f" stop-opacity="0.2"/><stop offset="1" stop-color="#d5b36f" stop-opacity="0"/>' +
     "</linearGradient></defs>" +
     grid +
-    '<polygon fill="url(#area)"/>' +
-    '<polyline fill="none" stroke="#d5b36f" stroke-width="2.4"/>' +
-    label(40, 245, first) +
-    label(900, 245, last, true) +
-    label(45, 28, `Max. ${formatAccountMoney(high)} · Min. ${formatAccountMoney(low)}`) +
+    `<polygon fill="url(#area)" points="40,225 ${drawing.points} 900,225"/>` +
+    `<polyline fill="none" stroke="#d5b36f" stroke-width="2.4" points="${drawing.points}"/>` +
+    drawing.marks +
+    label(40, 245, drawing.first) +
+    label(900, 245, drawing.last, true) +
+    label(45, 28, `Max. ${money(drawing.high)} · Min. ${money(drawing.low)}`) +
     "</svg>"
   );
 }
 
-/** Curves of more points than this get their point lists just after the rest of the view is shown. */
-export const LARGE_CURVE_POINTS = 20_000;
-
-function setCurvePoints(svg: Element, stats: TradeStats, low: number, high: number): void {
-  const points = curvePoints(stats.curveValues, low, high);
-  svg.querySelector("polyline")?.setAttribute("points", points);
-  svg.querySelector("polygon")?.setAttribute("points", `40,225 ${points} 900,225`);
+function curvePanelHtml(figures: PeriodFigures, scope: Scope, drawing: CurveDrawing): string {
+  const balance = resultsChoices.curve === "balance" && figures.balance.values !== null;
+  const toggle = (id: string, text: string, pressed: boolean, disabled: boolean, title = "") =>
+    `<button type="button" class="button compact" id="${id}" aria-pressed="${pressed}"${disabled ? " disabled" : ""}${
+      title ? ` title="${escapeHtml(title)}"` : ""
+    }>${escapeHtml(text)}</button>`;
+  const unknown = figures.balance.values === null;
+  const toggles =
+    `<div class="segmented" role="group" aria-label="Courbe affichée">` +
+    toggle("curve-realised", "Résultat réalisé", !balance, false) +
+    toggle("curve-balance", "Solde", balance, unknown, unknown ? "Solde inconnu : le dépôt initial de chaque compte manque dans les lignes importées." : "") +
+    "</div>";
+  const heading = balance ? "Courbe du solde" : "Courbe du résultat réalisé";
+  const badge = balance ? `${scope.currency} · dépôts et retraits inclus` : `${scope.currency} · hors dépôts`;
+  const text = balance
+    ? "Solde après chaque opération : dépôts, retraits et résultats importés depuis le premier dépôt. Les traits verticaux marquent les mouvements de fonds."
+    : "Cumul des profits et coûts importés. Cette courbe ne représente pas l’equity en temps réel.";
+  return `<section class="panel curve-panel"><div class="panel-head"><h2>${heading}</h2><div class="panel-tools">${toggles}<span class="badge neutral">${escapeHtml(
+    badge,
+  )}</span></div></div>
+<p class="muted">${text}</p>${curveSvg(drawing)}</section>`;
 }
 
-/**
- * Writing and reading back the exact point lists of a long curve takes longer than the rest of
- * the view: the figures are shown first and the curve in the task after that frame. Both lists
- * are set in the same task, so the drawing is painted once. A drawing replaced in the meantime is
- * left alone.
- */
-function setCurvePointsAfterFrame(svg: Element, stats: TradeStats, low: number, high: number): void {
-  requestAnimationFrame(() =>
-    setTimeout(() => {
-      if (svg.isConnected) setCurvePoints(svg, stats, low, high);
-    }, 0),
-  );
-}
-
-/**
- * The last figures drawn, with what they were computed from. Workspaces are replaced, never
- * changed in place, so the same workspace, trade list, account and period give the same figures.
- */
-let drawn: {
-  workspace: object;
-  trades: object;
-  length: number;
-  account: string;
-  from: string;
-  to: string;
-  stats: TradeStats;
-  low: number;
-  high: number;
-} | null = null;
-
-function currentStats(): { stats: TradeStats; low: number; high: number } {
-  const { trades, selectedAccount } = currentWorkspace;
-  if (
-    drawn === null ||
-    drawn.workspace !== currentWorkspace ||
-    drawn.trades !== trades ||
-    drawn.length !== trades.length ||
-    drawn.account !== selectedAccount ||
-    drawn.from !== viewState.periodFrom ||
-    drawn.to !== viewState.periodTo
-  ) {
-    const stats = periodStats();
-    drawn = {
-      workspace: currentWorkspace,
-      trades,
-      length: trades.length,
-      account: selectedAccount,
-      from: viewState.periodFrom,
-      to: viewState.periodTo,
-      stats,
-      ...curveBounds(stats.curveValues),
-    };
-  }
-  return drawn;
-}
-
-/** The drawing on the page, its markup and the figures it shows. */
-const CURVE_MARKUP = new WeakMap<Element, { markup: string; stats: TradeStats }>();
+// ---------------------------------------------------------------------------------------------
+// Panels
 
 function contributionHtml(stats: TradeStats): string {
   // Array.prototype.sort is stable: equal nets keep their order of first appearance.
@@ -142,7 +222,7 @@ function contributionHtml(stats: TradeStats): string {
     .map(
       ([symbol, s]) =>
         `<tr><td>${escapeHtml(symbol)}</td><td class="numeric">${escapeHtml(formatNumber(s.count, 0))}</td>` +
-        `<td class="numeric ${s.net < 0 ? "negative" : "positive"}">${escapeHtml(formatAccountMoney(s.net))}</td></tr>`,
+        `<td class="numeric ${s.net < 0 ? "negative" : "positive"}">${escapeHtml(money(s.net))}</td></tr>`,
     )
     .join("");
   return `<section class="panel"><div class="panel-head"><h2>Contribution par marché</h2></div>
@@ -150,15 +230,217 @@ function contributionHtml(stats: TradeStats): string {
 <tbody>${rows}</tbody></table></div></section>`;
 }
 
+function line(label: string, value: string, title = ""): string {
+  return `<div${title ? ` title="${escapeHtml(title)}"` : ""}><span>${escapeHtml(label)}</span><strong>${escapeHtml(value)}</strong></div>`;
+}
+
 function qualityHtml(stats: TradeStats): string {
-  const line = (label: string, value: number | null) =>
-    `<div><span>${escapeHtml(label)}</span><strong>${escapeHtml(formatAccountMoney(value))}</strong></div>`;
   return `<section class="panel"><div class="panel-head"><h2>Qualité du résultat</h2></div>
-<div class="result-lines">${line("Résultat moyen / clôture", stats.average)}${line("Repli maximal du réalisé", stats.drawdown)}${line(
+<div class="result-lines">${line("Résultat moyen / clôture", money(stats.average))}${line("Repli maximal du réalisé", money(stats.drawdown))}${line(
     "Commission + swap + frais",
-    stats.fees,
-  )}${line("Coûts sur entrées MT5", stats.entryCosts)}${line("Mouvements de fonds", stats.cash)}</div>
+    money(stats.fees),
+  )}${line("Coûts sur entrées MT5", money(stats.entryCosts))}${line("Mouvements de fonds", money(stats.cash))}</div>
 <p class="footnote">Les frais d’entrée MT5 sont inclus dans le net et la courbe, mais ne sont pas réaffectés aux sorties pour le taux de réussite ou le profit factor.</p></section>`;
+}
+
+function perTradeHtml(figures: PeriodFigures): string {
+  const q = figures.quality;
+  const tile = (label: string, value: string, caption: string, cls = "") => metricHtml(label, value, caption, cls);
+  const sign = (v: number | null) => (v === null ? "" : v < 0 ? "negative" : "positive");
+  return `<section class="panel"><div class="panel-head"><h2>Qualité par clôture</h2><small class="muted">Clôtures de la période</small></div>
+<div class="metrics figures-grid">${tile("Gain moyen", money(q.averageWin), "Moyenne des clôtures gagnantes", "positive")}${tile(
+    "Perte moyenne",
+    money(q.averageLoss),
+    "Moyenne des clôtures perdantes",
+    "negative",
+  )}${tile("Ratio gain / perte", q.payoffRatio === null ? "—" : formatNumber(q.payoffRatio, 2), "Gain moyen ÷ perte moyenne")}${tile(
+    "Espérance par clôture",
+    money(q.expectancy),
+    "Résultat moyen des clôtures, hors coûts d’entrée MT5",
+    sign(q.expectancy),
+  )}${tile("Plus gros gain", money(q.largestWin), "Meilleure clôture")}${tile("Plus grosse perte", money(q.largestLoss), "Pire clôture")}${tile(
+    "Série gagnante",
+    formatNumber(q.longestWinStreak, 0),
+    "Clôtures gagnantes d’affilée, au plus",
+  )}${tile("Série perdante", formatNumber(q.longestLossStreak, 0), "Clôtures perdantes d’affilée, au plus")}${tile(
+    "Durée moyenne",
+    durationText(q.averageHolding),
+    `Ouverture → clôture, sur ${formatNumber(q.holdingCount, 0)} clôtures dont le rapport donne l’ouverture`,
+  )}</div>
+<p class="footnote">Une clôture à 0 interrompt les séries. Les entrées MT5 n’y comptent pas.</p></section>`;
+}
+
+function drawdownHtml(figures: PeriodFigures): string {
+  const { stats, balance, recoveryFactor } = figures;
+  const pct = balance.drawdownPct === null ? null : balance.drawdownPct * 100;
+  const pctTitle =
+    balance.values === null
+      ? "Solde inconnu : le dépôt initial de chaque compte manque dans les lignes importées."
+      : "Chaque résultat est rapporté au solde juste avant lui ; les dépôts et retraits ne comptent ni comme repli ni comme hausse.";
+  return `<section class="panel"><div class="panel-head"><h2>Repli et solde</h2></div>
+<div class="result-lines">${line("Repli maximal du réalisé", money(stats.drawdown))}${line(
+    "Repli maximal en % du solde",
+    percentText(pct, 2),
+    pctTitle,
+  )}${line("Facteur de récupération", recoveryFactor === null ? "—" : formatNumber(recoveryFactor, 2), "Résultat net ÷ repli maximal du réalisé")}${line(
+    "Solde en fin de période",
+    balance.values === null ? "—" : money(balance.values[balance.values.length - 1]),
+  )}</div>
+<p class="footnote">${escapeHtml(
+    balance.values === null
+      ? "Le solde n’est pas connu : importe le rapport avec le dépôt initial pour voir le repli en % et la courbe du solde."
+      : "Repli en % : chaque résultat est rapporté au solde juste avant lui ; les dépôts et retraits ne comptent ni comme repli ni comme hausse. Facteur de récupération : résultat net ÷ repli maximal du réalisé.",
+  )}</p></section>`;
+}
+
+const SORT_HEADERS: ReadonlyArray<readonly [SortColumn, string, boolean]> = [
+  ["key", "Catégorie", false],
+  ["count", "Clôtures", true],
+  ["net", "Net", true],
+  ["winRate", "Taux de réussite", true],
+  ["profitFactor", "Profit factor", true],
+];
+
+function sortValue(bucket: Bucket, column: SortColumn): number | string {
+  if (column === "key") return bucket.key;
+  const value = column === "" ? 0 : bucket[column];
+  return value === null ? -Infinity : value;
+}
+
+export function sortedBuckets(buckets: readonly Bucket[], column: SortColumn, descending: boolean): Bucket[] {
+  if (column === "") return [...buckets];
+  const direction = descending ? -1 : 1;
+  return [...buckets].sort((a, b) => {
+    const x = sortValue(a, column);
+    const y = sortValue(b, column);
+    if (typeof x === "string" || typeof y === "string") return direction * String(x).localeCompare(String(y), "fr");
+    return x === y ? 0 : direction * (x < y ? -1 : 1);
+  });
+}
+
+function breakdownNote(id: BreakdownId): string {
+  if (id === "weekday" || id === "hour") return "Jour et heure de la clôture dans l’horloge du rapport, sans conversion de fuseau.";
+  if (id === "tag") return "Une opération compte sous chacune de ses étiquettes : les lignes peuvent dépasser le total.";
+  if (id === "holding") return "Durée de l’ouverture à la clôture, quand le rapport donne les deux.";
+  return "Chaque opération compte dans une seule ligne : les lignes s’additionnent au total de la période.";
+}
+
+function breakdownHtml(figures: PeriodFigures): string {
+  const available = (Object.keys(BREAKDOWN_LABELS) as BreakdownId[]).filter((id) => figures.breakdowns[id] !== undefined);
+  if (!available.includes(resultsChoices.breakdown)) resultsChoices.breakdown = "symbol";
+  const id = resultsChoices.breakdown;
+  const options = available
+    .map((b) => `<option value="${b}"${b === id ? " selected" : ""}>${escapeHtml(BREAKDOWN_LABELS[b])}</option>`)
+    .join("");
+  const rows = sortedBuckets(figures.breakdowns[id] ?? [], resultsChoices.sort, resultsChoices.descending)
+    .map(
+      (b) =>
+        `<tr><td>${escapeHtml(b.key)}</td><td class="numeric">${escapeHtml(formatNumber(b.count, 0))}</td>` +
+        `<td class="numeric ${b.net < 0 ? "negative" : "positive"}">${escapeHtml(money(b.net))}</td>` +
+        `<td class="numeric">${escapeHtml(percentText(b.winRate))}</td><td class="numeric">${escapeHtml(profitFactorText(b.profitFactor))}</td></tr>`,
+    )
+    .join("");
+  const headers = SORT_HEADERS.map(([column, text, numeric]) => {
+    const active = resultsChoices.sort === column;
+    const sort = active ? (resultsChoices.descending ? "descending" : "ascending") : "none";
+    return `<th class="${numeric ? "numeric" : ""}" aria-sort="${sort}"><button type="button" class="sort" data-sort="${column}">${escapeHtml(text)}${
+      active ? (resultsChoices.descending ? " ↓" : " ↑") : ""
+    }</button></th>`;
+  }).join("");
+  return `<section class="panel" id="breakdown-panel"><div class="panel-head"><h2>Résultats par catégorie</h2>
+<label class="inline-field">Répartition <select id="breakdown-choice" aria-label="Répartition">${options}</select></label></div>
+<p class="muted">${escapeHtml(breakdownNote(id))} Clôtures, taux de réussite et profit factor portent sur les clôtures ; le net inclut les coûts d’entrée MT5.</p>
+<div class="table-wrap"><table class="breakdown"><thead><tr>${headers}</tr></thead><tbody>${rows}</tbody></table></div></section>`;
+}
+
+const R_BIN_LABELS = Array.from({ length: R_BIN_COUNT }, (_, b) => {
+  const low = R_BIN_LOW + b - 1;
+  if (b === 0) return `< ${formatNumber(R_BIN_LOW, 0)}`;
+  if (b === R_BIN_COUNT - 1) return `≥ ${formatNumber(low, 0)}`;
+  return `${formatNumber(low, 0)} à ${formatNumber(low + 1, 0)}`;
+});
+
+function rHistogramSvg(bins: readonly number[]): string {
+  const max = Math.max(1, ...bins);
+  const width = 56;
+  const bars = bins
+    .map((count, b) => {
+      const h = (count / max) * 110;
+      const x = 10 + b * (width + 8);
+      const cls = b < 1 - R_BIN_LOW ? "loss" : "gain";
+      return (
+        `<g class="${cls}"><title>${escapeHtml(`${R_BIN_LABELS[b]} R : ${count} clôtures`)}</title>` +
+        `<rect x="${x}" y="${130 - h}" width="${width}" height="${h}" rx="2"/>` +
+        `<text x="${x + width / 2}" y="${124 - h}" text-anchor="middle">${count}</text>` +
+        `<text x="${x + width / 2}" y="146" text-anchor="middle">${escapeHtml(R_BIN_LABELS[b] as string)}</text></g>`
+      );
+    })
+    .join("");
+  return `<svg class="r-histogram" viewBox="0 0 ${20 + R_BIN_COUNT * (width + 8)} 152" role="img" aria-label="Répartition des clôtures par multiple de R">${bars}</svg>`;
+}
+
+function rHtml(figures: PeriodFigures): string {
+  const r = figures.r;
+  const lacking = `${formatNumber(r.lacking, 0)} clôture${r.lacking > 1 ? "s" : ""} sans risque prévu`;
+  if (r.count === 0) {
+    return `<section class="panel"><div class="panel-head"><h2>Multiples de R</h2><small class="muted">${escapeHtml(lacking)}</small></div>
+<p class="muted">Aucune clôture de la période n’a de risque prévu. Saisis « Risque prévu » dans le détail d’une opération, ou associe un calcul du calculateur de lot à une opération.</p></section>`;
+  }
+  return `<section class="panel"><div class="panel-head"><h2>Multiples de R</h2><small class="muted">${escapeHtml(
+    `Sur ${formatNumber(r.count, 0)} clôtures avec risque prévu · ${lacking}`,
+  )}</small></div>
+<div class="metrics two">${metricHtml("Espérance en R", rText(r.average), "R moyen par clôture : net ÷ risque prévu", r.average !== null && r.average < 0 ? "negative" : "positive")}${metricHtml(
+    "R moyen des gains",
+    rText(r.averageWin),
+    "Clôtures gagnantes",
+  )}${metricHtml("R moyen des pertes", rText(r.averageLoss), "Clôtures perdantes")}${metricHtml("Total en R", rText(r.total), "Somme des R de la période")}</div>
+${rHistogramSvg(r.bins)}</section>`;
+}
+
+const WEEKDAY_HEADS = ["lun.", "mar.", "mer.", "jeu.", "ven.", "sam.", "dim."];
+
+function monthOf(day: string): string {
+  return day.slice(0, 7);
+}
+
+function shiftMonth(month: string, by: number): string {
+  const [y, m] = month.split("-").map(Number) as [number, number];
+  const d = new Date(Date.UTC(y, m - 1 + by, 1));
+  return d.toISOString().slice(0, 7);
+}
+
+function calendarHtml(scope: Scope, stats: TradeStats): string {
+  const latest = stats.curveDates[stats.curveDates.length - 1];
+  if (!/^\d{4}-\d{2}$/.test(resultsChoices.month)) resultsChoices.month = latest ? monthOf(latest) : new Date().toISOString().slice(0, 7);
+  const month = resultsChoices.month;
+  const days = monthDays(scopeTimeline(scope), month);
+  let strongest = 0;
+  for (const { net } of days.values()) strongest = Math.max(strongest, Math.abs(net));
+  const [y, m] = month.split("-").map(Number) as [number, number];
+  const length = new Date(Date.UTC(y, m, 0)).getUTCDate();
+  const offset = (new Date(Date.UTC(y, m - 1, 1)).getUTCDay() + 6) % 7;
+  let cells = WEEKDAY_HEADS.map((d) => `<div class="calendar-head">${d}</div>`).join("");
+  for (let i = 0; i < offset; i++) cells += '<div class="calendar-blank"></div>';
+  for (let d = 1; d <= length; d++) {
+    const day = `${month}-${String(d).padStart(2, "0")}`;
+    const cell = days.get(day);
+    if (!cell) {
+      cells += `<div class="calendar-day empty"><span>${d}</span></div>`;
+      continue;
+    }
+    // Colour by sign, strength by the size of the day's net against the month's largest.
+    const strength = strongest === 0 ? 0 : Math.abs(cell.net) / strongest;
+    cells +=
+      `<button type="button" class="calendar-day ${cell.net < 0 ? "down" : "up"}" data-day="${day}" style="--strength:${strength.toFixed(3)}" ` +
+      `title="${escapeHtml(`Voir les opérations du ${day} dans le journal`)}"><span>${d}</span><strong>${escapeHtml(money(cell.net))}</strong>` +
+      `<small>${cell.count} clôture${cell.count > 1 ? "s" : ""}</small></button>`;
+  }
+  return `<section class="panel" id="calendar-panel"><div class="panel-head"><h2>Calendrier du mois</h2>
+<div class="panel-tools"><button type="button" class="button compact" id="month-previous" aria-label="Mois précédent">‹</button>
+<input type="month" id="calendar-month" aria-label="Mois affiché" value="${escapeHtml(month)}">
+<button type="button" class="button compact" id="month-next" aria-label="Mois suivant">›</button></div></div>
+<p class="muted">Net des clôtures et entrées de chaque jour du mois, toute la période du mois (hors dépôts), heure du rapport. Clique sur un jour pour voir ses opérations dans le journal.</p>
+<div class="calendar-grid">${cells}</div></section>`;
 }
 
 function dayGridHtml(stats: TradeStats): string {
@@ -166,56 +448,205 @@ function dayGridHtml(stats: TradeStats): string {
   const cells = days
     .map((day) => {
       const total = stats.byDay.get(day) ?? 0;
-      return `<div class="day-cell ${total >= 0 ? "up" : "down"}"><span>${escapeHtml(day)}</span><strong>${escapeHtml(
-        formatAccountMoney(total),
-      )}</strong></div>`;
+      return `<div class="day-cell ${total >= 0 ? "up" : "down"}"><span>${escapeHtml(day)}</span><strong>${escapeHtml(money(total))}</strong></div>`;
     })
     .join("");
   return `<section class="panel"><div class="panel-head"><h2>Résultats par journée</h2><small class="muted">Heure du rapport</small></div>
 <div class="day-grid">${cells}</div></section>`;
 }
 
+function scopeLineHtml(scope: Scope, stats: TradeStats): string {
+  const who = scope.key.startsWith("all:")
+    ? `Tous les comptes en ${scope.currency} (${scope.accounts.length})`
+    : `${scope.accounts[0]?.name ?? ""} · ${scope.currency}`;
+  const from = viewState.periodFrom;
+  const to = viewState.periodTo;
+  const period = from === "" && to === "" ? "tout l’historique" : `du ${from || "début"} au ${to || "dernier import"}`;
+  return `<p class="scope-line muted">${escapeHtml(
+    `${who} · ${period} · ${formatNumber(stats.count, 0)} clôtures. Chiffres réalisés, tirés des lignes importées ; dates à l’heure du rapport.`,
+  )}</p>`;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+/**
+ * The last figures drawn, with what they were computed from. Workspaces are replaced, never
+ * changed in place, so the same workspace, trade list, scope and period give the same figures.
+ */
+let drawn: {
+  workspace: object;
+  trades: object;
+  length: number;
+  scope: string;
+  from: string;
+  to: string;
+  figures: PeriodFigures;
+  low: number;
+  high: number;
+} | null = null;
+
+function figuresOf(scope: Scope): { figures: PeriodFigures; low: number; high: number } {
+  const { trades } = currentWorkspace;
+  if (
+    drawn === null ||
+    drawn.workspace !== currentWorkspace ||
+    drawn.trades !== trades ||
+    drawn.length !== trades.length ||
+    drawn.scope !== scope.key ||
+    drawn.from !== viewState.periodFrom ||
+    drawn.to !== viewState.periodTo
+  ) {
+    const figures = currentFigures(scope);
+    drawn = {
+      workspace: currentWorkspace,
+      trades,
+      length: trades.length,
+      scope: scope.key,
+      from: viewState.periodFrom,
+      to: viewState.periodTo,
+      figures,
+      ...curveBounds(figures.stats.curveValues),
+    };
+  }
+  return drawn;
+}
+
+function shownDrawing(figures: PeriodFigures, low: number, high: number, columns: number): CurveDrawing {
+  const balance = resultsChoices.curve === "balance" ? balanceDrawing(figures, columns) : null;
+  return balance ?? realisedDrawing(figures.stats, low, high, columns);
+}
+
+/** Adds "Tous les comptes" choices to the account list, one per shared currency. */
+function addScopeOptions(): void {
+  const select = document.getElementById("account-switch") as HTMLSelectElement | null;
+  if (!select) return;
+  for (const shared of sharedCurrencies()) {
+    const option = document.createElement("option");
+    option.value = `all:${shared}`;
+    option.textContent = `Tous les comptes · ${shared}`;
+    select.append(option);
+  }
+  if (analyticsState.allOf !== "" && sharedCurrencies().includes(analyticsState.allOf)) select.value = `all:${analyticsState.allOf}`;
+  select.addEventListener("change", () => {
+    if (select.value.startsWith("all:")) {
+      analyticsState.allOf = select.value.slice(4) as typeof analyticsState.allOf;
+      renderAnalytics();
+    } else {
+      // An account: the period toolbar commits it and draws again.
+      analyticsState.allOf = "";
+    }
+  });
+}
+
+/** Shows the journal filtered to one day (the period toolbar's dates, shared with the journal). */
+export function showJournalDay(day: string): void {
+  viewState.periodFrom = day;
+  viewState.periodTo = day;
+  window.location.hash = "#journal";
+}
+
+function bindBreakdown(figures: PeriodFigures): void {
+  const panel = document.getElementById("breakdown-panel");
+  if (!panel) return;
+  const redraw = () => {
+    panel.outerHTML = breakdownHtml(figures);
+    bindBreakdown(figures);
+  };
+  panel.querySelector<HTMLSelectElement>("#breakdown-choice")?.addEventListener("change", (event) => {
+    resultsChoices.breakdown = (event.target as HTMLSelectElement).value as BreakdownId;
+    redraw();
+  });
+  for (const button of panel.querySelectorAll<HTMLButtonElement>("button[data-sort]")) {
+    button.addEventListener("click", () => {
+      const column = button.dataset.sort as SortColumn;
+      if (resultsChoices.sort === column) resultsChoices.descending = !resultsChoices.descending;
+      else {
+        resultsChoices.sort = column;
+        resultsChoices.descending = column !== "key";
+      }
+      redraw();
+    });
+  }
+}
+
+function bindCalendar(scope: Scope, stats: TradeStats): void {
+  const panel = document.getElementById("calendar-panel");
+  if (!panel) return;
+  const show = (month: string) => {
+    if (!/^\d{4}-\d{2}$/.test(month)) return;
+    resultsChoices.month = month;
+    panel.outerHTML = calendarHtml(scope, stats);
+    bindCalendar(scope, stats);
+  };
+  panel.querySelector("#month-previous")?.addEventListener("click", () => show(shiftMonth(resultsChoices.month, -1)));
+  panel.querySelector("#month-next")?.addEventListener("click", () => show(shiftMonth(resultsChoices.month, 1)));
+  const input = panel.querySelector<HTMLInputElement>("#calendar-month");
+  input?.addEventListener("change", () => show(input.value));
+  for (const day of panel.querySelectorAll<HTMLButtonElement>("button[data-day]")) {
+    day.addEventListener("click", () => showJournalDay(day.dataset.day as string));
+  }
+}
+
+export const CURVE_SVG_NAME = "qel-courbe.svg";
+
+function bindActions(figures: PeriodFigures, scope: Scope, low: number, high: number): void {
+  document.getElementById("export-figures")?.addEventListener("click", () => {
+    downloadFile(FIGURES_CSV_NAME, figuresCsvText(figures, scope, BREAKDOWN_LABELS), FIGURES_CSV_TYPE);
+  });
+  document.getElementById("export-curve")?.addEventListener("click", () => {
+    // Four times the drawing's own width: sharp when the file is enlarged.
+    downloadFile(CURVE_SVG_NAME, curveSvg(shownDrawing(figures, low, high, 4 * 940), true), "image/svg+xml");
+  });
+  document.getElementById("curve-realised")?.addEventListener("click", () => {
+    resultsChoices.curve = "realised";
+    renderAnalytics();
+  });
+  document.getElementById("curve-balance")?.addEventListener("click", () => {
+    resultsChoices.curve = "balance";
+    renderAnalytics();
+  });
+}
+
 export function renderAnalytics(): void {
   const body = document.getElementById("page-body");
   if (!body) return;
   if (currentWorkspace.accounts.length === 0) {
+    setPageActions("");
     body.innerHTML = noAccountStateHtml();
     return;
   }
-  const { stats, low, high } = currentStats();
+  const scope = currentScope();
+  currency = scope.currency;
+  const { figures, low, high } = figuresOf(scope);
+  const stats = figures.stats;
   let content: string;
-  let markup = "";
   if (stats.count === 0) {
+    setPageActions("");
     content = emptyStateHtml(
       "Les résultats apparaîtront après ton premier import",
       "Choisis une période qui contient des clôtures, ou importe un rapport de compte.",
       linkButtonHtml("journal", "Ouvrir le journal", true),
     );
   } else {
-    markup = curveSvg(stats, low, high);
+    setPageActions(buttonHtml("Exporter les chiffres", "export-figures", false, "download") + buttonHtml("Exporter la courbe", "export-curve", false, "download"));
     content =
+      scopeLineHtml(scope, stats) +
       metricsHtml(stats) +
-      `<section class="panel"><div class="panel-head"><h2>Courbe du résultat réalisé</h2><span class="badge neutral">${escapeHtml(
-        accountCurrency(),
-      )} · hors dépôts</span></div>
-<p class="muted">Cumul des profits et coûts importés. Cette courbe ne représente pas l’equity en temps réel.</p>${markup}</section>` +
+      curvePanelHtml(figures, scope, shownDrawing(figures, low, high, drawingColumns())) +
       `<div class="two-columns">${contributionHtml(stats)}${qualityHtml(stats)}</div>` +
+      perTradeHtml(figures) +
+      `<div class="two-columns">${drawdownHtml(figures)}${rHtml(figures)}</div>` +
+      breakdownHtml(figures) +
+      calendarHtml(scope, stats) +
       dayGridHtml(stats);
   }
-  // A drawing of the same figures as the one on the page is kept rather than built again: its
-  // point lists are megabytes of text to read back into points.
-  const previous = body.querySelector("svg.equity-chart");
-  const previousCurve = previous ? CURVE_MARKUP.get(previous) : undefined;
-  const keep = previous !== null && previousCurve !== undefined && previousCurve.markup === markup && previousCurve.stats === stats;
-  if (keep) previous.remove();
   body.innerHTML = periodToolbarHtml() + content;
-  const fresh = markup === "" ? null : body.querySelector("svg.equity-chart");
-  if (fresh && keep) {
-    fresh.replaceWith(previous);
-  } else if (fresh) {
-    CURVE_MARKUP.set(fresh, { markup, stats });
-    if (stats.curveValues.length > LARGE_CURVE_POINTS) setCurvePointsAfterFrame(fresh, stats, low, high);
-    else setCurvePoints(fresh, stats, low, high);
+  addScopeOptions();
+  if (stats.count !== 0) {
+    bindBreakdown(figures);
+    bindCalendar(scope, stats);
+    bindActions(figures, scope, low, high);
   }
   bindPeriodToolbar(renderAnalytics);
 }
