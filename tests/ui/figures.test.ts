@@ -1,6 +1,7 @@
 import { describe, expect, test } from "vitest";
 import {
   BREAKDOWN_IDS,
+  type BalanceStart,
   type Bucket,
   figuresTimeline,
   monthDays,
@@ -24,7 +25,7 @@ const journal: Trade[] = [
   makeTrade({ ticket: "7", net: 0, side: "buy", closedAt: "2026-01-09T10:00:00", strategy: "Breakout", emotion: "Serein" }),
 ].map((t) => (t.ticket === "2" ? { ...t, tags: ["A+", "news"] } : t.ticket === "6" ? { ...t, tags: ["A+"] } : t));
 
-const account = [{ id: "acc", initialBalance: null }];
+const account: BalanceStart[] = [{ id: "acc", initialBalance: null }];
 
 function figures(trades: readonly Trade[], from = "", to = "", accounts = account) {
   const timeline = figuresTimeline(trades, accounts);
