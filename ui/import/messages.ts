@@ -8,8 +8,9 @@ export interface ImportResult {
   rejected: string[];
   warnings: string[];
   format: string;
-  /** The comparison of what was read with the totals that the report prints. */
-  reconciliation: Reconciliation;
+  /** The comparison of what was read with the totals that the report prints (the reader always
+   * gives it; a result made elsewhere may leave it out). */
+  reconciliation?: Reconciliation;
 }
 
 /** A failure of the whole import, carrying one French sentence for the trader. */

@@ -1,6 +1,6 @@
 // The import review: what a report would add, before anything is stored, and the confirmation
 // that merges it and records the import as one new workspace.
-import type { ImportResult } from "../import/report";
+import { type ImportResult, reconciliationText } from "../import/report";
 import {
   errorMessage,
   escapeHtml,
@@ -16,6 +16,14 @@ import { mergeTrades } from "./merge";
 import { computeStats } from "./stats";
 
 const REFUSALS_SHOWN = 100;
+
+/** The outcome of the reconciliation with the report's printed totals, a warning when they differ. */
+function reconciliationHtml(result: ImportResult): string {
+  const outcome = result.reconciliation;
+  if (!outcome) return "";
+  const warning = outcome.outcome === "differ" ? " warning" : "";
+  return `<div class="notice${warning}" id="import-reconciliation">${escapeHtml(reconciliationText(outcome, formatAccountMoney))}</div>`;
+}
 
 export function openImportReview(result: ImportResult, fileName: string): void {
   const accountId = currentWorkspace.selectedAccount;
@@ -45,6 +53,7 @@ export function openImportReview(result: ImportResult, fileName: string): void {
     "Déjà importées",
     formatNumber(preview.duplicates, 0),
   )}${metricHtml("Résultat du fichier", formatAccountMoney(stats.net), "Avant dédoublonnage")}</div>
+${reconciliationHtml(result)}
 <div class="notice">${warnings}</div>
 ${conflicts}${refusals}
 <div class="button-row"><button type="button" class="button primary" id="confirm-import">Importer ${escapeHtml(preview.added)} nouvelles lignes</button></div>
@@ -67,6 +76,7 @@ ${conflicts}${refusals}
       rejected: result.rejected.length,
       warnings: result.warnings.slice(),
     };
+    if (result.reconciliation) record.reconciliation = { ...result.reconciliation };
     commitWorkspace({ ...currentWorkspace, trades: merged.trades, imports: [...currentWorkspace.imports, record] }).then(
       () => {
         dialog.close();

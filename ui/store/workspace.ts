@@ -62,6 +62,12 @@ export interface ImportRecord {
   conflicts: number;
   rejected: number;
   warnings: string[];
+  /** The reconciliation with the report's printed totals; absent in imports recorded before it. */
+  reconciliation?: {
+    outcome: "agree" | "differ" | "none";
+    printed: number | null;
+    read: number | null;
+  };
 }
 
 export interface Workspace {
