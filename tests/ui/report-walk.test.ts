@@ -132,6 +132,21 @@ describe("rows of a closed-positions table", () => {
     expect(result.warnings).toEqual([WARN_COSTS, WARN_DATES]);
   });
 
+  test("a row whose amounts are finite but whose sum is not is refused with its line and ticket", () => {
+    const result = read(
+      "9;2026.01.05;EURUSD;buy;1;1e308;;;;", // not an amount: the usual refusal
+      `10;2026.01.05;EURUSD;buy;1;${"9".repeat(308)};${"9".repeat(308)};;;`,
+      `11;2026.01.05;EURUSD;buy;1;-${"9".repeat(308)};-${"9".repeat(308)};;;`,
+      "12;2026.01.05;EURUSD;buy;1;5;-1;;;",
+    );
+    expect(result.rejected).toEqual([
+      "Ligne 2 · ticket 9 : date, volume ou montant absent / invalide.",
+      "Ligne 3 · ticket 10 : somme des montants trop grande pour être enregistrée.",
+      "Ligne 4 · ticket 11 : somme des montants trop grande pour être enregistrée.",
+    ]);
+    expect(result.trades.map((t) => [t.ticket, t.net])).toEqual([["12", 4]]);
+  });
+
   test("without a commission column the commission is 0", () => {
     const result = parseReport("Ticket;Close Time;Symbol;Type;Lots;Profit\n5;2026.01.05;EURUSD;buy;1;5\n", ACC, "a.csv");
     expect(result.trades[0]).toMatchObject({ commission: 0, net: 5 });

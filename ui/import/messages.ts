@@ -29,6 +29,8 @@ export const MSG_NO_ACCOUNT = "Choisis le compte destinataire du rapport.";
 export const MSG_TEXT_TOO_LONG = "Rapport trop volumineux : importe une période plus courte (10 Mo maximum).";
 export const MSG_TECHNICAL_LOG =
   "Ce fichier est un journal technique. Exporte l’historique du compte au format HTML ou CSV pour obtenir les résultats financiers.";
+/** A row's amounts are finite one by one, their sum is not. */
+export const MSG_SUM_NOT_FINITE = "somme des montants trop grande pour être enregistrée.";
 export const MSG_UNCLOSED_QUOTE = "Le CSV contient un champ entre guillemets non fermé.";
 export const MSG_NO_OPERATION =
   "Aucune opération financière reconnue. Utilise un rapport HTML MT4/MT5 ou le modèle CSV proposé. Les positions ouvertes et les ordres en attente ne sont pas des clôtures.";

@@ -3,7 +3,7 @@
 import type { Trade } from "../store/workspace";
 import { parseAmount } from "./amount";
 import { type Column, type HeaderMap, NO_COLUMNS, mapHeader, normalizeHeader } from "./columns";
-import { FORMAT_CLOSED, FORMAT_DEALS, FORMAT_MT4 } from "./messages";
+import { FORMAT_CLOSED, FORMAT_DEALS, FORMAT_MT4, MSG_SUM_NOT_FINITE } from "./messages";
 import { type PrintedCheck, summaryNet } from "./reconcile";
 import { parseReportDate, roundHalfAway } from "./values";
 import { BUY_WORDS, CASH_WORDS, DIRECTION_WORDS, ENTRY_DIRECTIONS, SELL_WORDS, isShortRow } from "./words";
@@ -290,7 +290,13 @@ export class RowWalk {
       return;
     }
 
-    const net = roundHalfAway(profit + commission + swap + fee, 8);
+    const sum = profit + commission + swap + fee;
+    if (!Number.isFinite(sum)) {
+      // Each amount is a finite number but their sum is not (1e308 + 1e308): no net to store.
+      this.rejected.push(`Ligne ${line} · ticket ${ticket} : ${MSG_SUM_NOT_FINITE}`);
+      return;
+    }
+    const net = roundHalfAway(sum, 8);
     this.sectionAll += net;
     if (!cash) {
       this.sectionTrading += net;
