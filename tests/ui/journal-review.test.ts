@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, test, vi } from "vitest";
 import type { ImportResult } from "../../ui/import/report";
 import { openTradeDetail } from "../../ui/journal/detail";
 import { formatMoney } from "../../ui/shell/helpers";
-import { openImportReview } from "../../ui/journal/review";
+import { MSG_IMPORT_ACCOUNT_GONE, openImportReview } from "../../ui/journal/review";
 import * as store from "../../ui/store/workspace";
 import { type Trade, type Workspace, markStorageReady } from "../../ui/store/workspace";
 import { makeTrade } from "./fixtures/trades";
@@ -50,6 +50,7 @@ describe("import review", () => {
         refusals,
       ),
       "<img src=x onerror=alert(1)>.htm",
+      "acc",
     );
     expect(dialog().querySelector("h2")?.textContent).toBe("<img src=x onerror=alert(1)>.htm");
     expect(dialog().querySelector("img, i, b")).toBeNull();
@@ -70,7 +71,7 @@ describe("import review", () => {
 
   test("confirming merges into the trades of that moment, records the import once, keeps notes", async () => {
     markStorageReady(workspace([noted]));
-    openImportReview(result([makeTrade({ ticket: "1", net: 10 }), makeTrade({ ticket: "2", net: 5 })], ["x"]), "r.htm");
+    openImportReview(result([makeTrade({ ticket: "1", net: 10 }), makeTrade({ ticket: "2", net: 5 })], ["x"]), "r.htm", "acc");
     // A trade added elsewhere after the review opened is part of the second merge.
     markStorageReady({ ...store.currentWorkspace, trades: [noted, makeTrade({ ticket: "2", net: 5 })] });
     const button = dialog().querySelector("#confirm-import") as HTMLButtonElement;
@@ -90,13 +91,34 @@ describe("import review", () => {
   test("a failed commit re-enables the button, shows the message and changes nothing", async () => {
     markStorageReady(workspace([]));
     vi.spyOn(store, "commitWorkspace").mockRejectedValueOnce(new Error("Enregistrement interrompu."));
-    openImportReview(result([makeTrade({ ticket: "9" })]), "r.htm");
+    openImportReview(result([makeTrade({ ticket: "9" })]), "r.htm", "acc");
     const button = dialog().querySelector("#confirm-import") as HTMLButtonElement;
     button.click();
     expect(button.disabled).toBe(true);
     await vi.waitFor(() => expect(document.querySelector(".toast.error")?.textContent).toBe("Enregistrement interrompu."));
     expect(button.disabled).toBe(false);
     expect(store.currentWorkspace.trades).toEqual([]);
+  });
+
+  test("the import goes to the account the file was read for, even if another is selected since", async () => {
+    const other = { id: "b", name: "Autre", broker: "", currency: "USD" as const, type: "demo" as const, initialBalance: null };
+    const base = workspace([]);
+    markStorageReady({ ...base, accounts: [...base.accounts, other], selectedAccount: "b" });
+    openImportReview(result([makeTrade({ ticket: "4" })]), "r.htm", "acc");
+    expect(dialog().textContent).toContain("Compte <i>réel</i> ·");
+    (dialog().querySelector("#confirm-import") as HTMLButtonElement).click();
+    await vi.waitFor(() => expect(store.currentWorkspace.imports).toHaveLength(1));
+    expect(store.currentWorkspace.imports[0]?.accountId).toBe("acc");
+    expect(store.currentWorkspace.trades.map((t) => t.accountId)).toEqual(["acc"]);
+  });
+
+  test("an account deleted while the review is open refuses the import", async () => {
+    markStorageReady(workspace([]));
+    openImportReview(result([makeTrade({ ticket: "4" })]), "r.htm", "acc");
+    markStorageReady({ ...store.currentWorkspace, accounts: [], selectedAccount: "" });
+    (dialog().querySelector("#confirm-import") as HTMLButtonElement).click();
+    expect(document.querySelector(".toast.error")?.textContent).toBe(MSG_IMPORT_ACCOUNT_GONE);
+    expect(store.currentWorkspace.imports).toEqual([]);
   });
 });
 

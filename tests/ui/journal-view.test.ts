@@ -180,6 +180,17 @@ describe("period", () => {
     expect(document.getElementById("date-to")).toBe(to);
   });
 
+  test("with no account selected, the list shows a placeholder and choosing the first account commits it", async () => {
+    mount({ ...workspace([makeTrade({ ticket: "1" })], [{ id: ACC }, { id: "b" }]), selectedAccount: "" });
+    const select = document.getElementById("account-switch") as HTMLSelectElement;
+    expect(select.selectedOptions[0]?.textContent).toBe("Choisis un compte");
+    select.value = ACC;
+    select.dispatchEvent(new Event("change"));
+    await vi.waitFor(() => expect(currentWorkspace.selectedAccount).toBe(ACC));
+    await vi.waitFor(() => expect(rowCount()).toBe(1));
+    expect((document.getElementById("account-switch") as HTMLSelectElement).value).toBe(ACC);
+  });
+
   test("the account list reads name, currency and type; choosing one commits it", async () => {
     const ws = workspace([makeTrade({ ticket: "1" })], [{ id: ACC }, { id: "b" }]);
     ws.accounts[1] = { ...ws.accounts[1]!, type: "prop", name: "Défi", currency: "USD" };

@@ -92,6 +92,15 @@ describe("renderRoute", () => {
     expect(terminal.destroyV3).toHaveBeenCalledTimes(1);
   });
 
+  test("a terminal whose mount fails says so in the page body", async () => {
+    terminal.homeV3.mockRejectedValueOnce(new Error("Graphique <b>impossible</b>"));
+    go("terminal");
+    await flush();
+    const notice = document.querySelector("#page-body .notice.error");
+    expect(notice?.querySelector("strong")?.textContent).toBe("Terminal marché indisponible");
+    expect(notice?.querySelector("p")?.textContent).toBe("Graphique <b>impossible</b>");
+  });
+
   test("the member space mounts in #vip-space only while its route is current", async () => {
     go("vip");
     await flush();

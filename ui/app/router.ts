@@ -16,7 +16,7 @@ import { type Route, type RouteId, routeFor, routeTable } from "./routes";
 export { currentRoute, setCurrentRoute };
 
 interface TerminalModule {
-  homeV3(routes: readonly Route[], ownerSpace: boolean): void;
+  homeV3(routes: readonly Route[], ownerSpace: boolean): Promise<void> | void;
   destroyV3(): void;
 }
 
@@ -82,22 +82,25 @@ export function renderMemberSpace(): void {
 
 export function renderTerminal(): void {
   const request = ++terminal.request;
-  loadTerminal().then(
-    (module) => {
-      if (currentRoute !== "terminal") {
-        module.destroyV3();
-        return;
-      }
-      if (request !== terminal.request) return; // a newer terminal render mounts instead
-      terminal.mounted = true;
-      module.homeV3(routeTable, false);
-    },
-    (error: unknown) => {
-      if (currentRoute !== "terminal" || request !== terminal.request) return;
-      const body = pageBody();
-      if (body) body.innerHTML = errorNotice("Terminal marché indisponible", error);
-    },
-  );
+  const showFailure = (error: unknown): void => {
+    // Only the view that asked is replaced; a later view is left alone.
+    if (currentRoute !== "terminal" || request !== terminal.request) return;
+    const body = pageBody();
+    if (body) body.innerHTML = errorNotice("Terminal marché indisponible", error);
+  };
+  loadTerminal().then(async (module) => {
+    if (currentRoute !== "terminal") {
+      module.destroyV3();
+      return;
+    }
+    if (request !== terminal.request) return; // a newer terminal render mounts instead
+    terminal.mounted = true;
+    try {
+      await module.homeV3(routeTable, false);
+    } catch (error) {
+      showFailure(error);
+    }
+  }, showFailure);
 }
 
 const views: Record<RouteId, () => void> = {

@@ -25,8 +25,10 @@ function reconciliationHtml(result: ImportResult): string {
   return `<div class="notice${warning}" id="import-reconciliation">${escapeHtml(reconciliationText(outcome, formatAccountMoney))}</div>`;
 }
 
-export function openImportReview(result: ImportResult, fileName: string): void {
-  const accountId = currentWorkspace.selectedAccount;
+export const MSG_IMPORT_ACCOUNT_GONE = "Le compte de cet import n’existe plus. Choisis un compte et importe le rapport à nouveau.";
+
+/** The review of a report read for `accountId` (the account selected when the file was chosen). */
+export function openImportReview(result: ImportResult, fileName: string, accountId: string): void {
   const account = currentWorkspace.accounts.find((a) => a.id === accountId);
   const preview = mergeTrades(currentWorkspace.trades, result.trades);
   const stats = computeStats(result.trades);
@@ -63,6 +65,10 @@ ${conflicts}${refusals}
   const confirm = dialog.querySelector<HTMLButtonElement>("#confirm-import");
   confirm?.addEventListener("click", () => {
     if (confirm.disabled) return;
+    if (!currentWorkspace.accounts.some((a) => a.id === accountId)) {
+      showToast(MSG_IMPORT_ACCOUNT_GONE, "error");
+      return;
+    }
     confirm.disabled = true;
     const merged = mergeTrades(currentWorkspace.trades, result.trades);
     const record: ImportRecord = {

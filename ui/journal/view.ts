@@ -224,12 +224,12 @@ function wireImport(): void {
   input?.addEventListener("change", () => {
     const file = input.files?.[0];
     if (!file) return;
+    // The account chosen when the file was picked: its trades and its import record both go there,
+    // even when another account is selected while the file is being read.
     const accountId = currentWorkspace.selectedAccount;
     readReportFile(file, accountId)
-      .then(
-        (result) => openImportReview(result, file.name),
-        (error: unknown) => showToast(errorMessage(error), "error"),
-      )
+      .then((result) => openImportReview(result, file.name, accountId))
+      .catch((error: unknown) => showToast(errorMessage(error), "error"))
       .finally(() => {
         // Cleared after every attempt so that the same file can be chosen again.
         input.value = "";

@@ -40,10 +40,17 @@ const TYPE_SUFFIX: Record<string, string> = { demo: " · Démo", prop: " · Prop
 
 export function periodToolbarHtml(): string {
   const { accounts, selectedAccount } = currentWorkspace;
+  // With no account chosen, a placeholder is shown as chosen: otherwise the list would show the
+  // first account while none is selected, and choosing that account would change nothing.
+  const placeholder =
+    selectedAccount === "" || !accounts.some((account) => account.id === selectedAccount)
+      ? '<option value="" selected disabled>Choisis un compte</option>'
+      : "";
   const options =
     accounts.length === 0
       ? "<option value=\"\">Aucun compte ajouté</option>"
-      : accounts
+      : placeholder +
+        accounts
           .map((account) => {
             const label = `${account.name} · ${account.currency}${TYPE_SUFFIX[account.type] ?? ""}`;
             const selected = account.id === selectedAccount ? " selected" : "";
