@@ -18,6 +18,7 @@ import {
   type CalculatorValues,
 } from "./form";
 import { computePositionSize, lotDecimals, type PositionSize } from "./position-size";
+import { openLinkDialog } from "./link-trade";
 
 const MQL5_SYMBOL_PROPERTIES =
   "https://www.mql5.com/en/docs/constants/environment_state/marketinfoconstants";
@@ -110,7 +111,7 @@ function successHtml(size: PositionSize): string {
   const ratio = size.rewardRisk === null ? "Cible non renseignée" : `${formatNumber(size.rewardRisk, 2)} R`;
   const tail = size.reason
     ? `<p class="warning-text">${escapeHtml(size.reason)}</p>`
-    : buttonHtml("Copier le résumé", "copy-size", true, "copy");
+    : `<div class="button-row">${buttonHtml("Copier le résumé", "copy-size", true, "copy")}${buttonHtml("Associer à une opération", "link-size", false, "journal")}</div>`;
   return `<p class="eyebrow">VOLUME CALCULÉ</p>
     <div class="lot-value">${escapeHtml(lots)}<small>lots</small></div>
     ${badge}
@@ -190,7 +191,9 @@ export function renderCalculator(): void {
   form.addEventListener("input", () => recompute(form, result));
   form.addEventListener("change", () => recompute(form, result));
   result.addEventListener("click", (event) => {
-    if (event.target instanceof Element && event.target.closest("#copy-size")) void copySummary();
+    if (!(event.target instanceof Element)) return;
+    if (event.target.closest("#copy-size")) void copySummary();
+    if (event.target.closest("#link-size") && lastSize && !lastSize.reason) openLinkDialog(lastSize.estimatedLoss, calculatorValues.symbol);
   });
   recompute(form, result);
 }

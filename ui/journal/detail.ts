@@ -7,6 +7,7 @@ import {
   showToast,
 } from "../shell/helpers";
 import { EMOTIONS, commitWorkspace, currentWorkspace } from "../store/workspace";
+import { readRisk, riskFieldHtml } from "./risk";
 
 export function openTradeDetail(tradeId: string): void {
   const trade = currentWorkspace.trades.find((t) => t.id === tradeId);
@@ -29,6 +30,7 @@ export function openTradeDetail(tradeId: string): void {
     <input name="strategy" maxlength="100" placeholder="Ex. Retest d’un niveau" autocomplete="off" value="${escapeHtml(trade.strategy)}"></label>
   <label class="field"><span>État d’esprit</span>
     <select name="emotion">${emotionOptions}</select></label>
+  ${trade.kind === "close" ? riskFieldHtml(trade.risk, currentWorkspace.accounts.find((a) => a.id === trade.accountId)?.currency ?? "USD") : ""}
   <label class="field"><span>Mon retour sur cette opération</span>
     <textarea name="note" rows="5" maxlength="10000" placeholder="Mon plan, mon exécution, ce que je veux améliorer…">${escapeHtml(trade.note)}</textarea></label>
   <div class="button-row"><button type="submit" class="button primary">Enregistrer ma note</button></div>
@@ -44,8 +46,15 @@ export function openTradeDetail(tradeId: string): void {
     const strategy = field("strategy");
     const emotion = field("emotion");
     const note = field("note");
+    let risk = trade.risk ?? null;
+    try {
+      if (form.elements.namedItem("risk")) risk = readRisk(field("risk"));
+    } catch (error) {
+      showToast(errorMessage(error), "error");
+      return;
+    }
     // A new workspace value: the edited trade is a copy, every other record is shared unchanged.
-    const trades = currentWorkspace.trades.map((t) => (t.id === tradeId ? { ...t, note, strategy, emotion } : t));
+    const trades = currentWorkspace.trades.map((t) => (t.id === tradeId ? { ...t, note, strategy, emotion, risk } : t));
     commitWorkspace({ ...currentWorkspace, trades }).then(
       () => {
         dialog.close();
