@@ -12,30 +12,16 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::array<CommandInfo, 13> kRegistry{{
-    {"greet", Runs::main_thread},
-    {"open_workspace", Runs::main_thread},
-    {"hub_request", Runs::async},
-    {"get_probe", Runs::async},
-    {"get_services", Runs::async},
-    {"get_action_queue", Runs::async},
-    {"get_cash_summary", Runs::async},
-    {"get_vip_pipeline", Runs::async},
-    {"get_funnel", Runs::async},
-    {"reprobe_panel", Runs::async},
-    {"trigger_go", Runs::async},
-    {"studio_health", Runs::async},
-    {"studio_pairing", Runs::async},
-}};
-
 struct ArgumentError {
   std::string text;
 };
 
+}  // namespace
+
 // Reads the arguments object of one command by key; throws ArgumentError on a bad value.
-class Reader {
+class ArgumentReader {
  public:
-  Reader(std::string_view command, const json& args) : command_(command), args_(args) {}
+  ArgumentReader(std::string_view command, const json& args) : command_(command), args_(args) {}
 
   std::string text(const char* key) const {
     const json& v = required(key);
@@ -78,61 +64,60 @@ class Reader {
   const json& args_;
 };
 
-Call decode_known(std::string_view name, const Reader& r) {
-  if (name == "greet") return Greet{r.text("name")};
-  if (name == "open_workspace") return OpenWorkspace{r.text("space")};
-  if (name == "hub_request") return HubRequest{r.text("path"), r.any_optional("body")};
-  if (name == "get_probe") return GetDesk{DeskRead::probe};
-  if (name == "get_services") return GetDesk{DeskRead::services};
-  if (name == "get_action_queue") return GetDesk{DeskRead::action_queue};
-  if (name == "get_cash_summary") return GetDesk{DeskRead::cash_summary};
-  if (name == "get_vip_pipeline") return GetDesk{DeskRead::vip_pipeline};
-  if (name == "get_funnel") return GetDesk{DeskRead::funnel};
-  if (name == "reprobe_panel") return ReprobePanel{r.text("panelId")};
-  if (name == "trigger_go") {
-    std::uint32_t item = r.u32("itemId");
-    return TriggerGo{item, r.boolean("confirm")};
-  }
-  if (name == "studio_health") return StudioHealth{};
-  return StudioPairing{};
+namespace {
+
+template <class T>
+const T& as(const Call& call) {
+  return std::get<T>(call);
 }
 
-shell::InvokeResult from_hub(hub::HubResult r) {
-  return r.ok ? shell::InvokeResult::success(std::move(r.value))
-              : shell::InvokeResult::failure(std::move(r.error));
-}
-
-// The work of an async command, run on the worker pool with its own copy of the arguments.
-hub::HubResult run_async_call(const Call& call) {
-  return std::visit(
-      [](const auto& c) -> hub::HubResult {
-        using T = std::decay_t<decltype(c)>;
-        if constexpr (std::is_same_v<T, HubRequest>) {
-          return hub::hub_request(c.path, c.body);
-        } else if constexpr (std::is_same_v<T, GetDesk>) {
-          switch (c.which) {
-            case DeskRead::probe: return hub::get_probe();
-            case DeskRead::services: return hub::get_services();
-            case DeskRead::action_queue: return hub::get_action_queue();
-            case DeskRead::cash_summary: return hub::get_cash_summary();
-            case DeskRead::vip_pipeline: return hub::get_vip_pipeline();
-            case DeskRead::funnel: return hub::get_funnel();
-          }
-          return hub::HubResult::failure("commande inconnue");
-        } else if constexpr (std::is_same_v<T, ReprobePanel>) {
-          return hub::reprobe_panel(c.panel_id);
-        } else if constexpr (std::is_same_v<T, TriggerGo>) {
-          return hub::trigger_go(c.item_id, c.confirm);
-        } else if constexpr (std::is_same_v<T, StudioHealth>) {
-          return hub::studio_health();
-        } else if constexpr (std::is_same_v<T, StudioPairing>) {
-          return hub::studio_pairing();
-        } else {
-          return hub::HubResult::failure("commande non asynchrone");
-        }
-      },
-      call);
-}
+const std::array<CommandInfo, 13> kRegistry{{
+    {"greet", Runs::main_thread,
+     [](const ArgumentReader& r) -> Call { return Greet{r.text("name")}; },
+     [](shell::Shell&, const Call& c, shell::Reply reply) {
+       reply(CommandResult::success(greet(as<Greet>(c).name)));
+     },
+     nullptr},
+    {"open_workspace", Runs::main_thread,
+     [](const ArgumentReader& r) -> Call { return OpenWorkspace{r.text("space")}; },
+     [](shell::Shell& shell, const Call& c, shell::Reply reply) {
+       open_workspace(shell, as<OpenWorkspace>(c).space, std::move(reply));
+     },
+     nullptr},
+    {"hub_request", Runs::async,
+     [](const ArgumentReader& r) -> Call { return HubRequest{r.text("path"), r.any_optional("body")}; },
+     nullptr,
+     [](const Call& c) { return hub::hub_request(as<HubRequest>(c).path, as<HubRequest>(c).body); }},
+    {"get_probe", Runs::async, [](const ArgumentReader&) -> Call { return GetDesk{DeskRead::probe}; },
+     nullptr, [](const Call&) { return hub::get_probe(); }},
+    {"get_services", Runs::async, [](const ArgumentReader&) -> Call { return GetDesk{DeskRead::services}; },
+     nullptr, [](const Call&) { return hub::get_services(); }},
+    {"get_action_queue", Runs::async,
+     [](const ArgumentReader&) -> Call { return GetDesk{DeskRead::action_queue}; }, nullptr,
+     [](const Call&) { return hub::get_action_queue(); }},
+    {"get_cash_summary", Runs::async,
+     [](const ArgumentReader&) -> Call { return GetDesk{DeskRead::cash_summary}; }, nullptr,
+     [](const Call&) { return hub::get_cash_summary(); }},
+    {"get_vip_pipeline", Runs::async,
+     [](const ArgumentReader&) -> Call { return GetDesk{DeskRead::vip_pipeline}; }, nullptr,
+     [](const Call&) { return hub::get_vip_pipeline(); }},
+    {"get_funnel", Runs::async, [](const ArgumentReader&) -> Call { return GetDesk{DeskRead::funnel}; },
+     nullptr, [](const Call&) { return hub::get_funnel(); }},
+    {"reprobe_panel", Runs::async,
+     [](const ArgumentReader& r) -> Call { return ReprobePanel{r.text("panelId")}; }, nullptr,
+     [](const Call& c) { return hub::reprobe_panel(as<ReprobePanel>(c).panel_id); }},
+    {"trigger_go", Runs::async,
+     [](const ArgumentReader& r) -> Call {
+       const std::uint32_t item = r.u32("itemId");
+       return TriggerGo{item, r.boolean("confirm")};
+     },
+     nullptr,
+     [](const Call& c) { return hub::trigger_go(as<TriggerGo>(c).item_id, as<TriggerGo>(c).confirm); }},
+    {"studio_health", Runs::async, [](const ArgumentReader&) -> Call { return StudioHealth{}; }, nullptr,
+     [](const Call&) { return hub::studio_health(); }},
+    {"studio_pairing", Runs::async, [](const ArgumentReader&) -> Call { return StudioPairing{}; }, nullptr,
+     [](const Call&) { return hub::studio_pairing(); }},
+}};
 
 }  // namespace
 
@@ -150,7 +135,7 @@ Decoded decode_call(std::string_view command, const json& args) {
   if (!args.is_object())
     return "Arguments invalides pour " + std::string(command) + " : un objet JSON est attendu.";
   try {
-    return decode_known(info->name, Reader(info->name, args));
+    return info->decode(ArgumentReader(info->name, args));
   } catch (const ArgumentError& e) {
     return e.text;
   }
@@ -176,15 +161,12 @@ void dispatch(shell::Shell& shell, const shell::Invocation& invocation, shell::R
     return;
   }
   Call call = std::move(std::get<Call>(decoded));
-  if (auto* g = std::get_if<Greet>(&call)) {
-    reply(shell::InvokeResult::success(greet(g->name)));
+  const CommandInfo& info = *find_command(invocation.command);
+  if (info.runs == Runs::main_thread) {
+    info.on_main_thread(shell, call, std::move(reply));
     return;
   }
-  if (auto* o = std::get_if<OpenWorkspace>(&call)) {
-    open_workspace(shell, o->space, std::move(reply));
-    return;
-  }
-  shell.spawn([call = std::move(call)] { return from_hub(run_async_call(call)); }, std::move(reply));
+  shell.spawn([work = info.on_worker, call = std::move(call)] { return work(call); }, std::move(reply));
 }
 
 }  // namespace qel::host

@@ -30,9 +30,17 @@ using Call = std::variant<Greet, OpenWorkspace, HubRequest, GetDesk, ReprobePane
 
 enum class Runs { main_thread, async };
 
+class ArgumentReader;
+
+// One row of the registry: the command's name, where it runs, how its arguments are decoded and
+// what it does. Main-thread commands run inside the dispatch and settle the reply themselves;
+// async commands run on the worker pool and their result settles the reply.
 struct CommandInfo {
   std::string_view name;
   Runs runs;
+  Call (*decode)(const ArgumentReader& args);  // throws on an argument error
+  void (*on_main_thread)(shell::Shell& shell, const Call& call, shell::Reply reply);  // main_thread
+  CommandResult (*on_worker)(const Call& call);                                      // async
 };
 
 // The registry, in its documented order.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "hub/answers.h"
 #include "hub/http_exchange.h"
 #include "hub/hub_settings.h"
 #include "hub/text.h"
@@ -14,13 +15,18 @@ namespace {
 
 using detail::HttpOutcome;
 using detail::HttpRequest;
-using Kind = detail::HttpOutcome::Kind;
 using nlohmann::json;
 
 std::mutex settings_mutex;
 std::optional<Settings> settings_override;
 
-bool is_success(long status) { return status >= 200 && status <= 299; }
+// Failure texts of a status outside 200–299 for the strict readers.
+std::string http_status_failure(long status, const json& answer) {
+  return "HTTP " + detail::status_text(status) + " \u2014 " + detail::json_text(answer);
+}
+std::string studio_status_failure(long status, const json&) {
+  return "Le studio est indisponible. (HTTP " + detail::status_text(status) + ")";
+}
 
 // Dots written as "%2e"/"%2E" count as dots: a hub that decodes the path before resolving it
 // would otherwise see a ".." that the check below let through.
@@ -82,48 +88,14 @@ HubResult hub_request(const std::string& path, const json& body) {
   const bool has_body = !body.is_null();
   const HttpOutcome out = has_body ? post_json(url, settings.hub_post_limit, body)
                                    : exchange(url, settings.hub_get_limit);
-  switch (out.kind) {
-    case Kind::client_failed: return HubResult::failure("client: " + out.error);
-    case Kind::no_status: return HubResult::failure("hub injoignable (" + url + ") : " + out.error);
-    case Kind::body_failed: return HubResult::failure("lecture (" + url + ") : " + out.error);
-    case Kind::complete: break;
-  }
-
-  const std::string text = detail::decode_utf8_lossy(out.body);
-  std::optional<json> parsed = detail::parse_json(text);
-  // An answer that is not JSON stands for an "erreur" holding its first 300 characters.
-  json answer = parsed ? std::move(*parsed) : json{{"erreur", detail::first_characters(text, 300)}};
-
-  const json* erreur = nullptr;
-  if (answer.is_object()) {
-    if (auto it = answer.find("erreur"); it != answer.end()) erreur = &*it;
-  }
-  if (is_success(out.status)) {
-    if (!erreur) return HubResult::success(std::move(answer));
-    if (erreur->is_string()) return HubResult::failure(erreur->get<std::string>());
-    return HubResult::failure("La source demandée est indisponible.");
-  }
-  if (erreur && erreur->is_string()) return HubResult::failure(erreur->get<std::string>());
-  return HubResult::failure("Le service répond avec une erreur (" + detail::status_text(out.status) + ").");
+  return detail::result_of(out, {"hub injoignable (" + url + ") : ", "", "lecture (" + url + ") : "});
 }
 
 HubResult hub_get_json(const std::string& path) {
   const Settings settings = current_settings();
   const std::string url = settings.hub_base_url + path;
-  const HttpOutcome out = exchange(url, settings.desk_read_limit);
-  switch (out.kind) {
-    case Kind::client_failed: return HubResult::failure("client: " + out.error);
-    case Kind::no_status: return HubResult::failure("hub injoignable (" + url + ") : " + out.error);
-    case Kind::body_failed: return HubResult::failure("json (" + url + ") : " + out.error);
-    case Kind::complete: break;
-  }
-  std::string error;
-  std::optional<json> answer = detail::parse_json(out.body, &error);
-  if (!answer) return HubResult::failure("json (" + url + ") : " + error);
-  if (!is_success(out.status)) {
-    return HubResult::failure("HTTP " + detail::status_text(out.status) + " \u2014 " + detail::json_text(*answer));
-  }
-  return HubResult::success(std::move(*answer));
+  return detail::result_of(exchange(url, settings.desk_read_limit),
+                           {"hub injoignable (" + url + ") : ", "", "json (" + url + ") : ", &http_status_failure});
 }
 
 HubResult get_probe() { return hub_get_json("/api/vaza/probe"); }
@@ -142,37 +114,13 @@ HubResult trigger_go(std::uint32_t item_id, bool confirm) {
   std::vector<std::string> extra;
   if (confirm) extra.emplace_back("X-Vaza-Confirm: yes");
   const HttpOutcome out = post_json(url, settings.action_limit, json{{"item_id", item_id}}, std::move(extra));
-  switch (out.kind) {
-    case Kind::client_failed: return HubResult::failure("client: " + out.error);
-    case Kind::no_status: return HubResult::failure("hub injoignable (" + url + ") : " + out.error);
-    case Kind::body_failed: return HubResult::failure("json : " + out.error);
-    case Kind::complete: break;
-  }
-  std::string error;
-  std::optional<json> answer = detail::parse_json(out.body, &error);
-  if (!answer) return HubResult::failure("json : " + error);
-  if (!is_success(out.status)) {
-    return HubResult::failure("HTTP " + detail::status_text(out.status) + " \u2014 " + detail::json_text(*answer));
-  }
-  return HubResult::success(std::move(*answer));
+  return detail::result_of(out, {"hub injoignable (" + url + ") : ", "", "json : ", &http_status_failure});
 }
 
 HubResult studio_health() {
   const Settings settings = current_settings();
-  const HttpOutcome out = exchange(settings.studio_health_url, settings.studio_limit);
-  switch (out.kind) {
-    case Kind::client_failed: return HubResult::failure("client: " + out.error);
-    case Kind::no_status: return HubResult::failure("Le studio est indisponible. (" + out.error + ")");
-    case Kind::body_failed: return HubResult::failure("json studio : " + out.error);
-    case Kind::complete: break;
-  }
-  std::string error;
-  std::optional<json> answer = detail::parse_json(out.body, &error);
-  if (!answer) return HubResult::failure("json studio : " + error);
-  if (!is_success(out.status)) {
-    return HubResult::failure("Le studio est indisponible. (HTTP " + detail::status_text(out.status) + ")");
-  }
-  return HubResult::success(std::move(*answer));
+  return detail::result_of(exchange(settings.studio_health_url, settings.studio_limit),
+                           {"Le studio est indisponible. (", ")", "json studio : ", &studio_status_failure});
 }
 
 // Pairing is reserved to the owner's build: this application always refuses it.

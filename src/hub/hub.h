@@ -5,25 +5,21 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "common/result.h"
+
 namespace qel::hub {
 
-// The outcome of every hub and studio command: a JSON value, or an error text (UTF-8) that the
-// page receives as the rejection reason.
-struct HubResult {
-  bool ok = false;
-  nlohmann::json value;
-  std::string error;
-
-  static HubResult success(nlohmann::json v) { return {true, std::move(v), {}}; }
-  static HubResult failure(std::string text) { return {false, nullptr, std::move(text)}; }
-};
+// The outcome of every hub and studio command: the commands' one result type.
+using HubResult = CommandResult;
 
 // Generic relay used by the interface. A null `body` means no body (GET); anything else is POSTed.
 HubResult hub_request(const std::string& path, const nlohmann::json& body);
+
+// The shared GET of the desk reads: fixed path, 10 s limit, "erreur" not consulted.
+HubResult hub_get_json(const std::string& path);
 
 // Fixed desk reads.
 HubResult get_probe();

@@ -6,8 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "hub/hub.h"
-
 namespace qel::hub {
 
 struct Settings {
@@ -25,8 +23,5 @@ Settings current_settings();
 
 // Test hook: replaces the settings of later calls; nullopt restores the defaults.
 void override_settings_for_tests(std::optional<Settings> settings);
-
-// The shared GET of the desk reads: fixed path, 10 s limit, "erreur" not consulted.
-HubResult hub_get_json(const std::string& path);
 
 }  // namespace qel::hub

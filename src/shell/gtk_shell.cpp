@@ -6,27 +6,27 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
+#include "shell/downloads.h"
 #include "shell/embedded_files.h"
+#include "shell/page_message.h"
 #include "shell/scripts.h"
+#include "shell/unreachable_page.h"
 
 namespace qel::shell {
 namespace {
 
-GtkShell* g_shell = nullptr;
-
-const char* const kOpenableSchemes[] = {"http", "https", "mailto", "tel"};
+struct ReplyUnref {
+  void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
+};
 
 // Keeps a WebKit script-message reply until the command answers. An answer never given
 // (the command was dropped) still settles the page's promise.
 class PendingReply {
  public:
   PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)),
-        context_(JSC_CONTEXT(g_object_ref(context))) {}
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
   ~PendingReply() {
     if (!sent_) send(InvokeResult::failure("Commande interrompue avant sa réponse."));
-    webkit_script_message_reply_unref(reply_);
-    g_object_unref(context_);
   }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
@@ -38,30 +38,24 @@ class PendingReply {
     if (result.ok) envelope["value"] = result.value;
     else envelope["error"] = result.error;
     std::string text = envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    JSCValue* value = jsc_value_new_string(context_, text.c_str());
-    webkit_script_message_reply_return_value(reply_, value);
-    g_object_unref(value);
+    GObjectPtr<JSCValue> value(jsc_value_new_string(context_.get(), text.c_str()));
+    webkit_script_message_reply_return_value(reply_.get(), value.get());
   }
 
  private:
-  WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
+  std::unique_ptr<WebKitScriptMessageReply, ReplyUnref> reply_;
+  GObjectPtr<JSCContext> context_;
   bool sent_ = false;
 };
 
 std::string path_in(const char* base, const std::string& name) {
-  char* p = g_build_filename(base, name.c_str(), nullptr);
-  std::string out(p);
-  g_free(p);
-  return out;
+  g_autofree char* p = g_build_filename(base, name.c_str(), nullptr);
+  return p;
 }
 
 std::string percent_decoded(std::string_view s) {
-  char* decoded = g_uri_unescape_segment(s.data(), s.data() + s.size(), nullptr);
-  if (!decoded) return std::string(s);
-  std::string out(decoded);
-  g_free(decoded);
-  return out;
+  g_autofree char* decoded = g_uri_unescape_segment(s.data(), s.data() + s.size(), nullptr);
+  return decoded ? std::string(decoded) : std::string(s);
 }
 
 void serve_app_file(WebKitURISchemeRequest* request, gpointer) {
@@ -80,36 +74,37 @@ void serve_app_file(WebKitURISchemeRequest* request, gpointer) {
     content = "Fichier introuvable.";
     path = "/404.txt";
   }
-  auto* owned = new std::string(std::move(*content));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
+  g_autoptr(GBytes) bytes = g_bytes_new(content->data(), content->size());
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_autoptr(WebKitURISchemeResponse) response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   std::string type(mime_type_for(path));
   webkit_uri_scheme_response_set_status(response, found ? 200 : 404, found ? "OK" : "Not Found");
   webkit_uri_scheme_response_set_content_type(response, type.substr(0, type.find(';')).c_str());
+  // The response takes ownership of the headers.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", type.c_str());
   soup_message_headers_append(headers, "Cache-Control", "no-cache");
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
+
+// What a window's script-message handler needs: its shell and its label.
+struct MessageTarget {
+  GtkShell* shell;
+  std::string label;
+};
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer data) {
-  const auto* label = static_cast<const std::string*>(data);
-  if (!jsc_value_is_string(value) || !g_shell) {
-    webkit_script_message_reply_return_error_message(reply, "Message de page invalide.");
+  const auto* target = static_cast<const MessageTarget*>(data);
+  if (!jsc_value_is_string(value)) {
+    webkit_script_message_reply_return_error_message(reply, kInvalidPageMessage);
     return TRUE;
   }
-  char* text = jsc_value_to_string(value);
+  g_autofree char* text = jsc_value_to_string(value);
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  g_shell->handle_message(*label, text, [pending](InvokeResult r) { pending->send(r); });
-  g_free(text);
+  target->shell->handle_message(target->label, text, [pending](InvokeResult r) { pending->send(r); });
   return TRUE;
 }
 
@@ -133,43 +128,40 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
-gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer) {
-  if (!g_shell || !g_shell->chosen_files) return FALSE;  // the default dialog
+gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) {
+  GtkShell* shell = static_cast<WindowEntry*>(data)->shell;
+  if (!shell->chosen_files) return FALSE;  // the default dialog
   std::vector<const char*> files;
-  for (const auto& f : *g_shell->chosen_files) files.push_back(f.c_str());
+  for (const auto& f : *shell->chosen_files) files.push_back(f.c_str());
   files.push_back(nullptr);
   webkit_file_chooser_request_select_files(request, files.data());
   return TRUE;
 }
 
-// Saves a download in the download folder under its suggested name, never over an existing
-// file: "name (1).ext", "name (2).ext"… as a browser does.
-gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer) {
-  if (!g_shell) return FALSE;
-  char* base = g_path_get_basename(suggested && *suggested ? suggested : "telechargement");
-  std::string name = base;
-  g_free(base);
-  if (name == "." || name == "/" || name == "..") name = "telechargement";
-  std::string folder = g_shell->download_folder();
+// Saves a download in the download folder under its suggested name, never over an existing file.
+gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer data) {
+  auto* shell = static_cast<GtkShell*>(data);
+  const std::string folder = shell->download_folder();
   g_mkdir_with_parents(folder.c_str(), 0700);
-  size_t dot = name.rfind('.');
-  if (dot == 0 || dot == std::string::npos) dot = name.size();
-  std::string path = path_in(folder.c_str(), name);
-  for (int n = 1; g_file_test(path.c_str(), G_FILE_TEST_EXISTS); ++n)
-    path = path_in(folder.c_str(), name.substr(0, dot) + " (" + std::to_string(n) + ")" + name.substr(dot));
+  const std::string path =
+      free_download_path(folder, download_file_name(suggested ? suggested : ""),
+                         [](const std::string& p) { return g_file_test(p.c_str(), G_FILE_TEST_EXISTS); });
   webkit_download_set_destination(download, path.c_str());
   return TRUE;
 }
 
-void on_download_finished(WebKitDownload* download, gpointer) {
-  if (!g_shell) return;
+void on_download_finished(WebKitDownload* download, gpointer data) {
+  auto* shell = static_cast<GtkShell*>(data);
   const char* destination = webkit_download_get_destination(download);
-  if (destination) g_shell->finished_downloads.emplace_back(destination);
+  if (destination) shell->finished_downloads.emplace_back(destination);
+  shell->forget_download(download);
 }
 
-void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
-  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
-  g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), nullptr);
+void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer data) {
+  auto* shell = static_cast<GtkShell*>(data);
+  shell->track_download(download);
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), shell);
+  g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), shell);
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -177,13 +169,6 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   if (entry->first_load_finished_us == 0) entry->first_load_finished_us = g_get_monotonic_time();
   ++entry->loads_finished;
-}
-
-std::string html_escaped(const char* text) {
-  char* escaped = g_markup_escape_text(text ? text : "", -1);
-  std::string out(escaped);
-  g_free(escaped);
-  return out;
 }
 
 // A page that cannot be reached shows a French notice (instead of WebKit's English one) with a
@@ -194,40 +179,24 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* failin
       g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
       g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
     return FALSE;
-  std::string target = nlohmann::json(failing_uri ? failing_uri : "").dump();
-  for (size_t at; (at = target.find('<')) != std::string::npos;) target.replace(at, 1, "\\u003c");
-  std::string html =
-      "<!doctype html><html lang=\"fr\"><head><meta charset=\"utf-8\"><title>Page indisponible</title>"
-      "<style>body{font:15px/1.5 system-ui,sans-serif;background:#0d131c;color:#e6e9ee;margin:0;"
-      "display:grid;place-items:center;min-height:100vh}main{max-width:34rem;padding:2rem}"
-      "h1{font-size:1.4rem;margin:0 0 .5rem}p{color:#aab3c0}code{color:#7f8a99;font-size:.85rem}"
-      "button{margin-top:1rem;font:inherit;padding:.55rem 1.1rem;border-radius:8px;border:0;"
-      "background:#e0b252;color:#111;cursor:pointer}</style></head><body><main>"
-      "<h1>Page indisponible</h1>"
-      "<p>Impossible d'ouvrir cette page. Vérifie ta connexion internet, puis réessaie.</p>"
-      "<p><code>" + html_escaped(error->message) + "</code></p>"
-      "<button id=\"qel-retry\" type=\"button\">Réessayer</button></main>"
-      "<script>document.getElementById(\"qel-retry\").addEventListener(\"click\",function(){"
-      "location.href=" + target + ";});</script></body></html>";
+  const std::string html = unreachable_page(error->message ? error->message : "", failing_uri ? failing_uri : "");
   webkit_web_view_load_alternate_html(view, html.c_str(), failing_uri, nullptr);
   return TRUE;
 }
 
-void on_window_destroy(GtkWidget* widget, gpointer) {
-  if (g_shell) g_shell->forget(GTK_WINDOW(widget));
+void on_window_destroy(GtkWidget* widget, gpointer data) {
+  static_cast<GtkShell*>(data)->forget(GTK_WINDOW(widget));
 }
 
 void add_script(WebKitUserContentManager* manager, const char* source,
                 WebKitUserContentInjectedFrames frames, const char* world) {
-  WebKitUserScript* script =
+  g_autoptr(WebKitUserScript) script =
       world ? webkit_user_script_new_for_world(source, frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
                                                world, nullptr, nullptr)
             : webkit_user_script_new(source, frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
                                      nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
 }
-
 
 }  // namespace
 
@@ -248,15 +217,14 @@ constexpr unsigned kWorkerThreads = 16;
 
 GtkShell::GtkShell(const AppConfig& config, GtkApplication* app, CommandHandler handler)
     : config_(config), app_(app), handler_(std::move(handler)), pool_(kWorkerThreads) {
-  g_shell = this;
   context_ = webkit_web_context_get_default();
   webkit_web_context_register_uri_scheme(context_, kAppScheme, serve_app_file, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
   // IndexedDB and local storage persist in the user's data folder for the application.
-  session_ = webkit_network_session_new(path_in(g_get_user_data_dir(), config_.application_id).c_str(),
-                                        path_in(g_get_user_cache_dir(), config_.application_id).c_str());
-  g_signal_connect(session_, "download-started", G_CALLBACK(on_download_started), nullptr);
+  session_.reset(webkit_network_session_new(path_in(g_get_user_data_dir(), config_.application_id).c_str(),
+                                            path_in(g_get_user_cache_dir(), config_.application_id).c_str()));
+  g_signal_connect(session_.get(), "download-started", G_CALLBACK(on_download_started), this);
 }
 
 std::string GtkShell::download_folder() const {
@@ -266,13 +234,22 @@ std::string GtkShell::download_folder() const {
 }
 
 GtkShell::~GtkShell() {
-  g_shell = nullptr;  // window destruction below no longer reaches forget()
+  // Nothing that outlives the shell may call back into it.
+  g_signal_handlers_disconnect_by_data(session_.get(), this);
+  for (WebKitDownload* download : downloads_) g_signal_handlers_disconnect_by_data(download, this);
   auto entries = std::move(windows_);
   for (auto& [label, entry] : entries) {
     g_signal_handlers_disconnect_by_data(entry->view, entry.get());
+    g_signal_handlers_disconnect_by_data(entry->window, this);
     gtk_window_destroy(entry->window);
   }
-  if (session_) g_object_unref(session_);
+}
+
+void GtkShell::track_download(WebKitDownload* download) { downloads_.insert(download); }
+
+void GtkShell::forget_download(WebKitDownload* download) {
+  g_signal_handlers_disconnect_by_data(download, this);
+  downloads_.erase(download);
 }
 
 WindowEntry* GtkShell::find(std::string_view label) const {
@@ -293,35 +270,32 @@ std::optional<std::string> GtkShell::create_window(const WindowSpec& spec) {
   if (has_window(spec.label)) return "La fenêtre « " + spec.label + " » existe déjà.";
 
   auto entry = std::make_unique<WindowEntry>();
+  entry->shell = this;
   entry->label = spec.label;
   entry->gate = spec.gate;
   entry->opener_origins = spec.opener_origins;
   entry->created_us = g_get_monotonic_time();
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
   g_signal_connect_data(content,
                         (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
-                        G_CALLBACK(on_script_message), new std::string(spec.label),
-                        [](gpointer p, GClosure*) { delete static_cast<std::string*>(p); },
+                        G_CALLBACK(on_script_message), new MessageTarget{this, spec.label},
+                        [](gpointer p, GClosure*) { delete static_cast<MessageTarget*>(p); },
                         GConnectFlags(0));
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler,
-                                                                              kBridgeWorld)) {
-    g_object_unref(content);
+                                                                              kBridgeWorld))
     return "Le pont de commandes n'a pas pu être installé.";
-  }
   add_script(content, kBridgePageScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
   add_script(content, kBridgeRelayScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, kBridgeWorld);
   for (const auto& source : spec.top_frame_scripts)
     add_script(content, source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
 
-  WebKitSettings* settings = webkit_settings_new();
+  g_autoptr(WebKitSettings) settings = webkit_settings_new();
   if (spec.user_agent) webkit_settings_set_user_agent(settings, spec.user_agent->c_str());
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                            "network-session", session_, "user-content-manager",
+                                            "network-session", session_.get(), "user-content-manager",
                                             content, "settings", settings, nullptr));
-  g_object_unref(content);
-  g_object_unref(settings);
   gtk_widget_set_size_request(GTK_WIDGET(view), spec.min_size.width, spec.min_size.height);
 
   GtkWidget* window = gtk_application_window_new(app_);
@@ -337,7 +311,7 @@ std::optional<std::string> GtkShell::create_window(const WindowSpec& spec) {
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), raw);
   g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), raw);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), raw);
-  g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), nullptr);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), this);
   windows_.emplace(spec.label, std::move(entry));
 
   webkit_web_view_load_uri(view, spec.url.c_str());
@@ -376,14 +350,9 @@ void GtkShell::open_url(const std::string& url,
       url.c_str(), nullptr, nullptr,
       [](GObject*, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Done> done(static_cast<Done*>(data));
-        GError* error = nullptr;
-        if (g_app_info_launch_default_for_uri_finish(result, &error)) {
-          (*done)(std::nullopt);
-        } else {
-          std::string text = error ? error->message : "ouverture impossible";
-          if (error) g_error_free(error);
-          (*done)(text);
-        }
+        g_autoptr(GError) error = nullptr;
+        if (g_app_info_launch_default_for_uri_finish(result, &error)) (*done)(std::nullopt);
+        else (*done)(std::string(error ? error->message : "ouverture impossible"));
       },
       new Done(std::move(done)));
 }
@@ -421,45 +390,23 @@ std::string GtkShell::app_origin() const {
 }
 
 void GtkShell::handle_message(const std::string& label, const std::string& text, Reply reply) {
-  auto message = nlohmann::json::parse(text, nullptr, false);
-  if (!message.is_object() || !message.contains("kind") || !message["kind"].is_string()) {
-    reply(InvokeResult::failure("Message de page invalide."));
+  PageMessage message = read_page_message(label, text);
+  if (auto* error = std::get_if<std::string>(&message)) {
+    reply(InvokeResult::failure(*error));
     return;
   }
-  Sender sender;
-  sender.window_label = label;
-  sender.origin = message.value("origin", std::string("null"));
-  sender.top_frame = message.value("top", false);
-  const std::string kind = message["kind"];
-
-  if (kind == "open") {
-    const std::string target = message.value("url", std::string());
+  if (auto* open = std::get_if<OpenRequest>(&message)) {
     WindowEntry* entry = find(label);
-    auto url = parse_url(target);
-    bool scheme_ok = url && std::any_of(std::begin(kOpenableSchemes), std::end(kOpenableSchemes),
-                                        [&](const char* s) { return url->scheme == s; });
-    bool granted = entry && sender.top_frame &&
-                   std::find(entry->opener_origins.begin(), entry->opener_origins.end(),
-                             sender.origin) != entry->opener_origins.end();
-    if (!scheme_ok || !granted) {
-      reply(InvokeResult::failure("Ouverture de lien non autorisée pour cette page."));
+    if (!entry || !may_open_link(*open, entry->opener_origins)) {
+      reply(InvokeResult::failure(kLinkRefused));
       return;
     }
-    open_url(target, [reply](std::optional<std::string> error) {
+    open_url(open->url, [reply](std::optional<std::string> error) {
       reply(error ? InvokeResult::failure(*error) : InvokeResult::success());
     });
     return;
   }
-  if (kind != "invoke" || !message.contains("command") || !message["command"].is_string()) {
-    reply(InvokeResult::failure("Message de page invalide."));
-    return;
-  }
-  Invocation invocation;
-  invocation.command = message["command"];
-  invocation.args = message.contains("args") ? message["args"] : nlohmann::json::object();
-  if (invocation.args.is_null()) invocation.args = nlohmann::json::object();
-  invocation.sender = std::move(sender);
-  handler_(*this, invocation, std::move(reply));
+  handler_(*this, std::get<Invocation>(message), std::move(reply));
 }
 
 RunOutcome run_application(const AppConfig& config, SetupHook setup, CommandHandler handler) {
@@ -472,7 +419,7 @@ RunOutcome run_application(const AppConfig& config, SetupHook setup, CommandHand
     bool started = false;
   } state{&config, std::move(setup), std::move(handler), nullptr, {}, false};
 
-  GtkApplication* app = gtk_application_new(config.application_id.c_str(), G_APPLICATION_NON_UNIQUE);
+  g_autoptr(GtkApplication) app = gtk_application_new(config.application_id.c_str(), G_APPLICATION_NON_UNIQUE);
   auto on_activate = +[](GtkApplication* app, gpointer data) {
     auto* s = static_cast<State*>(data);
     if (s->started) return;
@@ -489,7 +436,6 @@ RunOutcome run_application(const AppConfig& config, SetupHook setup, CommandHand
   g_signal_connect(app, "activate", G_CALLBACK(on_activate), &state);
   int status = g_application_run(G_APPLICATION(app), 0, nullptr);
   state.shell.reset();
-  g_object_unref(app);
   if (state.outcome.kind == RunOutcome::Kind::ok && status != 0)
     state.outcome = {RunOutcome::Kind::run_failed, "code de sortie " + std::to_string(status)};
   return state.outcome;

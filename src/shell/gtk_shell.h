@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,19 @@ inline constexpr const char* kAppHost = "app";
 inline constexpr const char* kBridgeWorld = "qel-bridge";
 inline constexpr const char* kBridgeHandler = "qelBridge";
 
+// Holds a GObject reference: unref'd when the holder goes.
+struct GObjectUnref {
+  void operator()(gpointer object) const {
+    if (object) g_object_unref(object);
+  }
+};
+template <class T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+class GtkShell;
+
 struct WindowEntry {
+  GtkShell* shell = nullptr;
   std::string label;
   GtkWindow* window = nullptr;   // owned by GTK; the entry is erased when it is destroyed
   WebKitWebView* view = nullptr;
@@ -53,6 +66,8 @@ class GtkShell final : public Shell {
   const CommandHandler& handler() const { return handler_; }
   GtkApplication* application() const { return app_; }
   void forget(GtkWindow* window);
+  void track_download(WebKitDownload* download);
+  void forget_download(WebKitDownload* download);
 
   // In test builds the opener records URLs instead of starting a browser.
   bool record_opened_urls = false;
@@ -69,7 +84,8 @@ class GtkShell final : public Shell {
   GtkApplication* app_;
   CommandHandler handler_;
   WebKitWebContext* context_ = nullptr;
-  WebKitNetworkSession* session_ = nullptr;
+  GObjectPtr<WebKitNetworkSession> session_;
+  std::set<WebKitDownload*> downloads_;  // in progress; their signals reach this shell
   std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows_;
   WorkerPool pool_;
 };

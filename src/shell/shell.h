@@ -11,19 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/result.h"
 #include "shell/url.h"
 
 namespace qel::shell {
 
 // The outcome of a command: a JSON value for the page, or a plain text the promise rejects with.
-struct InvokeResult {
-  bool ok = false;
-  nlohmann::json value;
-  std::string error;
-
-  static InvokeResult success(nlohmann::json v = nullptr) { return {true, std::move(v), {}}; }
-  static InvokeResult failure(std::string text) { return {false, nullptr, std::move(text)}; }
-};
+using InvokeResult = CommandResult;
 
 // Settles one invocation. Call it once, on the main thread.
 using Reply = std::function<void(InvokeResult)>;

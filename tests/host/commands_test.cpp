@@ -101,6 +101,10 @@ TEST(Registry, ThirteenCommandsWithTheirThreads) {
   int main_thread = 0;
   for (const auto& c : registry) {
     EXPECT_EQ(find_command(c.name), &c);
+    ASSERT_NE(c.decode, nullptr) << c.name;
+    // Each row holds the handler of the thread it names, and only that one.
+    EXPECT_EQ(c.on_main_thread != nullptr, c.runs == Runs::main_thread) << c.name;
+    EXPECT_EQ(c.on_worker != nullptr, c.runs == Runs::async) << c.name;
     if (c.runs == Runs::main_thread) {
       ++main_thread;
       EXPECT_TRUE(c.name == "greet" || c.name == "open_workspace") << c.name;

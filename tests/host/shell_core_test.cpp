@@ -1,0 +1,102 @@
+// The shell's GTK-free parts: the relay's message protocol, the link-opening rule, download
+// naming and the unreachable-page notice.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "shell/downloads.h"
+#include "shell/page_message.h"
+#include "shell/unreachable_page.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace qel::shell;
+
+TEST(PageMessage, InvocationCarriesItsSenderAndArguments) {
+  auto m = read_page_message("main", R"({"kind":"invoke","command":"greet","args":{"name":"é"},
+                                        "origin":"qel://app","top":true})");
+  auto& inv = std::get<Invocation>(m);
+  EXPECT_EQ(inv.command, "greet");
+  EXPECT_EQ(inv.args, json::parse(R"({"name":"é"})"));
+  EXPECT_EQ(inv.sender.window_label, "main");
+  EXPECT_EQ(inv.sender.origin, "qel://app");
+  EXPECT_TRUE(inv.sender.top_frame);
+
+  // Missing or null arguments are an empty object; a missing origin or top-ness counts against.
+  auto bare = std::get<Invocation>(read_page_message("w", R"({"kind":"invoke","command":"x","args":null})"));
+  EXPECT_EQ(bare.args, json::object());
+  EXPECT_EQ(bare.sender.origin, "null");
+  EXPECT_FALSE(bare.sender.top_frame);
+}
+
+TEST(PageMessage, AnythingElseIsInvalid) {
+  for (const char* text : {"", "not json", "[]", R"({"command":"greet"})", R"({"kind":7})",
+                           R"({"kind":"invoke"})", R"({"kind":"invoke","command":3})", R"({"kind":"other"})"}) {
+    auto m = read_page_message("main", text);
+    ASSERT_TRUE(std::holds_alternative<std::string>(m)) << text;
+    EXPECT_EQ(std::get<std::string>(m), kInvalidPageMessage);
+  }
+}
+
+TEST(LinkOpening, OnlyOpenableSchemesFromGrantedTopDocuments) {
+  const std::vector<std::string> granted = {"qel://app"};
+  struct Case {
+    const char* url;
+    const char* origin;
+    bool top;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"https://example.org/doc", "qel://app", true, true},
+      {"http://example.org/", "qel://app", true, true},
+      {"mailto:contact@example.org", "qel://app", true, true},
+      {"tel:+33100000000", "qel://app", true, true},
+      {"ftp://example.org/", "qel://app", true, false},
+      {"javascript:alert(1)", "qel://app", true, false},
+      {"file:///etc/passwd", "qel://app", true, false},
+      {"not a url", "qel://app", true, false},
+      {"https://example.org/", "qel://app", false, false},
+      {"https://example.org/", "https://evil.test", true, false},
+      {"https://example.org/", "null", true, false},
+  };
+  for (const auto& c : cases) {
+    auto m = read_page_message("vaza_trader", json{{"kind", "open"}, {"url", c.url}, {"origin", c.origin},
+                                                   {"top", c.top}}.dump());
+    EXPECT_EQ(may_open_link(std::get<OpenRequest>(m), granted), c.opens) << c.url << " " << c.origin;
+  }
+}
+
+TEST(Downloads, NameIsTheLastComponentOrADefault) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"qel-journal.csv", "qel-journal.csv"}, {"../../etc/passwd", "passwd"}, {"dir/", "dir"},
+      {"", "telechargement"},                 {".", "telechargement"},       {"..", "telechargement"},
+      {"/", "telechargement"},                {"a/..", "telechargement"},     {"été.json", "été.json"},
+  };
+  for (const auto& [suggested, expected] : cases) EXPECT_EQ(download_file_name(suggested), expected) << suggested;
+}
+
+TEST(Downloads, NeverOverAnExistingFile) {
+  std::set<std::string> taken = {"/d/qel-desk.json", "/d/qel-desk (1).json", "/d/.bashrc", "/d/notes"};
+  auto exists = [&](const std::string& p) { return taken.count(p) > 0; };
+  EXPECT_EQ(free_download_path("/d", "qel-desk.json", exists), "/d/qel-desk (2).json");
+  EXPECT_EQ(free_download_path("/d/", "new.csv", exists), "/d/new.csv");
+  EXPECT_EQ(free_download_path("/d", ".bashrc", exists), "/d/.bashrc (1)");  // a leading dot is no extension
+  EXPECT_EQ(free_download_path("/d", "notes", exists), "/d/notes (1)");
+}
+
+TEST(UnreachablePage, EscapesTheMessageAndKeepsTheTargetInsideItsScript) {
+  const std::string page =
+      unreachable_page("<b>refused</b> & \"{{target}}\"", "https://x.test/</script><script>alert(1)//");
+  EXPECT_NE(page.find("<title>Page indisponible</title>"), std::string::npos);
+  EXPECT_NE(page.find("Impossible d'ouvrir cette page. Vérifie ta connexion internet, puis réessaie."),
+            std::string::npos);
+  EXPECT_NE(page.find("&lt;b&gt;refused&lt;/b&gt; &amp; &quot;{{target}}&quot;"), std::string::npos);
+  EXPECT_EQ(page.find("<b>refused"), std::string::npos);
+  EXPECT_NE(page.find(R"(location.href="https://x.test/\u003c/script>\u003cscript>alert(1)//";)"), std::string::npos);
+  EXPECT_EQ(page.find("</script><script>alert"), std::string::npos);
+  EXPECT_EQ(page.find("{{message}}"), std::string::npos);
+}
+
+}  // namespace
