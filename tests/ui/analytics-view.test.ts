@@ -309,6 +309,18 @@ describe("results figures beyond the base statistics", () => {
     expect(body.textContent).toContain(`${formatNumber((70 / 1100) * 100, 2)} %`);
   });
 
+  test("R panel: says how many closes lack a risk; the histogram once some have one", () => {
+    let body = showAccounts(trades);
+    expect(body.textContent).toContain("Aucune clôture de la période n’a de risque prévu.");
+    body = showAccounts(trades.map((t) => (t.ticket === "1" ? { ...t, risk: 40 } : t.ticket === "2" ? { ...t, risk: 25 } : t)));
+    // R 2.5 and -2: average 0.25, one close without risk.
+    expect(body.textContent).toContain("Sur 2 clôtures avec risque prévu · 1 clôture sans risque prévu");
+    expect(body.textContent).toContain(`Espérance en R${formatNumber(0.25, 2)} R`);
+    expect([...body.querySelectorAll(".r-histogram rect")].map((r) => Number(r.getAttribute("height")) > 0)).toEqual([
+      false, false, true, false, false, false, true, false,
+    ]);
+  });
+
   test("calendar: a month's days; a click shows that day in the journal", () => {
     const body = showAccounts(trades);
     const days = [...body.querySelectorAll<HTMLButtonElement>(".calendar-day[data-day]")];
