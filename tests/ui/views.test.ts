@@ -63,11 +63,11 @@ describe("accounts view", () => {
     renderAccounts();
     const rows = Array.from(document.querySelectorAll("tbody tr")).map((row) => Array.from(row.children).map((c) => c.textContent));
     expect(rows).toEqual([
-      ["second.csv", "", "2026-02-01 23:59 UTC", "1", "0 / 0", "0"],
-      ["premier.html", "Réel", "2026-01-05 09:30 UTC", "4", "1 / 2", "3"],
+      ["second.csv", "", "2026-02-01 23:59 UTC", "1", "0 / 0", "0", "Annuler l’import"],
+      ["premier.html", "Réel", "2026-01-05 09:30 UTC", "4", "1 / 2", "3", "Annuler l’import"],
     ]);
     expect(Array.from(document.querySelectorAll("th")).map((th) => th.textContent)).toEqual([
-      "Rapport", "Compte", "Date", "Ajoutées", "Doublons / conflits", "Exclues",
+      "Rapport", "Compte", "Date", "Ajoutées", "Doublons / conflits", "Exclues", "Action",
     ]);
   });
 
@@ -76,6 +76,49 @@ describe("accounts view", () => {
     (document.querySelector('button[data-account="a1"]') as HTMLButtonElement).click();
     await vi.waitFor(() => expect(document.querySelector(".toast")?.textContent).toBe("Compte sélectionné."));
     expect(document.querySelector(".account-card.selected h3")?.textContent).toBe("Réel");
+  });
+
+  test("undoing an import: counts in the dialog, noted operations kept unless ticked, history redrawn", async () => {
+    const noted = { ...trade("n", "a1", "close"), note: "mon plan" };
+    const record = { ...base.imports[0]!, id: "i9", tradeIds: ["1", "2", "n"], alsoBrought: [] };
+    await commitWorkspace({ ...base, trades: [...base.trades, noted], imports: [record] });
+    renderAccounts();
+    (document.querySelector('button[data-undo="i9"]') as HTMLButtonElement).click();
+    const dialog = document.getElementById("dialog") as HTMLDialogElement;
+    expect(dialog.querySelector("h2")?.textContent).toBe("Annuler l’import « premier.html » ?");
+    expect(dialog.textContent).toContain("2 opérations ajoutées par cet import seront retirées du journal.");
+    expect(dialog.textContent).toContain("1 opération porte tes notes");
+    (dialog.querySelector("#confirm-undo") as HTMLButtonElement).click();
+    await vi.waitFor(() => expect(document.querySelector(".toast")?.textContent).toBe("Import annulé : 2 opérations retirées."));
+    const { currentWorkspace } = await import("../../ui/store/workspace");
+    expect(currentWorkspace.trades.map((t) => t.id)).toEqual(["3", "4", "5", "n"]);
+    expect(currentWorkspace.imports).toEqual([]);
+    expect(document.querySelector(".panel .empty-state h3")?.textContent).toBe("Aucun rapport importé");
+  });
+
+  test("deleting an account shows its counts, offers a backup first, and removes it", async () => {
+    renderAccounts();
+    (document.querySelector('button[data-delete-account="a1"]') as HTMLButtonElement).click();
+    const dialog = document.getElementById("dialog") as HTMLDialogElement;
+    expect(dialog.querySelector("p")?.textContent).toBe("Ce compte, 4 opérations et 1 import de son historique seront effacés de cet appareil.");
+    expect(dialog.querySelector("#backup-before-delete")?.textContent).toBe("Exporter une sauvegarde d’abord");
+    (dialog.querySelector("#confirm-delete-account") as HTMLButtonElement).click();
+    await vi.waitFor(() => expect(document.querySelector(".toast")?.textContent).toBe("Compte supprimé."));
+    expect(Array.from(document.querySelectorAll(".account-card h3")).map((h) => h.textContent)).toEqual(["Démo"]);
+  });
+
+  test("renaming an account: an empty name is refused, a new one is shown", async () => {
+    renderAccounts();
+    (document.querySelector('button[data-rename="a2"]') as HTMLButtonElement).click();
+    const form = document.getElementById("rename-form") as HTMLFormElement;
+    const input = form.querySelector("input") as HTMLInputElement;
+    expect(input.value).toBe("Démo");
+    input.value = "  ";
+    form.dispatchEvent(new Event("submit", { cancelable: true }));
+    await vi.waitFor(() => expect(document.querySelector(".toast.error")?.textContent).toBe("Donne un nom à ce compte."));
+    input.value = " Défi <b>50k</b> ";
+    form.dispatchEvent(new Event("submit", { cancelable: true }));
+    await vi.waitFor(() => expect(document.querySelector(".account-card.selected h3")?.textContent).toBe("Défi <b>50k</b>"));
   });
 
   test("without imports the history offers the journal", async () => {

@@ -7,6 +7,10 @@ export interface MergeResult {
   added: number;
   duplicates: number;
   conflicts: number;
+  /** Ids of the trades added, in order. */
+  addedIds: string[];
+  /** Ids of the imported trades that were already stored (duplicates and conflicts), once each. */
+  storedIds: string[];
 }
 
 function sameValues(a: Trade, b: Trade): boolean {
@@ -23,7 +27,9 @@ export function mergeTrades(existing: readonly Trade[], imported: readonly Trade
   const index = new Map<string, Trade>();
   for (const trade of existing) if (!index.has(trade.id)) index.set(trade.id, trade);
   const trades = existing.slice();
-  let added = 0;
+  const addedIds: string[] = [];
+  const addedSet = new Set<string>();
+  const storedIds = new Set<string>();
   let duplicates = 0;
   let conflicts = 0;
   for (const trade of imported) {
@@ -31,12 +37,14 @@ export function mergeTrades(existing: readonly Trade[], imported: readonly Trade
     if (known === undefined) {
       index.set(trade.id, trade);
       trades.push(trade);
-      added++;
-    } else if (sameValues(known, trade)) {
-      duplicates++;
-    } else {
-      conflicts++;
+      addedIds.push(trade.id);
+      addedSet.add(trade.id);
+      continue;
     }
+    if (sameValues(known, trade)) duplicates++;
+    else conflicts++;
+    // A repeat of a row added by this same file is not one that was stored before.
+    if (!addedSet.has(trade.id)) storedIds.add(trade.id);
   }
-  return { trades, added, duplicates, conflicts };
+  return { trades, added: addedIds.length, duplicates, conflicts, addedIds, storedIds: [...storedIds] };
 }

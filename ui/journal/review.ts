@@ -81,6 +81,8 @@ ${conflicts}${refusals}
       conflicts: merged.conflicts,
       rejected: result.rejected.length,
       warnings: result.warnings.slice(),
+      tradeIds: merged.addedIds,
+      alsoBrought: merged.storedIds,
     };
     if (result.reconciliation) record.reconciliation = { ...result.reconciliation };
     commitWorkspace({ ...currentWorkspace, trades: merged.trades, imports: [...currentWorkspace.imports, record] }).then(

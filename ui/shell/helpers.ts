@@ -27,6 +27,14 @@ export function errorMessage(error: unknown): string {
 
 export const MISSING = "—";
 
+/**
+ * A count with its noun agreeing in French: 0 and 1 take the singular ("0 opération",
+ * "1 compte"), 2 and more the plural ("2 comptes"); the number is grouped as French.
+ */
+export function countLabel(count: number, singular: string, plural: string): string {
+  return `${formatNumber(count, 0)} ${Math.abs(count) < 2 ? singular : plural}`;
+}
+
 const numberFormats = new Map<number, Intl.NumberFormat>();
 
 /** French (France) number with exactly `digits` fraction digits; "—" for anything not finite. */

@@ -50,6 +50,10 @@ export interface Trade {
   /** The amount the trader planned to risk on it, in account money; null (or absent in older
    * records) when none was entered. */
   risk: number | null;
+  /** The trader's tags, each trimmed and non-empty; absent in older records (no tag). */
+  tags?: string[];
+  /** True for an operation entered by hand rather than read from a report; absent otherwise. */
+  manual?: boolean;
 }
 
 export interface ImportRecord {
@@ -62,6 +66,11 @@ export interface ImportRecord {
   conflicts: number;
   rejected: number;
   warnings: string[];
+  /** Ids of the operations this import added; absent in imports recorded before undo existed. */
+  tradeIds?: string[];
+  /** Ids of the file's operations that were already stored (duplicates and conflicts); absent in
+   * imports recorded before undo existed. */
+  alsoBrought?: string[];
   /** The reconciliation with the report's printed totals; absent in imports recorded before it. */
   reconciliation?: {
     outcome: "agree" | "differ" | "none";
@@ -181,7 +190,17 @@ function tradeIsValid(trade: unknown, accountIds: Set<string>, seen: Set<string>
     return false;
   }
   if (!riskIsValid(trade.risk)) return false;
+  if (!tagsAreValid(trade.tags)) return false;
+  if (trade.manual !== undefined && typeof trade.manual !== "boolean") return false;
   return Math.abs(net - (profit + commission + swap + fee)) <= NET_TOLERANCE;
+}
+
+/** Tags are absent, or a list of texts. */
+function tagsAreValid(tags: unknown): boolean {
+  if (tags === undefined) return true;
+  if (!Array.isArray(tags)) return false;
+  for (const tag of tags) if (typeof tag !== "string") return false;
+  return true;
 }
 
 /** A planned risk is absent, null or an amount above 0. */
