@@ -4,6 +4,8 @@ import {
   FORMAT_CLOSED,
   FORMAT_DEALS,
   FORMAT_MT4,
+  MAX_REPORT_BYTES,
+  MAX_REPORT_CHARS,
   MSG_FILE_TOO_LARGE,
   MSG_NO_ACCOUNT,
   MSG_NO_OPERATION,
@@ -72,7 +74,7 @@ describe("the CSV template read back", () => {
 describe("file-level failures", () => {
   test.each([
     [CSV_TEMPLATE_TEXT, "  ", "a.csv", MSG_NO_ACCOUNT],
-    ["x".repeat(10_000_001), ACC, "a.csv", MSG_TEXT_TOO_LONG],
+    ["x".repeat(MAX_REPORT_CHARS + 1), ACC, "a.csv", MSG_TEXT_TOO_LONG],
     [CSV_TEMPLATE_TEXT, ACC, "terminal.LOG", MSG_TECHNICAL_LOG],
     ["hello world", ACC, "a.csv", MSG_NO_OPERATION],
     ["\u0000\u0001\ufffd\ufffd<<>>", ACC, "a.htm", MSG_NO_OPERATION],
@@ -266,9 +268,9 @@ describe("decoding", () => {
     expect(le.trades.map((t) => ({ ...t, importedAt: "" }))).toEqual(plain.trades.map((t) => ({ ...t, importedAt: "" })));
   });
 
-  test("readReportFile refuses a file above 10 000 000 bytes before reading it", async () => {
+  test("readReportFile refuses a file above the cap before reading it", async () => {
     let read = false;
-    const big = { name: "big.htm", size: 10_000_001, arrayBuffer: async () => ((read = true), new ArrayBuffer(0)) };
+    const big = { name: "big.htm", size: MAX_REPORT_BYTES + 1, arrayBuffer: async () => ((read = true), new ArrayBuffer(0)) };
     await expect(readReportFile(big, ACC)).rejects.toThrow(MSG_FILE_TOO_LARGE);
     expect(read).toBe(false);
     const ok = new Blob([CSV_TEMPLATE_TEXT]);

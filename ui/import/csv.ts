@@ -37,7 +37,11 @@ export function parseCsvRows(text: string): string[][] {
  * Reads CSV rows one after the other, handing each to `onRow`, so that a caller can walk a
  * large file without keeping its rows. Fails at the end when a quoted field is never closed.
  */
-export function forEachCsvRow(text: string, onRow: (cells: string[]) => void): void {
+export function forEachCsvRow(
+  text: string,
+  onRow: (cells: string[]) => void,
+  onProgress?: (position: number) => void,
+): void {
   const delimiter = chooseDelimiter(text).charCodeAt(0);
   let row: string[] = [];
   let field = "";
@@ -49,10 +53,12 @@ export function forEachCsvRow(text: string, onRow: (cells: string[]) => void): v
     field = "";
     touched = false;
   };
+  let rows = 0;
   const endRow = (): void => {
     endField();
     if (row.some((cell) => cell !== "")) onRow(row);
     row = [];
+    if (onProgress !== undefined && (++rows & 4095) === 0) onProgress(i);
   };
   const n = text.length;
   let i = 0;

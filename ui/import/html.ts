@@ -117,6 +117,7 @@ export function scanHtmlTable(
   text: string,
   clean: (markup: string) => string,
   expandSpans: boolean,
+  onProgress?: (position: number) => void,
 ): LaidOutRow[] {
   const rows: LaidOutRow[] = [];
   let padBudget = Math.max(4096, text.length);
@@ -147,6 +148,7 @@ export function scanHtmlTable(
       c = after < 0 || after > close ? close : after;
     }
     if (count > 0) rows.push({ cells, count });
+    if (onProgress !== undefined && (rows.length & 1023) === 0) onProgress(close);
     const rowEnd = tagEnd(text, close);
     at = rowEnd < 0 ? end : rowEnd;
   }

@@ -21,12 +21,14 @@ export class ImportFailure extends Error {
   }
 }
 
-export const MAX_REPORT_BYTES = 10_000_000;
-export const MAX_REPORT_CHARS = 10_000_000;
+// A report of 100 000 deals (the workspace's own limit) with its orders and positions tables, as
+// MetaTrader 5 writes it in UTF-16, takes about 230 Mo.
+export const MAX_REPORT_BYTES = 250_000_000;
+export const MAX_REPORT_CHARS = 250_000_000;
 
-export const MSG_FILE_TOO_LARGE = "Le fichier dépasse 10 Mo. Exporte une période plus courte.";
+export const MSG_FILE_TOO_LARGE = "Le fichier dépasse 250 Mo. Exporte une période plus courte.";
 export const MSG_NO_ACCOUNT = "Choisis le compte destinataire du rapport.";
-export const MSG_TEXT_TOO_LONG = "Rapport trop volumineux : importe une période plus courte (10 Mo maximum).";
+export const MSG_TEXT_TOO_LONG = "Rapport trop volumineux : importe une période plus courte (250 Mo maximum).";
 export const MSG_TECHNICAL_LOG =
   "Ce fichier est un journal technique. Exporte l’historique du compte au format HTML ou CSV pour obtenir les résultats financiers.";
 /** A row's amounts are finite one by one, their sum is not. */

@@ -2,7 +2,7 @@
 // a kind filter, the report import strip, the trade detail and the CSV export of the listed rows.
 import "./journal.css";
 import { downloadCsvTemplate } from "../import/template";
-import { readReportFile } from "../import/report";
+import { bindImportProgress, importProgressHtml, isAbort, readReportWithProgress } from "../import/progress";
 import {
   buttonHtml,
   downloadFile,
@@ -73,10 +73,11 @@ function rowHtml(trade: Trade): string {
 
 function importStripHtml(): string {
   return `<div class="import-strip">${iconSvg("upload")}
-  <div><strong>Importer un historique MT4 / MT5</strong><p>Rapport HTML ou CSV · traitement local · 10 Mo maximum</p></div>
+  <div><strong>Importer un historique MT4 / MT5</strong><p>Rapport HTML ou CSV · traitement local · 250 Mo maximum</p></div>
   <input type="file" id="report-file" class="file-input" accept=".csv,.htm,.html,.log">
   <label for="report-file" class="button primary">Choisir un rapport</label>
   <button type="button" class="button compact" id="template">Modèle CSV</button>
+  ${importProgressHtml()}
 </div>`;
 }
 
@@ -220,6 +221,7 @@ function redrawAfterSearch(): void {
 }
 
 function wireImport(): void {
+  bindImportProgress();
   const input = document.getElementById("report-file") as HTMLInputElement | null;
   input?.addEventListener("change", () => {
     const file = input.files?.[0];
@@ -227,9 +229,12 @@ function wireImport(): void {
     // The account chosen when the file was picked: its trades and its import record both go there,
     // even when another account is selected while the file is being read.
     const accountId = currentWorkspace.selectedAccount;
-    readReportFile(file, accountId)
+    // Read off the page's thread, with the import area's progress bar and "Annuler".
+    readReportWithProgress(file, accountId)
       .then((result) => openImportReview(result, file.name, accountId))
-      .catch((error: unknown) => showToast(errorMessage(error), "error"))
+      .catch((error: unknown) => {
+        if (!isAbort(error)) showToast(errorMessage(error), "error");
+      })
       .finally(() => {
         // Cleared after every attempt so that the same file can be chosen again.
         input.value = "";
