@@ -139,3 +139,50 @@ describe("trade detail", () => {
     expect(document.querySelector(".toast")?.textContent).toBe("Note enregistrée sur cet appareil.");
   });
 });
+
+describe("trade detail: what the trader wrote stays as it was", () => {
+  const open = (trade: Trade) => {
+    markStorageReady(workspace([trade, { ...makeTrade({ ticket: "8" }), tags: ["Asie", "breakout"] }]));
+    openTradeDetail(trade.id);
+    return dialog().querySelector("#note-form") as HTMLFormElement;
+  };
+  const submit = (form: HTMLFormElement) => form.dispatchEvent(new Event("submit", { cancelable: true }));
+
+  test("saving unchanged keeps a note's leading line break and CR LF, and a mood outside the list", async () => {
+    const note = "\nligne 1\r\nligne 2\r";
+    const form = open({ ...makeTrade({ ticket: "7" }), note, emotion: "Euphorique" });
+    const area = form.elements.namedItem("note") as HTMLTextAreaElement;
+    // A browser's text area gives every line break back as LF.
+    area.value = area.value.replace(/\r\n?/g, "\n");
+    expect(area.value).toBe("\nligne 1\nligne 2\n");
+    expect((form.elements.namedItem("emotion") as HTMLSelectElement).value).toBe("Euphorique");
+    submit(form);
+    await vi.waitFor(() => expect(document.querySelector(".toast")?.textContent).toBe("Note enregistrée sur cet appareil."));
+    expect(store.currentWorkspace.trades[0]).toMatchObject({ note, emotion: "Euphorique" });
+    expect(store.currentWorkspace.trades[0]).not.toHaveProperty("tags");
+  });
+
+  test("tags: typed with Enter or commas, suggested from the account's tags, removable, saved cleaned", async () => {
+    const form = open(makeTrade({ ticket: "7" }));
+    expect([...dialog().querySelectorAll("#tag-suggestions option")].map((o) => (o as HTMLOptionElement).value)).toEqual(["Asie", "breakout"]);
+    const input = dialog().querySelector("#tag-input") as HTMLInputElement;
+    input.value = " breakout ";
+    input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter" }));
+    input.value = "<b>zone</b>, asie";
+    input.dispatchEvent(new KeyboardEvent("keydown", { key: "," }));
+    expect([...dialog().querySelectorAll("#tag-list .tag")].map((t) => t.firstChild?.textContent)).toEqual(["breakout", "<b>zone</b>", "asie"]);
+    (dialog().querySelector('[data-remove-tag="0"]') as HTMLButtonElement).click();
+    input.value = "news";
+    submit(form);
+    await vi.waitFor(() => expect(store.currentWorkspace.trades[0]?.tags).toEqual(["<b>zone</b>", "asie", "news"]));
+  });
+
+  test("deleting the operation asks first, then removes it", async () => {
+    open(makeTrade({ ticket: "7" }));
+    (dialog().querySelector("#delete-trade") as HTMLButtonElement).click();
+    expect(store.currentWorkspace.trades).toHaveLength(2);
+    (dialog().querySelector("#confirm-delete-trade") as HTMLButtonElement).click();
+    await vi.waitFor(() => expect(document.querySelector(".toast")?.textContent).toBe("Opération supprimée."));
+    expect(store.currentWorkspace.trades.map((t) => t.ticket)).toEqual(["8"]);
+  });
+});
