@@ -129,9 +129,37 @@ const CommandInfo* find_command(std::string_view name) {
   return nullptr;
 }
 
-Decoded decode_call(std::string_view command, const json& args) {
+namespace {
+
+// The deepest nesting of arrays and objects in JSON text, read without building anything; stops
+// counting once past `limit`. Brackets inside strings are text.
+int nesting_depth(std::string_view text, int limit) {
+  int depth = 0, deepest = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > deepest && (deepest = depth) > limit) return deepest;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+}  // namespace
+
+Decoded decode_call(std::string_view command, std::string_view args_text) {
   const CommandInfo* info = find_command(command);
   if (!info) return shell::unknown_command_error(command);
+  if (args_text.size() > kMaxArgumentBytes) return std::string(kArgumentsTooLarge);
+  if (nesting_depth(args_text, kMaxArgumentDepth) > kMaxArgumentDepth) return std::string(kArgumentsTooDeep);
+  const json args = json::parse(args_text, nullptr, false);
   if (!args.is_object())
     return "Arguments invalides pour " + std::string(command) + " : un objet JSON est attendu.";
   try {

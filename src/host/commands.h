@@ -47,9 +47,17 @@ struct CommandInfo {
 std::span<const CommandInfo> command_registry();
 const CommandInfo* find_command(std::string_view name);  // exact, case-sensitive
 
-// A decoded call, or the text of the rejection (unknown command or argument error).
+// Arguments are refused, before they are parsed, past this size or nesting depth (the arguments
+// object itself is level 1).
+inline constexpr std::size_t kMaxArgumentBytes = 1024 * 1024;
+inline constexpr int kMaxArgumentDepth = 64;
+inline constexpr const char* kArgumentsTooLarge = "Arguments refusés : ils dépassent 1 Mio.";
+inline constexpr const char* kArgumentsTooDeep = "Arguments refusés : plus de 64 niveaux d'imbrication.";
+
+// A decoded call, or the text of the rejection (unknown command, arguments too large or too
+// deep, argument error). `args` is the page's JSON text.
 using Decoded = std::variant<Call, std::string>;
-Decoded decode_call(std::string_view command, const nlohmann::json& args);
+Decoded decode_call(std::string_view command, std::string_view args);
 
 // `greet`: "Hello, {name}!".
 std::string greet(const std::string& name);

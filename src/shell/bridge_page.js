@@ -31,7 +31,9 @@
       let detail;
       const id = ++next;
       try {
-        detail = JSON.stringify({ id, command: String(command), args: args === undefined ? {} : args });
+        // The arguments travel as their own JSON text: the relay and the host read them only
+        // after the sender has been checked.
+        detail = JSON.stringify({ id, command: String(command), args: JSON.stringify(args === undefined ? {} : args) });
       } catch {
         reject("Arguments de commande non convertibles en JSON.");
         return;

@@ -24,7 +24,7 @@
     } catch {
       return;
     }
-    if (!request || typeof request.id !== "number") return;
+    if (!request || typeof request.id !== "number" || typeof request.args !== "string") return;
     const answer = (text) => {
       let body;
       try {

@@ -27,8 +27,11 @@ PageMessage read_page_message(std::string_view label, std::string_view text) {
     return std::string(kInvalidPageMessage);
   Invocation invocation;
   invocation.command = message["command"];
-  invocation.args = message.contains("args") ? std::move(message["args"]) : json::object();
-  if (invocation.args.is_null()) invocation.args = json::object();
+  // The relay passes the arguments on as the page's JSON text; no arguments mean an empty object.
+  auto args = message.find("args");
+  if (args == message.end() || args->is_null()) invocation.args = "{}";
+  else if (args->is_string()) invocation.args = std::move(args->get_ref<std::string&>());
+  else return std::string(kInvalidPageMessage);
   invocation.sender = std::move(sender);
   return invocation;
 }

@@ -23,7 +23,9 @@ struct OpenRequest {
 // The message, or the rejection text when it is not one the relay sends.
 using PageMessage = std::variant<Invocation, OpenRequest, std::string>;
 
-// Reads one relay message (JSON text) received in the window labelled `label`.
+// Reads one relay message (JSON text) received in the window labelled `label`. Its members are
+// flat: the invocation's arguments stay JSON text inside it, so nothing the page chose is
+// parsed into a value here.
 PageMessage read_page_message(std::string_view label, std::string_view text);
 
 // The opener takes http, https, mailto and tel links, from the top-level document of an origin

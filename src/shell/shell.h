@@ -31,7 +31,8 @@ struct Sender {
 
 struct Invocation {
   std::string command;
-  nlohmann::json args;  // always a JSON object
+  // The arguments as the page's JSON text, read by the host only once the sender is accepted.
+  std::string args;
   Sender sender;
 };
 
@@ -58,6 +59,7 @@ struct WindowSpec {
   std::vector<std::string> top_frame_scripts;  // run at document start in the main frame
   NavigationGate gate;                         // empty: every navigation proceeds
   std::vector<std::string> opener_origins;     // top-level origins allowed to use the opener
+  bool downloads = false;                      // its pages may save files; others are refused
 };
 
 // Text of the rejection for a command that does not exist.

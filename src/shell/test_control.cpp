@@ -172,7 +172,7 @@ void handle(const std::shared_ptr<Connection>& c, const std::string& line) {
   if (cmd == "invoke") {
     Invocation invocation;
     invocation.command = request.value("command", std::string());
-    invocation.args = request.value("args", json::object());
+    invocation.args = request.value("args", json::object()).dump();
     invocation.sender.window_label = request.value("label", std::string("vaza_trader"));
     invocation.sender.origin = request.value("origin", shell.app_origin());
     invocation.sender.top_frame = request.value("top", true);

@@ -21,7 +21,7 @@ class DecodeTable : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTable, AcceptsOrRejectsBeforeAnyWork) {
   const auto& c = GetParam();
-  Decoded d = decode_call(c.command, json::parse(c.args));
+  Decoded d = decode_call(c.command, c.args);
   if (c.error) {
     ASSERT_TRUE(std::holds_alternative<std::string>(d)) << c.command << " " << c.args;
     EXPECT_EQ(std::get<std::string>(d), c.error);
@@ -84,15 +84,15 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"", R"({})", "Commande inconnue : "}));
 
 TEST(Decode, KeepsTheValues) {
-  auto go = std::get<TriggerGo>(std::get<Call>(decode_call("trigger_go", json::parse(R"({"itemId":4294967295,"confirm":true})"))));
+  auto go = std::get<TriggerGo>(std::get<Call>(decode_call("trigger_go", R"({"itemId":4294967295,"confirm":true})")));
   EXPECT_EQ(go.item_id, 4294967295u);
   EXPECT_TRUE(go.confirm);
-  auto hub = std::get<HubRequest>(std::get<Call>(decode_call("hub_request", json::parse(R"({"path":"/p","body":{"a":[1]}})"))));
+  auto hub = std::get<HubRequest>(std::get<Call>(decode_call("hub_request", R"({"path":"/p","body":{"a":[1]}})")));
   EXPECT_EQ(hub.path, "/p");
   EXPECT_EQ(hub.body, json::parse(R"({"a":[1]})"));
-  auto no_body = std::get<HubRequest>(std::get<Call>(decode_call("hub_request", json::parse(R"({"path":"/p"})"))));
+  auto no_body = std::get<HubRequest>(std::get<Call>(decode_call("hub_request", R"({"path":"/p"})")));
   EXPECT_TRUE(no_body.body.is_null());
-  EXPECT_EQ(std::get<ReprobePanel>(std::get<Call>(decode_call("reprobe_panel", json::parse(R"({"panelId":"é"})")))).panel_id, "é");
+  EXPECT_EQ(std::get<ReprobePanel>(std::get<Call>(decode_call("reprobe_panel", R"({"panelId":"é"})"))).panel_id, "é");
 }
 
 TEST(Registry, ThirteenCommandsWithTheirThreads) {
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Dispatch, RunsMainThreadCommandsInline) {
   qel::test::FakeShell shell;
   qel::test::Settled settled;
-  dispatch(shell, {"greet", json{{"name", "Zoé"}}, {"vaza_trader", "qel://app", true}}, settled.reply());
+  dispatch(shell, {"greet", json{{"name", "Zoé"}}.dump(), {"vaza_trader", "qel://app", true}}, settled.reply());
   ASSERT_EQ(settled.calls, 1);
   EXPECT_TRUE(settled.result.ok);
   EXPECT_EQ(settled.result.value, "Hello, Zoé!");
@@ -161,10 +161,10 @@ TEST(Dispatch, RefusesSendersAndBadCallsWithoutWork) {
     std::string error;
   };
   const Case cases[] = {
-      {{"greet", json{{"name", "x"}}, {"vaza_trader", "qel://app", false}}, kSenderRefused},
-      {{"hub_request", json{{"path", "/api"}}, {"main", "https://evil.test", true}}, kSenderRefused},
-      {{"nope", json::object(), {"vaza_trader", "qel://app", true}}, "Commande inconnue : nope"},
-      {{"trigger_go", json{{"itemId", -1}, {"confirm", true}}, {"vaza_trader", "qel://app", true}},
+      {{"greet", json{{"name", "x"}}.dump(), {"vaza_trader", "qel://app", false}}, kSenderRefused},
+      {{"hub_request", json{{"path", "/api"}}.dump(), {"main", "https://evil.test", true}}, kSenderRefused},
+      {{"nope", json::object().dump(), {"vaza_trader", "qel://app", true}}, "Commande inconnue : nope"},
+      {{"trigger_go", json{{"itemId", -1}, {"confirm", true}}.dump(), {"vaza_trader", "qel://app", true}},
        "Argument invalide pour trigger_go : itemId doit être un entier de 0 à 4294967295."},
   };
   for (const auto& c : cases) {
@@ -182,10 +182,56 @@ TEST(Dispatch, RefusesSendersAndBadCallsWithoutWork) {
 TEST(Dispatch, StartsAsyncCommandsOnTheWorkerPool) {
   qel::test::FakeShell shell;
   qel::test::Settled settled;
-  dispatch(shell, {"trigger_go", json{{"itemId", 4294967295u}, {"confirm", true}}, {"main", "qel://app", true}},
+  dispatch(shell, {"trigger_go", json{{"itemId", 4294967295u}, {"confirm", true}}.dump(), {"main", "qel://app", true}},
            settled.reply());
   EXPECT_EQ(shell.spawned, 1);
   EXPECT_EQ(settled.calls, 0);  // answered later, from the pool
+}
+
+}  // namespace
+
+namespace {
+
+// `depth` nested arrays around 0, inside the arguments object: {"name":"x","deep":[[…0…]]}.
+std::string nested_args(int depth) {
+  return R"({"name":"x","deep":)" + std::string(static_cast<std::size_t>(depth - 1), '[') + "0" +
+         std::string(static_cast<std::size_t>(depth - 1), ']') + "}";
+}
+
+TEST(Dispatch, BoundsTheArgumentsBeforeReadingThem) {
+  struct Case {
+    std::string command;
+    std::string args;
+    std::string error;  // empty: accepted
+  };
+  const std::string big_text(1024 * 1024, 'a');
+  const Case cases[] = {
+      {"greet", nested_args(64), ""},
+      {"greet", nested_args(65), kArgumentsTooDeep},
+      {"hub_request", R"({"path":"/p","body":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       kArgumentsTooDeep},
+      // Brackets inside strings are text, not nesting.
+      {"greet", R"({"name":")" + std::string(200, '[') + R"("})", ""},
+      {"greet", R"({"name":"x","pad":")" + big_text.substr(0, 1024 * 1024 - 30) + R"("})", ""},
+      {"greet", R"({"name":")" + big_text + R"("})", kArgumentsTooLarge},
+  };
+  for (const auto& c : cases) {
+    qel::test::FakeShell shell;
+    qel::test::Settled settled;
+    dispatch(shell, {c.command, c.args, {"vaza_trader", "qel://app", true}}, settled.reply());
+    if (c.error.empty()) {
+      EXPECT_TRUE(settled.calls == 1 ? settled.result.ok : shell.spawned == 1) << c.args.substr(0, 80);
+    } else {
+      EXPECT_EQ(settled.calls, 1);
+      EXPECT_EQ(settled.result.error, c.error) << c.args.substr(0, 80);
+      EXPECT_EQ(shell.spawned, 0);
+    }
+  }
+  // The sender comes first: a refused page learns nothing about its arguments.
+  qel::test::FakeShell shell;
+  qel::test::Settled settled;
+  dispatch(shell, {"greet", nested_args(1000), {"main", "https://evil.test", true}}, settled.reply());
+  EXPECT_EQ(settled.result.error, kSenderRefused);
 }
 
 }  // namespace

@@ -15,25 +15,27 @@ using nlohmann::json;
 using namespace qel::shell;
 
 TEST(PageMessage, InvocationCarriesItsSenderAndArguments) {
-  auto m = read_page_message("main", R"({"kind":"invoke","command":"greet","args":{"name":"é"},
+  auto m = read_page_message("main", R"({"kind":"invoke","command":"greet","args":"{\"name\":\"é\"}",
                                         "origin":"qel://app","top":true})");
   auto& inv = std::get<Invocation>(m);
   EXPECT_EQ(inv.command, "greet");
-  EXPECT_EQ(inv.args, json::parse(R"({"name":"é"})"));
+  EXPECT_EQ(inv.args, R"({"name":"é"})");  // still text: read only once the sender is accepted
   EXPECT_EQ(inv.sender.window_label, "main");
   EXPECT_EQ(inv.sender.origin, "qel://app");
   EXPECT_TRUE(inv.sender.top_frame);
 
   // Missing or null arguments are an empty object; a missing origin or top-ness counts against.
   auto bare = std::get<Invocation>(read_page_message("w", R"({"kind":"invoke","command":"x","args":null})"));
-  EXPECT_EQ(bare.args, json::object());
+  EXPECT_EQ(bare.args, "{}");
   EXPECT_EQ(bare.sender.origin, "null");
   EXPECT_FALSE(bare.sender.top_frame);
 }
 
 TEST(PageMessage, AnythingElseIsInvalid) {
   for (const char* text : {"", "not json", "[]", R"({"command":"greet"})", R"({"kind":7})",
-                           R"({"kind":"invoke"})", R"({"kind":"invoke","command":3})", R"({"kind":"other"})"}) {
+                           R"({"kind":"invoke"})", R"({"kind":"invoke","command":3})", R"({"kind":"other"})",
+                           // Arguments arrive as JSON text only.
+                           R"({"kind":"invoke","command":"greet","args":{"name":"x"}})"}) {
     auto m = read_page_message("main", text);
     ASSERT_TRUE(std::holds_alternative<std::string>(m)) << text;
     EXPECT_EQ(std::get<std::string>(m), kInvalidPageMessage);
