@@ -50,6 +50,7 @@ shell::WindowSpec journal_window_spec(const shell::Shell& shell) {
   spec.inner_size = {1200, 820};
   spec.min_size = {900, 600};
   spec.opener_origins = {shell.app_origin()};
+  spec.downloads = true;  // backups and exports; the member site never writes files
   return spec;
 }
 

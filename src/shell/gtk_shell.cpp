@@ -157,8 +157,15 @@ void on_download_finished(WebKitDownload* download, gpointer data) {
   shell->forget_download(download);
 }
 
+// Downloads cover the whole session: only windows made to save files (the journal's backups and
+// exports) may; one started anywhere else is cancelled before it writes anything.
 void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer data) {
   auto* shell = static_cast<GtkShell*>(data);
+  const WindowEntry* entry = shell->find(webkit_download_get_web_view(download));
+  if (!entry || !entry->downloads) {
+    webkit_download_cancel(download);
+    return;
+  }
   shell->track_download(download);
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), shell);
   g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), shell);
@@ -257,6 +264,12 @@ WindowEntry* GtkShell::find(std::string_view label) const {
   return it == windows_.end() ? nullptr : it->second.get();
 }
 
+WindowEntry* GtkShell::find(const WebKitWebView* view) const {
+  for (const auto& [label, entry] : windows_)
+    if (view && entry->view == view) return entry.get();
+  return nullptr;
+}
+
 std::vector<const WindowEntry*> GtkShell::windows() const {
   std::vector<const WindowEntry*> out;
   for (const auto& [label, entry] : windows_) out.push_back(entry.get());
@@ -274,6 +287,7 @@ std::optional<std::string> GtkShell::create_window(const WindowSpec& spec) {
   entry->label = spec.label;
   entry->gate = spec.gate;
   entry->opener_origins = spec.opener_origins;
+  entry->downloads = spec.downloads;
   entry->created_us = g_get_monotonic_time();
 
   g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();

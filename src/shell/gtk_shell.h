@@ -40,6 +40,7 @@ struct WindowEntry {
   WebKitWebView* view = nullptr;
   NavigationGate gate;
   std::vector<std::string> opener_origins;
+  bool downloads = false;
   gint64 created_us = 0;
   gint64 first_load_finished_us = 0;  // monotonic clock, 0 until the first page has loaded
   int loads_finished = 0;
@@ -61,6 +62,7 @@ class GtkShell final : public Shell {
 
   // Used by the signal handlers and the test control channel.
   WindowEntry* find(std::string_view label) const;
+  WindowEntry* find(const WebKitWebView* view) const;
   std::vector<const WindowEntry*> windows() const;
   void handle_message(const std::string& label, const std::string& text, Reply reply);
   const CommandHandler& handler() const { return handler_; }

@@ -34,6 +34,7 @@ TEST(SetupMainWindow, CreatesTheMemberSiteWindow) {
   ASSERT_TRUE(spec.gate);
   EXPECT_TRUE(spec.gate(*qel::shell::parse_url(qel::config::kMemberSiteBaseUrl)));
   EXPECT_EQ(spec.opener_origins, std::vector<std::string>{std::string("https://") + qel::config::kMemberSiteHost});
+  EXPECT_FALSE(spec.downloads);  // the member site never saves files
 }
 
 TEST(SetupMainWindow, ReportsTheShellError) {
@@ -58,6 +59,7 @@ TEST(OpenWorkspace, LocalJournalCreatesThenFocusesThenRecreates) {
   EXPECT_TRUE(spec.top_frame_scripts.empty());
   EXPECT_FALSE(spec.gate);
   EXPECT_EQ(spec.opener_origins, std::vector<std::string>{"qel://app"});
+  EXPECT_TRUE(spec.downloads);  // backups and exports
 
   auto second = open(shell, "local-journal");
   EXPECT_TRUE(second.result.ok);
