@@ -52,7 +52,7 @@ export function terminalTopBar(routes: readonly TopBarRoute[], onOpenPalette: ()
     `</nav>` +
     `<div class="v3-more" hidden><button type="button" class="v3-more-button" aria-haspopup="true" aria-expanded="false">Plus</button>` +
     `<div class="v3-more-menu" hidden>${routes.map((r) => link(r, "v3-more-item", " hidden")).join("")}</div></div>` +
-    `<div class="v3-right"><span class="v3-hub"><span class="dot" aria-hidden="true"></span>Hub · sondé toutes les 30 s</span>` +
+    `<div class="v3-right"><span class="v3-hub" title="Hub · sondé toutes les 30 s"><span class="dot" aria-hidden="true"></span><span class="v3-hub-text">Hub · sondé toutes les 30 s</span></span>` +
     `<button type="button" class="v3-cmd">${escapeHtml(paletteShortcut())} <kbd>rechercher</kbd></button>` +
     `<span class="v3-clock"><span class="clk"></span><span class="tz">${escapeHtml(zoneLabel())}</span></span></div>`;
 

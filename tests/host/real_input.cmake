@@ -1,0 +1,13 @@
+# The real host driven with a real pointer and keyboard (xdotool under Xvfb): sidebar links and
+# terminal pills clicked at their centre, the calculator typed into, a report picked in the GTK
+# file chooser. Included by tests/host/CMakeLists.txt in test-hook builds.
+if(QEL_TEST_HOOKS)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME real_host.RealInput
+           COMMAND Python3::Interpreter -m unittest -v real_input_test
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(real_host.RealInput PROPERTIES
+    LABELS "host;real-host;real-input"
+    TIMEOUT 400
+    ENVIRONMENT "QEL_VAZA_BINARY=$<TARGET_FILE:qel-vaza>;QEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTK_A11Y=none")
+endif()
