@@ -8,7 +8,7 @@ export function renderOverview(): void {
   body.innerHTML = `
 <section class="panel">
   <div class="eyebrow">JOURNAL LOCAL HISTORIQUE</div>
-  <h2>Retrouve les données conservées sur ce Mac.</h2>
+  <h2>Retrouve les données conservées sur cet ordinateur.</h2>
   <p>Le Vaza membre réunit maintenant tes trades, ton journal synchronisé et l’Academy. Cet espace conserve tes anciens imports locaux et permet de les exporter.</p>
   <div class="button-row">
     <button type="button" class="button primary" id="unified-vaza">Ouvrir mon Vaza</button>

@@ -24,7 +24,7 @@ export const routeTable: readonly Route[] = [
   {
     id: "overview",
     label: "Journal local historique",
-    description: "Retrouve et exporte les imports conservés sur ce Mac.",
+    description: "Retrouve et exporte les imports conservés sur cet ordinateur.",
     icon: "home",
     group: "MON VAZA",
   },
