@@ -68,12 +68,20 @@ export function periodRange(timeline: JournalTimeline, from: string, to: string)
 }
 
 function searchText(trade: Trade): string {
-  return `${trade.symbol} ${trade.ticket} ${trade.strategy} ${trade.note}`.toLowerCase();
+  const tags = trade.tags === undefined ? "" : ` ${trade.tags.join(" ")}`;
+  return `${trade.symbol} ${trade.ticket} ${trade.strategy} ${trade.note}${tags}`.toLowerCase();
+}
+
+/** Whether the trade carries the tag (letter case ignored); an empty tag matches every trade. */
+function hasTag(trade: Trade, tagKey: string): boolean {
+  if (tagKey === "") return true;
+  return trade.tags?.some((tag) => tag.toLocaleLowerCase("fr-FR") === tagKey) ?? false;
 }
 
 /**
  * The rows of [lo, hi) of the given kind whose search text contains `search` (both in lower
- * case): the first `cap` of them, in order, and how many there are in all.
+ * case) and that carry `tag` when one is given: the first `cap` of them, in order, and how many
+ * there are in all.
  */
 export function selectRows(
   timeline: JournalTimeline,
@@ -82,10 +90,24 @@ export function selectRows(
   kind: JournalKind,
   search: string,
   cap: number,
+  tag = "",
 ): { rows: Trade[]; count: number } {
   const needle = search.toLowerCase();
+  const tagKey = tag.toLocaleLowerCase("fr-FR");
   const { rows: all } = timeline;
   const rows: Trade[] = [];
+  if (tagKey !== "") {
+    let count = 0;
+    const texts = needle === "" ? null : (timeline.searchTexts ??= all.map(searchText));
+    for (let i = lo; i < hi; i++) {
+      const trade = all[i] as Trade;
+      if (kind !== "all" && trade.kind !== kind) continue;
+      if (!hasTag(trade, tagKey) || (texts !== null && !(texts[i] as string).includes(needle))) continue;
+      count++;
+      if (rows.length < cap) rows.push(trade);
+    }
+    return { rows, count };
+  }
   if (needle === "") {
     const before = kind === "all" ? null : timeline.kindsBefore[kind];
     const count = before === null ? hi - lo : (before[hi] as number) - (before[lo] as number);

@@ -18,6 +18,8 @@ import {
 import { currentRoute } from "../shell/navigation";
 import { type Trade, currentWorkspace } from "../store/workspace";
 import { openTradeDetail } from "./detail";
+import { openManualEntry } from "./manual";
+import { usedTags } from "../store/edits";
 import { JOURNAL_CSV_NAME, JOURNAL_CSV_TYPE, journalCsvText } from "./export";
 import { perAccount } from "../trades/account-cache";
 import { journalTimeline, periodRange, selectRows } from "./listing";
@@ -49,10 +51,16 @@ const accountTimeline = perAccount(journalTimeline);
 const LIST_MARKUP = new WeakMap<Element, string>();
 
 function badgeHtml(trade: Trade): string {
-  if (trade.kind === "cash") return '<span class="badge neutral">Fonds</span>';
+  const manual = trade.manual === true ? ' <span class="badge gold">Saisie manuelle</span>' : "";
+  if (trade.kind === "cash") return `<span class="badge neutral">Fonds</span>${manual}`;
   const cls = trade.side === "buy" ? "positive" : "neutral";
   const text = trade.kind === "entry" ? "Entrée" : trade.side === "buy" ? "Achat clôturé" : "Vente clôturée";
-  return `<span class="badge ${cls}">${text}</span>`;
+  return `<span class="badge ${cls}">${text}</span>${manual}`;
+}
+
+function tagsHtml(trade: Trade): string {
+  if (trade.tags === undefined || trade.tags.length === 0) return "";
+  return `<span class="tag-list">${trade.tags.map((tag) => `<span class="tag">${escapeHtml(tag)}</span>`).join("")}</span>`;
 }
 
 function rowHtml(trade: Trade): string {
@@ -66,7 +74,7 @@ function rowHtml(trade: Trade): string {
     `<td role="cell">${badgeHtml(trade)}</td>` +
     `<td role="cell" class="numeric">${cash ? "—" : escapeHtml(formatNumber(trade.lots, 2))}</td>` +
     `<td role="cell" class="numeric${netClass}">${escapeHtml(formatAccountMoney(trade.net))}</td>` +
-    `<td role="cell" class="note-cell">${escapeHtml(strategy)}<br><small>${escapeHtml(note)}</small></td>` +
+    `<td role="cell" class="note-cell">${escapeHtml(strategy)}<br><small>${escapeHtml(note)}</small>${tagsHtml(trade)}</td>` +
     `<td role="cell"><button type="button" class="button compact" data-trade="${escapeHtml(trade.id)}">Détails</button></td></tr>`
   );
 }
@@ -81,13 +89,22 @@ function importStripHtml(): string {
 </div>`;
 }
 
-function journalBarHtml(count: number): string {
+function tagFilterHtml(tags: readonly string[]): string {
+  if (tags.length === 0) return "";
+  const options = ["", ...tags]
+    .map((tag) => `<option value="${escapeHtml(tag)}"${viewState.journalTag === tag ? " selected" : ""}>${escapeHtml(tag === "" ? "Tous les tags" : tag)}</option>`)
+    .join("");
+  return `<select id="journal-tag" aria-label="Tag">${options}</select>`;
+}
+
+function journalBarHtml(count: number, tags: readonly string[]): string {
   const options = KIND_OPTIONS.map(
     ([value, label]) => `<option value="${value}"${viewState.journalKind === value ? " selected" : ""}>${label}</option>`,
   ).join("");
   return `<div class="toolbar journal-toolbar">
-  <label class="search">${iconSvg("search")}<input type="search" id="journal-search" placeholder="Symbole, ticket, stratégie ou note…" aria-label="Rechercher une opération" value="${escapeHtml(viewState.journalSearch)}" autocomplete="off" spellcheck="false"></label>
+  <label class="search">${iconSvg("search")}<input type="search" id="journal-search" placeholder="Symbole, ticket, stratégie, note ou tag…" aria-label="Rechercher une opération" value="${escapeHtml(viewState.journalSearch)}" autocomplete="off" spellcheck="false"></label>
   <select id="journal-kind" aria-label="Type d’opération">${options}</select>
+  ${tagFilterHtml(tags)}
   <span class="muted">${escapeHtml(formatNumber(count, 0))} lignes</span>
 </div>`;
 }
@@ -134,13 +151,21 @@ export function renderJournal(): void {
     body.innerHTML = noAccountStateHtml();
     return;
   }
-  setPageActions(buttonHtml("Exporter les lignes", "export-trades", false, "download"));
+  setPageActions(
+    buttonHtml("Saisir une opération", "add-trade", false, "journal") +
+      buttonHtml("Exporter les lignes", "export-trades", false, "download"),
+  );
+  document.getElementById("add-trade")?.addEventListener("click", openManualEntry);
 
   const kind = viewState.journalKind;
   const search = viewState.journalSearch;
+  const tags = usedTags(currentWorkspace, currentWorkspace.selectedAccount);
+  // A tag no longer used on this account filters nothing out.
+  if (viewState.journalTag !== "" && !tags.includes(viewState.journalTag)) viewState.journalTag = "";
+  const tag = viewState.journalTag;
   const timeline = accountTimeline();
   const [lo, hi] = periodRange(timeline, viewState.periodFrom, viewState.periodTo);
-  const shown = selectRows(timeline, lo, hi, kind, search, JOURNAL_ROW_CAP);
+  const shown = selectRows(timeline, lo, hi, kind, search, JOURNAL_ROW_CAP, tag);
   let list: string;
   let laterRows = "";
   if (shown.count > 0) {
@@ -153,7 +178,7 @@ export function renderJournal(): void {
       "Ton journal commence ici",
       "Exporte ton historique depuis MetaTrader puis choisis le rapport ci-dessus. Tu pourras annoter chaque opération.",
     );
-  const before = periodToolbarHtml() + importStripHtml() + journalBarHtml(shown.count);
+  const before = periodToolbarHtml() + importStripHtml() + journalBarHtml(shown.count, tags);
   const after =
     '<p class="footnote">Résultat net = profit + commission + swap + frais signés du rapport. Une sortie partielle MT5 compte comme une clôture. Les mouvements de fonds restent séparés.</p>';
   // A list identical to the one on the page stays in place, untouched: laying out its rows again
@@ -180,6 +205,12 @@ export function renderJournal(): void {
     renderJournal();
   });
 
+  const tagList = document.getElementById("journal-tag") as HTMLSelectElement | null;
+  tagList?.addEventListener("change", () => {
+    viewState.journalTag = tagList.value;
+    renderJournal();
+  });
+
   const searchField = document.getElementById("journal-search") as HTMLInputElement | null;
   searchField?.addEventListener("input", () => {
     viewState.journalSearch = searchField.value;
@@ -200,7 +231,7 @@ export function renderJournal(): void {
 
   document.getElementById("export-trades")?.addEventListener("click", () => {
     // The whole shown list, in the order drawn, not only the first rows.
-    downloadFile(JOURNAL_CSV_NAME, journalCsvText(selectRows(timeline, lo, hi, kind, search, Infinity).rows), JOURNAL_CSV_TYPE);
+    downloadFile(JOURNAL_CSV_NAME, journalCsvText(selectRows(timeline, lo, hi, kind, search, Infinity, tag).rows), JOURNAL_CSV_TYPE);
   });
 }
 

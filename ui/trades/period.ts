@@ -13,6 +13,8 @@ export const viewState = {
   periodTo: "",
   journalSearch: "",
   journalKind: "all" as JournalKind,
+  /** The journal's tag filter; empty for every operation. */
+  journalTag: "",
 };
 
 export const MSG_PERIOD_ORDER = "La fin de période doit suivre son début.";

@@ -1,0 +1,179 @@
+// An operation entered by hand (a broker without MetaTrader): the form, and the checks that a row
+// read from a report passes (a real date, an instrument, lots above 0, readable amounts whose sum
+// is finite, a ticket of digits), giving a trade marked as manual.
+import { parseAmount } from "../import/amount";
+import { parseReportDate, roundHalfAway } from "../import/values";
+import { errorMessage, escapeHtml, openDialog, showToast } from "../shell/helpers";
+import { addTrade } from "../store/edits";
+import { type Trade, commitWorkspace, currentWorkspace } from "../store/workspace";
+
+export const MANUAL_SOURCE = "Saisie manuelle";
+export const CASH_SYMBOL = "Mouvement de fonds";
+
+export const MSG_MANUAL_DATE = "Indique la date et l’heure de l’opération.";
+export const MSG_MANUAL_SYMBOL = "Indique l’instrument (par exemple EURUSD).";
+export const MSG_MANUAL_LOTS = "Le volume doit être un nombre de lots supérieur à 0.";
+export const MSG_MANUAL_TICKET = "Le ticket ne contient que des chiffres.";
+export const MSG_MANUAL_TICKET_TAKEN = "Une opération saisie à la main porte déjà ce ticket sur ce compte.";
+export const MSG_MANUAL_SUM = "La somme des montants est trop grande pour être enregistrée.";
+export const MSG_MANUAL_NO_ACCOUNT = "Choisis d’abord le compte de cette opération.";
+
+export type ManualKind = "buy" | "sell" | "cash";
+
+export interface ManualInput {
+  kind: ManualKind;
+  closedAt: string;
+  symbol: string;
+  lots: string;
+  profit: string;
+  commission: string;
+  swap: string;
+  fee: string;
+  ticket: string;
+}
+
+const AMOUNT_LABELS = { profit: "Profit", commission: "Commission", swap: "Swap", fee: "Frais" } as const;
+
+function amount(text: string, label: string): number {
+  if (text.trim() === "") return 0;
+  const value = parseAmount(text);
+  if (value === null || !Number.isFinite(value)) throw new Error(`« ${label} » n’est pas un montant lisible.`);
+  return value;
+}
+
+/** The id a manual operation takes: its own namespace, so that it never meets an imported row. */
+export function manualTradeId(accountId: string, ticket: string): string {
+  return `${accountId}:manual:${ticket}`;
+}
+
+/**
+ * Checks the form's values and builds the trade, or throws with the first problem. Without a
+ * ticket, one is made from the time of entry (digits, unique on the account).
+ */
+export function manualTrade(input: ManualInput, accountId: string, takenIds: ReadonlySet<string>, now = new Date()): Trade {
+  const closedAt = parseReportDate(input.closedAt);
+  if (closedAt === null) throw new Error(MSG_MANUAL_DATE);
+  const cash = input.kind === "cash";
+  const symbol = cash ? CASH_SYMBOL : input.symbol.trim();
+  if (symbol === "") throw new Error(MSG_MANUAL_SYMBOL);
+  let lots = 0;
+  if (!cash) {
+    const parsed = parseAmount(input.lots);
+    if (parsed === null || !Number.isFinite(parsed) || parsed <= 0) throw new Error(MSG_MANUAL_LOTS);
+    lots = parsed;
+  }
+  const profit = amount(input.profit, AMOUNT_LABELS.profit);
+  const commission = amount(input.commission, AMOUNT_LABELS.commission);
+  const swap = amount(input.swap, AMOUNT_LABELS.swap);
+  const fee = amount(input.fee, AMOUNT_LABELS.fee);
+  const sum = profit + commission + swap + fee;
+  if (!Number.isFinite(sum)) throw new Error(MSG_MANUAL_SUM);
+  let ticket = input.ticket.trim();
+  if (ticket !== "" && !/^\d+$/.test(ticket)) throw new Error(MSG_MANUAL_TICKET);
+  if (ticket !== "" && takenIds.has(manualTradeId(accountId, ticket))) throw new Error(MSG_MANUAL_TICKET_TAKEN);
+  if (ticket === "") {
+    let next = now.getTime();
+    while (takenIds.has(manualTradeId(accountId, String(next)))) next++;
+    ticket = String(next);
+  }
+  return {
+    id: manualTradeId(accountId, ticket),
+    accountId,
+    ticket,
+    symbol,
+    side: input.kind === "cash" ? "" : input.kind,
+    kind: cash ? "cash" : "close",
+    closedAt,
+    openedAt: null,
+    lots,
+    entry: null,
+    exit: null,
+    profit,
+    commission,
+    swap,
+    fee,
+    net: roundHalfAway(sum, 8),
+    source: MANUAL_SOURCE,
+    importedAt: now.toISOString(),
+    note: "",
+    strategy: "",
+    emotion: "",
+    risk: null,
+    manual: true,
+  };
+}
+
+function fieldHtml(name: string, label: string, attributes = ""): string {
+  return `<label class="field"><span>${escapeHtml(label)}</span><input name="${name}" autocomplete="off" ${attributes}></label>`;
+}
+
+/** The entry form for the selected account; saving adds the operation through the commit. */
+export function openManualEntry(): void {
+  const accountId = currentWorkspace.selectedAccount;
+  const account = currentWorkspace.accounts.find((a) => a.id === accountId);
+  if (!account) {
+    showToast(MSG_MANUAL_NO_ACCOUNT, "error");
+    return;
+  }
+  const dialog = openDialog(`
+<div class="eyebrow">SAISIE MANUELLE</div>
+<h2>Saisir une opération</h2>
+<p>${escapeHtml(account.name)} · montants en ${escapeHtml(account.currency)}, signés comme sur ton relevé (un coût est négatif).</p>
+<form id="manual-form" novalidate>
+  <div class="form-grid">
+    <label class="field"><span>Opération</span>
+      <select name="kind"><option value="buy">Achat clôturé</option><option value="sell">Vente clôturée</option><option value="cash">Dépôt ou retrait</option></select></label>
+    <label class="field"><span>Date et heure de clôture</span><input name="closedAt" type="datetime-local" step="1" required></label>
+  </div>
+  <div class="form-grid">
+    ${fieldHtml("symbol", "Instrument", 'maxlength="40" placeholder="EURUSD"')}
+    ${fieldHtml("lots", "Lots", 'inputmode="decimal" placeholder="0,10"')}
+  </div>
+  <div class="form-grid">
+    ${fieldHtml("profit", "Profit", 'inputmode="decimal" placeholder="0"')}
+    ${fieldHtml("commission", "Commission", 'inputmode="decimal" placeholder="0"')}
+  </div>
+  <div class="form-grid">
+    ${fieldHtml("swap", "Swap", 'inputmode="decimal" placeholder="0"')}
+    ${fieldHtml("fee", "Frais", 'inputmode="decimal" placeholder="0"')}
+  </div>
+  ${fieldHtml("ticket", "Ticket · facultatif", 'inputmode="numeric" maxlength="20"')}
+  <div class="button-row"><button type="submit" class="button primary">Ajouter au journal</button></div>
+</form>`);
+  const form = dialog.querySelector<HTMLFormElement>("#manual-form");
+  form?.addEventListener("submit", (event) => {
+    event.preventDefault();
+    const value = (name: keyof ManualInput): string =>
+      (form.elements.namedItem(name) as HTMLInputElement | HTMLSelectElement | null)?.value ?? "";
+    const kind = value("kind");
+    let trade: Trade;
+    try {
+      if (!currentWorkspace.accounts.some((a) => a.id === accountId)) throw new Error(MSG_MANUAL_NO_ACCOUNT);
+      trade = manualTrade(
+        {
+          kind: kind === "sell" || kind === "cash" ? kind : "buy",
+          closedAt: value("closedAt"),
+          symbol: value("symbol"),
+          lots: value("lots"),
+          profit: value("profit"),
+          commission: value("commission"),
+          swap: value("swap"),
+          fee: value("fee"),
+          ticket: value("ticket"),
+        },
+        accountId,
+        new Set(currentWorkspace.trades.map((t) => t.id)),
+      );
+    } catch (error) {
+      showToast(errorMessage(error), "error");
+      return;
+    }
+    commitWorkspace(addTrade(currentWorkspace, trade)).then(
+      () => {
+        dialog.close();
+        showToast("Opération ajoutée au journal.");
+      },
+      (error: unknown) => showToast(errorMessage(error), "error"),
+    );
+  });
+}
