@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Import group: report reading speed, statistics and merge on many trades (Node), and redraws of
+# Import group: report reading speed, statistics and merge on many trades (Node); report reading in
+# Chromium through the reader's worker (speed up to the 250 Mo cap, the page thread's longest task
+# while a 50 MB report is read, the page's peak memory against the file's size); and redraws of
 # the journal and results views with many trades (Chromium, built dist/): drawn again on the same
 # data, and drawn after a filter or period change; for the results view also until its long curve,
 # which follows the figures, is set and painted. dist/ is built only when missing: build it after
@@ -14,7 +16,9 @@ if [ ! -f dist/index.html ]; then
   npm run build >&2
 fi
 QEL_BENCH_OUT="$out" npx vite build -c bench/import/vite.config.ts >&2
+# The reading page (browser build, with the reader's worker) for the Chromium reading figures.
+QEL_BENCH_OUT="$out-read" npx vite build -c bench/import/read-page/vite.config.ts >&2
 # The machine is shared: its load average is printed beside the timings it affects.
 awk '{print "import_load_average_1min", $1, "load"}' /proc/loadavg
 node "$out/node-bench.mjs"
-QEL_REPO="$repo" node "$out/browser-bench.mjs"
+QEL_REPO="$repo" QEL_READ_PAGE="$out-read/page" node "$out/browser-bench.mjs"

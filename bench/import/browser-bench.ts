@@ -1,9 +1,11 @@
-// Redraw figures of the import group: the journal and the results view drawn from a workspace
-// of many trades, in Chromium against the built interface.
+// Chromium figures of the import group: the reading of large reports by the journal's reader (in
+// its worker: speed, the page thread's longest task, the page's peak memory), then the journal and
+// the results view drawn from a workspace of many trades, against the built interface.
 import { resolve } from "node:path";
 import { launchBrowser, startStaticServer } from "../../tests/e2e/support/browser";
 import { writeStoredRecord } from "../../tests/e2e/store-fixtures";
 import { benchWorkspace } from "./generate";
+import { readingFigures } from "./read-runner";
 
 const smoke = process.env.QEL_BENCH_SMOKE === "1";
 const count = smoke ? 10_000 : 100_000;
@@ -11,9 +13,14 @@ const runs = smoke ? 3 : 15;
 const tag = smoke ? "10k" : "100k";
 const repo = process.env.QEL_REPO ?? process.cwd();
 
+const out: string[] = [];
+if (process.env.QEL_READ_PAGE) {
+  const reading = await readingFigures(process.env.QEL_READ_PAGE, smoke);
+  process.stdout.write(reading.join("\n") + "\n");
+}
+
 const server = await startStaticServer({ root: resolve(repo, "dist") });
 const browser = await launchBrowser();
-const out: string[] = [];
 try {
   const page = await browser.newPage({ viewport: { width: 1440, height: 1000 } });
   await page.goto(server.url);

@@ -1,0 +1,88 @@
+// Reading figures in Chromium: synthetic MT5 reports (UTF-16 as MetaTrader writes them, and UTF-8)
+// read by the journal's reader on the benchmark page. The page's memory is the resident memory of
+// its renderer process (the page and its reading worker), sampled every 10 ms while it reads; the
+// figure is the rise above the level before the read, after a garbage collection.
+import { readFileSync } from "node:fs";
+import { chromium } from "playwright-core";
+import { startStaticServer } from "../../tests/e2e/support/browser";
+import type { ReadBenchResult } from "./read-page/bench-page";
+
+interface Case {
+  label: string;
+  bytes: number;
+  utf16: boolean;
+  runs: number;
+}
+
+const FULL: Case[] = [
+  { label: "mt5_utf16_10mb", bytes: 10_000_000, utf16: true, runs: 3 },
+  { label: "mt5_utf16_50mb", bytes: 50_000_000, utf16: true, runs: 3 },
+  { label: "mt5_utf8_50mb", bytes: 50_000_000, utf16: false, runs: 3 },
+  // Up to the reader's cap of 250 Mo.
+  { label: "mt5_utf16_240mb", bytes: 240_000_000, utf16: true, runs: 1 },
+];
+const SMOKE: Case[] = [{ label: "mt5_utf16_2mb", bytes: 2_000_000, utf16: true, runs: 1 }];
+
+function residentBytes(pid: number): number {
+  try {
+    const match = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, "utf8"));
+    return match ? Number(match[1]) * 1024 : 0;
+  } catch {
+    return 0; // the process ended
+  }
+}
+
+export async function readingFigures(pageDir: string, smoke: boolean): Promise<string[]> {
+  const out: string[] = [];
+  const server = await startStaticServer({ root: pageDir });
+  const browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
+    headless: true,
+    args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking", "--js-flags=--expose-gc"],
+  });
+  try {
+    const cdp = await browser.newBrowserCDPSession();
+    const renderers = async (): Promise<number[]> => {
+      const info = (await cdp.send("SystemInfo.getProcessInfo")) as { processInfo: { type: string; id: number }[] };
+      return info.processInfo.filter((p) => p.type === "renderer").map((p) => p.id);
+    };
+    for (const c of smoke ? SMOKE : FULL) {
+      const context = await browser.newContext();
+      const page = await context.newPage();
+      await page.goto(server.url);
+      await page.waitForFunction(() => typeof window.readBench === "function");
+      const size = await page.evaluate(([bytes, utf16]) => window.makeReport(bytes, utf16), [c.bytes, c.utf16] as const);
+      const pids = await renderers();
+      await page.evaluate(() => (globalThis as { gc?: () => void }).gc?.());
+      await new Promise((r) => setTimeout(r, 300));
+      const level = () => pids.reduce((sum, pid) => sum + residentBytes(pid), 0);
+      const before = level();
+      let peak = before;
+      const sampler = setInterval(() => (peak = Math.max(peak, level())), 10);
+      const results: ReadBenchResult[] = [];
+      try {
+        for (let run = 0; run < c.runs; run++) {
+          results.push(await page.evaluate(() => window.readBench()));
+          if (run === 0) clearInterval(sampler);
+          await page.evaluate(() => (globalThis as { gc?: () => void }).gc?.());
+        }
+      } finally {
+        clearInterval(sampler);
+      }
+      const best = results.reduce((a, b) => (b.ms < a.ms ? b : a));
+      const longest = Math.max(...results.map((r) => Math.max(r.longestTask, r.longestReported)));
+      const rise = peak - before;
+      process.stderr.write(`read ${c.label}: ${(size / 1e6).toFixed(1)} MB, ${best.trades} trades, ${c.runs} runs\n`);
+      out.push(`import_read_chromium_${c.label}_time ${best.ms.toFixed(0)} ms`);
+      out.push(`import_read_chromium_${c.label}_speed ${(size / 1e6 / (best.ms / 1000)).toFixed(1)} MB/s`);
+      out.push(`import_read_chromium_${c.label}_longest_page_task ${longest.toFixed(1)} ms`);
+      out.push(`import_read_chromium_${c.label}_peak_memory ${(rise / 1e6).toFixed(0)} MB`);
+      out.push(`import_read_chromium_${c.label}_peak_memory_per_file_byte ${(rise / size).toFixed(2)} x`);
+      await context.close();
+    }
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+  return out;
+}
