@@ -88,7 +88,7 @@ test("import genuine MT4 and MT5 reports, annotate, re-import, read the results 
   expect(await metricValue(page, "Résultat du fichier")).toBe(await usd(page, 1606.59));
   await page.screenshot({ path: join(SCREENSHOT_DIR, "journal-review-1440.png") });
   await page.click("#confirm-import");
-  await expect.poll(() => lastToast(page)).toBe("47 lignes importées. 0 doublons ignorés.");
+  await expect.poll(() => lastToast(page)).toBe("47 lignes importées. 0 doublon ignoré.");
   expect(await page.locator("#dialog[open]").count()).toBe(0);
   // Rows below the first screen follow in the next task.
   await expect.poll(() => page.locator("#page-body tbody tr").count()).toBe(47);
@@ -98,7 +98,7 @@ test("import genuine MT4 and MT5 reports, annotate, re-import, read the results 
   expect(await dialog.innerText()).toContain("MT5 · transactions");
   expect(await metricValue(page, "Nouvelles lignes")).toBe("33");
   await page.click("#confirm-import");
-  await expect.poll(() => lastToast(page)).toBe("33 lignes importées. 0 doublons ignorés.");
+  await expect.poll(() => lastToast(page)).toBe("33 lignes importées. 0 doublon ignoré.");
   expect(await page.locator(".journal-toolbar .muted").innerText()).toBe("80 lignes");
 
   // Annotate the latest operation.
@@ -122,15 +122,15 @@ test("import genuine MT4 and MT5 reports, annotate, re-import, read the results 
   await chooseReport(page, MT4_FILE, readFileSync(join(REPORTS, MT4_FILE)));
   expect(await metricValue(page, "Nouvelles lignes")).toBe("0");
   expect(await metricValue(page, "Déjà importées")).toBe("47");
-  expect(await page.locator("#confirm-import").innerText()).toBe("Importer 0 nouvelles lignes");
+  expect(await page.locator("#confirm-import").innerText()).toBe("Importer 0 nouvelle ligne");
   await page.click("#confirm-import");
-  await expect.poll(() => lastToast(page)).toBe("0 lignes importées. 47 doublons ignorés.");
+  await expect.poll(() => lastToast(page)).toBe("0 ligne importée. 47 doublons ignorés.");
   expect(await page.locator(".journal-toolbar .muted").innerText()).toBe("80 lignes");
   expect(await annotated.locator(".note-cell").textContent()).toContain("=Retest H1");
 
   // Search redraws after the pause and keeps the caret where it was.
   await page.fill("#journal-search", "retest");
-  await expect.poll(() => page.locator(".journal-toolbar .muted").innerText()).toBe("1 lignes");
+  await expect.poll(() => page.locator(".journal-toolbar .muted").innerText()).toBe("1 ligne");
   expect(await page.evaluate(() => document.activeElement?.id)).toBe("journal-search");
   expect(await page.evaluate(() => (document.activeElement as HTMLInputElement).selectionStart)).toBe(6);
   await page.fill("#journal-search", "");

@@ -45,7 +45,7 @@ describe("broker panel", () => {
     expect(shown).toContain("Dernier heartbeat il y a 14 s reçu 2026-12-15T08:59:46Z");
     expect(shown).toContain("Dernier ack EA FILLED · il y a 2 min signal vardo-1 · ticket 88");
     expect(shown).toContain("Kill switch DÉCLENCHÉ DD max");
-    expect(shown).toMatch(/Equity 10\s432,55 · balance 10\s380,20 · DD jour 41,80 \$ · 2 position\(s\) ouverte\(s\) · EA en pause · EA stoppée \(kill\)/);
+    expect(shown).toMatch(/Equity 10\s432,55 · balance 10\s380,20 · DD jour 41,80 \$ · 2 positions ouvertes · EA en pause · EA stoppée \(kill\)/);
     expect(shown).toContain('kill switch (fichier collecteur) : {"armed":true}');
   });
 });

@@ -2,6 +2,8 @@
 import { afterEach, describe, expect, test, vi } from "vitest";
 import {
   buttonHtml,
+  countLabel,
+  nounFor,
   emptyStateHtml,
   escapeHtml,
   formatMoney,
@@ -127,4 +129,17 @@ describe("toasts and dialog", () => {
     (dialog.querySelector(".dialog-close") as HTMLButtonElement).click();
     expect(dialog.open).toBe(false);
   });
+});
+
+test.each([
+  [0, "0 opération"],
+  [1, "1 opération"],
+  [2, "2 opérations"],
+  [1234, "1\u202f234 opérations"],
+])("countLabel(%d) agrees the noun: %s", (count, text) => {
+  expect(countLabel(count, "opération", "opérations")).toBe(text);
+});
+
+test("nounFor: singular below 2 (fractions too), plural from 2 and for an unknown count", () => {
+  expect([0.15, 1.99, 2, Number.NaN, null].map((n) => nounFor(n, "lot", "lots"))).toEqual(["lot", "lot", "lots", "lots", "lots"]);
 });

@@ -73,7 +73,7 @@ describe("journal", () => {
     select.value = "Breakout";
     select.dispatchEvent(new Event("change"));
     expect(tickets()).toEqual(["#1"]);
-    expect(document.querySelector(".journal-toolbar .muted")?.textContent).toBe("1 lignes");
+    expect(document.querySelector(".journal-toolbar .muted")?.textContent).toBe("1 ligne");
     Object.assign(viewState, { journalTag: "", journalSearch: "NEWS" });
     renderJournal();
     expect(tickets()).toEqual(["#2"]);

@@ -62,7 +62,7 @@ describe("import review", () => {
       "Deux",
     ]);
     expect(dialog().querySelector("div.notice.warning")?.textContent).toBe(
-      "1 lignes diffèrent de l’historique existant. Les versions enregistrées seront conservées.",
+      "1 ligne diffère de l’historique existant. Les versions enregistrées seront conservées.",
     );
     expect(dialog().querySelector("details summary")?.textContent).toBe("120 lignes exclues — voir les raisons");
     expect(dialog().querySelectorAll("details li")).toHaveLength(100);
@@ -85,7 +85,7 @@ describe("import review", () => {
     expect(store.currentWorkspace.trades).toHaveLength(2);
     expect(store.currentWorkspace.trades[0]?.note).toBe("à garder");
     expect(dialog().open).toBe(false);
-    expect(document.querySelector(".toast")?.textContent).toBe("0 lignes importées. 2 doublons ignorés.");
+    expect(document.querySelector(".toast")?.textContent).toBe("0 ligne importée. 2 doublons ignorés.");
   });
 
   test("a failed commit re-enables the button, shows the message and changes nothing", async () => {

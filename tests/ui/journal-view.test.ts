@@ -125,7 +125,7 @@ describe("journal list", () => {
     vi.advanceTimersByTime(299);
     expect(countText()).toBe("2 lignes");
     vi.advanceTimersByTime(1);
-    expect(countText()).toBe("1 lignes");
+    expect(countText()).toBe("1 ligne");
     const after = document.getElementById("journal-search") as HTMLInputElement;
     expect(after).not.toBe(input);
     expect(document.activeElement).toBe(after);
@@ -135,7 +135,7 @@ describe("journal list", () => {
     after.dispatchEvent(new Event("input"));
     router.setCurrentRoute("analytics");
     vi.advanceTimersByTime(500);
-    expect(countText()).toBe("1 lignes");
+    expect(countText()).toBe("1 ligne");
   });
 
   test("empty states and the no-account state", () => {

@@ -51,7 +51,7 @@ describe("terminal lifecycle", () => {
     expect($("#v3-info .nd-title")!.textContent).toBe("Prix, carnet d'ordres et Time & Sales indisponibles");
     await flush();
     expect(hub.calls.sort()).toEqual(["/api/vaza/copy-performance", "/api/vaza/vardo-signals"]);
-    expect(texts("#v3-dash .v3-section-title")).toEqual(["Signaux Vardo 1 publiés", "Demandes de copie 2 enregistrées · 1 en cours"]);
+    expect(texts("#v3-dash .v3-section-title")).toEqual(["Signaux Vardo 1 publié", "Demandes de copie 2 enregistrées · 1 en cours"]);
   });
 
   test("the dashboard asks again every 30 s", async () => {

@@ -104,7 +104,7 @@ describe("copy aggregates", () => {
     expect(texts(out, ".ms-sym strong")).toEqual(["XAUUSD", "?", "EURUSD"]);
     expect(texts(out, ".ms-sym small")).toEqual(["#41 · vardo-7", "#42", "#43"]);
     expect(rows.map((r) => r.querySelector(".side-pill")!.className)).toEqual(["side-pill buy", "side-pill sell", "side-pill buy"]);
-    expect(texts(out, ".ms-lots")).toEqual(["0.15 lots", "— lots", "1 lots"]);
+    expect(texts(out, ".ms-lots")).toEqual(["0.15 lot", "— lots", "1 lot"]);
     expect(rows.map((r) => r.querySelector(".badge")!.className)).toEqual(["badge positive", "badge gold", "badge neutral"]);
     expect(rows.map((r) => texts(r, ".ms-num"))).toEqual([["100\u00a0€", "119 min"], ["—", "3 h"], ["50\u00a0€", "2 h"]]);
     expect(out.querySelector(".nodata-card:last-child .nd-title")!.textContent).toBe("P&L des copies non calculable pour l'instant");

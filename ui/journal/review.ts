@@ -2,6 +2,7 @@
 // that merges it and records the import as one new workspace.
 import { type ImportResult, reconciliationText } from "../import/report";
 import {
+  countLabel,
   errorMessage,
   escapeHtml,
   formatAccountMoney,
@@ -36,11 +37,11 @@ export function openImportReview(result: ImportResult, fileName: string, account
   const warnings = result.warnings.map((w) => `<p>${escapeHtml(w)}</p>`).join("");
   const conflicts =
     preview.conflicts > 0
-      ? `<div class="notice warning">${escapeHtml(preview.conflicts)} lignes diffèrent de l’historique existant. Les versions enregistrées seront conservées.</div>`
+      ? `<div class="notice warning">${escapeHtml(countLabel(preview.conflicts, "ligne diffère", "lignes diffèrent"))} de l’historique existant. Les versions enregistrées seront conservées.</div>`
       : "";
   const refusals =
     result.rejected.length > 0
-      ? `<details class="notice warning"><summary>${escapeHtml(result.rejected.length)} lignes exclues — voir les raisons</summary><ul>${result.rejected
+      ? `<details class="notice warning"><summary>${escapeHtml(countLabel(result.rejected.length, "ligne exclue", "lignes exclues"))} — voir les raisons</summary><ul>${result.rejected
           .slice(0, REFUSALS_SHOWN)
           .map((r) => `<li>${escapeHtml(r)}</li>`)
           .join("")}</ul></details>`
@@ -58,7 +59,7 @@ export function openImportReview(result: ImportResult, fileName: string, account
 ${reconciliationHtml(result)}
 <div class="notice">${warnings}</div>
 ${conflicts}${refusals}
-<div class="button-row"><button type="button" class="button primary" id="confirm-import">Importer ${escapeHtml(preview.added)} nouvelles lignes</button></div>
+<div class="button-row"><button type="button" class="button primary" id="confirm-import">Importer ${escapeHtml(countLabel(preview.added, "nouvelle ligne", "nouvelles lignes"))}</button></div>
 <p class="footnote">Les notes existantes sont conservées. Les dépôts et retraits n’entrent pas dans le résultat de trading.</p>
 </div>`);
 
@@ -88,7 +89,9 @@ ${conflicts}${refusals}
     commitWorkspace({ ...currentWorkspace, trades: merged.trades, imports: [...currentWorkspace.imports, record] }).then(
       () => {
         dialog.close();
-        showToast(`${merged.added} lignes importées. ${merged.duplicates} doublons ignorés.`);
+        showToast(
+          `${countLabel(merged.added, "ligne importée", "lignes importées")}. ${countLabel(merged.duplicates, "doublon ignoré", "doublons ignorés")}.`,
+        );
       },
       (error: unknown) => {
         confirm.disabled = false;

@@ -5,6 +5,7 @@ import { downloadCsvTemplate } from "../import/template";
 import { bindImportProgress, importProgressHtml, isAbort, readReportWithProgress } from "../import/progress";
 import {
   buttonHtml,
+  countLabel,
   downloadFile,
   emptyStateHtml,
   errorMessage,
@@ -105,7 +106,7 @@ function journalBarHtml(count: number, tags: readonly string[]): string {
   <label class="search">${iconSvg("search")}<input type="search" id="journal-search" placeholder="Symbole, ticket, stratégie, note ou tag…" aria-label="Rechercher une opération" value="${escapeHtml(viewState.journalSearch)}" autocomplete="off" spellcheck="false"></label>
   <select id="journal-kind" aria-label="Type d’opération">${options}</select>
   ${tagFilterHtml(tags)}
-  <span class="muted">${escapeHtml(formatNumber(count, 0))} lignes</span>
+  <span class="muted">${escapeHtml(countLabel(count, "ligne", "lignes"))}</span>
 </div>`;
 }
 

@@ -1,6 +1,6 @@
 // "Mes copies": the MT4 bridge status and the member's copy requests, or the aggregate of all
 // members' requests when no member id is known. Read-only: nothing here drives the bridge.
-import { errorMessage, escapeHtml, formatMoney, formatNumber, iconSvg, metricHtml } from "../shell/helpers";
+import { errorMessage, escapeHtml, formatMoney, formatNumber, iconSvg, metricHtml, nounFor } from "../shell/helpers";
 import { loadHubRecord } from "../shell/hub-record";
 import { ageText as requestAge, hubTime, plainNumber } from "../shell/hub-format";
 import { memberHistoryPath } from "./copy-request";
@@ -110,7 +110,7 @@ export function brokerHtml(status: Record<string, unknown>, nowSec: number): str
 
   let account = "";
   if (isNumber(status.age_sec)) {
-    let line = `Equity ${formatNumber(status.equity)} · balance ${formatNumber(status.balance)} · DD jour ${formatNumber(status.dd_today_usd)} $ · ${countText(status.open_positions)} position(s) ouverte(s)`;
+    let line = `Equity ${formatNumber(status.equity)} · balance ${formatNumber(status.balance)} · DD jour ${formatNumber(status.dd_today_usd)} $ · ${countText(status.open_positions)} ${nounFor(status.open_positions, "position ouverte", "positions ouvertes")}`;
     if (status.paused === true) line += " · EA en pause";
     if (status.killed === true) line += " · EA stoppée (kill)";
     account = `<p class="muted">${escapeHtml(line)}</p>`;
@@ -188,7 +188,7 @@ function historyRow(row: Record<string, unknown>): string {
     : "—";
   return `<tr>
     <td><strong>${escapeHtml(textOf(row.symbol) || "?")}</strong><small>${escapeHtml(textOf(row.id))}${tradeId ? ` · ${escapeHtml(tradeId)}` : ""}</small></td>
-    <td>${sideBadge(row.direction)} ${escapeHtml(countText(row.lots))} lots</td>
+    <td>${sideBadge(row.direction)} ${escapeHtml(countText(row.lots))} ${nounFor(row.lots, "lot", "lots")}</td>
     <td>${statusBadge(textOf(row.statut) || "?")}<small>${timelineHtml(row.timeline)}</small></td>
     <td>${provenance}</td>
     <td class="numeric">${escapeHtml(euros(row.capital_eur))}</td>
@@ -248,7 +248,7 @@ function recentRow(recent: Record<string, unknown>): string {
   const age = requestAge(recent.age_min);
   return `<tr>
     <td><strong>${escapeHtml(textOf(recent.symbole) || "?")}</strong><small>#${escapeHtml(textOf(recent.id))}${tradeId ? ` · ${escapeHtml(tradeId)}` : ""}</small></td>
-    <td>${sideBadge(recent.sens)} ${escapeHtml(countText(recent.lots))} lots</td>
+    <td>${sideBadge(recent.sens)} ${escapeHtml(countText(recent.lots))} ${nounFor(recent.lots, "lot", "lots")}</td>
     <td>${statusBadge(textOf(recent.statut) || "?")}</td>
     <td class="numeric">${escapeHtml(euros(recent.capital_eur))}</td>
     <td class="numeric">${escapeHtml(euros(recent.risque_eur))}</td>

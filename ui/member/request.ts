@@ -1,7 +1,7 @@
 // "Demander une copie": a request to copy a signal at a fixed 1 % risk. A request is never an
 // execution; it is sent once per submission, never retried, and shown as filed only when the
 // hub answered without failure.
-import { errorMessage, escapeHtml, formatMoney, formatNumber, showToast } from "../shell/helpers";
+import { errorMessage, escapeHtml, formatMoney, formatNumber, nounFor, showToast } from "../shell/helpers";
 import { loadHubRecord } from "../shell/hub-record";
 import { copyRequestBody, copySizing, type CopySizing } from "./copy-request";
 import { badgeHtml, isNumber, textOf } from "./format";
@@ -36,7 +36,7 @@ export function filedHtml(answer: Record<string, unknown>, sizing: CopySizing): 
     <div class="result-lines">
       ${line("Statut", statut || "EN_FILE")}
       ${line("Ordre", textOf(answer.order_id) || "—", true)}
-      ${line("Volume proposé", `${formatNumber(lots)} lots · risque ${euros(risk)}`)}
+      ${line("Volume proposé", `${formatNumber(lots)} ${nounFor(lots, "lot", "lots")} · risque ${euros(risk)}`)}
       ${line("File", textOf(answer.queue) || "—", true)}
     </div>
     <div class="notice">${escapeHtml(textOf(answer.note))}</div>

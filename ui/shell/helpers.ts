@@ -28,11 +28,16 @@ export function errorMessage(error: unknown): string {
 export const MISSING = "—";
 
 /**
- * A count with its noun agreeing in French: 0 and 1 take the singular ("0 opération",
- * "1 compte"), 2 and more the plural ("2 comptes"); the number is grouped as French.
+ * The noun that agrees with a count in French: the singular below 2 ("0 opération", "1 compte",
+ * "0,5 lot"), the plural from 2 on and for an unknown count.
  */
+export function nounFor(count: unknown, singular: string, plural: string): string {
+  return typeof count === "number" && Number.isFinite(count) && Math.abs(count) < 2 ? singular : plural;
+}
+
+/** A whole count, grouped as French, with its noun agreeing ("1 compte", "2 comptes"). */
 export function countLabel(count: number, singular: string, plural: string): string {
-  return `${formatNumber(count, 0)} ${Math.abs(count) < 2 ? singular : plural}`;
+  return `${formatNumber(count, 0)} ${nounFor(count, singular, plural)}`;
 }
 
 const numberFormats = new Map<number, Intl.NumberFormat>();

@@ -1,7 +1,7 @@
 // The terminal's dashboard of hub data: the signals published for the analyst Vardo and the
 // aggregates of the members' copy requests. Reading the answers and building the markup are kept
 // apart from the DOM so that both are tested (and benchmarked) alone.
-import { errorMessage, escapeHtml } from "../shell/helpers";
+import { errorMessage, escapeHtml, nounFor } from "../shell/helpers";
 import { hubCall } from "../shell/host";
 import { ageText, hubTime, plainNumber, wholeEuros } from "../shell/hub-format";
 
@@ -175,7 +175,7 @@ export function signalsSectionHtml(outcome: Outcome<SignalsAnswer>, rows = SIGNA
     const signals = outcome.data.signals;
     const drawn = Math.min(signals.length, Math.max(rows, SIGNAL_ROWS_FIRST));
     return (
-      sectionTitle("Signaux Vardo", `${signals.length} publiés`) +
+      sectionTitle("Signaux Vardo", `${signals.length} ${nounFor(signals.length, "publié", "publiés")}`) +
       `<div class="ms-table signals-table"><div class="ms-head"><span>Signal</span><span>Sens · Niv.</span><span>Statut</span>` +
       `<span class="ms-num">Source</span><span class="ms-num">Publié</span></div>` +
       `<div class="ms-body" data-rows="${drawn}">${signalRowsHtml(signals, 0, drawn)}</div></div>`
@@ -218,7 +218,7 @@ function recentRow(raw: unknown): string {
     `<div class="ms-sym"><strong>${escapeHtml(text(r.symbole) || "?")}</strong>` +
     `<small>#${escapeHtml(shown(r.id))}${tradeId ? ` · ${escapeHtml(tradeId)}` : ""}</small></div>` +
     `<div class="ms-dir"><span class="side-pill ${buy ? "buy" : "sell"}">${escapeHtml(sens || "—")}</span>` +
-    `<span class="ms-lots">${escapeHtml(plainNumber(r.lots))} lots</span></div>` +
+    `<span class="ms-lots">${escapeHtml(plainNumber(r.lots))} ${nounFor(r.lots, "lot", "lots")}</span></div>` +
     `<div class="ms-status"><span class="badge ${copyStatusClass(statut)}">${escapeHtml(statut || "?")}</span></div>` +
     `<div class="ms-num">${escapeHtml(wholeEuros(r.risque_eur))}</div>` +
     `<div class="ms-num">${escapeHtml(ageText(r.age_min))}</div>` +
@@ -240,7 +240,10 @@ export function copySectionHtml(outcome: Outcome<CopyPerformance>): string {
   }
   const d = outcome.data;
   let out =
-    sectionTitle("Demandes de copie", `${plainNumber(d.total)} enregistrées · ${plainNumber(d.actifs)} en cours`) +
+    sectionTitle(
+      "Demandes de copie",
+      `${plainNumber(d.total)} ${nounFor(d.total, "enregistrée", "enregistrées")} · ${plainNumber(d.actifs)} en cours`,
+    ) +
     `<div class="metric-grid">` +
     metricCard("Demandes totales", plainNumber(d.total), "table copy_trades") +
     metricCard("En cours", plainNumber(d.actifs), "DEMANDE + VAZA_NOTIFIED + PREPARE") +

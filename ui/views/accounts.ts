@@ -6,6 +6,7 @@ import {
   errorMessage,
   escapeHtml,
   countLabel,
+  nounFor,
   formatNumber,
   iconSvg,
   linkButtonHtml,
@@ -53,7 +54,7 @@ function accountCardHtml(account: Account, selected: boolean, count: number): st
   <h3>${escapeHtml(account.name)}</h3>
   <p>${escapeHtml(broker)} · ${escapeHtml(account.currency)}</p>
   <div class="account-count">${formatNumber(count, 0)}</div>
-  <small>clôtures importées</small>
+  <small>${nounFor(count, "clôture importée", "clôtures importées")}</small>
   <div class="button-row">
     <button type="button" class="button compact" data-account="${escapeHtml(account.id)}">${
       selected ? "Compte sélectionné" : "Utiliser ce compte"

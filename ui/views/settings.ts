@@ -1,10 +1,10 @@
 // "Sauvegarde & données": backup download, restore from a backup file, where the data lives.
 import {
   buttonHtml,
+  countLabel,
   downloadFile,
   errorMessage,
   escapeHtml,
-  formatNumber,
   iconSvg,
   openDialog,
   showToast,
@@ -20,10 +20,6 @@ export function downloadBackup(): void {
   downloadFile(backupFileName(), backupText(currentWorkspace), "application/json");
 }
 
-function count(value: number): string {
-  return formatNumber(value, 0);
-}
-
 export function renderSettings(): void {
   const body = document.getElementById("page-body");
   if (!body) return;
@@ -35,7 +31,7 @@ export function renderSettings(): void {
     <div class="panel-head"><h2>Sauvegarder mon espace</h2>${iconSvg("download")}</div>
     <p>Comptes, opérations, notes et historique des imports dans un fichier JSON. Conserve-le dans un emplacement privé.</p>
     <div class="button-row">${buttonHtml("Exporter ma sauvegarde", "backup", true, "download")}</div>
-    <p class="footnote">${count(accounts.length)} comptes · ${count(trades.length)} opérations. Les rapports d’origine ne sont pas stockés.</p>
+    <p class="footnote">${escapeHtml(countLabel(accounts.length, "compte", "comptes"))} · ${escapeHtml(countLabel(trades.length, "opération", "opérations"))}. Les rapports d’origine ne sont pas stockés.</p>
   </section>
   <section class="panel">
     <div class="panel-head"><h2>Restaurer une sauvegarde</h2>${iconSvg("upload")}</div>
@@ -81,7 +77,7 @@ async function startRestore(file: Blob): Promise<void> {
   }
   const dialog = openDialog(`
 <h2>Restaurer cet espace ?</h2>
-<p>${escapeHtml(count(restored.accounts.length))} comptes et ${escapeHtml(count(restored.trades.length))} opérations sont présents dans la sauvegarde. Les données actuelles de cet appareil seront remplacées.</p>
+<p>${escapeHtml(countLabel(restored.accounts.length, "compte", "comptes"))} et ${escapeHtml(countLabel(restored.trades.length, "opération", "opérations"))} sont présents dans la sauvegarde. Les données actuelles de cet appareil seront remplacées.</p>
 <div class="button-row">
   ${buttonHtml("Sauvegarder l’espace actuel", "before-restore")}
   ${buttonHtml("Restaurer cette sauvegarde", "confirm-restore", true)}
