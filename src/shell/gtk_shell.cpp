@@ -8,6 +8,7 @@
 
 #include "shell/downloads.h"
 #include "shell/embedded_files.h"
+#include "shell/locale_env.h"
 #include "shell/page_message.h"
 #include "shell/scripts.h"
 #include "shell/unreachable_page.h"
@@ -228,6 +229,10 @@ GtkShell::GtkShell(const AppConfig& config, GtkApplication* app, CommandHandler 
   webkit_web_context_register_uri_scheme(context_, kAppScheme, serve_app_file, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
+  // Pages see French as the only language (navigator.languages, Accept-Language, date fields),
+  // whatever the system's; the user agent is left as each window sets it.
+  const char* const languages[] = {"fr-FR", "fr", nullptr};
+  webkit_web_context_set_preferred_languages(context_, languages);
   // IndexedDB and local storage persist in the user's data folder for the application.
   session_.reset(webkit_network_session_new(path_in(g_get_user_data_dir(), config_.application_id).c_str(),
                                             path_in(g_get_user_cache_dir(), config_.application_id).c_str()));
@@ -433,6 +438,8 @@ RunOutcome run_application(const AppConfig& config, SetupHook setup, CommandHand
     bool started = false;
   } state{&config, std::move(setup), std::move(handler), nullptr, {}, false};
 
+  // Before GTK reads the locale and before any web process inherits the environment.
+  use_french_messages();
   g_autoptr(GtkApplication) app = gtk_application_new(config.application_id.c_str(), G_APPLICATION_NON_UNIQUE);
   auto on_activate = +[](GtkApplication* app, gpointer data) {
     auto* s = static_cast<State*>(data);

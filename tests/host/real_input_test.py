@@ -8,6 +8,9 @@ overlay) nor a native dialog. These flows click screen points and type keys inst
 - a capital, a risk and a stop typed into the calculator, reading the lot size;
 - a genuine MetaTrader report picked in the real GTK file chooser by typing its path.
 
+The host runs as on an English system (LC_ALL=C, LANG=en_US.UTF-8): the page's languages and the
+GTK dialog must be French all the same.
+
 Run by CTest (tests/host/CMakeLists.txt) with QEL_VAZA_BINARY naming the test build's executable.
 """
 from __future__ import annotations
@@ -27,6 +30,7 @@ SOURCE_DIR = os.environ.get("QEL_SOURCE_DIR", os.path.abspath(os.path.join(os.pa
 REPORTS = os.environ.get("QEL_MT_REPORTS", os.path.join(SOURCE_DIR, "..", "shared", "fixtures", "mt-reports"))
 MT4_REPORT = "DYK42__Project_GB__DetailedStatement.htm"
 JOURNAL = "vaza_trader"
+CHOOSER_TITLE = "Sélectionner le fichier"
 WAIT = until_js(30000)
 
 
@@ -109,7 +113,8 @@ def centre_of(host: RealHost, element_id: str) -> list[float]:
 @unittest.skipUnless(shutil.which("xdotool"), "xdotool is not installed")
 class RealInput(unittest.TestCase):
     def setUp(self) -> None:
-        self.host = RealHost(BINARY, args=["--journal"]).start()
+        # An English system whose locales are not even generated: the application is French anyway.
+        self.host = RealHost(BINARY, args=["--journal"], env={"LC_ALL": "C", "LANG": "en_US.UTF-8"}).start()
         self.addCleanup(self.host.close)
         self.host.wait_loaded(JOURNAL)
         # Only the journal window on screen: the member-site window lies under it otherwise.
@@ -152,6 +157,7 @@ class RealInput(unittest.TestCase):
                 self.assertEqual(len(shown) + len(hidden), 9)
 
     def test_calculator_sizes_a_position_from_typed_values(self) -> None:
+        self.assertEqual(self.host.eval(JOURNAL, "return navigator.languages;"), ["fr-FR"])
         go(self.host, "calculator", "#calc-capital")
         # Capital 5 000, 2 % at risk, EURUSD bought at 1,1000 with its stop at 1.0950: a budget of
         # 100 over 500 ticks of 0.00001 worth 1 per lot gives 0.20 lot.
@@ -161,6 +167,8 @@ class RealInput(unittest.TestCase):
             self.desk.click(centre_of(self.host, field))
             self.desk.key("ctrl+a", "BackSpace")
             self.desk.type(text)
+            # Keys reach the page later than xdotool returns: the next click waits for them.
+            self.host.eval(JOURNAL, WAIT + "await until(() => document.getElementById(%r).value === %r);" % (field, text))
         shown = self.host.eval(JOURNAL, "return %s.map((id) => document.getElementById(id).value);" % json.dumps(list(typed)))
         self.assertEqual(shown, list(typed.values()))
         lots = self.host.eval(JOURNAL, WAIT + """
@@ -195,6 +203,7 @@ class RealInput(unittest.TestCase):
         self.desk.click(label)
         dialog = self.host.wait_for(lambda: [w for w in self.desk.xdotool(
             "search", "--onlyvisible", "--name", ".").split() if w not in before], timeout=30)[0]
+        self.assertEqual(self.desk.xdotool("getwindowname", dialog).strip(), CHOOSER_TITLE)
         # The pointer over the dialog gives it the keyboard (no window manager on Xvfb).
         geometry = self.desk.xdotool("getwindowgeometry", "--shell", dialog)
         g = dict(line.split("=") for line in geometry.split())
