@@ -4,7 +4,7 @@ import { ImportFailure } from "./messages";
 import { type ReadProgress, readReportHere } from "./read";
 import type { WorkerAnswer, WorkerQuestion } from "./worker-protocol";
 
-const BATCH = 2000;
+const BATCH = 1000;
 /** Progress is told at most this often (ms), so that the page's thread stays free. */
 const PROGRESS_EVERY = 50;
 

@@ -76,11 +76,13 @@ export function readReportFile(file: ReportFile, accountId: string, options: Rea
         resolve({ ...answer.result, trades });
       } else {
         finish();
+        if (answer.kind === "error") console.error("report reader:", answer.message);
         reject(answer.kind === "failure" ? new ImportFailure(answer.message) : new ImportFailure(MSG_READ_FAILED));
       }
     });
     worker.addEventListener("error", (event) => {
       event.preventDefault();
+      console.error("report reader worker:", event.message);
       finish();
       // A worker that never spoke could not start (its script was refused): read on the page.
       if (!heard) readOnPage(file, accountId, options).then(resolve, reject);

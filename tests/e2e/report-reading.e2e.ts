@@ -1,0 +1,72 @@
+// Reading a report in Chromium against the built interface: the reading runs in a Web Worker, the
+// review shows the reconciliation with the report's totals, and a large report shows its progress
+// in the import area and can be cancelled ("Annuler") without a review or an error.
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { expect, test } from "vitest";
+import type { Page } from "playwright-core";
+import { mt5Report } from "../../bench/import/generate";
+import { useBrowserAndServer } from "./support/browser";
+
+const REPORTS = process.env.QEL_MT_REPORTS ?? resolve(import.meta.dirname, "../../../shared/fixtures/mt-reports");
+const MT5_FILE = "benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html"; // UTF-16 LE
+
+const env = useBrowserAndServer();
+
+async function journalWithAccount(page: Page): Promise<void> {
+  await page.goto(`${env.server.url}#accounts`);
+  await page.locator("#add-account").waitFor();
+  await page.click("#add-account");
+  await page.fill('#account-form input[name="name"]', "Compte MT5");
+  await page.selectOption('#account-form select[name="currency"]', "USD");
+  await page.click('#account-form button[type="submit"]');
+  await page.locator(".account-card").waitFor();
+  await page.goto(`${env.server.url}#journal`);
+  await page.locator("#report-file").waitFor({ state: "attached" });
+}
+
+test("a genuine MT5 report is read in a worker and reconciled with its printed net", async () => {
+  const context = await env.browser.newContext({ locale: "fr-FR" });
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  const workers: string[] = [];
+  page.on("worker", (w) => workers.push(w.url()));
+  await journalWithAccount(page);
+  await page.setInputFiles("#report-file", { name: "ReportHistory.html", mimeType: "text/html", buffer: readFileSync(resolve(REPORTS, MT5_FILE)) });
+  const notice = page.locator("#dialog[open] #import-reconciliation");
+  await notice.waitFor();
+  const net = await page.evaluate(() => new Intl.NumberFormat("fr-FR", { style: "currency", currency: "USD" }).format(-1324));
+  expect(await notice.innerText()).toBe(`Rapprochement : le total du rapport (${net}) est retrouvé au centime.`);
+  expect(workers.some((url) => /report-worker-[\w-]+\.js$/.test(url))).toBe(true);
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+test("a large report shows its progress and Annuler stops it", async () => {
+  const context = await env.browser.newContext({ locale: "fr-FR" });
+  const page = await context.newPage();
+  await journalWithAccount(page);
+  // Handed to the browser by its path: large buffers do not go through the driver's protocol. The
+  // file stays until the end: the page reads it from the disk.
+  const folder = mkdtempSync(join(tmpdir(), "qel-report-"));
+  const path = join(folder, "ReportHistory.html");
+  writeFileSync(path, mt5Report(100_000_000));
+  try {
+    await page.setInputFiles("#report-file", path);
+    const area = page.locator("#import-progress");
+    await area.waitFor({ state: "visible" });
+    expect(await page.locator("#import-progress-text").innerText()).toMatch(/^(Lecture|Analyse) du rapport : [\d,]+ Mo sur 100,0 Mo$/);
+    await page.evaluate(() => (document.getElementById("import-cancel") as HTMLButtonElement).click());
+    await area.waitFor({ state: "hidden" });
+    // No review and no error follow; the same file can be chosen again.
+    await page.waitForTimeout(500);
+    expect(await page.locator("#dialog[open]").count()).toBe(0);
+    expect(await page.locator(".toast.error").allInnerTexts()).toEqual([]);
+    expect(await page.locator("#report-file").inputValue()).toBe("");
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+  await context.close();
+}, 120_000);
