@@ -39,10 +39,12 @@ module.exports = {
   forbidden: [
     {
       name: "no-circular",
-      comment: "No import cycle, direct or through other modules.",
+      comment:
+        "No import cycle, direct or through other modules. A cycle closed only by type imports " +
+        "(erased when compiled) is not one.",
       severity: "error",
       from: {},
-      to: { circular: true },
+      to: { circular: true, viaOnly: { dependencyTypesNot: ["type-only"] } },
     },
     ...upward,
     {
