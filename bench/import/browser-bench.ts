@@ -184,6 +184,59 @@ try {
     "results_period_change_curve",
     await measureComplete("analytics", "#date-from", ["2020-03-01", ""], "svg.equity-chart polygon[points]", 1),
   );
+
+  // Results view: a breakdown change redraws its table from the figures already computed.
+  const breakdown = await measureChange("analytics", "#breakdown-choice", ["weekday", "strategy"]);
+  out.push(`import_results_breakdown_change_${tag}_median ${breakdown.median.toFixed(2)} ms`);
+  out.push(`import_results_breakdown_change_${tag}_best ${breakdown.best.toFixed(2)} ms`);
+
+  // Results view with the same trades split over two accounts of one currency: "Tous les
+  // comptes" gathers both (all the trades), an account shows its half. The first choice of a
+  // scope orders its operations ("first"); later ones reuse that order ("median", "best"). Choosing
+  // an account also stores it as the selected one and its figures follow that commit: that line
+  // is the store's write of the whole workspace plus a draw of half the trades.
+  const split = benchWorkspace(count);
+  const first = split.accounts[0] as (typeof split.accounts)[number];
+  const secondId = "5e2d8c41-7a3b-4c9e-8f1d-2b6a9c0e4d73";
+  split.accounts.push({ ...first, id: secondId, name: "Compte swing" });
+  split.trades = split.trades.map((t, i) => (i % 2 === 1 ? { ...t, accountId: secondId, id: t.id.replace(first.id, secondId) } : t));
+  await writeStoredRecord(page, split);
+  await openView("analytics", "#account-switch");
+  const scope = await page.evaluate(
+    async ({ runs, account }) => {
+      const select = () => document.querySelector("#account-switch") as HTMLSelectElement;
+      const line = () => document.querySelector(".scope-line")?.textContent ?? "";
+      const all: number[] = [];
+      const commitAndDraw: number[] = [];
+      for (let i = 0; i < runs + 1; i++) {
+        // To every account of the currency: no commit, drawn at once.
+        let t0 = performance.now();
+        select().value = "all:EUR";
+        select().dispatchEvent(new Event("change"));
+        void document.body.offsetHeight;
+        all.push(performance.now() - t0);
+        // Back to the account: stored, then drawn when the store reports the commit.
+        const before = line();
+        t0 = performance.now();
+        select().value = account;
+        select().dispatchEvent(new Event("change"));
+        await new Promise<void>((resolve) => {
+          const check = () => (line() !== before ? resolve() : setTimeout(check, 0));
+          check();
+        });
+        void document.body.offsetHeight;
+        commitAndDraw.push(performance.now() - t0);
+      }
+      return { all, commitAndDraw };
+    },
+    { runs: Math.min(runs, 7), account: first.id },
+  );
+  out.push(`import_results_all_accounts_first_${tag} ${(scope.all[0] as number).toFixed(2)} ms`);
+  const allAccounts = summary(scope.all.slice(1));
+  out.push(`import_results_all_accounts_change_${tag}_median ${allAccounts.median.toFixed(2)} ms`);
+  out.push(`import_results_all_accounts_change_${tag}_best ${allAccounts.best.toFixed(2)} ms`);
+  const committed = summary(scope.commitAndDraw.slice(1));
+  out.push(`import_results_account_change_with_commit_${tag}_median ${committed.median.toFixed(2)} ms`);
 } finally {
   await browser.close();
   await server.close();

@@ -42,7 +42,7 @@ describe("curve geometry", () => {
     for (const [n, columns] of [[5000, 300], [1000, 47], [30, 940], [100_003, 1880]] as const) {
       const values = new Float64Array(n);
       for (let i = 1; i < n; i++) values[i] = (values[i - 1] as number) + next();
-      const kept = columnPoints(n, (i) => values[i] as number, columns);
+      const kept = columnPoints(values, columns);
       const column = (i: number) => Math.floor((40 + (i / (n - 1)) * 860) * (columns / 940));
       if (n <= 4 * Math.ceil((860 * columns) / 940) + 4) {
         expect(kept).toBeNull();

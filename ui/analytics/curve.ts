@@ -48,7 +48,8 @@ export function curveGeometry(curve: ArrayLike<number>): CurveGeometry {
  * point: inside a column it spans the same heights, and it enters and leaves the column at the
  * same points. Null when every point is kept.
  */
-export function columnPoints(n: number, valueAt: (i: number) => number, columns: number): Uint32Array | null {
+export function columnPoints(values: ArrayLike<number>, columns: number): Uint32Array | null {
+  const n = values.length;
   const last = Math.max(n - 1, 1);
   const perUnit = columns / 940;
   // At most four points per column: nothing to gain below that.
@@ -60,19 +61,25 @@ export function columnPoints(n: number, valueAt: (i: number) => number, columns:
     const column = Math.floor((40 + (i / last) * 860) * perUnit);
     let low = i;
     let high = i;
+    let lowValue = values[i] as number;
+    let highValue = lowValue;
     let end = i + 1;
     for (; end < n && Math.floor((40 + (end / last) * 860) * perUnit) === column; end++) {
-      const v = valueAt(end);
-      if (v < valueAt(low)) low = end;
-      if (v > valueAt(high)) high = end;
+      const v = values[end] as number;
+      if (v < lowValue) {
+        low = end;
+        lowValue = v;
+      }
+      if (v > highValue) {
+        high = end;
+        highValue = v;
+      }
     }
-    const first = i;
     const final = end - 1;
-    const ordered = [first, low, high, final].sort((a, b) => a - b);
-    for (let k = 0; k < 4; k++) {
-      const p = ordered[k] as number;
-      if (count === 0 || kept[count - 1] !== p) kept[count++] = p;
-    }
+    // first ≤ low, high ≤ final: only the middle two may be out of order.
+    const a = low < high ? low : high;
+    const b = low < high ? high : low;
+    for (const p of [i, a, b, final]) if (count === 0 || kept[count - 1] !== p) kept[count++] = p;
     i = end;
   }
   return kept.subarray(0, count);
@@ -82,16 +89,17 @@ export function columnPoints(n: number, valueAt: (i: number) => number, columns:
  * The point list of a series whose first value is drawn at x 40 and last at x 900, between the
  * given bounds, reduced per pixel column (columnPoints) when `columns` is given.
  */
-export function seriesPoints(n: number, valueAt: (i: number) => number, low: number, high: number, columns?: number): string {
+export function seriesPoints(values: ArrayLike<number>, low: number, high: number, columns?: number): string {
+  const n = values.length;
   const range = high - low === 0 ? 1 : high - low;
   const last = Math.max(n - 1, 1);
-  const kept = columns === undefined ? null : columnPoints(n, valueAt, columns);
+  const kept = columns === undefined ? null : columnPoints(values, columns);
   const m = kept === null ? n : kept.length;
   const parts: string[] = new Array(m);
   for (let k = 0; k < m; k++) {
     const i = kept === null ? k : (kept[k] as number);
     const x = 40 + (i / last) * 860;
-    const y = 210 - ((valueAt(i) - low) / range) * 170;
+    const y = 210 - (((values[i] as number) - low) / range) * 170;
     parts[k] = `${x},${y}`;
   }
   return parts.join(" ");
@@ -99,5 +107,7 @@ export function seriesPoints(n: number, valueAt: (i: number) => number, low: num
 
 /** The realised curve (0, then each cumulative value) as seriesPoints. */
 export function realisedPoints(curve: ArrayLike<number>, low: number, high: number, columns?: number): string {
-  return seriesPoints(curve.length + 1, (i) => (i === 0 ? 0 : (curve[i - 1] as number)), low, high, columns);
+  const values = new Float64Array(curve.length + 1);
+  values.set(curve, 1);
+  return seriesPoints(values, low, high, columns);
 }

@@ -59,6 +59,48 @@ export function scopeTimeline(scope: Scope = currentScope()): FiguresTimeline {
   return timeline;
 }
 
+/** The scopes the account list offers besides the current one: other accounts, then currencies. */
+export function otherScopes(current: Scope = currentScope()): Scope[] {
+  const { accounts } = currentWorkspace;
+  const out: Scope[] = accounts
+    .filter((a) => a.id !== current.key)
+    .map((a) => ({ key: a.id, currency: a.currency, accounts: [a] }));
+  for (const currency of sharedCurrencies()) {
+    if (`all:${currency}` !== current.key) out.push({ key: `all:${currency}`, currency, accounts: accounts.filter((a) => a.currency === currency) });
+  }
+  return out;
+}
+
+let prefetch: ReturnType<typeof setTimeout> | undefined;
+
+/**
+ * Orders the operations of up to three other scopes while the page is idle, one per task, so
+ * that choosing one of them later draws at once. Dropped when the trade list changes first.
+ */
+export function prefetchOtherScopes(): void {
+  clearTimeout(prefetch);
+  const { trades } = currentWorkspace;
+  const pending = otherScopes().slice(0, CACHE_SIZE - 1);
+  const next = () => {
+    prefetch = setTimeout(() => {
+      const scope = pending.shift();
+      if (scope === undefined || currentWorkspace.trades !== trades) return;
+      if (!cache?.timelines.has(scope.key)) {
+        const current = currentScope().key;
+        scopeTimeline(scope);
+        // Kept as the most recent: the scope on the page stays in the cache.
+        const shown = cache?.timelines.get(current);
+        if (cache && shown) {
+          cache.timelines.delete(current);
+          cache.timelines.set(current, shown);
+        }
+      }
+      next();
+    }, 200);
+  };
+  next();
+}
+
 /** Every figure of the scope over the chosen period. */
 export function currentFigures(scope: Scope = currentScope()): PeriodFigures {
   const timeline = scopeTimeline(scope);

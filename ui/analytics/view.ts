@@ -18,7 +18,7 @@ import { bindPeriodToolbar, noAccountStateHtml, periodToolbarHtml, viewState } f
 import type { TradeStats } from "../journal/stats";
 import { type BreakdownId, type Bucket, type PeriodFigures, R_BIN_COUNT, R_BIN_LOW, monthDays } from "../journal/figures";
 import { curveBounds, realisedPoints, seriesPoints } from "./curve";
-import { type Scope, analyticsState, currentFigures, currentScope, scopeTimeline, sharedCurrencies } from "./period-stats";
+import { type Scope, analyticsState, currentFigures, currentScope, prefetchOtherScopes, scopeTimeline, sharedCurrencies } from "./period-stats";
 import { FIGURES_CSV_NAME, FIGURES_CSV_TYPE, figuresCsvText } from "./export";
 
 export const DAY_GRID_CAP = 62;
@@ -154,7 +154,7 @@ function balanceDrawing(figures: PeriodFigures, columns: number): CurveDrawing |
   }
   const dates = figures.stats.curveDates;
   return {
-    points: seriesPoints(values.length, (i) => values[i] as number, low, high, columns),
+    points: seriesPoints(values, low, high, columns),
     low,
     high,
     first: dates[0]?.slice(0, 10) ?? "",
@@ -649,4 +649,5 @@ export function renderAnalytics(): void {
     bindActions(figures, scope, low, high);
   }
   bindPeriodToolbar(renderAnalytics);
+  prefetchOtherScopes();
 }

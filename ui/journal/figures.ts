@@ -84,6 +84,11 @@ export interface FiguresTimeline {
   balanceBefore: Float64Array;
   /** Whether every account's balance is known from its start (an initial balance or a first cash row). */
   balanceKnown: boolean;
+  /** Per operation, for each keyed breakdown in `dims` order, its key as one index over all
+   * breakdowns (keyBases[d] + the key's own index): the walk adds each operation up with one
+   * array per figure. Tag keys come after them, from keyBases[number of keyed breakdowns]. */
+  keys: Uint32Array;
+  keyBases: number[];
   /** Cash movements in time order: time, amount, and how many operations come before each. */
   cashTimes: string[];
   cashNets: Float64Array;
@@ -220,68 +225,102 @@ export function figuresTimeline(trades: readonly FiguresInput[], accounts: reado
   const strategies = new Keys();
   const moods = new Keys();
   const tagKeys = new Keys([NO_TAG]);
-  const tagStarts = new Uint32Array(n + 1);
-  const tagIds: number[] = [];
+  const tagLists: (number[] | null)[] = new Array(n).fill(null);
   let anyTag = false;
+
+  // Fields of the trades themselves, read in list order (each record once, in memory order) and
+  // written at their timeline position.
+  const at = new Int32Array(trades.length).fill(-1);
+  for (let i = 0; i < n; i++) at[base.sources[i] as number] = i;
+  for (let p = 0; p < trades.length; p++) {
+    const i = at[p] as number;
+    if (i < 0) continue;
+    const trade = trades[p] as FiguresInput;
+    side[i] = trade.side === "buy" ? 0 : trade.side === "sell" ? 1 : 2;
+    strategy[i] = strategies.id(textOf(trade.strategy) || NO_STRATEGY);
+    mood[i] = moods.id(textOf(trade.emotion) || NO_MOOD);
+    const opened = trade.openedAt === null ? NaN : timeSeconds(trade.openedAt);
+    const seconds = opened === opened ? timeSeconds(trade.closedAt) - opened : NaN;
+    holding[i] = seconds >= 0 ? seconds : NaN;
+    holdingIds[i] = seconds >= 0 ? holdingBand(seconds) : HOLDING_BANDS.length;
+    const risk = trade.risk;
+    risks[i] = typeof risk === "number" && Number.isFinite(risk) && risk > 0 ? risk : NaN;
+    if (trade.tags !== undefined) {
+      const tags = tagList(trade.tags);
+      if (tags.length > 0) {
+        anyTag = true;
+        tagLists[i] = tags.map((tag) => tagKeys.id(tag));
+      }
+    }
+  }
+  // Keys in order of first appearance in time order, as the tables list them before any sort.
+  renumber(strategy, strategies.names);
+  renumber(mood, moods.names);
+
+  // Weekday and hour of each close time, in the report's clock.
   let dayWeekday = 7;
   for (let i = 0; i < n; i++) {
-    const trade = trades[base.sources[i] as number] as FiguresInput;
-    side[i] = trade.side === "buy" ? 0 : trade.side === "sell" ? 1 : 2;
-    const time = base.times[i] as string;
-    const key = timeKey(time);
+    const key = base.timeKeys[i] as number;
     if (base.dayStarts[i] === 1) {
-      const seconds = timeSeconds(time);
+      const seconds = timeSeconds(base.times[i] as string);
       dayWeekday = seconds === seconds ? (new Date(seconds * 1000).getUTCDay() + 6) % 7 : 7;
     }
     const h = key === key ? Math.floor(key / 1e4) % 100 : 24;
     weekday[i] = dayWeekday;
     hour[i] = dayWeekday === 7 || h > 23 ? 24 : h;
-    strategy[i] = strategies.id(textOf(trade.strategy) || NO_STRATEGY);
-    mood[i] = moods.id(textOf(trade.emotion) || NO_MOOD);
-    const held = timeSeconds(trade.openedAt) ;
-    const seconds = held === held ? timeSeconds(time) - held : NaN;
-    holding[i] = seconds >= 0 ? seconds : NaN;
-    holdingIds[i] = seconds >= 0 ? holdingBand(seconds) : HOLDING_BANDS.length;
-    const risk = trade.risk;
-    risks[i] = typeof risk === "number" && Number.isFinite(risk) && risk > 0 ? risk : NaN;
-    const tags = tagList(trade.tags);
-    if (tags.length === 0) tagIds.push(0);
-    else {
-      anyTag = true;
-      for (const tag of tags) tagIds.push(tagKeys.id(tag));
-    }
-    tagStarts[i + 1] = tagIds.length;
   }
 
-  // Balance: starting balances, then cash movements and results in time order (equal times by id,
-  // as the operations are ordered).
+  let tags: FiguresTimeline["tags"] = null;
+  if (anyTag) {
+    const starts = new Uint32Array(n + 1);
+    const ids: number[] = [];
+    for (let i = 0; i < n; i++) {
+      const list = tagLists[i];
+      if (list === null || list === undefined) ids.push(0);
+      else ids.push(...list);
+      starts[i + 1] = ids.length;
+    }
+    tags = { starts, ids: Uint32Array.from(ids), names: tagKeys.names };
+    renumber(tags.ids, tags.names);
+  }
+
+  // Balance: starting balances, then cash movements and results in time order (equal times by
+  // id, as the operations are ordered). Each cash movement's place among the operations is found
+  // by a binary search.
   const listed = trades.filter((trade) => trade.kind === "cash");
   const cash = [...listed].sort(byTimeThenId);
   const sortedAt = new Map(cash.map((trade, k) => [trade, k]));
   const cashListOrder = Uint32Array.from(listed, (trade) => sortedAt.get(trade) as number);
   const cashNets = Float64Array.from(cash, (trade) => trade.net);
-  const cashPositions = new Uint32Array(cash.length);
+  const opAt = (i: number) => trades[base.sources[i] as number] as FiguresInput;
+  const cashPositions = Uint32Array.from(cash, (movement) => {
+    let lo = 0;
+    let hi = n;
+    while (lo < hi) {
+      const mid = (lo + hi) >>> 1;
+      if (byTimeThenId(opAt(mid), movement) < 0) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  });
   const balanceBefore = new Float64Array(n);
   let running = 0;
   for (const account of accounts) running += account.initialBalance ?? 0;
   let c = 0;
   for (let i = 0; i < n; i++) {
-    const op = trades[base.sources[i] as number] as FiguresInput;
-    while (c < cash.length && byTimeThenId(cash[c] as FiguresInput, op) < 0) {
-      running += cashNets[c] as number;
-      cashPositions[c++] = i;
-    }
+    while (c < cash.length && (cashPositions[c] as number) <= i) running += cashNets[c++] as number;
     balanceBefore[i] = running;
     running += base.nets[i] as number;
   }
-  for (; c < cash.length; c++) cashPositions[c] = n;
 
   // Known when each account with operations starts from a known amount: its initial balance, or
-  // a cash movement (the opening deposit) no later than its first operation.
+  // a cash movement (the opening deposit) before its first operation.
   const firstOp = new Map<string, FiguresInput>();
-  for (let i = n - 1; i >= 0; i--) {
-    const op = trades[base.sources[i] as number] as FiguresInput;
-    firstOp.set(op.accountId, op);
+  const scoped = new Set(accounts.map((a) => a.id));
+  // The walk stops once every account has been met; an account without operations never is.
+  for (let i = 0; i < n && firstOp.size < scoped.size; i++) {
+    const op = opAt(i);
+    if (!firstOp.has(op.accountId)) firstOp.set(op.accountId, op);
   }
   const firstCash = new Map<string, FiguresInput>();
   for (let k = cash.length - 1; k >= 0; k--) firstCash.set((cash[k] as FiguresInput).accountId, cash[k] as FiguresInput);
@@ -293,22 +332,34 @@ export function figuresTimeline(trades: readonly FiguresInput[], accounts: reado
     if (!(account?.initialBalance != null || fromCash)) balanceKnown = false;
   }
 
+  const dims: FiguresTimeline["dims"] = {
+    symbol: { ids: base.symbols, names: base.symbolNames, natural: false },
+    side: { ids: side, names: [...SIDE_NAMES], natural: true },
+    weekday: { ids: weekday, names: [...WEEKDAY_NAMES, UNREADABLE_TIME], natural: true },
+    hour: {
+      ids: hour,
+      names: [...Array.from({ length: 24 }, (_, h) => `${String(h).padStart(2, "0")} h`), UNREADABLE_TIME],
+      natural: true,
+    },
+    strategy: { ids: strategy, names: strategies.names, natural: false },
+    mood: { ids: mood, names: moods.names, natural: false },
+    holding: { ids: holdingIds, names: [...HOLDING_BANDS.map((band) => band[1]), UNKNOWN_HOLDING], natural: true },
+  };
+  const keyed = Object.values(dims);
+  const keyBases: number[] = [0];
+  for (const dim of keyed) keyBases.push((keyBases[keyBases.length - 1] as number) + dim.names.length);
+  const keys = new Uint32Array(n * keyed.length);
+  keyed.forEach((dim, d) => {
+    const offset = keyBases[d] as number;
+    for (let i = 0; i < n; i++) keys[i * keyed.length + d] = offset + (dim.ids[i] as number);
+  });
+
   return {
     base,
-    dims: {
-      symbol: { ids: base.symbols, names: base.symbolNames, natural: false },
-      side: { ids: side, names: [...SIDE_NAMES], natural: true },
-      weekday: { ids: weekday, names: [...WEEKDAY_NAMES, UNREADABLE_TIME], natural: true },
-      hour: {
-        ids: hour,
-        names: [...Array.from({ length: 24 }, (_, h) => `${String(h).padStart(2, "0")} h`), UNREADABLE_TIME],
-        natural: true,
-      },
-      strategy: { ids: strategy, names: strategies.names, natural: false },
-      mood: { ids: mood, names: moods.names, natural: false },
-      holding: { ids: holdingIds, names: [...HOLDING_BANDS.map((band) => band[1]), UNKNOWN_HOLDING], natural: true },
-    },
-    tags: anyTag ? { starts: tagStarts, ids: Uint32Array.from(tagIds), names: tagKeys.names } : null,
+    keys,
+    keyBases,
+    dims,
+    tags,
     holding,
     risks,
     balanceBefore,
@@ -318,6 +369,21 @@ export function figuresTimeline(trades: readonly FiguresInput[], accounts: reado
     cashPositions,
     cashListOrder,
   };
+}
+
+/** Renumbers keys (and reorders their names in place) by first appearance in `ids`. */
+function renumber(ids: Uint32Array, names: string[]): void {
+  const map = new Int32Array(names.length).fill(-1);
+  const ordered: string[] = [];
+  for (let i = 0; i < ids.length; i++) {
+    const id = ids[i] as number;
+    if (map[id] === -1) {
+      map[id] = ordered.length;
+      ordered.push(names[id] as string);
+    }
+    ids[i] = map[id] as number;
+  }
+  names.splice(0, names.length, ...ordered);
 }
 
 /** Positions [lo, hi) of the operations whose date lies in the period (empty bound: no bound). */
@@ -332,6 +398,7 @@ export function periodRange(timeline: FiguresTimeline, from: string, to: string)
 // ---------------------------------------------------------------------------------------------
 // One walk over a period
 
+/** Per-key sums of one walk, over the keys of every breakdown. */
 class Tally {
   count: Uint32Array;
   wins: Uint32Array;
@@ -339,9 +406,8 @@ class Tally {
   net: Float64Array;
   gains: Float64Array;
   lossSum: Float64Array;
-  /** Keys in order of first appearance in the walk. */
-  seen: number[] = [];
-  private present: Uint8Array;
+  /** Position in the walk where each key was first met; -1 for a key not met. */
+  first: Int32Array;
   constructor(size: number) {
     this.count = new Uint32Array(size);
     this.wins = new Uint32Array(size);
@@ -349,36 +415,40 @@ class Tally {
     this.net = new Float64Array(size);
     this.gains = new Float64Array(size);
     this.lossSum = new Float64Array(size);
-    this.present = new Uint8Array(size);
+    this.first = new Int32Array(size).fill(-1);
   }
-  add(id: number, net: number, close: boolean): void {
-    if (this.present[id] === 0) {
-      this.present[id] = 1;
-      this.seen.push(id);
-    }
-    this.net[id] = (this.net[id] as number) + net;
+  add(k: number, i: number, net: number, close: boolean): void {
+    if (this.first[k] === -1) this.first[k] = i;
+    this.net[k] = (this.net[k] as number) + net;
     if (!close) return;
-    this.count[id] = (this.count[id] as number) + 1;
+    this.count[k] = (this.count[k] as number) + 1;
     if (net > 0) {
-      this.wins[id] = (this.wins[id] as number) + 1;
-      this.gains[id] = (this.gains[id] as number) + net;
+      this.wins[k] = (this.wins[k] as number) + 1;
+      this.gains[k] = (this.gains[k] as number) + net;
     } else if (net < 0) {
-      this.losses[id] = (this.losses[id] as number) + 1;
-      this.lossSum[id] = (this.lossSum[id] as number) - net;
+      this.losses[k] = (this.losses[k] as number) + 1;
+      this.lossSum[k] = (this.lossSum[k] as number) - net;
     }
   }
-  buckets(names: readonly string[], natural: boolean): Bucket[] {
-    const ids = natural ? [...this.seen].sort((a, b) => a - b) : this.seen;
-    return ids.map((id) => {
-      const count = this.count[id] as number;
+  /** Keys base .. base + names.length that were met: by key order, or in order of first meeting. */
+  met(base: number, size: number, natural: boolean): number[] {
+    const ids: number[] = [];
+    for (let id = 0; id < size; id++) if ((this.first[base + id] as number) >= 0) ids.push(id);
+    if (!natural) ids.sort((a, b) => (this.first[base + a] as number) - (this.first[base + b] as number));
+    return ids;
+  }
+  buckets(base: number, names: readonly string[], natural: boolean): Bucket[] {
+    return this.met(base, names.length, natural).map((id) => {
+      const k = base + id;
+      const count = this.count[k] as number;
       return {
         key: names[id] as string,
         count,
-        net: this.net[id] as number,
-        wins: this.wins[id] as number,
-        losses: this.losses[id] as number,
-        winRate: count === 0 ? null : ((this.wins[id] as number) / count) * 100,
-        profitFactor: profitFactor(this.gains[id] as number, this.lossSum[id] as number),
+        net: this.net[k] as number,
+        wins: this.wins[k] as number,
+        losses: this.losses[k] as number,
+        winRate: count === 0 ? null : ((this.wins[k] as number) / count) * 100,
+        profitFactor: profitFactor(this.gains[k] as number, this.lossSum[k] as number),
       };
     });
   }
@@ -399,9 +469,10 @@ export function periodFigures(timeline: FiguresTimeline, lo: number, hi: number,
   const { times, nets, costs, closes, symbolNames, dayStarts } = base;
   const n = Math.max(hi - lo, 0);
   const keyed = Object.keys(dims) as KeyedBreakdown[];
-  const tallies = keyed.map((id) => new Tally(dims[id].names.length));
-  const idArrays = keyed.map((id) => dims[id].ids);
-  const tagTally = tags ? new Tally(tags.names.length) : null;
+  const D = keyed.length;
+  const tagBase = timeline.keyBases[D] as number;
+  const tally = new Tally(tagBase + (tags ? tags.names.length : 0));
+  const keys = timeline.keys;
 
   let count = 0;
   let wins = 0;
@@ -493,9 +564,9 @@ export function periodFigures(timeline: FiguresTimeline, lo: number, hi: number,
     if (peak - cumulative > drawdown) drawdown = peak - cumulative;
     curveValues[i - lo] = cumulative;
 
-    for (let d = 0; d < tallies.length; d++) (tallies[d] as Tally).add((idArrays[d] as Uint32Array)[i] as number, net, close);
-    if (tagTally && tags) {
-      for (let t = tags.starts[i] as number; t < (tags.starts[i + 1] as number); t++) tagTally.add(tags.ids[t] as number, net, close);
+    for (let d = i * D, end = d + D; d < end; d++) tally.add(keys[d] as number, i, net, close);
+    if (tags) {
+      for (let t = tags.starts[i] as number; t < (tags.starts[i + 1] as number); t++) tally.add(tagBase + (tags.ids[t] as number), i, net, close);
     }
 
     if (balanceValues) {
@@ -537,9 +608,9 @@ export function periodFigures(timeline: FiguresTimeline, lo: number, hi: number,
   if (balanceValues) balanceValues[0] = balanceBefore[lo] as number;
 
   const bySymbol = new Map<string, SymbolStats>();
-  const symbolTally = tallies[keyed.indexOf("symbol")] as Tally;
-  for (const id of symbolTally.seen) {
-    bySymbol.set(symbolNames[id] as string, { count: symbolTally.count[id] as number, net: symbolTally.net[id] as number });
+  const symbolBase = timeline.keyBases[keyed.indexOf("symbol")] as number;
+  for (const id of tally.met(symbolBase, symbolNames.length, false)) {
+    bySymbol.set(symbolNames[id] as string, { count: tally.count[symbolBase + id] as number, net: tally.net[symbolBase + id] as number });
   }
   let curve: CurvePoint[] | null = null;
   const stats: TradeStats = {
@@ -567,9 +638,9 @@ export function periodFigures(timeline: FiguresTimeline, lo: number, hi: number,
 
   const breakdowns: Partial<Record<BreakdownId, Bucket[]>> = {};
   keyed.forEach((id, d) => {
-    breakdowns[id] = (tallies[d] as Tally).buckets(dims[id].names, dims[id].natural);
+    breakdowns[id] = tally.buckets(timeline.keyBases[d] as number, dims[id].names, dims[id].natural);
   });
-  if (tagTally && tags) breakdowns.tag = tagTally.buckets(tags.names, false);
+  if (tags) breakdowns.tag = tally.buckets(tagBase, tags.names, false);
 
   const averageWin = wins === 0 ? null : gains / wins;
   const averageLoss = losses === 0 ? null : -lossSum / losses;

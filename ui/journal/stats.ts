@@ -59,6 +59,8 @@ export interface StatsTimeline {
   dayStarts: Uint8Array;
   /** Position of each operation in the list the timeline was built from. */
   sources: Uint32Array;
+  /** timeKey of each operation's time (NaN for a time that is not normalised). */
+  timeKeys: Float64Array;
 }
 
 /** Sum of the net of the cash movements of a list, in list order. */
@@ -94,6 +96,7 @@ export function statsTimeline(trades: readonly StatsInput[]): StatsTimeline {
   const symbols = new Uint32Array(n);
   const dayStarts = new Uint8Array(n);
   const sources = new Uint32Array(n);
+  const timeKeys = new Float64Array(n);
   const symbolNames: string[] = [];
   const symbolIndex = new Map<string, number>();
   let previousKey = NaN;
@@ -116,6 +119,7 @@ export function statsTimeline(trades: readonly StatsInput[]): StatsTimeline {
     symbols[i] = index;
     // Valid times share a day when their keys do; other texts are compared by their date part.
     const key = keys[o] as number;
+    timeKeys[i] = key;
     const day = Math.floor(key / 1e6);
     dayStarts[i] =
       i === 0 || (key === key && previousKey === previousKey ? day !== Math.floor(previousKey / 1e6) : !sameDay(previousTime, time))
@@ -124,7 +128,7 @@ export function statsTimeline(trades: readonly StatsInput[]): StatsTimeline {
     previousKey = key;
     previousTime = time;
   }
-  return { length: n, times, nets, costs, closes, symbols, symbolNames, dayStarts, sources };
+  return { length: n, times, nets, costs, closes, symbols, symbolNames, dayStarts, sources, timeKeys };
 }
 
 /** True when both times have the same first 10 characters (the date part). */
