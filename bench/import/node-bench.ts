@@ -2,6 +2,7 @@
 import { decodeReportBytes, parseReport } from "../../ui/import/report";
 import { mergeTrades } from "../../ui/journal/merge";
 import { computeStats } from "../../ui/journal/stats";
+import { figuresTimeline, periodFigures, periodRange } from "../../ui/journal/figures";
 import { closingsCsv, manyTrades, mt5Report } from "./generate";
 
 const smoke = process.env.QEL_BENCH_SMOKE === "1";
@@ -9,10 +10,10 @@ const runs = smoke ? 1 : 5;
 const size = smoke ? 1_000_000 : 9_990_000;
 const tradeCount = smoke ? 10_000 : 100_000;
 
-function best(fn: () => void): number {
+function best(fn: () => void, times = runs): number {
   fn(); // warm-up
   let min = Infinity;
-  for (let i = 0; i < runs; i++) {
+  for (let i = 0; i < times; i++) {
     const t0 = performance.now();
     fn();
     min = Math.min(min, performance.now() - t0);
@@ -53,9 +54,34 @@ for (const [name, bytes, file] of [
   line(`${name}_speed`, bytes.length / 1e6 / (ms / 1000), "MB/s");
 }
 
+// Linear up to the cap: a UTF-16 report ten times larger, read once after a warm-up.
+if (!smoke) {
+  const name = "import_read_mt5_html_utf16_100mb";
+  const bytes = utf16le(mt5Report(50_000_000 - 1));
+  let count = 0;
+  const ms = best(() => {
+    count = parseReport(decodeReportBytes(bytes), "acc", "ReportHistory.html").trades.length;
+  }, 1);
+  process.stderr.write(`${name}: ${(bytes.length / 1e6).toFixed(2)} MB, ${count} trades\n`);
+  line(`${name}_time`, ms, "ms");
+  line(`${name}_speed`, bytes.length / 1e6 / (ms / 1000), "MB/s");
+}
+
 const trades = manyTrades(tradeCount, "acc");
 const tag = smoke ? "10k" : "100k";
 line(`import_compute_stats_${tag}`, best(() => void computeStats(trades)), "ms");
+// The results view: an account's operations ordered with every breakdown key (once per trade
+// list and account), then every figure of a period in one walk (each period change).
+const accounts = [{ id: "acc", initialBalance: null }];
+line(`import_figures_timeline_${tag}`, best(() => void figuresTimeline(trades, accounts)), "ms");
+const timeline = figuresTimeline(trades, accounts);
+line(
+  `import_period_figures_${tag}`,
+  best(() => void periodFigures(timeline, 0, timeline.base.length, "", "")),
+  "ms",
+);
+const [from, to] = periodRange(timeline, "2020-03-01", "");
+line(`import_period_figures_from_march_${tag}`, best(() => void periodFigures(timeline, from, to, "2020-03-01", "")), "ms");
 const reimport = trades.map((t, i) => (i % 10 === 0 ? { ...t, net: t.net + 1 } : t));
 const fresh = manyTrades(tradeCount, "acc", "deal");
 line(`import_merge_trades_${tag}_same`, best(() => void mergeTrades(trades, reimport)), "ms");
