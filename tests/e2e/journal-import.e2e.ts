@@ -149,7 +149,7 @@ test("import genuine MT4 and MT5 reports, annotate, re-import, read the results 
   await open(page, "analytics");
   expect(await metricValue(page, "Résultat net")).toBe(await usd(page, 1606.59 - 1324));
   expect(await metricValue(page, "Clôtures")).toBe("62");
-  const quality = await page.locator(".result-lines").innerText();
+  const quality = await page.locator(".result-lines").first().innerText();
   expect(quality).toContain(await usd(page, 100500));
   const points = await page.locator(".equity-chart polyline").getAttribute("points");
   expect(points?.split(" ")).toHaveLength(1 + 62 + 16);
