@@ -30,7 +30,7 @@ SOURCE_DIR = os.environ.get("QEL_SOURCE_DIR", os.path.abspath(os.path.join(os.pa
 REPORTS = os.environ.get("QEL_MT_REPORTS", os.path.join(SOURCE_DIR, "..", "shared", "fixtures", "mt-reports"))
 MT4_REPORT = "DYK42__Project_GB__DetailedStatement.htm"
 JOURNAL = "vaza_trader"
-CHOOSER_TITLE = "Sélectionner le fichier"
+CHOOSER_TITLE = "Choisir un fichier"
 WAIT = until_js(30000)
 
 

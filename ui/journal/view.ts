@@ -83,7 +83,7 @@ function rowHtml(trade: Trade): string {
 function importStripHtml(): string {
   return `<div class="import-strip">${iconSvg("upload")}
   <div><strong>Importer un historique MT4 / MT5</strong><p>Rapport HTML ou CSV · traitement local · 250 Mo maximum</p></div>
-  <input type="file" id="report-file" class="file-input" accept=".csv,.htm,.html,.log">
+  <input type="file" id="report-file" class="file-input" accept=".htm,.html,.csv,text/html,text/csv">
   <label for="report-file" class="button primary">Choisir un rapport</label>
   <button type="button" class="button compact" id="template">Modèle CSV</button>
   ${importProgressHtml()}

@@ -37,7 +37,7 @@ export function renderSettings(): void {
     <div class="panel-head"><h2>Restaurer une sauvegarde</h2>${iconSvg("upload")}</div>
     <p>Vérifie son contenu avant de remplacer les données de cet appareil. Une sauvegarde des données actuelles est proposée avant la restauration.</p>
     <div class="button-row">
-      <input type="file" id="restore-file" class="file-input" accept=".json" />
+      <input type="file" id="restore-file" class="file-input" accept=".json,application/json" />
       <label for="restore-file" class="button">${iconSvg("upload")}Choisir une sauvegarde</label>
     </div>
   </section>

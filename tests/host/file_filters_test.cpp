@@ -1,0 +1,31 @@
+// File chooser filters named after what the input accepts.
+#include "shell/file_filters.h"
+
+#include <gtest/gtest.h>
+
+namespace qel::shell {
+namespace {
+
+const FileFilterSpec kAll{"Tous les fichiers", {}};
+
+TEST(ChooserFilters, ReportsAndBackups) {
+  struct Case {
+    std::vector<std::string> accepted;
+    std::vector<FileFilterSpec> expected;
+  };
+  const std::vector<Case> cases = {
+      {{"text/html", "text/csv"}, {{"Rapports MetaTrader (.htm, .html, .csv)", {"htm", "html", "csv"}}, kAll}},
+      // The order of the attribute does not change the name.
+      {{"text/csv", "text/html"}, {{"Rapports MetaTrader (.htm, .html, .csv)", {"htm", "html", "csv"}}, kAll}},
+      {{"text/csv"}, {{"Rapports MetaTrader (.csv)", {"csv"}}, kAll}},
+      {{"application/json"}, {{"Sauvegardes QEL Vaza (.json)", {"json"}}, kAll}},
+      {{"image/png", "application/json"}, {{"Sauvegardes QEL Vaza (.json)", {"json"}}, kAll}},
+      // Nothing known (or no accept attribute): the chooser shows every file, without a list.
+      {{"image/png"}, {}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(chooser_filters(c.accepted), c.expected) << ::testing::PrintToString(c.accepted);
+}
+
+}  // namespace
+}  // namespace qel::shell
