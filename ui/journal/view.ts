@@ -27,10 +27,6 @@ import { journalTimeline, periodRange, selectRows } from "./listing";
 import { type JournalKind, bindPeriodToolbar, noAccountStateHtml, periodToolbarHtml, viewState } from "../trades/period";
 import { openImportReview } from "./review";
 
-export { accountPeriodTrades, bindPeriodToolbar, noAccountStateHtml, periodToolbarHtml } from "../trades/period";
-export { mergeTrades } from "./merge";
-export { openImportReview } from "./review";
-export { openTradeDetail } from "./detail";
 export { shownTrades } from "./listing";
 
 export const JOURNAL_ROW_CAP = 300;
