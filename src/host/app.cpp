@@ -1,9 +1,11 @@
 #include "host/app.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/commands.h"
 #include "host/config.h"
@@ -13,6 +15,18 @@
 
 namespace qel::host {
 namespace {
+
+// A later launch (one instance per user): the windows come forward, and with --journal the
+// journal window opens, or comes forward last so that it is on top.
+void on_relaunch(shell::Shell& shell, const std::vector<std::string>& args) {
+  for (const char* label : {kMainLabel, kJournalLabel})
+    if (shell.has_window(label)) shell.focus_window(label);
+  if (std::find(args.begin(), args.end(), "--journal") != args.end()) {
+    open_workspace(shell, "local-journal", [](shell::InvokeResult r) {
+      if (!r.ok) std::fprintf(stderr, "qel-vaza : %s\n", r.error.c_str());
+    });
+  }
+}
 
 void print_help() {
   std::printf(
@@ -54,6 +68,7 @@ int run(int argc, char** argv) {
 
   shell::AppConfig app_config;
   app_config.application_id = config::kBundleIdentifier;
+  app_config.args.assign(argv + 1, argv + argc);
   if (config::kUseDevServer) app_config.dev_server_url = config::kDevServerUrl;
 
   std::string page_script = MEMBER_SITE_PAGE_SCRIPT;
@@ -68,7 +83,7 @@ int run(int argc, char** argv) {
     return std::nullopt;
   };
 
-  shell::RunOutcome outcome = shell::run_application(app_config, setup, dispatch);
+  shell::RunOutcome outcome = shell::run_application(app_config, setup, dispatch, on_relaunch);
   switch (outcome.kind) {
     case shell::RunOutcome::Kind::ok:
       return 0;

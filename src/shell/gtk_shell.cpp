@@ -472,7 +472,8 @@ void GtkShell::handle_message(const std::string& label, const std::string& text,
   handler_(*this, std::get<Invocation>(message), std::move(reply));
 }
 
-RunOutcome run_application(const AppConfig& config, SetupHook setup, CommandHandler handler) {
+RunOutcome run_application(const AppConfig& config, SetupHook setup, CommandHandler handler,
+                           RelaunchHook relaunch) {
   struct State {
     const AppConfig* config;
     SetupHook setup;
@@ -484,7 +485,8 @@ RunOutcome run_application(const AppConfig& config, SetupHook setup, CommandHand
 
   // Before GTK reads the locale and before any web process inherits the environment.
   use_french_messages();
-  g_autoptr(GtkApplication) app = gtk_application_new(config.application_id.c_str(), G_APPLICATION_NON_UNIQUE);
+  g_autoptr(GtkApplication) app =
+      gtk_application_new(config.application_id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   auto on_activate = +[](GtkApplication* app, gpointer data) {
     auto* s = static_cast<State*>(data);
     if (s->started) return;
@@ -499,7 +501,34 @@ RunOutcome run_application(const AppConfig& config, SetupHook setup, CommandHand
     }
   };
   g_signal_connect(app, "activate", G_CALLBACK(on_activate), &state);
-  int status = g_application_run(G_APPLICATION(app), 0, nullptr);
+  // One instance per user: a later launch hands its command line to the first over D-Bus and
+  // exits with the status answered here (0); the first launch's own command line only activates.
+  struct Launches {
+    State* state;
+    RelaunchHook relaunch;
+  } launches{&state, std::move(relaunch)};
+  auto on_command_line = +[](GApplication* app, GApplicationCommandLine* line, gpointer data) -> int {
+    auto* l = static_cast<Launches*>(data);
+    if (!g_application_command_line_get_is_remote(line)) {
+      g_application_activate(app);
+      return 0;
+    }
+    if (l->relaunch && l->state->shell) {
+      int argc = 0;
+      g_auto(GStrv) argv = g_application_command_line_get_arguments(line, &argc);
+      std::vector<std::string> args;
+      for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+      l->relaunch(*l->state->shell, args);
+    }
+    return 0;
+  };
+  g_signal_connect(app, "command-line", G_CALLBACK(on_command_line), &launches);
+  std::vector<std::string> words = {"qel-vaza"};
+  words.insert(words.end(), config.args.begin(), config.args.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int status = g_application_run(G_APPLICATION(app), static_cast<int>(words.size()), argv.data());
   state.shell.reset();
   if (state.outcome.kind == RunOutcome::Kind::ok && status != 0)
     state.outcome = {RunOutcome::Kind::run_failed, "code de sortie " + std::to_string(status)};

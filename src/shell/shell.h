@@ -85,7 +85,9 @@ class Shell {
 };
 
 struct AppConfig {
-  std::string application_id;    // also the folder name of the persistent web-view data
+  std::string application_id;    // also the folder name of the persistent web-view data, and the
+                                 // D-Bus name that keeps one instance per user
+  std::vector<std::string> args; // the command line after the program name
   std::string dev_server_url;    // empty: serve the embedded files through the custom scheme
 };
 
@@ -97,7 +99,13 @@ struct RunOutcome {
   std::string error;
 };
 
-// Builds the application and runs the event loop until it ends.
-RunOutcome run_application(const AppConfig& config, SetupHook setup, CommandHandler handler);
+// Runs in the first instance when the application is launched again (one instance per user):
+// `args` is the later launch's command line after the program name. That launch then exits 0.
+using RelaunchHook = std::function<void(Shell&, const std::vector<std::string>& args)>;
+
+// Builds the application and runs the event loop until it ends; in a later launch, hands the
+// command line to the running instance and returns at once.
+RunOutcome run_application(const AppConfig& config, SetupHook setup, CommandHandler handler,
+                           RelaunchHook relaunch = {});
 
 }  // namespace qel::shell

@@ -11,3 +11,14 @@ if(QEL_TEST_HOOKS)
     TIMEOUT 400
     ENVIRONMENT "QEL_VAZA_BINARY=$<TARGET_FILE:qel-vaza>;QEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTK_A11Y=none")
 endif()
+
+# One instance per user: later launches hand over to the first over D-Bus.
+if(QEL_TEST_HOOKS)
+  add_test(NAME real_host.SingleInstance
+           COMMAND Python3::Interpreter -m unittest -v single_instance_test
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(real_host.SingleInstance PROPERTIES
+    LABELS "host;real-host"
+    TIMEOUT 180
+    ENVIRONMENT "QEL_VAZA_BINARY=$<TARGET_FILE:qel-vaza>;GTK_A11Y=none")
+endif()
