@@ -11,6 +11,7 @@
 #include "shell/file_filters.h"
 #include "shell/locale_env.h"
 #include "shell/page_message.h"
+#include "shell/render_policy.h"
 #include "shell/scripts.h"
 #include "shell/unreachable_page.h"
 
@@ -355,6 +356,8 @@ std::optional<std::string> GtkShell::create_window(const WindowSpec& spec) {
 
   g_autoptr(WebKitSettings) settings = webkit_settings_new();
   if (spec.user_agent) webkit_settings_set_user_agent(settings, spec.user_agent->c_str());
+  if (!webkit_acceleration)
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                             "network-session", session_.get(), "user-content-manager",
@@ -481,7 +484,15 @@ RunOutcome run_application(const AppConfig& config, SetupHook setup, CommandHand
     std::unique_ptr<GtkShell> shell;
     RunOutcome outcome;
     bool started = false;
-  } state{&config, std::move(setup), std::move(handler), nullptr, {}, false};
+    RenderPolicy render;
+  } state{&config, std::move(setup), std::move(handler), nullptr, {}, false, {}};
+
+  // GTK's renderer is read from the environment when the first window is drawn: decided here,
+  // before GTK starts (software GL: cairo and no WebKit acceleration; see render_policy.h).
+  state.render = choose_render_policy(read_render_facts());
+  if (state.render.gsk_renderer) g_setenv("GSK_RENDERER", state.render.gsk_renderer->c_str(), FALSE);
+  g_debug("rendering: %s, WebKit acceleration %s", state.render.reason.c_str(),
+          state.render.webkit_acceleration ? "on" : "off");
 
   // Before GTK reads the locale and before any web process inherits the environment.
   use_french_messages();
@@ -492,6 +503,7 @@ RunOutcome run_application(const AppConfig& config, SetupHook setup, CommandHand
     if (s->started) return;
     s->started = true;
     s->shell = std::make_unique<GtkShell>(*s->config, app, s->handler);
+    s->shell->webkit_acceleration = s->render.webkit_acceleration;
 #ifdef QEL_TEST_HOOKS
     start_test_control(*s->shell);
 #endif

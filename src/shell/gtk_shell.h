@@ -80,6 +80,8 @@ class GtkShell final : public Shell {
   std::string download_dir_override;
   std::vector<std::string> finished_downloads;  // paths, in order
   std::string download_folder() const;
+  // Whether web views draw with hardware acceleration (decided at start, render_policy.h).
+  bool webkit_acceleration = true;
 
  private:
   AppConfig config_;
