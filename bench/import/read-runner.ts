@@ -72,7 +72,10 @@ export async function readingFigures(pageDir: string, smoke: boolean): Promise<s
       const best = results.reduce((a, b) => (b.ms < a.ms ? b : a));
       const longest = Math.max(...results.map((r) => Math.max(r.longestTask, r.longestReported)));
       const rise = peak - before;
-      process.stderr.write(`read ${c.label}: ${(size / 1e6).toFixed(1)} MB, ${best.trades} trades, ${c.runs} runs\n`);
+      const worst = results.reduce((a, b) => (b.longestTask > a.longestTask ? b : a));
+      process.stderr.write(
+        `read ${c.label}: ${(size / 1e6).toFixed(1)} MB, ${best.trades} trades, ${c.runs} runs, longest page task while ${worst.longestDuring}\n`,
+      );
       out.push(`import_read_chromium_${c.label}_time ${best.ms.toFixed(0)} ms`);
       out.push(`import_read_chromium_${c.label}_speed ${(size / 1e6 / (best.ms / 1000)).toFixed(1)} MB/s`);
       out.push(`import_read_chromium_${c.label}_longest_page_task ${longest.toFixed(1)} ms`);

@@ -24,6 +24,8 @@ scope.addEventListener("message", (event) => {
   };
   readReportHere(file, accountId, onProgress).then(
     (result) => {
+      // Parsed to the end: the bar is full while the trades come over.
+      scope.postMessage({ kind: "progress", progress: { phase: "parse", loaded: file.size, total: file.size } });
       for (let at = 0; at < result.trades.length; at += BATCH) {
         scope.postMessage({ kind: "trades", trades: result.trades.slice(at, at + BATCH) });
       }

@@ -13,6 +13,8 @@ export interface ReadBenchResult {
   longestTask: number;
   /** Longest task reported by the browser itself (at least 50 ms), or 0. */
   longestReported: number;
+  /** What the reader had last told when the longest gap ended: "read", "parse" or "result" (after parsing). */
+  longestDuring: string;
 }
 
 declare global {
@@ -55,18 +57,27 @@ window.readBench = async (watch = true) => {
   let reading = true;
   let last = performance.now();
   let longestTask = 0;
+  let phase = "read";
+  let longestDuring = "";
   channel.port1.onmessage = () => {
     const now = performance.now();
-    longestTask = Math.max(longestTask, now - last);
+    if (now - last > longestTask) {
+      longestTask = now - last;
+      longestDuring = phase;
+    }
     last = now;
     if (reading) channel.port2.postMessage(0);
   };
   if (watch) channel.port2.postMessage(0);
   const t0 = performance.now();
-  const result = await readReportFile(report, "acc", { onProgress: () => undefined });
+  const result = await readReportFile(report, "acc", {
+    onProgress: (p) => {
+      phase = p.phase === "parse" && p.loaded >= p.total ? "result" : p.phase;
+    },
+  });
   const ms = performance.now() - t0;
   reading = false;
   observer.disconnect();
   channel.port1.close();
-  return { bytes: report.size, trades: result.trades.length, ms, longestTask, longestReported };
+  return { bytes: report.size, trades: result.trades.length, ms, longestTask, longestReported, longestDuring };
 };
