@@ -41,3 +41,19 @@ describe("mergeTrades", () => {
     expect(result.trades[1]?.note).toBe("");
   });
 });
+
+test("with ids: the added ones in order, and the stored ones the file met (once, repeats of its own rows aside)", () => {
+  const stored = [makeTrade({ ticket: "1" }), makeTrade({ ticket: "2", net: 5 })];
+  const file = [
+    makeTrade({ ticket: "3" }),
+    makeTrade({ ticket: "2", net: 6 }), // conflict
+    makeTrade({ ticket: "2", net: 5 }), // duplicate of the same stored row
+    makeTrade({ ticket: "3" }), // repeat of a row this file added
+    makeTrade({ ticket: "4" }),
+  ];
+  const result = mergeTrades(stored, file, true);
+  expect([result.addedIds, result.storedIds, result.added, result.duplicates, result.conflicts]).toEqual([
+    ["acc:position:3", "acc:position:4"], ["acc:position:2"], 2, 2, 1,
+  ]);
+  expect(mergeTrades(stored, file).addedIds).toEqual([]);
+});

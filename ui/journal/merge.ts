@@ -7,9 +7,10 @@ export interface MergeResult {
   added: number;
   duplicates: number;
   conflicts: number;
-  /** Ids of the trades added, in order. */
+  /** With `withIds`: ids of the trades added, in order. */
   addedIds: string[];
-  /** Ids of the imported trades that were already stored (duplicates and conflicts), once each. */
+  /** With `withIds`: ids of the imported trades that were already stored (duplicates and
+   * conflicts), once each. */
   storedIds: string[];
 }
 
@@ -23,13 +24,18 @@ function sameValues(a: Trade, b: Trade): boolean {
   );
 }
 
-export function mergeTrades(existing: readonly Trade[], imported: readonly Trade[]): MergeResult {
+/**
+ * Merges `imported` into `existing`. The lists of ids (what an import record keeps so that the
+ * import can be undone) are made only with `withIds`: the review's preview needs counts alone.
+ */
+export function mergeTrades(existing: readonly Trade[], imported: readonly Trade[], withIds = false): MergeResult {
   const index = new Map<string, Trade>();
   for (const trade of existing) if (!index.has(trade.id)) index.set(trade.id, trade);
   const trades = existing.slice();
   const addedIds: string[] = [];
-  const addedSet = new Set<string>();
-  const storedIds = new Set<string>();
+  const added = withIds ? new Set<string>() : null;
+  const stored = withIds ? new Set<string>() : null;
+  let count = 0;
   let duplicates = 0;
   let conflicts = 0;
   for (const trade of imported) {
@@ -37,14 +43,17 @@ export function mergeTrades(existing: readonly Trade[], imported: readonly Trade
     if (known === undefined) {
       index.set(trade.id, trade);
       trades.push(trade);
-      addedIds.push(trade.id);
-      addedSet.add(trade.id);
+      count++;
+      if (added !== null) {
+        addedIds.push(trade.id);
+        added.add(trade.id);
+      }
       continue;
     }
     if (sameValues(known, trade)) duplicates++;
     else conflicts++;
     // A repeat of a row added by this same file is not one that was stored before.
-    if (!addedSet.has(trade.id)) storedIds.add(trade.id);
+    if (stored !== null && added !== null && !added.has(trade.id)) stored.add(trade.id);
   }
-  return { trades, added: addedIds.length, duplicates, conflicts, addedIds, storedIds: [...storedIds] };
+  return { trades, added: count, duplicates, conflicts, addedIds, storedIds: stored === null ? [] : [...stored] };
 }

@@ -71,7 +71,7 @@ ${conflicts}${refusals}
       return;
     }
     confirm.disabled = true;
-    const merged = mergeTrades(currentWorkspace.trades, result.trades);
+    const merged = mergeTrades(currentWorkspace.trades, result.trades, true);
     const record: ImportRecord = {
       id: newUuid(),
       accountId,
