@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The hub relay's overhead: round trip of hub_request from a page of the real host (test build)
 # to a local hub, against a direct HTTP request to the same hub; throughput with 32 requests in
-# flight. The hub is tools/fake-hub on 127.0.0.1:8791 answering a fixed small JSON.
+# flight. The hub is tools/fake-hub on a free loopback port answering a fixed small JSON.
 # Prints "name value unit" lines only; progress goes to standard error.
 # QEL_VAZA_BINARY: the host built with -DQEL_TEST_HOOKS=ON (default build-test/src/qel-vaza).
 # QEL_BENCH_SMOKE=1: a few requests only.
@@ -51,9 +51,9 @@ def percentile(values, p):
 # host's client makes one per exchange.
 DIRECT = r"""
 import { request } from "node:http";
-const [rounds, total, inFlight, path] = process.argv.slice(1).map((v, i) => (i < 3 ? Number(v) : v));
+const [rounds, total, inFlight, path, port] = process.argv.slice(1).map((v, i) => (i < 3 || i === 4 ? Number(v) : v));
 const once = () => new Promise((resolve, reject) => {
-  const req = request({ host: "127.0.0.1", port: 8791, path, agent: false }, (res) => {
+  const req = request({ host: "127.0.0.1", port, path, agent: false }, (res) => {
     const chunks = [];
     res.on("data", (c) => chunks.push(c));
     res.on("end", () => { JSON.parse(Buffer.concat(chunks).toString()); resolve(); });
@@ -77,9 +77,9 @@ console.log(JSON.stringify({ times, rate: total / (ms / 1000) }));
 """
 
 
-def direct_figures(rounds, total, in_flight):
+def direct_figures(rounds, total, in_flight, port):
     result = subprocess.run(["node", "--input-type=module", "-e", DIRECT, str(rounds), str(total),
-                             str(in_flight), PATH], check=True, capture_output=True, text=True)
+                             str(in_flight), PATH, str(port)], check=True, capture_output=True, text=True)
     answer = json.loads(result.stdout)
     return answer["times"], answer["rate"]
 
@@ -103,10 +103,10 @@ RELAY_THROUGHPUT = """
   return performance.now() - t0;
 """
 
-hub = FakeHub(8791)
+hub = FakeHub()
 try:
     hub.respond(PATH, {"json": ANSWER})
-    with RealHost(os.environ["QEL_VAZA_BINARY"], args=["--journal"]) as host:
+    with RealHost(os.environ["QEL_VAZA_BINARY"], args=["--journal"], env={"QEL_TEST_HUB_URL": hub.origin}) as host:
         host.wait_loaded("vaza_trader", timeout=60)
         page = lambda script: host.eval("vaza_trader", script, timeout=600)
         log("hub: warming up")
@@ -117,7 +117,7 @@ try:
         relay_ms = page(RELAY_THROUGHPUT % (flight_total, PATH, IN_FLIGHT))
         relay_rate = flight_total / (relay_ms / 1000)
     log("hub: the same, direct")
-    direct, direct_rate = direct_figures(rounds, flight_total, IN_FLIGHT)
+    direct, direct_rate = direct_figures(rounds, flight_total, IN_FLIGHT, int(hub.origin.rsplit(":", 1)[1]))
 finally:
     hub.stop()
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "host/config.h"
 #include "host/page_scripts.h"
 #include "host/windows.h"
+#include "hub/hub_settings.h"
 #include "shell/shell.h"
 
 namespace qel::host {
@@ -65,6 +67,16 @@ int run(int argc, char** argv) {
 
   // A closed standard output must not end the process when the gate writes its line.
   std::signal(SIGPIPE, SIG_IGN);
+
+#ifdef QEL_TEST_HOOKS
+  // Test builds only: the hub of the running test, on a free port it chose, so that tests never
+  // meet a hub already listening on 127.0.0.1:8791. Release builds have no trace of this.
+  if (const char* hub_url = std::getenv("QEL_TEST_HUB_URL"); hub_url && *hub_url) {
+    hub::Settings settings = hub::current_settings();
+    settings.hub_base_url = hub_url;
+    hub::override_settings_for_tests(settings);
+  }
+#endif
 
   shell::AppConfig app_config;
   app_config.application_id = config::kBundleIdentifier;

@@ -1,6 +1,6 @@
 // The member space's feed tab inside the real host (WebKitGTK under Xvfb): the page reaches the
-// hub through the host's hub_request, which always talks to 127.0.0.1:8791, so the fake hub
-// takes that port for the duration of the test. Needs the test build of the host
+// hub through the host's hub_request; the test build talks to the fake hub on the free port it
+// took (QEL_TEST_HUB_URL), so a hub already running on 127.0.0.1:8791 is never in the way. Needs the test build of the host
 // (build-test/src/qel-vaza, or QEL_VAZA_BINARY).
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { execFile } from "node:child_process";
@@ -17,7 +17,7 @@ const hostBuilt = existsSync(BINARY) && statSync(BINARY).size > 0;
 let hub: FakeHub | undefined;
 
 beforeAll(async () => {
-  if (hostBuilt) hub = await startFakeHub({ port: 8791, host: "127.0.0.1" });
+  if (hostBuilt) hub = await startFakeHub({ port: 0, host: "127.0.0.1" });
 });
 afterAll(async () => {
   await hub?.close();

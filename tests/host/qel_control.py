@@ -74,6 +74,13 @@ def stop_process(process: subprocess.Popen) -> None:
         process.kill()
         process.wait()
 
+def free_port() -> int:
+    """A loopback TCP port that nothing listened on a moment ago."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
 class ControlError(Exception):
     """The host answered a control request with an error."""
 
@@ -159,6 +166,9 @@ class RealHost:
             "QEL_TEST_CONTROL_SOCKET": self.socket_path,
             "DBUS_SESSION_BUS_ADDRESS": self.bus.address,
             "NO_AT_BRIDGE": "1",
+            # The test build's hub: nothing listens there unless the test passes its own hub's
+            # address, so a hub already running on 127.0.0.1:8791 never answers a test.
+            "QEL_TEST_HUB_URL": "http://127.0.0.1:%d" % free_port(),
         })
         env.pop("WAYLAND_DISPLAY", None)
         env.update(self.extra_env)

@@ -15,18 +15,19 @@ SOURCE_DIR = os.environ.get("QEL_SOURCE_DIR") or os.path.abspath(
 class FakeHub:
     """tools/fake-hub run as its own process, driven over its HTTP control paths."""
 
-    def __init__(self, port: int) -> None:
+    def __init__(self, port: int = 0) -> None:
+        """Listens on 127.0.0.1:`port`; 0 (the default) takes a free port, named in `origin`."""
         node = shutil.which("node")
         if not node:
             raise unittest.SkipTest("node is not installed")
-        self.origin = "http://127.0.0.1:%d" % port
         self.process = subprocess.Popen(
             [node, os.path.join(SOURCE_DIR, "tools", "fake-hub", "fake-hub.mjs"), "--port", str(port)],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         line = self.process.stdout.readline()
-        if not line.startswith("fake hub listening"):
+        if not line.startswith("fake hub listening on "):
             self.process.wait(5)
             raise RuntimeError("fake hub did not start: " + self.process.stderr.read())
+        self.origin = line.split("listening on ", 1)[1].strip()
         # The control requests must not be sent through a proxy from the environment.
         self.opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
 

@@ -1,5 +1,5 @@
 """The hub relay through the real host: pages of the journal window invoke hub_request, the host
-performs the exchange with a fake hub on 127.0.0.1:8791 and the page gets the answer.
+performs the exchange with a fake hub on a free loopback port and the page gets the answer.
 
 Needs a test build of the host (QEL_VAZA_BINARY), Xvfb and Node (for tools/fake-hub).
 """
@@ -17,7 +17,6 @@ sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "host"))
 from qel_control import RealHost  # noqa: E402
 from fake_hub_process import FakeHub  # noqa: E402
 
-HUB_PORT = 8791
 FIXTURES = os.path.join(SOURCE_DIR, "tools", "fake-hub", "fixtures")
 
 
@@ -30,9 +29,9 @@ class HubThroughHost(unittest.TestCase):
         binary = os.environ.get("QEL_VAZA_BINARY")
         if not binary:
             raise unittest.SkipTest("QEL_VAZA_BINARY is not set")
-        cls.hub = FakeHub(HUB_PORT)
+        cls.hub = FakeHub()
         try:
-            cls.host = RealHost(binary, args=["--journal"]).start()
+            cls.host = RealHost(binary, args=["--journal"], env={"QEL_TEST_HUB_URL": cls.hub.origin}).start()
             cls.host.wait_loaded("vaza_trader", timeout=60)
         except Exception:
             cls.hub.stop()
