@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "host/config.h"
+#include "host/gate.h"
 #include "host/windows.h"
 #include "hub/hub.h"
 
@@ -172,14 +173,16 @@ Decoded decode_call(std::string_view command, std::string_view args_text) {
 std::string greet(const std::string& name) { return "Hello, " + name + "!"; }
 
 bool sender_allowed(const shell::Sender& sender, std::string_view app_origin,
-                    std::string_view member_site_host) {
+                    std::string_view member_site_origin) {
   if (!sender.top_frame) return false;
   if (sender.origin == app_origin) return true;
-  return sender.origin == "https://" + std::string(member_site_host);
+  // A member page that the page script sends back to the desk may still run its inline scripts
+  // before it goes: only the pages the script keeps may invoke.
+  return sender.origin == member_site_origin && member_page_kept(sender.path);
 }
 
 void dispatch(shell::Shell& shell, const shell::Invocation& invocation, shell::Reply reply) {
-  if (!sender_allowed(invocation.sender, shell.app_origin(), config::kMemberSiteHost)) {
+  if (!sender_allowed(invocation.sender, shell.app_origin(), config::kMemberSiteOrigin)) {
     reply(shell::InvokeResult::failure(kSenderRefused));
     return;
   }

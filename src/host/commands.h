@@ -63,9 +63,10 @@ Decoded decode_call(std::string_view command, std::string_view args);
 std::string greet(const std::string& name);
 
 // True when the sender may invoke commands: the top-level document of the application's own
-// origin or of the member site (https on the member-site host, default port).
+// origin, or of the member site on a page that the page script keeps (the desk, login, sign-in
+// callbacks).
 bool sender_allowed(const shell::Sender& sender, std::string_view app_origin,
-                    std::string_view member_site_host);
+                    std::string_view member_site_origin);
 inline constexpr const char* kSenderRefused =
     "Appel refusé : seules les pages de l'application et de l'espace membre peuvent utiliser "
     "les commandes.";

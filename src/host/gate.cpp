@@ -22,8 +22,9 @@ void write_refusal_line() {
 
 }  // namespace
 
-bool member_url_allowed(const shell::Url& url, std::string_view member_site_host) {
-  if (url.scheme != "https") return false;
+bool member_url_allowed(const shell::Url& url, std::string_view member_site_scheme,
+                        std::string_view member_site_host) {
+  if (url.scheme != member_site_scheme) return false;
   if (!url.has_host || url.host.empty() || url.host != member_site_host) return false;
   const std::string_view path = url.path;
   if (path == "/") return true;
@@ -36,8 +37,14 @@ bool member_url_allowed(const shell::Url& url, std::string_view member_site_host
   return false;
 }
 
+bool member_page_kept(std::string_view path) {
+  constexpr std::string_view desk = "/vaza/vip";
+  const bool on_desk = path == desk || (path.starts_with(desk) && path.size() > desk.size() && path[desk.size()] == '/');
+  return on_desk || path.starts_with("/compte/login") || path.starts_with("/api/auth/");
+}
+
 bool member_navigation_allowed(const shell::Url& url) {
-  if (member_url_allowed(url, config::kMemberSiteHost)) return true;
+  if (member_url_allowed(url, config::kMemberSiteScheme, config::kMemberSiteHost)) return true;
   write_refusal_line();
   return false;
 }

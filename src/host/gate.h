@@ -18,8 +18,14 @@ inline constexpr std::array<std::string_view, 16> MEMBER_SITE_PATHS{
 
 inline constexpr std::string_view kRefusedNavigationLine = "[qel-desk] navigation hors espace VIP\n";
 
-// The decision alone: https, exactly `member_site_host`, and the root or an allowed path.
-bool member_url_allowed(const shell::Url& url, std::string_view member_site_host);
+// The decision alone: exactly the member site's scheme (https) and host, and the root or an
+// allowed path.
+bool member_url_allowed(const shell::Url& url, std::string_view member_site_scheme,
+                        std::string_view member_site_host);
+
+// True for the member-site pages that the page script keeps on a full load (the desk, the login
+// pages and the sign-in callbacks); it sends every other page back to the desk.
+bool member_page_kept(std::string_view path);
 
 // The gate: the decision for the configured member site; a refusal writes one line to stdout.
 bool member_navigation_allowed(const shell::Url& url);

@@ -38,7 +38,7 @@ shell::WindowSpec main_window_spec(std::string page_script) {
   spec.user_agent = kMemberUserAgent;
   spec.top_frame_scripts.push_back(std::move(page_script));
   spec.gate = member_navigation_allowed;
-  spec.opener_origins = {"https://" + std::string(config::kMemberSiteHost)};
+  spec.opener_origins = {config::kMemberSiteOrigin};
   return spec;
 }
 

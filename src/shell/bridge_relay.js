@@ -9,10 +9,14 @@
   const REQUEST = "qel-bridge-request";
   const REPLY = "qel-bridge-reply";
   const OPENABLE = new Set(["http:", "https:", "mailto:", "tel:"]);
+  // The path this document was loaded at, taken before any page script runs: history changes
+  // made by the page later do not alter it.
+  const DOCUMENT_PATH = window.location.pathname;
 
   function send(message) {
     message.origin = window.location.origin;
     message.top = window === window.top;
+    message.path = DOCUMENT_PATH;
     return channel.postMessage(JSON.stringify(message));
   }
 

@@ -20,6 +20,7 @@ PageMessage read_page_message(std::string_view label, std::string_view text) {
   sender.window_label = label;
   sender.origin = message.value("origin", std::string("null"));
   sender.top_frame = message.value("top", false);
+  sender.path = message.value("path", std::string());
   const std::string kind = message["kind"];
 
   if (kind == "open") return OpenRequest{message.value("url", std::string()), std::move(sender)};

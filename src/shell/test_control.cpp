@@ -176,6 +176,7 @@ void handle(const std::shared_ptr<Connection>& c, const std::string& line) {
     invocation.sender.window_label = request.value("label", std::string("vaza_trader"));
     invocation.sender.origin = request.value("origin", shell.app_origin());
     invocation.sender.top_frame = request.value("top", true);
+    invocation.sender.path = request.value("path", std::string("/vaza/vip"));
     shell.handler()(shell, invocation, [c, id](InvokeResult r) {
       write_line(c, {{"id", id}, {"ok", true},
                      {"result", {{"ok", r.ok}, {"value", r.value}, {"error", r.error}}}});

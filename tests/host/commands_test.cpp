@@ -123,17 +123,18 @@ struct SenderCase {
   const char* origin;
   bool top;
   bool allowed;
+  const char* path = "/vaza/vip";  // the sending document's path when it loaded
 };
 
 class SenderTable : public testing::TestWithParam<SenderCase> {};
 
 TEST_P(SenderTable, OnlyTopDocumentsOfTheTwoOrigins) {
   const auto& c = GetParam();
-  qel::shell::Sender sender{"main", c.origin, c.top};
+  qel::shell::Sender sender{"main", c.origin, c.top, c.path};
   std::string origin = c.origin;
-  if (origin == "member") origin = std::string("https://") + qel::config::kMemberSiteHost;
+  if (origin == "member") origin = "https://kestramovila.com";
   sender.origin = origin;
-  EXPECT_EQ(sender_allowed(sender, "qel://app", qel::config::kMemberSiteHost), c.allowed) << origin;
+  EXPECT_EQ(sender_allowed(sender, "qel://app", "https://kestramovila.com"), c.allowed) << origin << c.path;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,7 +145,17 @@ INSTANTIATE_TEST_SUITE_P(
                     SenderCase{"http://127.0.0.1:8791", true, false},
                     SenderCase{"https://www.kestramovila.com", true, false},
                     SenderCase{"https://kestramovila.com:8443", true, false},
-                    SenderCase{"http://kestramovila.com", true, false}, SenderCase{"", true, false}));
+                    SenderCase{"http://kestramovila.com", true, false}, SenderCase{"", true, false},
+                    // Member pages invoke only from the pages that the page script keeps.
+                    SenderCase{"member", true, true, "/vaza/vip/"}, SenderCase{"member", true, true, "/vaza/vip/alertes"},
+                    SenderCase{"member", true, true, "/compte/login"}, SenderCase{"member", true, true, "/compte/login/reset"},
+                    SenderCase{"member", true, true, "/api/auth/callback"},
+                    SenderCase{"member", true, false, "/blog"}, SenderCase{"member", true, false, "/"},
+                    SenderCase{"member", true, false, "/vaza"}, SenderCase{"member", true, false, "/vaza/vipx"},
+                    SenderCase{"member", true, false, "/compte"}, SenderCase{"member", true, false, "/api/auth"},
+                    SenderCase{"member", true, false, ""},
+                    // The journal's own pages are not member pages: any path.
+                    SenderCase{"qel://app", true, true, "/index.html"}));
 
 TEST(Dispatch, RunsMainThreadCommandsInline) {
   qel::test::FakeShell shell;

@@ -8,11 +8,11 @@
 namespace {
 
 using qel::host::member_navigation_allowed;
+using qel::host::member_url_allowed;
 
-// "{h}" stands for the configured member-site host.
+// "{h}" stands for the member site's host (the release site: https on kestramovila.com).
 std::string with_host(std::string text) {
-  for (size_t at; (at = text.find("{h}")) != std::string::npos;)
-    text.replace(at, 3, qel::config::kMemberSiteHost);
+  for (size_t at; (at = text.find("{h}")) != std::string::npos;) text.replace(at, 3, "kestramovila.com");
   return text;
 }
 
@@ -27,11 +27,16 @@ TEST_P(GateTable, JudgesTheParsedUrl) {
   const std::string text = with_host(GetParam().url);
   auto url = qel::shell::parse_url(text);
   ASSERT_TRUE(url.has_value()) << text;
+  EXPECT_EQ(member_url_allowed(*url, "https", "kestramovila.com"), GetParam().allowed)
+      << text << " (path " << url->path << ")";
+}
+
+TEST(Gate, TheConfiguredSiteIsAllowedSilently) {
   testing::internal::CaptureStdout();
-  const bool allowed = member_navigation_allowed(*url);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(allowed, GetParam().allowed) << text << " (path " << url->path << ")";
-  EXPECT_EQ(out, allowed ? "" : "[qel-desk] navigation hors espace VIP\n") << text;
+  EXPECT_TRUE(member_navigation_allowed(*qel::shell::parse_url(qel::config::kMemberSiteBaseUrl)));
+  EXPECT_TRUE(member_navigation_allowed(
+      *qel::shell::parse_url(std::string(qel::config::kMemberSiteOrigin) + "/vaza/vip")));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,10 +10,12 @@ import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import unittest
 
+from member_site import ORIGIN as SITE, MemberSite
 from qel_control import RealHost
 
 BINARY = os.environ.get("QEL_VAZA_BINARY", "build-test/src/qel-vaza")
@@ -64,16 +66,14 @@ class LocalSite:
 
 
 def screenshot_dir() -> str:
-    path = os.path.join(SOURCE_DIR, "docs", "screenshots")
-    os.makedirs(path, exist_ok=True)
-    return path
+    return picture_dir()
 
 
 class StartUp(unittest.TestCase):
     """Without --journal: exactly one window, the member-site window."""
 
     def test_one_main_window(self):
-        with RealHost(BINARY) as host:
+        with MemberSite() as site, RealHost(BINARY) as host:
             main = host.wait_loaded("main")
             windows = host.windows()
             self.assertEqual([w["label"] for w in windows], ["main"])
@@ -83,15 +83,17 @@ class StartUp(unittest.TestCase):
             ua = "QELVaza/1.0 (KESTRAMOVILA VIP Desktop; macOS)"
             self.assertEqual(main["user_agent"], ua)
             self.assertEqual(host.eval("main", "return navigator.userAgent"), ua)
-            self.assertTrue(main["url"].startswith("https://kestramovila.com/"), main["url"])
+            # The site's root loads first; the page script sends the window on to the desk.
+            host.wait_for(lambda: host.window("main")["url"] == SITE + "/vaza/vip")
+            self.assertEqual(set(site.paths), {"/", "/vaza/vip"})
             # The start-up page is allowed: nothing refused, and no journal window.
             self.assertEqual(host.stdout_lines, [])
             # An unreachable page (nothing answers on port 2) shows the French notice.
-            host.load("main", "https://kestramovila.com:2/vaza/vip")
-            notice = host.wait_for(lambda: host.window("main")["url"].startswith("https://kestramovila.com:2/")
+            host.load("main", "http://127.0.0.1:2/vaza/vip")
+            notice = host.wait_for(lambda: host.window("main")["url"].startswith("http://127.0.0.1:2/")
                                    and host.eval("main", """
                 return document.getElementById("qel-retry") &&
-                    document.scripts[0].textContent.includes('"https://kestramovila.com:2/vaza/vip"')
+                    document.scripts[0].textContent.includes('"http://127.0.0.1:2/vaza/vip"')
                   ? [document.title, document.querySelector("p").textContent] : null;"""))
             self.assertEqual(notice, ["Page indisponible",
                                       "Impossible d'ouvrir cette page. Vérifie ta connexion internet, puis réessaie."])
@@ -381,28 +383,91 @@ class Files(unittest.TestCase):
             shutil.rmtree(folder, ignore_errors=True)
 
 
+    def test_member_site_cannot_download(self):
+        folder = tempfile.mkdtemp(prefix="qel-downloads-")
+        try:
+            with MemberSite() as site, RealHost(BINARY) as host:
+                host.wait_for(lambda: host.window("main")["url"] == SITE + "/vaza/vip")
+                host.downloads(folder)
+                host.eval("main", """
+                    const a = Object.assign(document.createElement("a"), {href: "/vaza/vip/export.csv"});
+                    a.download = "export.csv";
+                    document.body.append(a); a.click(); a.remove();
+                """)
+                # The file was asked for, and nothing was written.
+                host.wait_for(lambda: "/vaza/vip/export.csv" in site.paths)
+                host.eval("main", "return await new Promise((ok) => setTimeout(ok, 1000))")
+                self.assertEqual(host.downloads(), [])
+                self.assertEqual(os.listdir(folder), [])
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+class MemberSitePages(unittest.TestCase):
+    """The member-site page script and the sender checks in WebKit, against the loopback site."""
+
+    def test_page_script_keeps_the_desk_and_hides_the_public_frame(self):
+        with MemberSite() as site, RealHost(BINARY) as host:
+            host.wait_for(lambda: host.window("main")["url"] == SITE + "/vaza/vip")
+            looks = """
+                await new Promise((ok) => document.readyState === "complete" ? ok() : addEventListener("load", ok));
+                const shown = (sel) => getComputedStyle(document.querySelector(sel)).display !== "none";
+                return [location.pathname, document.querySelectorAll("#qel-desk-css").length,
+                        shown("body > header"), shown("body > footer"), shown(".sticky-cta-bar"),
+                        getComputedStyle(document.body).getPropertyValue("--qel-desk-top").trim()];
+            """
+            self.assertEqual(host.eval("main", looks), ["/vaza/vip", 1, False, False, False, "0px"])
+            # Allowed by the gate but not kept by the script: back to the desk, replaced in history.
+            for path, end in (("/blog", "/vaza/vip"), ("/compte", "/vaza/vip"), ("/compte/login", "/compte/login"),
+                              ("/api/auth/callback", "/api/auth/callback")):
+                host.load("main", SITE + path)
+                host.wait_for(lambda: host.window("main")["url"] == SITE + end and not host.window("main")["loading"])
+                if end != "/vaza/vip":
+                    self.assertEqual(host.eval("main", looks)[:2], [end, 1], path)
+            self.assertIn("/blog", site.paths)
+            self.assertEqual(host.stdout_lines, [])
+
+    def test_redirected_pages_cannot_invoke(self):
+        sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "hub"))
+        from fake_hub_process import FakeHub
+        hub = FakeHub()
+        try:
+            with MemberSite() as site, RealHost(BINARY, env={"QEL_TEST_HUB_URL": hub.origin}) as host:
+                host.wait_for(lambda: host.window("main")["url"] == SITE + "/vaza/vip")
+                host.load("main", SITE + "/blog")
+                host.wait_for(lambda: site.paths.count("/vaza/vip") >= 2 and not host.window("main")["loading"])
+                # The desk itself may invoke; the invocation also orders the checks below after /blog's.
+                got = host.eval("main", SETTLE + "return settle(window.__QEL_HOST__.invoke('greet', {name: 'bureau'}));")
+                self.assertEqual(got, ["ok", "Hello, bureau!"])
+                host.eval("main", "return await new Promise((ok) => setTimeout(ok, 1000))")
+                self.assertEqual([r for r in hub.requests() if r.get("method") == "POST"], [])
+        finally:
+            hub.stop()
+
+
 class Gate(unittest.TestCase):
     """Navigations of the main window outside the member area are refused with one log line."""
 
     def test_refused_navigations_write_one_line_each(self):
-        with RealHost(BINARY) as host:
+        with MemberSite(), RealHost(BINARY) as host:
             host.wait_loaded("main")
+            host.wait_for(lambda: host.window("main")["url"] == SITE + "/vaza/vip")
             self.assertEqual(host.stdout_lines, [])
             before = host.window("main")["url"]
             host.load("main", "https://evil.test/vaza")
             host.wait_for(lambda: len(host.stdout_lines) >= 1)
-            host.load("main", "http://kestramovila.com/vaza/vip")
+            host.load("main", SITE.replace("http:", "https:") + "/vaza/vip")  # another scheme
             host.wait_for(lambda: len(host.stdout_lines) >= 2)
             # A frame inside the page is judged too.
             host.eval("main", """
                 const f = document.createElement("iframe");
-                f.src = "https://www.kestramovila.com/vaza";
+                f.src = "http://localhost:8795/vaza";
                 document.documentElement.append(f);
             """)
             host.wait_for(lambda: len(host.stdout_lines) >= 3)
             # An allowed navigation writes nothing.
-            host.load("main", "https://kestramovila.com/vaza/vip")
-            host.wait_for(lambda: host.window("main")["url"] == "https://kestramovila.com/vaza/vip"
+            host.load("main", SITE + "/vaza/vip/alertes")
+            host.wait_for(lambda: host.window("main")["url"] == SITE + "/vaza/vip/alertes"
                           and not host.window("main")["loading"])
             self.assertEqual(host.quit(), 0)
             self.assertEqual(host.stdout_lines, [REFUSAL] * 3)
@@ -410,12 +475,12 @@ class Gate(unittest.TestCase):
 
 
     def test_refusal_holds_when_stdout_is_closed(self):
-        with RealHost(BINARY, closed_stdout=True) as host:
+        with MemberSite(), RealHost(BINARY, closed_stdout=True) as host:
             host.wait_loaded("main")
             host.load("main", "https://evil.test/")
             host.load("main", "https://evil.test/again")
             # Still running (no SIGPIPE), back on the member site once the refusals are done.
-            host.wait_for(lambda: host.window("main")["url"].startswith("https://kestramovila.com/"))
+            host.wait_for(lambda: host.window("main")["url"].startswith(SITE + "/"))
             self.assertEqual(host.eval("main", "return 6 * 7"), 42)
             self.assertIsNone(host.process.poll())
             self.assertEqual(host.quit(), 0)

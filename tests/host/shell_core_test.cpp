@@ -16,13 +16,14 @@ using namespace qel::shell;
 
 TEST(PageMessage, InvocationCarriesItsSenderAndArguments) {
   auto m = read_page_message("main", R"({"kind":"invoke","command":"greet","args":"{\"name\":\"é\"}",
-                                        "origin":"qel://app","top":true})");
+                                        "origin":"qel://app","top":true,"path":"/index.html"})");
   auto& inv = std::get<Invocation>(m);
   EXPECT_EQ(inv.command, "greet");
   EXPECT_EQ(inv.args, R"({"name":"é"})");  // still text: read only once the sender is accepted
   EXPECT_EQ(inv.sender.window_label, "main");
   EXPECT_EQ(inv.sender.origin, "qel://app");
   EXPECT_TRUE(inv.sender.top_frame);
+  EXPECT_EQ(inv.sender.path, "/index.html");
 
   // Missing or null arguments are an empty object; a missing origin or top-ness counts against.
   auto bare = std::get<Invocation>(read_page_message("w", R"({"kind":"invoke","command":"x","args":null})"));

@@ -33,7 +33,7 @@ TEST(SetupMainWindow, CreatesTheMemberSiteWindow) {
   EXPECT_EQ(spec.top_frame_scripts, std::vector<std::string>{"/* page script */"});
   ASSERT_TRUE(spec.gate);
   EXPECT_TRUE(spec.gate(*qel::shell::parse_url(qel::config::kMemberSiteBaseUrl)));
-  EXPECT_EQ(spec.opener_origins, std::vector<std::string>{std::string("https://") + qel::config::kMemberSiteHost});
+  EXPECT_EQ(spec.opener_origins, std::vector<std::string>{qel::config::kMemberSiteOrigin});
   EXPECT_FALSE(spec.downloads);  // the member site never saves files
 }
 
