@@ -80,6 +80,8 @@ describe("import review", () => {
     await vi.waitFor(() => expect(store.currentWorkspace.imports).toHaveLength(1));
     const [record] = store.currentWorkspace.imports;
     expect(record).toMatchObject({ accountId: "acc", file: "r.htm", added: 0, duplicates: 2, conflicts: 0, rejected: 1 });
+    // What undoing this import needs: it added nothing and met two stored operations.
+    expect([record?.tradeIds, record?.alsoBrought]).toEqual([[], ["acc:position:1", "acc:position:2"]]);
     expect(record?.warnings).toEqual(["Avertissement <b>un</b>", "Deux"]);
     expect(record?.id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
     expect(store.currentWorkspace.trades).toHaveLength(2);
