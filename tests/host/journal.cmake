@@ -9,4 +9,12 @@ if(QEL_TEST_HOOKS)
     LABELS "host;real-host"
     TIMEOUT 300
     ENVIRONMENT "QEL_VAZA_BINARY=$<TARGET_FILE:qel-vaza>;QEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTK_A11Y=none")
+  # The reader's worker started from the host's own scheme.
+  add_test(NAME real_host.journal.ReportWorker
+           COMMAND Python3::Interpreter -m unittest -v report_worker_real_host_test.ReportWorker
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(real_host.journal.ReportWorker PROPERTIES
+    LABELS "host;real-host"
+    TIMEOUT 300
+    ENVIRONMENT "QEL_VAZA_BINARY=$<TARGET_FILE:qel-vaza>;QEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTK_A11Y=none")
 endif()

@@ -1,0 +1,76 @@
+"""The report reader's worker inside the real host under Xvfb (WebKitGTK).
+
+The journal reads a chosen report in a Web Worker whose script is served by the host's own
+scheme (qel://app/assets/report-worker-….js). This checks that WebKit starts it from that origin
+and that it answers (progress, trades, result), rather than the page falling back to reading on
+its own thread; and that the review shows the reconciliation with the report's printed net.
+Run by CTest (journal.cmake) with QEL_VAZA_BINARY naming the test build's executable.
+"""
+from __future__ import annotations
+
+import os
+import shutil
+import tempfile
+import unittest
+
+from qel_control import RealHost, until_js
+
+BINARY = os.environ.get("QEL_VAZA_BINARY", "build-test/src/qel-vaza")
+SOURCE_DIR = os.environ.get("QEL_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "../..")))
+REPORTS = os.environ.get("QEL_MT_REPORTS", os.path.join(SOURCE_DIR, "..", "shared", "fixtures", "mt-reports"))
+MT5_REPORT = "benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html"
+
+WAIT = until_js(60000)
+
+
+@unittest.skipUnless(os.path.isfile(os.path.join(REPORTS, MT5_REPORT)), "genuine reports not available")
+class ReportWorker(unittest.TestCase):
+    def test_report_read_in_a_worker_served_by_the_app_scheme(self):
+        data_home = tempfile.mkdtemp(prefix="qel-worker-")
+        report = os.path.join(data_home, "ReportHistory.html")
+        shutil.copyfile(os.path.join(REPORTS, MT5_REPORT), report)
+        try:
+            with RealHost(BINARY, args=["--journal"], data_home=data_home) as host:
+                host.wait_loaded("vaza_trader")
+                host.eval("vaza_trader", WAIT + """
+                    await until(() => "__QEL_TRADER_STATE__" in window);
+                    location.hash = "#accounts";
+                    (await until(() => document.getElementById("add-account"))).click();
+                    const form = await until(() => document.getElementById("account-form"));
+                    form.elements.namedItem("name").value = "Compte MT5";
+                    form.elements.namedItem("currency").value = "USD";
+                    form.requestSubmit();
+                    await until(() => document.querySelector(".account-card"));
+                    location.hash = "#journal";
+                    await until(() => document.getElementById("report-file"));
+                    // Note the workers that the page starts, their errors and their answers.
+                    window.__workers = { urls: [], errors: [], answers: 0 };
+                    const Original = window.Worker;
+                    window.Worker = function (url, options) {
+                      const worker = new Original(url, options);
+                      window.__workers.urls.push(String(url));
+                      worker.addEventListener("error", (e) => window.__workers.errors.push(String(e.message || e.type)));
+                      worker.addEventListener("message", () => window.__workers.answers++);
+                      return worker;
+                    };
+                """, timeout=90)
+                host.file_chooser([report])
+                seen = host.eval("vaza_trader", WAIT + """
+                    document.querySelector('label[for="report-file"]').click();
+                    await until(() => document.querySelector("#dialog[open] #confirm-import"));
+                    return [window.__workers, document.querySelector("#import-reconciliation").textContent];
+                """, timeout=90)
+                workers, reconciliation = seen
+                self.assertEqual(len(workers["urls"]), 1, workers)
+                self.assertRegex(workers["urls"][0], r"^qel://app/assets/report-worker-[\w-]+\.js$")
+                self.assertEqual(workers["errors"], [])
+                self.assertGreaterEqual(workers["answers"], 3)  # progress, trades, result
+                self.assertRegex(reconciliation.replace("\u202f", " ").replace("\u00a0", " "),
+                                 r"^Rapprochement : le total du rapport \(-1 324,00 \$US\) est retrouvé au centime\.$")
+                self.assertEqual(host.quit(), 0)
+        finally:
+            shutil.rmtree(data_home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    unittest.main()
