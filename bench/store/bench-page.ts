@@ -7,6 +7,7 @@ import {
   validateWorkspace,
   workspaceProblem,
 } from "../../ui/store/workspace";
+import { recordOf, valueOfRecord } from "../../ui/store/record";
 import { workspaceOf } from "./workspace-of";
 
 interface StoreBenchResult {
@@ -14,6 +15,9 @@ interface StoreBenchResult {
   validate: number[];
   check: number[];
   clone: number[];
+  pack: number[];
+  recordClone: number[];
+  unpack: number[];
   commit: number[];
   load: number[];
 }
@@ -27,7 +31,17 @@ declare global {
 window.storeBench = async (accountCount, tradeCount, runs) => {
   markStorageReady(await loadWorkspace());
   const workspace = workspaceOf(accountCount, tradeCount);
-  const result: StoreBenchResult = { trades: 0, validate: [], check: [], clone: [], commit: [], load: [] };
+  const result: StoreBenchResult = {
+    trades: 0,
+    validate: [],
+    check: [],
+    clone: [],
+    pack: [],
+    recordClone: [],
+    unpack: [],
+    commit: [],
+    load: [],
+  };
   for (let i = 0; i < runs; i++) {
     let t0 = performance.now();
     if (workspaceProblem(workspace) !== null) throw new Error("generated workspace is invalid");
@@ -35,6 +49,16 @@ window.storeBench = async (accountCount, tradeCount, runs) => {
     t0 = performance.now();
     structuredClone(workspace);
     result.clone.push(performance.now() - t0);
+    // The stored form: trades in columns, its structured clone, and back to objects.
+    t0 = performance.now();
+    const record = recordOf(workspace);
+    result.pack.push(performance.now() - t0);
+    t0 = performance.now();
+    const cloned = structuredClone(record);
+    result.recordClone.push(performance.now() - t0);
+    t0 = performance.now();
+    valueOfRecord(cloned);
+    result.unpack.push(performance.now() - t0);
 
     t0 = performance.now();
     const copy = validateWorkspace(workspace);

@@ -39,6 +39,10 @@ async function storeFigures(browser: Browser): Promise<void> {
     push(`store_validate_checks_only_${tag}`, r.check);
     // Peer figure: the platform's structured clone of the same value, against the copy in use.
     push(`store_structured_clone_baseline_${tag}`, r.clone);
+    // What the stored record costs: trades into columns, the clone of that record, and back.
+    push(`store_record_pack_${tag}`, r.pack);
+    push(`store_record_structured_clone_${tag}`, r.recordClone);
+    push(`store_record_unpack_${tag}`, r.unpack);
     push(`store_commit_${tag}`, r.commit);
     push(`store_load_${tag}`, r.load);
     await page.context().close();
@@ -47,7 +51,8 @@ async function storeFigures(browser: Browser): Promise<void> {
   }
 }
 
-/** Navigation start to the first view drawn after the workspace load (the page's own mark). */
+/** Navigation start to the first view drawn after the workspace load (the page's own mark), and
+ * to the reading view drawn before it. */
 async function firstRoute(browser: Browser, seed: unknown, label: string): Promise<void> {
   const server = await startStaticServer({ root: resolve(process.env.QEL_REPO ?? process.cwd(), "dist") });
   try {
@@ -57,16 +62,24 @@ async function firstRoute(browser: Browser, seed: unknown, label: string): Promi
     await page.locator("#page-body > *").first().waitFor();
     if (seed !== undefined) await writeStoredRecord(page, seed);
     const times: number[] = [];
+    const firstViews: number[] = [];
     for (let i = 0; i < loads + 1; i++) {
       await page.reload();
       const mark = await page.waitForFunction(() => performance.getEntriesByName("qel-first-route")[0]?.startTime);
       const t = (await mark.jsonValue()) as number;
-      if (i > 0) times.push(t); // the first load warms the caches
+      const view = await page.evaluate(() => performance.getEntriesByName("qel-first-view")[0]?.startTime ?? NaN);
+      if (i > 0) {
+        // the first load warms the caches
+        times.push(t);
+        firstViews.push(view);
+      }
     }
     if (seed !== undefined && (await page.locator(".account-card").count()) === 0) {
       throw new Error("the seeded workspace was not drawn");
     }
     push(`store_first_route_${label}`, times);
+    // The frame and the route's heading, drawn before the workspace load ends.
+    if (firstViews.every(Number.isFinite)) push(`store_first_view_${label}`, firstViews);
     await context.close();
   } finally {
     await server.close();

@@ -1,5 +1,6 @@
 // Workspace values and page-side IndexedDB access shared by the shell and store browser tests.
 import type { Page } from "playwright-core";
+import { valueOfRecord } from "../../ui/store/record";
 
 export const ACCOUNT_A = "2f0c6c39-8d3f-4c1e-9a55-0a1f2b3c4d5e";
 export const ACCOUNT_B = "7b1d2e3f-4a5b-4c6d-8e9f-a0b1c2d3e4f5";
@@ -75,9 +76,10 @@ export async function writeStoredRecord(page: Page, record: unknown): Promise<vo
   }, record);
 }
 
-/** Reads the record under "data" (undefined when there is none). */
+/** Reads the workspace that the record under "data" holds (undefined when there is none). */
 export async function readStoredRecord(page: Page): Promise<unknown> {
-  return page.evaluate(async () => {
+  // The record comes over as it is stored (typed arrays included) and is read back here.
+  const record = await page.evaluate(async () => {
     const db = await new Promise<IDBDatabase>((resolve, reject) => {
       const request = indexedDB.open("qel-desk-private", 1);
       request.onupgradeneeded = () => request.result.createObjectStore("workspace");
@@ -92,4 +94,5 @@ export async function readStoredRecord(page: Page): Promise<unknown> {
     db.close();
     return value;
   });
+  return record === undefined ? undefined : valueOfRecord(record);
 }

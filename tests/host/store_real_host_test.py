@@ -43,7 +43,8 @@ const value = await new Promise((ok, ko) => {
   r.onsuccess = () => ok(r.result ?? null); r.onerror = () => ko(r.error);
 });
 db.close();
-return value;
+// A record in columns holds the workspace's own keys beside its trades in columns.
+return value && value.format === "qel-columns-1" ? value.workspace : value;
 """
 
 

@@ -1,6 +1,7 @@
 import "fake-indexeddb/auto";
 import { IDBFactory } from "fake-indexeddb";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { valueOfRecord } from "../../ui/store/record";
 
 type Store = typeof import("../../ui/store/workspace");
 
@@ -10,6 +11,7 @@ async function freshStore(): Promise<Store> {
   return import("../../ui/store/workspace");
 }
 
+/** The workspace held by the stored record (undefined when there is none). */
 async function rawRecord(): Promise<unknown> {
   const db = await new Promise<IDBDatabase>((resolve, reject) => {
     const request = indexedDB.open("qel-desk-private", 1);
@@ -20,7 +22,7 @@ async function rawRecord(): Promise<unknown> {
   try {
     return await new Promise((resolve, reject) => {
       const request = db.transaction("workspace").objectStore("workspace").get("data");
-      request.onsuccess = () => resolve(request.result);
+      request.onsuccess = () => resolve(request.result === undefined ? undefined : valueOfRecord(request.result));
       request.onerror = () => reject(request.error);
     });
   } finally {

@@ -1,5 +1,6 @@
 // The trader's journal: one Workspace value, kept as a single IndexedDB record, replaced whole by
 // each commit. Views read `currentWorkspace` and change data only through `commitWorkspace`.
+import { recordOf, valueOfRecord } from "./record";
 
 export const CURRENCIES = ["USD", "EUR", "GBP", "CHF", "CAD", "AUD", "JPY"] as const;
 export type Currency = (typeof CURRENCIES)[number];
@@ -321,9 +322,10 @@ export async function loadWorkspace(): Promise<Workspace> {
   if (record === undefined) return emptyWorkspace();
   // The record was just deserialised and nothing else holds it: checking it is enough, a copy
   // would change nothing but the time taken.
-  const problem = workspaceProblem(record);
+  const value = valueOfRecord(record);
+  const problem = workspaceProblem(value);
   if (problem !== null) throw new Error(problem);
-  return record as Workspace;
+  return value as Workspace;
 }
 
 /** Writes the whole workspace under "data"; resolves once the transaction has completed. */
@@ -349,7 +351,8 @@ export async function saveWorkspace(workspace: Workspace): Promise<void> {
     tx.onerror = () => settle(new Error(MSG_SAVE_ERROR));
     tx.onabort = () => settle(new Error(MSG_SAVE_ABORT));
     try {
-      tx.objectStore(STORE_NAME).put(workspace, RECORD_KEY);
+      // Stored with its trades in columns (./record.ts): far quicker to clone than the objects.
+      tx.objectStore(STORE_NAME).put(recordOf(workspace), RECORD_KEY);
     } catch {
       // The value could not be cloned or the store refused it before any request ran.
       settle(new Error(MSG_SAVE_ERROR));

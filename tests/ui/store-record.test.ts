@@ -1,0 +1,141 @@
+// The stored record with its trades in columns: every value and key order comes back, old
+// records load as they are, and columns that do not hold together fail the workspace checks.
+import "fake-indexeddb/auto";
+import { IDBFactory } from "fake-indexeddb";
+import { afterEach, describe, expect, test, vi } from "vitest";
+import { RECORD_FORMAT, recordOf, valueOfRecord } from "../../ui/store/record";
+import { MSG_NOT_A_BACKUP, type Workspace } from "../../ui/store/workspace";
+import { workspaceOf } from "../../bench/store/workspace-of";
+
+const account = "00000000-0000-4000-8000-000000000000";
+
+/** Trades of several shapes: the usual keys, optional ones, other key orders, unknown keys. */
+function mixedWorkspace(): Workspace {
+  const base = workspaceOf(1, 3);
+  const [a, b, c] = base.trades as unknown as Record<string, unknown>[];
+  const reordered: Record<string, unknown> = { net: c!.net };
+  for (const [k, v] of Object.entries(c!)) if (k !== "net") reordered[k] = v;
+  const odd: Record<string, unknown> = { ...a, id: `${account}:position:9`, tags: ["a", "b"], manual: true, risk: 12.5 };
+  Object.defineProperty(odd, "__proto__", { value: { x: 1 }, enumerable: true, writable: true, configurable: true });
+  const numbers = { ...b, id: `${account}:position:10`, profit: -0, commission: 0, swap: 0, fee: 0, net: 0, entry: null, exit: 1e-7, openedAt: null };
+  const extra = { ...a, id: `${account}:position:11`, extra: { nested: [1, "deux", null] }, note: "clôture « été »" };
+  return {
+    ...base,
+    trades: [a, b, reordered, odd, numbers, extra] as never,
+    checklist: { gardé: true },
+    futureKey: [1, 2],
+  } as Workspace;
+}
+
+/** The value after a trip through the structured clone, as the database stores it. */
+const stored = (ws: Workspace): unknown => valueOfRecord(structuredClone(recordOf(ws)));
+
+describe("record in columns", () => {
+  test("gives back every trade, value and key order, unknown keys included", () => {
+    const ws = mixedWorkspace();
+    const back = stored(ws) as Workspace;
+    expect(back).toEqual(ws);
+    expect(JSON.stringify(back, null, 2)).toBe(JSON.stringify(ws, null, 2));
+    expect(Object.keys(back)).toEqual(Object.keys(ws));
+    back.trades.forEach((t, i) => expect(Object.keys(t)).toEqual(Object.keys(ws.trades[i]!)));
+    const numbers = back.trades[4]!;
+    expect(Object.is(numbers.profit, -0)).toBe(true);
+    expect(numbers.entry).toBeNull();
+    const odd = back.trades[3] as unknown as Record<string, unknown>;
+    expect(Object.getPrototypeOf(odd)).toBe(Object.prototype);
+    expect(Object.getOwnPropertyDescriptor(odd, "__proto__")?.value).toEqual({ x: 1 });
+  });
+
+  test("keeps a large workspace and the empty one", () => {
+    const big = workspaceOf(20, 5000);
+    expect(stored(big)).toEqual(big);
+    const empty: Workspace = { version: 1, accounts: [], trades: [], imports: [], selectedAccount: "", checklist: {} };
+    expect(stored(empty)).toEqual(empty);
+  });
+
+  test("does not hold 22 keys per trade: repeated texts go into a table, other texts end to end, numbers into bytes", () => {
+    const record = recordOf(workspaceOf(20, 5000));
+    const columns = new Map((record.workspace.trades as { columns: [string, { kind: string }][] }).columns);
+    expect(columns.get("profit")?.kind).toBe("numbers");
+    expect(columns.get("entry")?.kind).toBe("numbersOrNull");
+    expect(columns.get("accountId")?.kind).toBe("table");
+    expect(columns.get("id")?.kind).toBe("text");
+  });
+
+  test("a record stored before the columns is its own workspace", () => {
+    const old = workspaceOf(2, 10);
+    expect(valueOfRecord(old)).toBe(old);
+    expect(valueOfRecord(undefined)).toBeUndefined();
+  });
+
+  test.each([
+    ["no workspace", (r: Record<string, unknown>) => ({ format: r.format })],
+    ["a column shorter than the trades", (r: Record<string, unknown>) => {
+      const trades = (r.workspace as { trades: { columns: [string, { values: unknown[] }][] } }).trades;
+      const last = trades.columns.at(-1)!;
+      last[1] = { ...last[1], values: last[1].values.slice(1) };
+      return r;
+    }],
+    ["a shape naming a missing column", (r: Record<string, unknown>) => {
+      const trades = (r.workspace as { trades: { shapes: string[][] } }).trades;
+      trades.shapes[0] = [...trades.shapes[0]!, "absent"];
+      return r;
+    }],
+    ["texts that do not add up to their lengths", (r: Record<string, unknown>) => {
+      const trades = (r.workspace as { trades: { columns: [string, { kind: string; text?: string }][] } }).trades;
+      const ids = trades.columns.find(([key]) => key === "id")![1];
+      ids.text = ids.text!.slice(0, -1);
+      return r;
+    }],
+    ["no trade columns", (r: Record<string, unknown>) => ({ ...r, workspace: { ...(r.workspace as object), trades: "x" } })],
+  ])("a broken record (%s) fails the checks", async (_name, spoil) => {
+    const record = spoil(structuredClone(recordOf(workspaceOf(2, 200))) as unknown as Record<string, unknown>);
+    const { workspaceProblem } = await import("../../ui/store/workspace");
+    expect(workspaceProblem(valueOfRecord(record))).toBe(MSG_NOT_A_BACKUP);
+  });
+});
+
+describe("store with records in columns", () => {
+  afterEach(() => {
+    globalThis.indexedDB = new IDBFactory();
+  });
+
+  test("a commit writes columns, the next start loads the same workspace; an old record loads too", async () => {
+    vi.resetModules();
+    let store = await import("../../ui/store/workspace");
+    store.markStorageReady(await store.loadWorkspace());
+    const ws = mixedWorkspace();
+    await store.commitWorkspace(ws);
+    const raw = await new Promise<Record<string, unknown>>((resolve) => {
+      const open = indexedDB.open("qel-desk-private", 1);
+      open.onsuccess = () => {
+        const get = open.result.transaction("workspace").objectStore("workspace").get("data");
+        get.onsuccess = () => {
+          open.result.close();
+          resolve(get.result as Record<string, unknown>);
+        };
+      };
+    });
+    expect(raw.format).toBe(RECORD_FORMAT);
+    vi.resetModules();
+    store = await import("../../ui/store/workspace");
+    expect(await store.loadWorkspace()).toEqual(ws);
+
+    // A workspace written as it is, by an earlier version.
+    const old = workspaceOf(2, 10);
+    await new Promise<void>((resolve) => {
+      const open = indexedDB.open("qel-desk-private", 1);
+      open.onsuccess = () => {
+        const tx = open.result.transaction("workspace", "readwrite");
+        tx.objectStore("workspace").put(old, "data");
+        tx.oncomplete = () => {
+          open.result.close();
+          resolve();
+        };
+      };
+    });
+    vi.resetModules();
+    store = await import("../../ui/store/workspace");
+    expect(await store.loadWorkspace()).toEqual(old);
+  });
+});
