@@ -3,6 +3,7 @@ import { backupText } from "../../ui/store/backup";
 import {
   cleanTags,
   deleteAccount,
+  deleteTrade,
   planImportUndo,
   renameAccount,
   undoImport,
@@ -74,6 +75,18 @@ describe("undoing an import", () => {
     expect(planImportUndo(overlapping, "o2")!.shared).toEqual(["acc:position:2"]);
     expect(planImportUndo(overlapping, "nope")).toBeNull();
   });
+});
+
+test("a deleted operation brought back by a later import belongs to that import alone", () => {
+  const first = record({ id: "i1", at: "a", tradeIds: ["acc:position:1", "acc:position:2"], alsoBrought: [] });
+  const older = record({ id: "i0", at: "0" });
+  let w = ws({ trades: [makeTrade({ ticket: "1" }), makeTrade({ ticket: "2" })], imports: [older, first] });
+  w = deleteTrade(w, "acc:position:1");
+  expect(w.imports).toEqual([older, { ...first, tradeIds: ["acc:position:2"] }]);
+  // Imported again by a second file, then the first import undone: it stays.
+  const second = record({ id: "i2", at: "b", tradeIds: ["acc:position:1"], alsoBrought: ["acc:position:2"] });
+  w = { ...w, trades: [...w.trades, makeTrade({ ticket: "1" })], imports: [...w.imports, second] };
+  expect(ids(undoImport(w, planImportUndo(w, "i1")!, false))).toEqual(["2", "1"]);
 });
 
 test("deleting an account removes its operations and imports and selects another", () => {

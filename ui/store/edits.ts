@@ -59,8 +59,21 @@ export function usedTags(workspace: Workspace, accountId = ""): string[] {
 // ---------------------------------------------------------------------------------------------
 // Operations
 
+/**
+ * Removes one operation, and its id from the import records' lists: an import that brings it
+ * back later adds it again, and only that import may then take it away.
+ */
 export function deleteTrade(workspace: Workspace, tradeId: string): Workspace {
-  return { ...workspace, trades: workspace.trades.filter((trade) => trade.id !== tradeId) };
+  const imports = workspace.imports.map((record) => {
+    const added = idList(record, "tradeIds");
+    const also = idList(record, "alsoBrought");
+    if (!added?.includes(tradeId) && !also?.includes(tradeId)) return record;
+    const next: ImportRecord = { ...record };
+    if (added !== null) next.tradeIds = added.filter((id) => id !== tradeId);
+    if (also !== null) next.alsoBrought = also.filter((id) => id !== tradeId);
+    return next;
+  });
+  return { ...workspace, trades: workspace.trades.filter((trade) => trade.id !== tradeId), imports };
 }
 
 /** Adds one operation; its id must not be stored yet (the commit's checks refuse a repeat). */
