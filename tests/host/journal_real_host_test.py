@@ -11,13 +11,13 @@ import shutil
 import tempfile
 import unittest
 
-from qel_control import RealHost, until_js
+from qel_control import RealHost, picture_dir, until_js
 
 BINARY = os.environ.get("QEL_VAZA_BINARY", "build-test/src/qel-vaza")
 SOURCE_DIR = os.environ.get("QEL_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "../..")))
 REPORTS = os.environ.get("QEL_MT_REPORTS", os.path.join(SOURCE_DIR, "..", "shared", "fixtures", "mt-reports"))
 MT5_REPORT = "benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html"
-SCREENSHOT = os.path.join(SOURCE_DIR, "docs", "screenshots", "journal-host.png")
+SCREENSHOT = os.path.join(picture_dir(), "journal-host.png")
 
 # Waits in the page until a condition holds (the eval script's own helper).
 WAIT = until_js(60000)

@@ -74,6 +74,17 @@ def stop_process(process: subprocess.Popen) -> None:
         process.kill()
         process.wait()
 
+def picture_dir() -> str:
+    """Where tests write their pictures: QEL_TEST_PICTURE_DIR, else the build folder's
+    screenshots/ (QEL_BUILD_DIR, default build-test). Never docs/screenshots/, which only
+    scripts/screenshots.sh refreshes."""
+    source = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+    path = os.environ.get("QEL_TEST_PICTURE_DIR") or os.path.join(
+        os.environ.get("QEL_BUILD_DIR") or os.path.join(source, "build-test"), "screenshots")
+    os.makedirs(path, exist_ok=True)
+    return path
+
+
 def free_port() -> int:
     """A loopback TCP port that nothing listened on a moment ago."""
     with socket.socket() as s:

@@ -21,7 +21,7 @@ import tempfile
 import time
 import unittest
 
-from qel_control import RealHost, until_js
+from qel_control import RealHost, picture_dir, until_js
 
 BINARY = os.environ.get("QEL_VAZA_BINARY", "build-test/src/qel-vaza")
 SOURCE_DIR = os.environ.get("QEL_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "../..")))
@@ -95,7 +95,7 @@ class FirstStart(unittest.TestCase):
                 """)
                 self.assertEqual(created, {"toast": "Compte ajouté. Tu peux importer son historique.",
                                            "selected": "Compte <b>principal</b>", "open": False})
-                host.snapshot(LABEL, os.path.join(SOURCE_DIR, "docs", "screenshots", "store-real-host-accounts.png"))
+                host.snapshot(LABEL, os.path.join(picture_dir(), "store-real-host-accounts.png"))
                 self.assertEqual(host.quit(), 0)
 
             with Journal(data_home) as host:

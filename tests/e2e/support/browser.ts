@@ -8,7 +8,9 @@ import { chromium, type Browser } from "playwright-core";
 import { afterAll, beforeAll } from "vitest";
 
 export const DIST_DIR = resolve(import.meta.dirname, "../../../dist");
-export const SCREENSHOT_DIR = resolve(import.meta.dirname, "../../../docs/screenshots");
+// Pictures of the test runs go to the build folder (QEL_TEST_PICTURE_DIR to choose another), never
+// to docs/screenshots/, which only scripts/screenshots.sh refreshes.
+export const SCREENSHOT_DIR = process.env.QEL_TEST_PICTURE_DIR ?? resolve(import.meta.dirname, "../../../build-test/screenshots");
 
 export async function launchBrowser(): Promise<Browser> {
   return chromium.launch({
