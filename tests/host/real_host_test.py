@@ -16,7 +16,7 @@ import threading
 import unittest
 
 from member_site import ORIGIN as SITE, MemberSite
-from qel_control import RealHost
+from qel_control import RealHost, picture_dir
 
 BINARY = os.environ.get("QEL_VAZA_BINARY", "build-test/src/qel-vaza")
 SOURCE_DIR = os.environ.get("QEL_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "../..")))
