@@ -4,7 +4,9 @@
 import { beforeEach, describe, expect, test } from "vitest";
 import { bindImportProgress, importProgressHtml, isAbort, isReadingReport, readReportWithProgress } from "../../ui/import/progress";
 import { type ReadProgress, readReportText } from "../../ui/import/read";
-import { CSV_TEMPLATE_TEXT, readReportFile } from "../../ui/import/report";
+import { CSV_TEMPLATE_TEXT, parseReport, readReportFile } from "../../ui/import/report";
+import { packTrades, packedTransfer, unpackTrades } from "../../ui/import/trade-pack";
+import type { Trade } from "../../ui/store/workspace";
 
 /** A file-like object whose bytes arrive in the chunks given, or when the test pushes them. */
 function chunkedFile(name: string, chunks: Uint8Array[], size = chunks.reduce((n, c) => n + c.length, 0)) {
@@ -110,4 +112,26 @@ describe("the import area while a report is read", () => {
     expect(area.hidden).toBe(true);
     expect(isReadingReport()).toBe(false);
   });
+});
+
+test("trades packed for the trip from the worker come back equal, keys in order, nulls kept", () => {
+  const header = "Ticket;Open Time;Close Time;Symbol;Type;Lots;Price;Price;Profit;Commission;Swap;Fees";
+  const read = parseReport(
+    [header, "1;2026.01.05 09:00;2026.01.05 10:00;EURUSD;buy;0.10;1.1;1.2;20;-0.7;0;0", "2;;2026.01.06;;Deposit;;;;1000;;;", "3;;2026.01.07;GBPUSD;sell;1;;;-5;0;0;-0.25"].join("\n"),
+    "acc",
+    "r.csv",
+  ).trades;
+  const trades: Trade[] = [...read, { ...(read[0] as Trade), id: "acc:position:9", ticket: "9", note: "plan", emotion: "Serein", risk: 50 }];
+  expect(trades.map((t) => [t.openedAt, t.entry, t.exit])).toEqual([
+    ["2026-01-05T09:00:00", 1.1, 1.2],
+    [null, null, null],
+    [null, null, null],
+    ["2026-01-05T09:00:00", 1.1, 1.2],
+  ]);
+  const packed = packTrades(trades);
+  const travelled = structuredClone(packed, { transfer: packedTransfer(packed) });
+  const back: Trade[] = [];
+  unpackTrades(travelled, back);
+  expect(back).toEqual(trades);
+  expect(back.map((t) => Object.keys(t))).toEqual(trades.map((t) => Object.keys(t)));
 });

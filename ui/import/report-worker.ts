@@ -1,15 +1,16 @@
 // The reading worker: reads one report file off the page's thread and answers with its progress,
-// its trades in batches (each batch is one short task for the page to receive) and its result.
+// its trades in packed batches (each batch is one short task for the page to unpack) and its result.
 import { ImportFailure } from "./messages";
 import { type ReadProgress, readReportHere } from "./read";
+import { packTrades, packedTransfer } from "./trade-pack";
 import type { WorkerAnswer, WorkerQuestion } from "./worker-protocol";
 
-const BATCH = 1000;
+const BATCH = 2000;
 /** Progress is told at most this often (ms), so that the page's thread stays free. */
 const PROGRESS_EVERY = 50;
 
 const scope = self as unknown as {
-  postMessage(message: WorkerAnswer): void;
+  postMessage(message: WorkerAnswer, transfer?: Transferable[]): void;
   addEventListener(type: "message", listener: (event: MessageEvent<WorkerQuestion>) => void): void;
 };
 
@@ -27,7 +28,8 @@ scope.addEventListener("message", (event) => {
       // Parsed to the end: the bar is full while the trades come over.
       scope.postMessage({ kind: "progress", progress: { phase: "parse", loaded: file.size, total: file.size } });
       for (let at = 0; at < result.trades.length; at += BATCH) {
-        scope.postMessage({ kind: "trades", trades: result.trades.slice(at, at + BATCH) });
+        const packed = packTrades(result.trades.slice(at, at + BATCH));
+        scope.postMessage({ kind: "trades", trades: packed }, packedTransfer(packed));
       }
       scope.postMessage({ kind: "done", result: { ...result, trades: [] } });
     },

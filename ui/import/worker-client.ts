@@ -5,6 +5,7 @@
 import type { Trade } from "../store/workspace";
 import { type ImportResult, ImportFailure } from "./messages";
 import { type ReadProgress, type ReportFile, abortError, readReportHere } from "./read";
+import { unpackTrades } from "./trade-pack";
 import type { WorkerAnswer, WorkerQuestion } from "./worker-protocol";
 
 export type { ReadProgress, ReportFile };
@@ -70,7 +71,7 @@ export function readReportFile(file: ReportFile, accountId: string, options: Rea
       if (answer.kind === "progress") {
         onProgress?.(answer.progress);
       } else if (answer.kind === "trades") {
-        for (const trade of answer.trades) trades.push(trade);
+        unpackTrades(answer.trades, trades);
       } else if (answer.kind === "done") {
         finish();
         resolve({ ...answer.result, trades });

@@ -1,7 +1,7 @@
 // The messages between the page and the reading worker.
-import type { Trade } from "../store/workspace";
 import type { ImportResult } from "./messages";
 import type { ReadProgress } from "./read";
+import type { PackedTrades } from "./trade-pack";
 
 export interface WorkerQuestion {
   file: File;
@@ -10,7 +10,7 @@ export interface WorkerQuestion {
 
 export type WorkerAnswer =
   | { kind: "progress"; progress: ReadProgress }
-  | { kind: "trades"; trades: Trade[] }
+  | { kind: "trades"; trades: PackedTrades }
   /** The result without its trades, which came before in batches. */
   | { kind: "done"; result: ImportResult }
   /** A failure of the import, with its French message. */
