@@ -191,8 +191,9 @@ try {
   out.push(`import_results_breakdown_change_${tag}_best ${breakdown.best.toFixed(2)} ms`);
 
   // Results view with the same trades split over two accounts of one currency: "Tous les
-  // comptes" gathers both (all the trades), an account shows its half. The first choice of a
-  // scope orders its operations ("first"); later ones reuse that order ("median", "best"). Choosing
+  // comptes" gathers both (all the trades), an account shows its half. A scope's operations are
+  // ordered once (while the page is idle after the first drawing, or at the first choice of the
+  // scope; import_figures_timeline_* times that); later draws reuse that order. Choosing
   // an account also stores it as the selected one and its figures follow that commit: that line
   // is the store's write of the whole workspace plus a draw of half the trades.
   const split = benchWorkspace(count);
@@ -202,6 +203,8 @@ try {
   split.trades = split.trades.map((t, i) => (i % 2 === 1 ? { ...t, accountId: secondId, id: t.id.replace(first.id, secondId) } : t));
   await writeStoredRecord(page, split);
   await openView("analytics", "#account-switch");
+  // The view orders the other scopes' operations while the page is idle after drawing.
+  await page.waitForTimeout(3000);
   const scope = await page.evaluate(
     async ({ runs, account }) => {
       const select = () => document.querySelector("#account-switch") as HTMLSelectElement;
@@ -231,7 +234,7 @@ try {
     },
     { runs: Math.min(runs, 7), account: first.id },
   );
-  out.push(`import_results_all_accounts_first_${tag} ${(scope.all[0] as number).toFixed(2)} ms`);
+  out.push(`import_results_all_accounts_first_after_idle_${tag} ${(scope.all[0] as number).toFixed(2)} ms`);
   const allAccounts = summary(scope.all.slice(1));
   out.push(`import_results_all_accounts_change_${tag}_median ${allAccounts.median.toFixed(2)} ms`);
   out.push(`import_results_all_accounts_change_${tag}_best ${allAccounts.best.toFixed(2)} ms`);

@@ -484,6 +484,8 @@ let drawn: {
   figures: PeriodFigures;
   low: number;
   high: number;
+  /** Curve drawings made from these figures, by curve and column count. */
+  drawings: Map<string, CurveDrawing>;
 } | null = null;
 
 function figuresOf(scope: Scope): { figures: PeriodFigures; low: number; high: number } {
@@ -507,14 +509,20 @@ function figuresOf(scope: Scope): { figures: PeriodFigures; low: number; high: n
       to: viewState.periodTo,
       figures,
       ...curveBounds(figures.stats.curveValues),
+      drawings: new Map(),
     };
   }
   return drawn;
 }
 
 function shownDrawing(figures: PeriodFigures, low: number, high: number, columns: number): CurveDrawing {
+  const key = `${resultsChoices.curve}:${columns}:${currency}`;
+  const kept = drawn?.figures === figures ? drawn.drawings.get(key) : undefined;
+  if (kept) return kept;
   const balance = resultsChoices.curve === "balance" ? balanceDrawing(figures, columns) : null;
-  return balance ?? realisedDrawing(figures.stats, low, high, columns);
+  const drawing = balance ?? realisedDrawing(figures.stats, low, high, columns);
+  if (drawn?.figures === figures) drawn.drawings.set(key, drawing);
+  return drawing;
 }
 
 /** Adds "Tous les comptes" choices to the account list, one per shared currency. */
