@@ -2,7 +2,11 @@
 import "fake-indexeddb/auto";
 import { beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
 import { renderShell } from "../../ui/app/skeleton";
-import { commitWorkspace, emptyWorkspace, loadWorkspace, markStorageReady, type Trade, type Workspace } from "../../ui/store/workspace";
+import { workspaceOf } from "../../bench/store/workspace-of";
+import { BACKUP_MAX_BYTES, backupText } from "../../ui/store/backup";
+import {
+  commitWorkspace, emptyWorkspace, loadWorkspace, markStorageReady, MAX_ACCOUNTS, MAX_TRADES, type Trade, type Workspace,
+} from "../../ui/store/workspace";
 import { renderAccounts } from "../../ui/views/accounts";
 import { renderHelp } from "../../ui/views/help";
 import { MSG_BACKUP_TOO_LARGE, readBackupFile } from "../../ui/views/settings";
@@ -131,15 +135,21 @@ describe("accounts view", () => {
 
 describe("restore file", () => {
   test.each([
-    [20000001, MSG_BACKUP_TOO_LARGE],
-    [20000000, /JSON/],
+    [BACKUP_MAX_BYTES + 1, MSG_BACKUP_TOO_LARGE],
+    [BACKUP_MAX_BYTES, /JSON/],
   ])("a file of %i bytes", async (size, message) => {
-    const file = new Blob([new Uint8Array(size).fill(0x7b)]);
-    const text = vi.spyOn(file, "text");
+    // Only the size and the text are read, so a stand-in spares allocating the bytes.
+    const text = vi.fn(async () => "{");
+    const file = { size, text } as unknown as Blob;
     await expect(readBackupFile(file)).rejects.toThrow(message);
     // The size is checked before anything is read.
-    expect(text).toHaveBeenCalledTimes(size > 20000000 ? 0 : 1);
+    expect(text).toHaveBeenCalledTimes(size > BACKUP_MAX_BYTES ? 0 : 1);
   });
+
+  test("the backup of a full journal fits under the restore cap", () => {
+    const workspace = workspaceOf(MAX_ACCOUNTS, MAX_TRADES);
+    expect(backupText(workspace).length).toBeLessThan(BACKUP_MAX_BYTES / 2);
+  }, 60_000);
 });
 
 test("help: three steps with their links, six questions, two documentation links", () => {

@@ -3,7 +3,9 @@
 // already writes numbers in their shortest round-trip form (1e-7, 1e+21 and so on).
 import type { Workspace } from "./workspace";
 
-export const BACKUP_MAX_BYTES = 20000000;
+// A full journal (100 000 operations) writes about 65 MB; the cap leaves room for its notes and
+// tags, so that every backup the application writes can be restored.
+export const BACKUP_MAX_BYTES = 250_000_000;
 
 export function backupText(workspace: Workspace): string {
   return JSON.stringify(workspace, null, 2);

@@ -13,7 +13,7 @@ import { showingWorkspaceView } from "../shell/shown-view";
 import { BACKUP_MAX_BYTES, backupFileName, backupText } from "../store/backup";
 import { type Workspace, commitWorkspace, currentWorkspace, validateWorkspace } from "../store/workspace";
 
-export const MSG_BACKUP_TOO_LARGE = "Sauvegarde trop volumineuse (20 Mo maximum).";
+export const MSG_BACKUP_TOO_LARGE = "Sauvegarde trop volumineuse (250 Mo maximum).";
 
 /** Offers the current workspace as "qel-desk-{UTC date}.json". */
 export function downloadBackup(): void {
