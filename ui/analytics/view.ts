@@ -439,7 +439,7 @@ function calendarHtml(scope: Scope, stats: TradeStats): string {
 <div class="panel-tools"><button type="button" class="button compact" id="month-previous" aria-label="Mois précédent">‹</button>
 <input type="month" id="calendar-month" aria-label="Mois affiché" value="${escapeHtml(month)}">
 <button type="button" class="button compact" id="month-next" aria-label="Mois suivant">›</button></div></div>
-<p class="muted">Net des clôtures et entrées de chaque jour du mois, toute la période du mois (hors dépôts), heure du rapport. Clique sur un jour pour voir ses opérations dans le journal.</p>
+<p class="muted">Net de chaque jour du mois choisi (clôtures et coûts d’entrée, hors dépôts), quelle que soit la période choisie, à l’heure du rapport. Clique sur un jour pour voir ses opérations dans le journal.</p>
 <div class="calendar-grid">${cells}</div></section>`;
 }
 
