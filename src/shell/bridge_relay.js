@@ -8,7 +8,8 @@
   if (!channel) return;
   const REQUEST = "qel-bridge-request";
   const REPLY = "qel-bridge-reply";
-  const OPENABLE = new Set(["http:", "https:", "mailto:", "tel:"]);
+  // file: only ever opens a folder the host itself saved a file into (checked by the host).
+  const OPENABLE = new Set(["http:", "https:", "mailto:", "tel:", "file:"]);
   // The path this document was loaded at, taken before any page script runs: history changes
   // made by the page later do not alter it.
   const DOCUMENT_PATH = window.location.pathname;

@@ -79,6 +79,10 @@ class GtkShell final : public Shell {
   std::optional<std::vector<std::string>> chosen_files;
   std::string download_dir_override;
   std::vector<std::string> finished_downloads;  // paths, in order
+  // The folder the user saved into last ("Enregistrer sous" opens there next), and the folders
+  // (file: URIs ending in /) where files were saved, which the saving page may show.
+  std::string last_save_folder;
+  std::set<std::string> saved_folder_uris;
   std::string download_folder() const;
   // Whether web views draw with hardware acceleration (decided at start, render_policy.h).
   bool webkit_acceleration = true;

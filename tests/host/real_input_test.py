@@ -15,6 +15,7 @@ Run by CTest (tests/host/CMakeLists.txt) with QEL_VAZA_BINARY naming the test bu
 """
 from __future__ import annotations
 
+import datetime
 import json
 import os
 import shutil
@@ -114,7 +115,11 @@ def centre_of(host: RealHost, element_id: str) -> list[float]:
 class RealInput(unittest.TestCase):
     def setUp(self) -> None:
         # An English system whose locales are not even generated: the application is French anyway.
-        self.host = RealHost(BINARY, args=["--journal"], env={"LC_ALL": "C", "LANG": "en_US.UTF-8"}).start()
+        # A home of its own: with no user-dirs file there, it is also the download folder.
+        self.home = tempfile.mkdtemp(prefix="qel-home-")
+        self.addCleanup(shutil.rmtree, self.home, True)
+        self.host = RealHost(BINARY, args=["--journal"],
+                             env={"LC_ALL": "C", "LANG": "en_US.UTF-8", "HOME": self.home}).start()
         self.addCleanup(self.host.close)
         self.host.wait_loaded(JOURNAL)
         # Only the journal window on screen: the member-site window lies under it otherwise.
@@ -178,6 +183,50 @@ class RealInput(unittest.TestCase):
             });
         """)
         self.assertEqual(lots, "0,20")
+
+    def new_window(self, before: set[str]) -> str:
+        """The id of the first visible window that was not in `before`."""
+        return self.host.wait_for(lambda: [w for w in self.desk.xdotool(
+            "search", "--onlyvisible", "--name", ".").split() if w not in before], timeout=30)[0]
+
+    def keys_to(self, window: str, *keys: str) -> None:
+        """Keys for a dialog: the pointer over it gives it the keyboard (no window manager)."""
+        g = dict(line.split("=") for line in self.desk.xdotool("getwindowgeometry", "--shell", window).split())
+        self.desk.xdotool("mousemove", "--sync", str(int(g["X"]) + int(g["WIDTH"]) // 2), str(int(g["Y"]) + 12))
+        time.sleep(0.5)
+        self.desk.key(*keys)
+
+    def test_backup_saved_through_the_save_dialog_then_shown_in_its_folder(self) -> None:
+        go(self.host, "settings", "#backup")
+        windows = set(self.desk.xdotool("search", "--onlyvisible", "--name", ".").split())
+        self.desk.click(centre_of(self.host, "backup"))
+        dialog = self.new_window(windows)
+        self.assertEqual(self.desk.xdotool("getwindowname", dialog).strip(), "Enregistrer sous")
+        # Enter keeps the name filled in (today's backup) and the folder it opened in.
+        self.keys_to(dialog, "Return")
+        name = "qel-desk-%s.json" % datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d")
+        saved = os.path.join(self.home, name)
+        self.host.wait_for(lambda: os.path.isfile(saved) and os.path.getsize(saved) > 0, timeout=30)
+        with open(saved, encoding="utf-8") as f:
+            self.assertIn("accounts", json.load(f))
+        toast = self.host.eval(JOURNAL, WAIT + "return (await until(() => document.querySelector('.toast.saved-file'))).textContent;")
+        self.assertEqual(toast, "« %s » enregistré dans %s. Afficher dans le dossier" % (name, self.home))
+        link = self.host.eval(JOURNAL, """
+            const r = document.querySelector(".toast.saved-file .toast-action").getBoundingClientRect();
+            return [r.left + r.width / 2, r.top + r.height / 2];
+        """)
+        self.desk.click(link)
+        folder = "file://%s/" % self.home
+        self.host.wait_for(lambda: folder in self.host.opened(), timeout=20)
+
+        # A cancelled dialog writes nothing and says nothing.
+        self.host.eval(JOURNAL, "for (const t of document.querySelectorAll('.toast')) t.remove(); return null;")
+        windows = set(self.desk.xdotool("search", "--onlyvisible", "--name", ".").split())
+        self.desk.click(centre_of(self.host, "backup"))
+        self.keys_to(self.new_window(windows), "Escape")
+        time.sleep(1.5)
+        self.assertEqual(sorted(f for f in os.listdir(self.home) if f.endswith(".json")), [name])
+        self.assertEqual(self.host.eval(JOURNAL, "return document.querySelectorAll('.toast').length;"), 0)
 
     @unittest.skipUnless(os.path.isfile(os.path.join(REPORTS, MT4_REPORT)), "genuine reports not available")
     def test_report_picked_in_the_gtk_file_chooser_by_typing_its_path(self) -> None:

@@ -231,7 +231,49 @@ export function openDialog(markup: string): HTMLDialogElement {
 }
 
 /** Offers a text as a file download; the temporary object address is released 1 s later. */
+/** The detail of the host's "qel:file-saved" event: the file saved and the folder it went to. */
+export interface SavedFile {
+  name: string;
+  folder: string;
+  folderUrl: string;
+}
+
+/**
+ * A toast naming the place where the host saved a file, with "Afficher dans le dossier", a link
+ * that the host opens in the file manager. Inside the host, files are saved through its
+ * "Enregistrer sous" dialog; a cancelled dialog sends nothing, so nothing is shown.
+ */
+export function showSavedToast(saved: SavedFile): void {
+  const area = document.getElementById("toasts");
+  if (!area) return;
+  const toast = document.createElement("div");
+  toast.className = "toast success saved-file";
+  const link = document.createElement("a");
+  link.className = "toast-action";
+  link.href = saved.folderUrl;
+  link.target = "_blank";
+  link.rel = "noopener";
+  link.textContent = "Afficher dans le dossier";
+  toast.append(`« ${saved.name} » enregistré dans ${saved.folder}.`, " ", link);
+  area.append(toast);
+  raiseToasts(area);
+  setTimeout(() => toast.remove(), TOAST_LIFETIME_MS);
+}
+
+let savedFilesHeard = false;
+
+function hearSavedFiles(): void {
+  if (savedFilesHeard) return;
+  savedFilesHeard = true;
+  window.addEventListener("qel:file-saved", (event) => {
+    const detail = (event as CustomEvent<unknown>).detail as Partial<SavedFile> | null;
+    if (typeof detail?.name !== "string" || typeof detail.folder !== "string" || typeof detail.folderUrl !== "string") return;
+    showSavedToast({ name: detail.name, folder: detail.folder, folderUrl: detail.folderUrl });
+  });
+}
+
 export function downloadFile(name: string, text: string, type = "application/json"): void {
+  hearSavedFiles();
   const url = URL.createObjectURL(new Blob([text], { type }));
   const link = document.createElement("a");
   link.href = url;
