@@ -161,6 +161,12 @@ class RealInput(unittest.TestCase):
                     self.host.eval(JOURNAL, WAIT + "await until(() => location.hash === %r);" % ("#" + route))
                 self.assertEqual(len(shown) + len(hidden), 9)
 
+        # The palette button reads "Ctrl K" on Linux, and Ctrl+K typed on the keyboard opens it.
+        go(self.host, "terminal", ".v3-topbar .v3-pill")
+        self.assertEqual(self.host.eval(JOURNAL, "return document.querySelector('.v3-cmd').textContent;"), "Ctrl K rechercher")
+        self.desk.key("ctrl+k")
+        self.host.eval(JOURNAL, WAIT + "await until(() => !document.querySelector('.cmd-palette').hidden);")
+
     def test_calculator_sizes_a_position_from_typed_values(self) -> None:
         self.assertEqual(self.host.eval(JOURNAL, "return navigator.languages;"), ["fr-FR"])
         go(self.host, "calculator", "#calc-capital")
