@@ -12,6 +12,8 @@
 # hooks (build-bench/release), which is what scripts/run.sh builds.
 # Prints "name value unit" lines only; progress goes to standard error.
 # QEL_BENCH_HOST=<qel-vaza built with test hooks>: times that binary instead of building one.
+# QEL_BENCH_FRAMES=1: also the frame times of bench/floor/frames.py, with the rendering chosen
+# at start and with the defaults.
 # QEL_BENCH_SMOKE=1: one start of each, with the test build of build-test/ when it exists.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -44,6 +46,11 @@ else
   export QEL_BENCH_FLOOR="$PWD/build-bench/hooks/bench/floor/qel-floor"
   export QEL_BENCH_RELEASE_HOST="$PWD/build-bench/release/src/qel-vaza"
   export QEL_BENCH_RELEASE_FLOOR="$PWD/build-bench/release/bench/floor/qel-floor"
+fi
+if [ "${QEL_BENCH_FRAMES:-}" = 1 ]; then
+  # Frame times in the journal window (bench/floor/frames.py): the rendering chosen at start
+  # against GTK's and WebKit's defaults.
+  python3 bench/floor/frames.py "$QEL_BENCH_HOST" chosen gpu_defaults:QEL_RENDERING=gpu
 fi
 exec python3 - <<'PY'
 import os
@@ -122,6 +129,8 @@ def smaps_report(label, pids):
         except OSError:
             continue
         total = sum(sizes.values())
+        if total < 1024:
+            continue  # bwrap and xdg-dbus-proxy wrappers
         log("%s: %s (%d) PSS %.1f MiB" % (label, process_name(pid), pid, total / 1024))
         for mapping, kib in sorted(sizes.items(), key=lambda kv: -kv[1])[:10]:
             log("    %8.1f MiB  %s" % (kib / 1024, mapping))

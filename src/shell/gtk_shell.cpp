@@ -330,7 +330,20 @@ constexpr unsigned kWorkerThreads = 16;
 
 GtkShell::GtkShell(const AppConfig& config, GtkApplication* app, CommandHandler handler)
     : config_(config), app_(app), handler_(std::move(handler)), pool_(kWorkerThreads) {
-  context_ = webkit_web_context_get_default();
+  // Web processes start releasing their caches at 340 MB (a third of a 1 GB limit) and do so
+  // strictly from 512 MB, instead of from a third of the machine's memory (up to 3 GB). Nothing
+  // is ever killed: WebKit's kill threshold stays off.
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, 1024);
+  webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.33);
+  webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.5);
+  webkit_network_session_set_memory_pressure_settings(pressure);
+  context_ = WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
+  // The app's files are embedded: the document browser's small memory cache and back-forward
+  // cache, rather than a web browser's; the disk cache stays, for the member site's pages.
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   webkit_web_context_register_uri_scheme(context_, kAppScheme, serve_app_file, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
@@ -360,6 +373,7 @@ GtkShell::~GtkShell() {
     g_signal_handlers_disconnect_by_data(entry->window, this);
     gtk_window_destroy(entry->window);
   }
+  g_object_unref(context_);
 }
 
 void GtkShell::track_download(WebKitDownload* download) { downloads_.insert(download); }

@@ -98,19 +98,27 @@ function packColumn(values: unknown[], present: Uint8Array): Column {
   if (primitives && !someNumber) {
     const slots = new Map<unknown, number>();
     const table: unknown[] = [];
+    const slotOf = new Uint32Array(count);
+    // A table only pays for itself when values repeat.
+    const limit = Math.min(TABLE_LIMIT, (count + 64) >> 2);
     let small = true;
-    for (let i = 0; i < count && small; i++) {
+    for (let i = 0; i < count; i++) {
       const v = values[i];
-      if (!slots.has(v)) {
-        slots.set(v, table.length);
+      let slot = slots.get(v);
+      if (slot === undefined) {
+        slot = table.length;
+        if (slot >= limit) {
+          small = false;
+          break;
+        }
+        slots.set(v, slot);
         table.push(v);
-        // A table only pays for itself when values repeat.
-        if (table.length > TABLE_LIMIT || table.length * 4 > count + 64) small = false;
       }
+      slotOf[i] = slot;
     }
     if (small) {
       const index = indexArray(table.length, count);
-      for (let i = 0; i < count; i++) index[i] = slots.get(values[i])!;
+      index.set(slotOf);
       return { kind: "table", table, index };
     }
   }
@@ -146,8 +154,20 @@ export function packTrades(trades: readonly unknown[]): TradeColumns {
   let lastId = -1;
   for (let i = 0; i < count; i++) {
     const trade = trades[i] as Record<string, unknown>;
-    const keys = Object.keys(trade);
-    if (last === null || !sameKeys(keys, last)) {
+    // Most trades have the previous one's keys: checked without making a list of them.
+    let same = last !== null;
+    if (same) {
+      let n = 0;
+      for (const key in trade) {
+        if (key !== last![n++] || !Object.hasOwn(trade, key)) {
+          same = false;
+          break;
+        }
+      }
+      if (n !== last!.length) same = false;
+    }
+    if (!same) {
+      const keys = Object.keys(trade);
       const name = JSON.stringify(keys);
       const known = shapeIds.get(name);
       if (known === undefined) {
@@ -170,6 +190,7 @@ export function packTrades(trades: readonly unknown[]): TradeColumns {
       last = shapes[lastId]!;
     }
     shapeList[i] = lastId;
+    const keys = last!;
     const list = columnsOfShape[lastId]!;
     for (let k = 0; k < keys.length; k++) {
       const column = list[k]!;
