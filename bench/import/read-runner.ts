@@ -70,15 +70,18 @@ export async function readingFigures(pageDir: string, smoke: boolean): Promise<s
         clearInterval(sampler);
       }
       const best = results.reduce((a, b) => (b.ms < a.ms ? b : a));
-      const longest = Math.max(...results.map((r) => Math.max(r.longestTask, r.longestReported)));
+      const longest = Math.max(...results.map((r) => r.longestReported));
+      const heartbeat = Math.max(...results.map((r) => r.longestTask));
       const rise = peak - before;
-      const worst = results.reduce((a, b) => (b.longestTask > a.longestTask ? b : a));
+      const worst = results.reduce((a, b) => (b.longestReported > a.longestReported ? b : a));
       process.stderr.write(
-        `read ${c.label}: ${(size / 1e6).toFixed(1)} MB, ${best.trades} trades, ${c.runs} runs, longest page task while ${worst.longestDuring}\n`,
+        `read ${c.label}: ${(size / 1e6).toFixed(1)} MB, ${best.trades} trades, ${c.runs} runs, longest heartbeat delay while ${worst.longestDuring}\n`,
       );
       out.push(`import_read_chromium_${c.label}_time ${best.ms.toFixed(0)} ms`);
       out.push(`import_read_chromium_${c.label}_speed ${(size / 1e6 / (best.ms / 1000)).toFixed(1)} MB/s`);
+      // The browser's long-task entries start at 50 ms: 0 means no task of the page took that long.
       out.push(`import_read_chromium_${c.label}_longest_page_task ${longest.toFixed(1)} ms`);
+      out.push(`import_read_chromium_${c.label}_page_heartbeat_delay ${heartbeat.toFixed(1)} ms`);
       out.push(`import_read_chromium_${c.label}_peak_memory ${(rise / 1e6).toFixed(0)} MB`);
       out.push(`import_read_chromium_${c.label}_peak_memory_per_file_byte ${(rise / size).toFixed(2)} x`);
       await context.close();

@@ -5,7 +5,7 @@ import { type ReadProgress, readReportHere } from "./read";
 import { packTrades, packedTransfer } from "./trade-pack";
 import type { WorkerAnswer, WorkerQuestion } from "./worker-protocol";
 
-const BATCH = 2000;
+const BATCH = 500;
 /** Progress is told at most this often (ms), so that the page's thread stays free. */
 const PROGRESS_EVERY = 50;
 

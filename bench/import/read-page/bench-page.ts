@@ -1,6 +1,6 @@
 // Report-reading benchmark page: a synthetic MT5 report made into a File in the page, read by the
-// journal's reader (in its worker), timed inside the page. While it is read, a chain of messages
-// to the page's own thread measures the longest time the thread was busy (its longest task).
+// journal's reader (in its worker), timed inside the page. While it is read, a heartbeat on the
+// page's own thread and the browser's long-task entries measure the thread's longest task.
 import { readReportFile } from "../../../ui/import/report";
 import { mt5Report } from "../generate";
 
@@ -9,9 +9,10 @@ export interface ReadBenchResult {
   trades: number;
   /** From the reader's call to its result, ms. */
   ms: number;
-  /** Longest gap between two turns of the page's thread while reading, ms. */
+  /** Longest delay of a 10 ms heartbeat on the page's thread while reading, ms: also counts
+   * short tasks run back to back (the worker's messages) and the machine's own load. */
   longestTask: number;
-  /** Longest task reported by the browser itself (at least 50 ms), or 0. */
+  /** Longest task reported by the browser itself (the long-task entries, 50 ms and more), or 0. */
   longestReported: number;
   /** What the reader had last told when the longest gap ended: "read", "parse" or "result" (after parsing). */
   longestDuring: string;
@@ -53,22 +54,23 @@ window.readBench = async (watch = true) => {
   } catch {
     // No long-task entries in this browser: the message chain alone measures.
   }
-  const channel = new MessageChannel();
-  let reading = true;
+  // A light heartbeat every 10 ms: how late a beat comes is how long the thread was kept busy
+  // (a busy loop of messages would itself take the thread, and the cores, from the reader).
+  const BEAT = 10;
   let last = performance.now();
   let longestTask = 0;
   let phase = "read";
   let longestDuring = "";
-  channel.port1.onmessage = () => {
+  const beat = () => {
     const now = performance.now();
-    if (now - last > longestTask) {
-      longestTask = now - last;
+    const late = now - last - BEAT;
+    if (late > longestTask) {
+      longestTask = late;
       longestDuring = phase;
     }
     last = now;
-    if (reading) channel.port2.postMessage(0);
   };
-  if (watch) channel.port2.postMessage(0);
+  const heartbeat = watch ? setInterval(beat, BEAT) : undefined;
   const t0 = performance.now();
   const result = await readReportFile(report, "acc", {
     onProgress: (p) => {
@@ -76,8 +78,8 @@ window.readBench = async (watch = true) => {
     },
   });
   const ms = performance.now() - t0;
-  reading = false;
+  clearInterval(heartbeat);
+  beat();
   observer.disconnect();
-  channel.port1.close();
   return { bytes: report.size, trades: result.trades.length, ms, longestTask, longestReported, longestDuring };
 };
