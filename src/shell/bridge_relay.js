@@ -47,7 +47,9 @@
 
   // Links that ask for a new window (target _blank, or Control/Shift held) with an openable
   // scheme go to the default browser instead; the host decides whether this page may do so.
+  // Only the user's own clicks count: a script's a.click() or dispatched event opens nothing.
   window.addEventListener("click", (event) => {
+    if (!event.isTrusted) return;
     if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
     const path = event.composedPath();
     const link = path.find((node) => node instanceof HTMLAnchorElement && node.href);

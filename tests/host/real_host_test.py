@@ -13,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 from member_site import ORIGIN as SITE, MemberSite
@@ -302,7 +303,7 @@ class Bridge(unittest.TestCase):
             host.load("vaza_trader", "qel://app/index.html")
             host.wait_for(lambda: host.eval("vaza_trader", "return location.href === 'qel://app/index.html' && document.readyState === 'complete'"))
 
-    def test_opener_takes_qualifying_link_clicks(self):
+    def test_opener_ignores_clicks_made_by_scripts(self):
         host = self.host
         start = len(host.opened())
         self.call("""
@@ -314,28 +315,83 @@ class Bridge(unittest.TestCase):
             link("https://example.org/doc", "_blank").click();
             click(link("mailto:contact@example.org"), {ctrlKey: true});
             click(link("tel:+33100000000"), {shiftKey: true});
-            click(link("https://example.org/no-1", "_blank"), {metaKey: true});
-            click(link("https://example.org/no-2", "_blank"), {button: 1});
-            click(link("ftp://example.org/no-3", "_blank"), {});
-            const cancelled = link("https://example.org/no-4", "_blank");
-            cancelled.addEventListener("click", (e) => e.preventDefault());
-            cancelled.click();
             for (const a of document.querySelectorAll("a[href*='example.org'], a[href^='tel:']")) a.remove();
+            await new Promise((ok) => setTimeout(ok, 500));
         """)
-        host.wait_for(lambda: len(host.opened()) >= start + 3)
+        self.assertEqual(host.opened()[start:], [])
+
+
+class Opener(unittest.TestCase):
+    """The URL opener takes the user's qualifying link clicks, never a script's."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.host = RealHost(BINARY, args=["--journal"]).start()
+        cls.host.wait_loaded("vaza_trader")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.host.close()
+
+    def call(self, js: str, label: str = "vaza_trader"):
+        return self.host.eval(label, SETTLE + js)
+
+    def xdotool(self, *args: str) -> None:
+        subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.host.display), check=True,
+                       capture_output=True, timeout=30)
+
+    def user_click(self, href: str, target: str = "", modifier: str | None = None) -> None:
+        """A real pointer click (trusted) on a link that covers the whole journal page."""
+        self.call("""
+            for (const old of document.querySelectorAll("#qel-test-link")) old.remove();
+            const a = Object.assign(document.createElement("a"), {id: "qel-test-link", href: %s, target: %s});
+            a.textContent = "lien";
+            a.style.cssText = "position:fixed;inset:0;z-index:2147483647;display:block;background:#fff";
+            document.body.append(a);
+            await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
+        """ % (json.dumps(href), json.dumps(target)))
+        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Journal local"],
+                                env=dict(os.environ, DISPLAY=self.host.display), capture_output=True,
+                                text=True, timeout=30).stdout.split()[0]
+        # A fresh point each time, and apart in time, so that no two clicks make a double click.
+        Opener.clicks = getattr(Bridge, "clicks", 0) + 1
+        time.sleep(0.6)
+        self.xdotool("mousemove", "--window", window, "--sync", str(200 + 40 * Opener.clicks), "300")
+        if modifier:
+            self.xdotool("keydown", modifier, "click", "1", "keyup", modifier)
+        else:
+            self.xdotool("click", "1")
+
+    @unittest.skipUnless(shutil.which("xdotool"), "xdotool is not installed")
+    def test_opener_takes_qualifying_user_clicks(self):
+        host = self.host
+        start = len(host.opened())
+        try:
+            self.user_click("https://example.org/doc", "_blank")
+            host.wait_for(lambda: len(host.opened()) >= start + 1)
+            self.user_click("mailto:contact@example.org", modifier="ctrl")
+            host.wait_for(lambda: len(host.opened()) >= start + 2)
+            self.user_click("tel:+33100000000", modifier="shift")
+            host.wait_for(lambda: len(host.opened()) >= start + 3)
+            self.user_click("ftp://example.org/no", "_blank")
+            self.user_click("https://example.org/last", "_blank")
+            host.wait_for(lambda: len(host.opened()) >= start + 4)
+        finally:
+            self.call("document.getElementById('qel-test-link')?.remove();")
         self.assertEqual(host.opened()[start:], ["https://example.org/doc", "mailto:contact@example.org",
-                                                 "tel:+33100000000"])
+                                                 "tel:+33100000000", "https://example.org/last"])
+        self.assertEqual(host.window("vaza_trader")["url"], "qel://app/index.html")
         # A new-window request that no link handler took opens nothing.
         labels = sorted(w["label"] for w in host.windows())
         popup = self.call("return [window.open('https://example.org/popup') === null, window.open('/index.html', '_blank') === null];")
         self.assertEqual(popup, [True, True])
         self.assertEqual(sorted(w["label"] for w in host.windows()), labels)
-        self.assertEqual(len(host.opened()), start + 3)
+        self.assertEqual(len(host.opened()), start + 4)
         # open_workspace hands the hub's and the studio's pages to the same opener.
         for space in ("hub", "studio"):
             got = self.call("return settle(window.__QEL_HOST__.invoke('open_workspace', {space: %s}));" % json.dumps(space))
             self.assertEqual(got, ["ok", None], space)
-        self.assertEqual(host.opened()[start + 3:], ["http://127.0.0.1:8791", "http://127.0.0.1:4466/"])
+        self.assertEqual(host.opened()[start + 4:], ["http://127.0.0.1:8791", "http://127.0.0.1:4466/"])
 
 
 class Files(unittest.TestCase):
