@@ -56,8 +56,18 @@ function sameKeys(a: readonly string[], b: readonly string[]): boolean {
   return true;
 }
 
-function packColumn(values: unknown[], present: Uint8Array): Column {
-  const count = values.length;
+/**
+ * One key's column, read straight from the trades (no copy of the values first): `has[shape]` tells
+ * whether trades of that shape carry the key.
+ */
+function packColumn(
+  trades: readonly unknown[],
+  key: string,
+  shapeOf: Uint32Array,
+  has: Uint8Array,
+): Column {
+  const count = trades.length;
+  const at = (i: number): unknown => (trades[i] as Record<string, unknown>)[key];
   let numbers = true;
   let numbersOrNull = true;
   let texts = true;
@@ -65,8 +75,8 @@ function packColumn(values: unknown[], present: Uint8Array): Column {
   let primitives = true;
   let someNumber = false;
   for (let i = 0; i < count; i++) {
-    if (!present[i]) continue;
-    const v = values[i];
+    if (!has[shapeOf[i]!]) continue;
+    const v = at(i);
     const t = typeof v;
     if (t === "number") {
       someNumber = true;
@@ -79,20 +89,16 @@ function packColumn(values: unknown[], present: Uint8Array): Column {
       if (t === "object" ? v !== null : t === "function" || t === "symbol" || t === "bigint") primitives = false;
     }
   }
-  if (numbers) {
+  if (numbers || numbersOrNull) {
     const out = new Float64Array(count);
-    for (let i = 0; i < count; i++) if (present[i]) out[i] = values[i] as number;
-    return { kind: "numbers", values: out };
-  }
-  if (numbersOrNull) {
-    const nulls = new Uint8Array(count);
-    const out = new Float64Array(count);
+    const nulls = numbers ? null : new Uint8Array(count);
     for (let i = 0; i < count; i++) {
-      const v = values[i];
+      if (!has[shapeOf[i]!]) continue;
+      const v = at(i);
       if (typeof v === "number") out[i] = v;
-      else nulls[i] = 1;
+      else if (nulls) nulls[i] = 1;
     }
-    return { kind: "numbersOrNull", values: out, nulls };
+    return nulls ? { kind: "numbersOrNull", values: out, nulls } : { kind: "numbers", values: out };
   }
   // A table keys values by SameValueZero, which would turn -0 into 0: numbers stay out of it.
   if (primitives && !someNumber) {
@@ -102,8 +108,14 @@ function packColumn(values: unknown[], present: Uint8Array): Column {
     // A table only pays for itself when values repeat.
     const limit = Math.min(TABLE_LIMIT, (count + 64) >> 2);
     let small = true;
+    let previous: unknown = {};
+    let previousSlot = 0;
     for (let i = 0; i < count; i++) {
-      const v = values[i];
+      const v = has[shapeOf[i]!] ? at(i) : undefined;
+      if (v === previous) {
+        slotOf[i] = previousSlot;
+        continue;
+      }
       let slot = slots.get(v);
       if (slot === undefined) {
         slot = table.length;
@@ -115,6 +127,8 @@ function packColumn(values: unknown[], present: Uint8Array): Column {
         table.push(v);
       }
       slotOf[i] = slot;
+      previous = v;
+      previousSlot = slot;
     }
     if (small) {
       const index = indexArray(table.length, count);
@@ -128,7 +142,7 @@ function packColumn(values: unknown[], present: Uint8Array): Column {
     const nulls = someNull ? new Uint8Array(count) : null;
     const parts = new Array<string>(count);
     for (let i = 0; i < count; i++) {
-      const v = values[i];
+      const v = has[shapeOf[i]!] ? at(i) : undefined;
       if (typeof v === "string") {
         parts[i] = v;
         lengths[i] = v.length;
@@ -139,6 +153,8 @@ function packColumn(values: unknown[], present: Uint8Array): Column {
     }
     return { kind: "text", text: parts.join(""), lengths, nulls };
   }
+  const values = new Array<unknown>(count);
+  for (let i = 0; i < count; i++) values[i] = has[shapeOf[i]!] ? at(i) : undefined;
   return { kind: "values", values };
 }
 
@@ -148,8 +164,8 @@ export function packTrades(trades: readonly unknown[]): TradeColumns {
   const shapes: string[][] = [];
   const shapeIds = new Map<string, number>();
   const shapeList = new Uint32Array(count);
-  const columns = new Map<string, { values: unknown[]; present: Uint8Array }>();
-  const columnsOfShape: { values: unknown[]; present: Uint8Array }[][] = [];
+  const keyOrder: string[] = [];
+  const seenKeys = new Set<string>();
   let last: string[] | null = null;
   let lastId = -1;
   for (let i = 0; i < count; i++) {
@@ -174,38 +190,26 @@ export function packTrades(trades: readonly unknown[]): TradeColumns {
         lastId = shapes.length;
         shapes.push(keys);
         shapeIds.set(name, lastId);
-        columnsOfShape.push(
-          keys.map((key) => {
-            let column = columns.get(key);
-            if (column === undefined) {
-              column = { values: new Array<unknown>(count).fill(undefined), present: new Uint8Array(count) };
-              columns.set(key, column);
-            }
-            return column;
-          }),
-        );
+        for (const key of keys) {
+          if (!seenKeys.has(key)) {
+            seenKeys.add(key);
+            keyOrder.push(key);
+          }
+        }
       } else {
         lastId = known;
       }
       last = shapes[lastId]!;
     }
     shapeList[i] = lastId;
-    const keys = last!;
-    const list = columnsOfShape[lastId]!;
-    for (let k = 0; k < keys.length; k++) {
-      const column = list[k]!;
-      column.values[i] = trade[keys[k]!];
-      column.present[i] = 1;
-    }
   }
   const shapeOf = indexArray(shapes.length, count);
   shapeOf.set(shapeList);
-  return {
-    count,
-    shapes,
-    shapeOf,
-    columns: Array.from(columns, ([key, { values, present }]) => [key, packColumn(values, present)]),
-  };
+  const columns: [string, Column][] = keyOrder.map((key) => {
+    const has = Uint8Array.from(shapes, (shape) => (shape.includes(key) ? 1 : 0));
+    return [key, packColumn(trades, key, shapeList, has)];
+  });
+  return { count, shapes, shapeOf, columns };
 }
 
 /** A column's values as an array indexed by trade (a gap where a trade lacks the key). */
