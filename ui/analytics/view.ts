@@ -164,6 +164,9 @@ function balanceDrawing(figures: PeriodFigures, columns: number): CurveDrawing |
   };
 }
 
+/** The drawing each curve element on the page shows. */
+const SHOWN_DRAWING = new WeakMap<Element, CurveDrawing>();
+
 export function curveSvg(drawing: CurveDrawing, standalone = false): string {
   const grid = [40, 125, 210]
     .map((y) => `<line x1="40" y1="${y}" x2="900" y2="${y}" stroke="#27313a" stroke-dasharray="4 6"/>`)
@@ -189,7 +192,7 @@ export function curveSvg(drawing: CurveDrawing, standalone = false): string {
   );
 }
 
-function curvePanelHtml(figures: PeriodFigures, scope: Scope, drawing: CurveDrawing): string {
+function curvePanelHtml(figures: PeriodFigures, scope: Scope, drawing: CurveDrawing, placeholder: boolean): string {
   const balance = resultsChoices.curve === "balance" && figures.balance.values !== null;
   const toggle = (id: string, text: string, pressed: boolean, disabled: boolean, title = "") =>
     `<button type="button" class="button compact" id="${id}" aria-pressed="${pressed}"${disabled ? " disabled" : ""}${
@@ -209,7 +212,7 @@ function curvePanelHtml(figures: PeriodFigures, scope: Scope, drawing: CurveDraw
   return `<section class="panel curve-panel"><div class="panel-head"><h2>${heading}</h2><div class="panel-tools">${toggles}<span class="badge neutral">${escapeHtml(
     badge,
   )}</span></div></div>
-<p class="muted">${text}</p>${curveSvg(drawing)}</section>`;
+<p class="muted">${text}</p>${placeholder ? '<svg class="equity-chart"></svg>' : curveSvg(drawing)}</section>`;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -629,6 +632,11 @@ export function renderAnalytics(): void {
   const { figures, low, high } = figuresOf(scope);
   const stats = figures.stats;
   let content: string;
+  // A drawing on the page made from the same curve is kept rather than parsed again: its point
+  // lists are the largest part of the markup.
+  const drawing = stats.count === 0 ? null : shownDrawing(figures, low, high, drawingColumns());
+  const previous = body.querySelector("svg.equity-chart");
+  const keep = previous !== null && drawing !== null && SHOWN_DRAWING.get(previous) === drawing;
   if (stats.count === 0) {
     setPageActions("");
     content = emptyStateHtml(
@@ -641,7 +649,7 @@ export function renderAnalytics(): void {
     content =
       scopeLineHtml(scope, stats) +
       metricsHtml(stats) +
-      curvePanelHtml(figures, scope, shownDrawing(figures, low, high, drawingColumns())) +
+      curvePanelHtml(figures, scope, drawing as CurveDrawing, keep) +
       `<div class="two-columns">${contributionHtml(stats)}${qualityHtml(stats)}</div>` +
       perTradeHtml(figures) +
       `<div class="two-columns">${drawdownHtml(figures)}${rHtml(figures)}</div>` +
@@ -649,7 +657,11 @@ export function renderAnalytics(): void {
       calendarHtml(scope, stats) +
       dayGridHtml(stats);
   }
+  if (keep) previous.remove();
   body.innerHTML = periodToolbarHtml() + content;
+  const fresh = body.querySelector("svg.equity-chart");
+  if (fresh && keep) fresh.replaceWith(previous);
+  else if (fresh && drawing) SHOWN_DRAWING.set(fresh, drawing);
   addScopeOptions();
   if (stats.count !== 0) {
     bindBreakdown(figures);
