@@ -87,6 +87,11 @@ describe("record in columns", () => {
       ids.text = ids.text!.slice(0, -1);
       return r;
     }],
+    ["a column of a kind this version does not know", (r: Record<string, unknown>) => {
+      const trades = (r.workspace as { trades: { columns: [string, { kind: string }][] } }).trades;
+      trades.columns[0]![1] = { kind: "later", values: new Array(200).fill("x") } as never;
+      return r;
+    }],
     ["no trade columns", (r: Record<string, unknown>) => ({ ...r, workspace: { ...(r.workspace as object), trades: "x" } })],
   ])("a broken record (%s) fails the checks", async (_name, spoil) => {
     const record = spoil(structuredClone(recordOf(workspaceOf(2, 200))) as unknown as Record<string, unknown>);

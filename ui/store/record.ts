@@ -4,8 +4,8 @@
 // IndexedDB serialises a value with the structured clone algorithm, whose cost grows with the
 // number of objects and keys: every trade object writes its 22 key names again. In columns, the
 // numbers of a key are one Float64Array (copied as bytes), the repeated texts of a key (account,
-// symbol, source, emotion...) are a small table and an index array, and the remaining texts are
-// one array each. Every key, its value and the order of each trade's keys come back exactly,
+// symbol, source, emotion...) are a small table and an index array, and the other texts of a key
+// are one long text with their lengths. Every key, its value and the order of each trade's keys come back exactly,
 // unknown keys included.
 //
 // Records written before this form (the workspace itself) still load as they are.
@@ -243,6 +243,8 @@ function columnValues(column: Column, count: number): ArrayLike<unknown> {
     case "values":
       return column.values;
   }
+  // A kind this version does not know: the record fails the checks.
+  return [];
 }
 
 function columnsAreSound(packed: TradeColumns): boolean {
