@@ -13,6 +13,7 @@
 #include "host/page_scripts.h"
 #include "host/windows.h"
 #include "hub/hub_settings.h"
+#include "hub/hub.h"
 #include "shell/shell.h"
 
 namespace qel::host {
@@ -82,6 +83,7 @@ int run(int argc, char** argv) {
   app_config.application_id = config::kBundleIdentifier;
   app_config.args.assign(argv + 1, argv + argc);
   if (config::kUseDevServer) app_config.dev_server_url = config::kDevServerUrl;
+  app_config.cancel_work = hub::cancel_exchanges;
 
   std::string page_script = MEMBER_SITE_PAGE_SCRIPT;
   auto setup = [page_script = std::move(page_script),

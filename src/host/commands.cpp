@@ -197,7 +197,12 @@ void dispatch(shell::Shell& shell, const shell::Invocation& invocation, shell::R
     info.on_main_thread(shell, call, std::move(reply));
     return;
   }
-  shell.spawn([work = info.on_worker, call = std::move(call)] { return work(call); }, std::move(reply));
+  shell.spawn(
+      [work = info.on_worker, call = std::move(call), asked = std::chrono::steady_clock::now()] {
+        const hub::AskedAt limits_from(asked);
+        return work(call);
+      },
+      std::move(reply));
 }
 
 }  // namespace qel::host

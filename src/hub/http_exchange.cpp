@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,8 @@ namespace qel::hub::detail {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+std::atomic<bool> cancelled{false};
 
 CURLcode global_init() {
   static std::once_flag once;
@@ -97,7 +100,16 @@ HttpOutcome client_failure(std::string text) {
 
 }  // namespace
 
+std::optional<Clock::time_point>& asked_at() {
+  thread_local std::optional<Clock::time_point> asked;
+  return asked;
+}
+
+void cancel_all() { cancelled = true; }
+void resume_for_tests() { cancelled = false; }
+
 HttpOutcome perform_exchange(const HttpRequest& request) {
+  if (cancelled) return client_failure("exchange cancelled: the application is quitting");
   if (const CURLcode init = global_init(); init != CURLE_OK) {
     return client_failure(std::string("curl_global_init: ") + curl_easy_strerror(init));
   }
@@ -161,7 +173,9 @@ HttpOutcome perform_exchange(const HttpRequest& request) {
   }
 
   const auto limit = std::max(request.limit, std::chrono::milliseconds(1));
-  auto deadline = Clock::now() + limit;
+  // Until the headers, the limit runs from the moment the page asked when the caller knows it.
+  const auto started = std::min(Clock::now(), asked_at().value_or(Clock::now()));
+  auto deadline = started + limit;
   bool body_phase = false;
   bool finished = false;
   bool timed_out = false;
@@ -186,13 +200,17 @@ HttpOutcome perform_exchange(const HttpRequest& request) {
       }
     }
     if (finished) break;
+    if (cancelled) {
+      multi_error = "exchange cancelled: the application is quitting";
+      break;
+    }
     const auto now = Clock::now();
     if (now >= deadline) {
       timed_out = true;
       break;
     }
     const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-    const int wait_ms = static_cast<int>(std::min<long long>(remaining, 1000));
+    const int wait_ms = static_cast<int>(std::min<long long>(remaining, 100));
     if (const CURLMcode mc = curl_multi_poll(multi.get(), nullptr, 0, wait_ms, nullptr); mc != CURLM_OK) {
       multi_error = curl_multi_strerror(mc);
       break;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,12 @@ struct HttpOutcome {
 
 // Performs one exchange and waits for it. Thread-safe; nothing is kept between calls.
 HttpOutcome perform_exchange(const HttpRequest& request);
+
+// The moment the current thread's call was asked for, when a caller set one (see hub::AskedAt).
+std::optional<std::chrono::steady_clock::time_point>& asked_at();
+
+// Set once the application quits: exchanges stop at their next wake-up (within 100 ms).
+void cancel_all();
+void resume_for_tests();  // undoes cancel_all()
 
 }  // namespace qel::hub::detail

@@ -123,6 +123,14 @@ HubResult studio_health() {
                            {"Le studio est indisponible. (", ")", "json studio : ", &studio_status_failure});
 }
 
+AskedAt::AskedAt(std::chrono::steady_clock::time_point asked) : previous_(detail::asked_at()) {
+  detail::asked_at() = asked;
+}
+
+AskedAt::~AskedAt() { detail::asked_at() = previous_; }
+
+void cancel_exchanges() { detail::cancel_all(); }
+
 // Pairing is reserved to the owner's build: this application always refuses it.
 HubResult studio_pairing() { return HubResult::failure("Connexion réservée au Vaza propriétaire."); }
 

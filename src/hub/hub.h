@@ -3,7 +3,9 @@
 // the main loop. Each call uses its own HTTP client; nothing is shared between calls.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -34,5 +36,23 @@ HubResult trigger_go(std::uint32_t item_id, bool confirm);
 // Studio link.
 HubResult studio_health();
 HubResult studio_pairing();
+
+// While it lives, the exchanges made on this thread count their time limit (until the status
+// and headers) from `asked`, the moment the page asked, rather than from their own start: time
+// spent waiting for a thread is part of the limit.
+class AskedAt {
+ public:
+  explicit AskedAt(std::chrono::steady_clock::time_point asked);
+  ~AskedAt();
+  AskedAt(const AskedAt&) = delete;
+  AskedAt& operator=(const AskedAt&) = delete;
+
+ private:
+  std::optional<std::chrono::steady_clock::time_point> previous_;
+};
+
+// Ends every exchange in flight, and fails every later one at once, with a client error: the
+// application is quitting.
+void cancel_exchanges();
 
 }  // namespace qel::hub

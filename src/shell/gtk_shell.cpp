@@ -325,11 +325,12 @@ void post_to_main(std::function<void()> fn) {
 }
 
 // Async commands spend their time waiting on the hub (up to 25 s, 95 s for a POST), not on the
-// CPU: enough threads that a stalled hub cannot hold back the views' other requests behind it.
-constexpr unsigned kWorkerThreads = 16;
+// CPU: a thread each, so that stalled exchanges never hold back the others, up to a ceiling that
+// a page flooding the bridge cannot pass (their limits still run from the moment they were asked).
+constexpr unsigned kMaxWorkerThreads = 256;
 
 GtkShell::GtkShell(const AppConfig& config, GtkApplication* app, CommandHandler handler)
-    : config_(config), app_(app), handler_(std::move(handler)), pool_(kWorkerThreads) {
+    : config_(config), app_(app), handler_(std::move(handler)), pool_(kMaxWorkerThreads) {
   // Web processes start releasing their caches at 340 MB (a third of a 1 GB limit) and do so
   // strictly from 512 MB, instead of from a third of the machine's memory (up to 3 GB). Nothing
   // is ever killed: WebKit's kill threshold stays off.
@@ -364,6 +365,8 @@ std::string GtkShell::download_folder() const {
 }
 
 GtkShell::~GtkShell() {
+  // Exchanges in flight end now; the pool then joins its threads (pool_ goes last).
+  if (config_.cancel_work) config_.cancel_work();
   // Nothing that outlives the shell may call back into it.
   g_signal_handlers_disconnect_by_data(session_.get(), this);
   for (WebKitDownload* download : downloads_) g_signal_handlers_disconnect_by_data(download, this);

@@ -90,6 +90,9 @@ struct AppConfig {
                                  // D-Bus name that keeps one instance per user
   std::vector<std::string> args; // the command line after the program name
   std::string dev_server_url;    // empty: serve the embedded files through the custom scheme
+  // Called once the event loop has ended, before the worker threads are joined: ends the work in
+  // flight (the hub's exchanges) so that quitting never waits for it.
+  std::function<void()> cancel_work;
 };
 
 // The setup hook runs once when the event loop is ready; a returned text is a fatal error.

@@ -1,13 +1,12 @@
-// A fixed pool of worker threads. Tasks run in any order and may overlap; the pool never blocks
-// the thread that submits. Threads that are still busy when the pool goes away are left to
-// finish on their own (they keep the shared state alive), so quitting never waits for a slow
-// exchange.
+// The threads that run async commands. A thread is started for a task whenever none is idle, up
+// to a high ceiling, so that tasks stalled on a slow hub never hold back the ones asked after
+// them; past the ceiling tasks wait their turn. Destroying the pool drops the tasks not started
+// and joins every thread: nothing runs on once the application has begun to exit.
 #pragma once
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,7 +15,7 @@ namespace qel::shell {
 
 class WorkerPool {
  public:
-  explicit WorkerPool(unsigned threads);
+  explicit WorkerPool(unsigned max_threads);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -24,13 +23,14 @@ class WorkerPool {
   void submit(std::function<void()> task);
 
  private:
-  struct State {
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<std::function<void()>> tasks;
-    bool stopping = false;
-  };
-  std::shared_ptr<State> state_;
+  void run();
+
+  const unsigned max_threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> tasks_;
+  unsigned idle_ = 0;
+  bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
 

@@ -2,12 +2,18 @@
 // naming and the unreachable-page notice.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "shell/downloads.h"
 #include "shell/page_message.h"
 #include "shell/unreachable_page.h"
+#include "shell/worker_pool.h"
 
 namespace {
 
@@ -100,6 +106,51 @@ TEST(UnreachablePage, EscapesTheMessageAndKeepsTheTargetInsideItsScript) {
   EXPECT_NE(page.find(R"(location.href="https://x.test/\u003c/script>\u003cscript>alert(1)//";)"), std::string::npos);
   EXPECT_EQ(page.find("</script><script>alert"), std::string::npos);
   EXPECT_EQ(page.find("{{message}}"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(WorkerPool, StalledTasksDoNotHoldBackTheNextOne) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  std::atomic<int> quick{0};
+  {
+    qel::shell::WorkerPool pool(256);
+    for (int i = 0; i < 64; ++i)
+      pool.submit([&] {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return release; });
+      });
+    pool.submit([&] { quick = 1; });
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (!quick && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(quick, 1) << "a task waited behind 64 stalled ones";
+    {
+      std::lock_guard lock(m);
+      release = true;
+    }
+    cv.notify_all();
+  }
+}
+
+TEST(WorkerPool, GoingAwayWaitsForTheTasksInFlight) {
+  std::atomic<bool> started{false}, finished{false};
+  {
+    qel::shell::WorkerPool pool(4);
+    pool.submit([&] {
+      started = true;
+      std::this_thread::sleep_for(200ms);
+      finished = true;
+    });
+    while (!started) std::this_thread::sleep_for(1ms);
+  }
+  // Joined, not left running past the pool (and past the objects its task uses).
+  EXPECT_TRUE(finished);
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <future>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hub/hub.h"
+#include "hub/http_exchange.h"
 #include "hub/hub_settings.h"
 #include "loopback.h"
 
@@ -545,6 +547,60 @@ TEST_F(HubLink, ConcurrentCallsDoNotInterfere) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.value["path"], i % 2 ? "/c?i=" + std::to_string(i) : "/api/vaza/services");
   }
+}
+
+}  // namespace
+}  // namespace qel::hub
+
+namespace qel::hub {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RawServer;
+using testing::Step;
+
+// The limit of an exchange runs from the moment the page asked: time spent before the exchange
+// began (waiting for a thread) counts.
+TEST(HubLimits, RunFromTheMomentThePageAsked) {
+  RawServer never({Step::hold()});
+  Settings s;
+  s.hub_base_url = never.base_url();
+  s.hub_get_limit = 3000ms;
+  override_settings_for_tests(s);
+  const auto start = std::chrono::steady_clock::now();
+  HubResult r;
+  {
+    const AskedAt asked(start - 2000ms);
+    r = hub_request("/api/vaza/vardo-signals", nullptr);
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  override_settings_for_tests(std::nullopt);
+  ASSERT_FALSE(r.ok);
+  EXPECT_EQ(r.error.rfind("hub injoignable (", 0), 0u) << r.error;
+  EXPECT_GE(took, 800ms);
+  EXPECT_LT(took, 2000ms);
+}
+
+// Quitting ends the exchanges in flight at once, so that their threads can be joined.
+TEST(HubLimits, CancelledExchangesEndAtOnce) {
+  RawServer never({Step::hold()});
+  Settings s;
+  s.hub_base_url = never.base_url();
+  s.hub_post_limit = 95000ms;
+  override_settings_for_tests(s);
+  const auto start = std::chrono::steady_clock::now();
+  auto call = std::async(std::launch::async, [] { return hub_request("/api/vaza/copy-trade", json{{"lots", 1}}); });
+  std::this_thread::sleep_for(300ms);
+  cancel_exchanges();
+  const HubResult r = call.get();
+  const auto took = std::chrono::steady_clock::now() - start;
+  const HubResult later = get_probe();
+  detail::resume_for_tests();
+  override_settings_for_tests(std::nullopt);
+  ASSERT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("cancelled"), std::string::npos) << r.error;
+  EXPECT_LT(took, 2000ms);
+  EXPECT_EQ(later.error, "client: exchange cancelled: the application is quitting");
 }
 
 }  // namespace
