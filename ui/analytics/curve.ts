@@ -48,24 +48,28 @@ export function curveGeometry(curve: ArrayLike<number>): CurveGeometry {
  * point: inside a column it spans the same heights, and it enters and leaves the column at the
  * same points. Null when every point is kept.
  */
-export function columnPoints(values: ArrayLike<number>, columns: number): Uint32Array | null {
-  const n = values.length;
+export function columnPoints(values: ArrayLike<number>, columns: number, lead?: number): Uint32Array | null {
+  // With a leading value, point 0 is that value and point i the value i − 1 of the list.
+  const shift = lead === undefined ? 0 : 1;
+  const n = values.length + shift;
+  const at = (i: number) => (i < shift ? (lead as number) : (values[i - shift] as number));
   const last = Math.max(n - 1, 1);
   const perUnit = columns / 940;
   // At most four points per column: nothing to gain below that.
-  if (n <= 4 * Math.ceil(860 * perUnit) + 4) return null;
-  const kept = new Uint32Array(n);
+  const most = 4 * Math.ceil(860 * perUnit) + 4;
+  if (n <= most) return null;
+  const kept = new Uint32Array(most + 4);
   let count = 0;
   let i = 0;
   while (i < n) {
     const column = Math.floor((40 + (i / last) * 860) * perUnit);
     let low = i;
     let high = i;
-    let lowValue = values[i] as number;
+    let lowValue = at(i);
     let highValue = lowValue;
     let end = i + 1;
     for (; end < n && Math.floor((40 + (end / last) * 860) * perUnit) === column; end++) {
-      const v = values[end] as number;
+      const v = at(end);
       if (v < lowValue) {
         low = end;
         lowValue = v;
@@ -87,19 +91,22 @@ export function columnPoints(values: ArrayLike<number>, columns: number): Uint32
 
 /**
  * The point list of a series whose first value is drawn at x 40 and last at x 900, between the
- * given bounds, reduced per pixel column (columnPoints) when `columns` is given.
+ * given bounds, reduced per pixel column (columnPoints) when `columns` is given. With `lead`, the
+ * series is that value followed by `values`.
  */
-export function seriesPoints(values: ArrayLike<number>, low: number, high: number, columns?: number): string {
-  const n = values.length;
+export function seriesPoints(values: ArrayLike<number>, low: number, high: number, columns?: number, lead?: number): string {
+  const shift = lead === undefined ? 0 : 1;
+  const n = values.length + shift;
   const range = high - low === 0 ? 1 : high - low;
   const last = Math.max(n - 1, 1);
-  const kept = columns === undefined ? null : columnPoints(values, columns);
+  const kept = columns === undefined ? null : columnPoints(values, columns, lead);
   const m = kept === null ? n : kept.length;
   const parts: string[] = new Array(m);
   for (let k = 0; k < m; k++) {
     const i = kept === null ? k : (kept[k] as number);
+    const value = i < shift ? (lead as number) : (values[i - shift] as number);
     const x = 40 + (i / last) * 860;
-    const y = 210 - (((values[i] as number) - low) / range) * 170;
+    const y = 210 - ((value - low) / range) * 170;
     parts[k] = `${x},${y}`;
   }
   return parts.join(" ");
@@ -107,7 +114,5 @@ export function seriesPoints(values: ArrayLike<number>, low: number, high: numbe
 
 /** The realised curve (0, then each cumulative value) as seriesPoints. */
 export function realisedPoints(curve: ArrayLike<number>, low: number, high: number, columns?: number): string {
-  const values = new Float64Array(curve.length + 1);
-  values.set(curve, 1);
-  return seriesPoints(values, low, high, columns);
+  return seriesPoints(curve, low, high, columns, 0);
 }

@@ -109,14 +109,14 @@ interface CurveDrawing {
   marks: string;
 }
 
-function realisedDrawing(stats: TradeStats, low: number, high: number, columns: number): CurveDrawing {
-  const dates = stats.curveDates;
+function realisedDrawing(figures: PeriodFigures, low: number, high: number, columns: number): CurveDrawing {
+  const stats = figures.stats;
   return {
     points: realisedPoints(stats.curveValues, low, high, columns),
     low,
     high,
-    first: dates[0]?.slice(0, 10) ?? "",
-    last: dates[dates.length - 1]?.slice(0, 10) ?? "",
+    first: figures.firstDate.slice(0, 10),
+    last: figures.lastDate.slice(0, 10),
     label: `Résultat réalisé cumulé : ${money(stats.net)}`,
     marks: "",
   };
@@ -152,13 +152,12 @@ function balanceDrawing(figures: PeriodFigures, columns: number): CurveDrawing |
       `<g class="cash-mark ${net < 0 ? "out" : "in"}"><title>${escapeHtml(title)}</title>` +
       `<line x1="${x}" y1="40" x2="${x}" y2="210"/><circle cx="${x}" cy="${y}" r="4"/></g>`;
   }
-  const dates = figures.stats.curveDates;
   return {
     points: seriesPoints(values, low, high, columns),
     low,
     high,
-    first: dates[0]?.slice(0, 10) ?? "",
-    last: dates[dates.length - 1]?.slice(0, 10) ?? "",
+    first: figures.firstDate.slice(0, 10),
+    last: figures.lastDate.slice(0, 10),
     label: `Solde du compte : ${money(values[values.length - 1])}`,
     marks,
   };
@@ -412,8 +411,8 @@ function shiftMonth(month: string, by: number): string {
   return d.toISOString().slice(0, 7);
 }
 
-function calendarHtml(scope: Scope, stats: TradeStats): string {
-  const latest = stats.curveDates[stats.curveDates.length - 1];
+function calendarHtml(scope: Scope, figures: PeriodFigures): string {
+  const latest = figures.lastDate;
   if (!/^\d{4}-\d{2}$/.test(resultsChoices.month)) resultsChoices.month = latest ? monthOf(latest) : new Date().toISOString().slice(0, 7);
   const month = resultsChoices.month;
   const days = monthDays(scopeTimeline(scope), month);
@@ -523,7 +522,7 @@ function shownDrawing(figures: PeriodFigures, low: number, high: number, columns
   const kept = drawn?.figures === figures ? drawn.drawings.get(key) : undefined;
   if (kept) return kept;
   const balance = resultsChoices.curve === "balance" ? balanceDrawing(figures, columns) : null;
-  const drawing = balance ?? realisedDrawing(figures.stats, low, high, columns);
+  const drawing = balance ?? realisedDrawing(figures, low, high, columns);
   if (drawn?.figures === figures) drawn.drawings.set(key, drawing);
   return drawing;
 }
@@ -581,14 +580,14 @@ function bindBreakdown(figures: PeriodFigures): void {
   }
 }
 
-function bindCalendar(scope: Scope, stats: TradeStats): void {
+function bindCalendar(scope: Scope, figures: PeriodFigures): void {
   const panel = document.getElementById("calendar-panel");
   if (!panel) return;
   const show = (month: string) => {
     if (!/^\d{4}-\d{2}$/.test(month)) return;
     resultsChoices.month = month;
-    panel.outerHTML = calendarHtml(scope, stats);
-    bindCalendar(scope, stats);
+    panel.outerHTML = calendarHtml(scope, figures);
+    bindCalendar(scope, figures);
   };
   panel.querySelector("#month-previous")?.addEventListener("click", () => show(shiftMonth(resultsChoices.month, -1)));
   panel.querySelector("#month-next")?.addEventListener("click", () => show(shiftMonth(resultsChoices.month, 1)));
@@ -654,7 +653,7 @@ export function renderAnalytics(): void {
       perTradeHtml(figures) +
       `<div class="two-columns">${drawdownHtml(figures)}${rHtml(figures)}</div>` +
       breakdownHtml(figures) +
-      calendarHtml(scope, stats) +
+      calendarHtml(scope, figures) +
       dayGridHtml(stats);
   }
   if (keep) previous.remove();
@@ -665,7 +664,7 @@ export function renderAnalytics(): void {
   addScopeOptions();
   if (stats.count !== 0) {
     bindBreakdown(figures);
-    bindCalendar(scope, stats);
+    bindCalendar(scope, figures);
     bindActions(figures, scope, low, high);
   }
   bindPeriodToolbar(renderAnalytics);

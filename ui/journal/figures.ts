@@ -143,6 +143,9 @@ export interface RFigures {
 
 export interface PeriodFigures {
   stats: TradeStats;
+  /** closedAt of the period's first and last operations ("" without any). */
+  firstDate: string;
+  lastDate: string;
   quality: Quality;
   breakdowns: Partial<Record<BreakdownId, Bucket[]>>;
   balance: BalanceFigures;
@@ -508,7 +511,8 @@ export function periodFigures(timeline: FiguresTimeline, lo: number, hi: number,
   let growthPeak = 1;
   let drawdownPct = 0;
   const curveValues = new Float64Array(n);
-  const curveDates = times.slice(lo, lo + n);
+  // The dates are the timeline's own: copied only when read.
+  let curveDates: string[] | null = null;
   const byDay = new Map<string, number>();
   let day = "";
   let dayTotal = 0;
@@ -626,11 +630,14 @@ export function periodFigures(timeline: FiguresTimeline, lo: number, hi: number,
     average: count === 0 ? null : cumulative / count,
     drawdown,
     get curve(): CurvePoint[] {
-      curve ??= Array.from(curveValues, (value, i) => ({ date: curveDates[i] as string, value }));
+      curve ??= Array.from(curveValues, (value, i) => ({ date: times[lo + i] as string, value }));
       return curve;
     },
     curveValues,
-    curveDates,
+    get curveDates(): string[] {
+      curveDates ??= times.slice(lo, lo + n);
+      return curveDates;
+    },
     bySymbol,
     byDay,
     cash,
@@ -646,6 +653,8 @@ export function periodFigures(timeline: FiguresTimeline, lo: number, hi: number,
   const averageLoss = losses === 0 ? null : -lossSum / losses;
   return {
     stats,
+    firstDate: n > 0 ? (times[lo] as string) : "",
+    lastDate: n > 0 ? (times[lo + n - 1] as string) : "",
     quality: {
       averageWin,
       averageLoss,
