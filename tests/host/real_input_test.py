@@ -155,6 +155,8 @@ class RealInput(unittest.TestCase):
                 for route in hidden:
                     go(self.host, "terminal", ".v3-topbar .v3-pill")
                     self.desk.click(centres(self.host, ".v3-more-button")[0][1:])
+                    # The click reaches the page after xdotool returns: wait for the menu.
+                    self.host.eval(JOURNAL, WAIT + "await until(() => !document.querySelector('.v3-more-menu').hidden);")
                     entry = [c for c in centres(self.host, ".v3-more-item") if c[0] == route]
                     self.assertEqual(len(entry), 1, route)
                     self.desk.click(entry[0][1:])
