@@ -16,6 +16,7 @@ PACKAGES=(
   xvfb xauth dbus-x11 chromium imagemagick fonts-dejavu-core fonts-noto-color-emoji
   procps python3
   dpkg-dev file desktop-file-utils appstream xdotool
+  clang libclang-rt-14-dev
 )
 if ! command -v node >/dev/null 2>&1; then PACKAGES+=(nodejs npm); fi
 

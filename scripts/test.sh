@@ -24,6 +24,7 @@ step "package (build, validate, install, run, remove)" bash -c 'deb=$(./scripts/
 step "hub tests (sanitizers)" bash -c 'cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_BUILD_UI=OFF >/dev/null && cmake --build build-asan --target hub_tests && ctest --test-dir build-asan -L hub --output-on-failure --timeout 600'
 step "interface unit tests" npx vitest run
 step "browser tests" npx vitest run -c vitest.e2e.config.ts
+step "fuzzing (30 s per fuzzer)" fuzz/run.sh 30
 step "benchmarks (smoke)" env QEL_BENCH_SMOKE=1 bench/run
 
 if [ "${#failed[@]}" -gt 0 ]; then
