@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The hub relay's overhead: round trip of hub_request from a page of the real host (test build)
 # to a local hub, against a direct HTTP request to the same hub; throughput with 32 requests in
-# flight. The hub is tools/fake-hub on a free loopback port answering a fixed small JSON.
+# flight; GETs asked while 64 POSTs stall, and the time to quit with those POSTs in flight. The
+# hub is tools/fake-hub on a free loopback port answering a fixed small JSON.
 # Prints "name value unit" lines only; progress goes to standard error.
 # QEL_VAZA_BINARY: the host built with -DQEL_TEST_HOOKS=ON (default build-test/src/qel-vaza).
 # QEL_BENCH_SMOKE=1: a few requests only.
@@ -20,6 +21,7 @@ import os
 import statistics
 import sys
 import subprocess
+import time
 
 sys.path.insert(0, os.path.join(os.environ["QEL_SOURCE_DIR"], "tests", "hub"))
 sys.path.insert(0, os.path.join(os.environ["QEL_SOURCE_DIR"], "tests", "host"))
@@ -103,6 +105,23 @@ RELAY_THROUGHPUT = """
   return performance.now() - t0;
 """
 
+# Stalled POSTs (the hub never answers them) must not hold back the GETs asked after them: each
+# GET takes the time of its own exchange. Then the host quits with the POSTs still in flight.
+STALLED_POSTS = 64
+STALL_GETS = 20 if smoke else 200
+STALL_PATH = "/api/vaza/stall"
+GETS_BEHIND_STALLED_POSTS = """
+  const inv = window.__QEL_HOST__.invoke;
+  for (let i = 0; i < %d; i++) inv('hub_request', {path: '%s', body: {i}}).catch(() => {});
+  await new Promise((ok) => setTimeout(ok, 500));
+  const times = await Promise.all(Array.from({length: %d}, async () => {
+    const t0 = performance.now();
+    await inv('hub_request', {path: '%s'});
+    return performance.now() - t0;
+  }));
+  return times;
+"""
+
 hub = FakeHub()
 try:
     hub.respond(PATH, {"json": ANSWER})
@@ -116,6 +135,12 @@ try:
         relay = page(RELAY_ROUND_TRIPS % (rounds, PATH))
         relay_ms = page(RELAY_THROUGHPUT % (flight_total, PATH, IN_FLIGHT))
         relay_rate = flight_total / (relay_ms / 1000)
+        log("hub: %d GETs while %d POSTs stall" % (STALL_GETS, STALLED_POSTS))
+        hub.respond(STALL_PATH, {"json": {"ok": True}, "delayMs": 600000})
+        stalled_gets = page(GETS_BEHIND_STALLED_POSTS % (STALLED_POSTS, STALL_PATH, STALL_GETS, PATH))
+        quit_t0 = time.monotonic()
+        quit_status = host.quit()
+        quit_ms = (time.monotonic() - quit_t0) * 1000
     log("hub: the same, direct")
     direct, direct_rate = direct_figures(rounds, flight_total, IN_FLIGHT, int(hub.origin.rsplit(":", 1)[1]))
 finally:
@@ -134,6 +159,11 @@ out("hub_relay_vs_direct_rtt_mean", relay_mean / direct_mean, "x")
 out("hub_relay_rtt_p99", relay_p99, "ms")
 out("hub_direct_rtt_p99", direct_p99, "ms")
 out("hub_relay_vs_direct_rtt_p99", relay_p99 / direct_p99, "x")
+out("hub_get_behind_64_stalled_posts_median", statistics.median(stalled_gets), "ms")
+out("hub_get_behind_64_stalled_posts_max", max(stalled_gets), "ms")
+out("hub_get_behind_64_stalled_posts_vs_direct_median", statistics.median(stalled_gets) / direct_median, "x")
+out("hub_quit_with_64_posts_in_flight", quit_ms, "ms")
+out("hub_quit_with_64_posts_in_flight_status", quit_status, "code")
 out("hub_relay_throughput_32_in_flight", relay_rate, "req/s")
 out("hub_direct_throughput_32_in_flight", direct_rate, "req/s")
 out("hub_relay_vs_direct_throughput", relay_rate / direct_rate, "x")
