@@ -94,15 +94,27 @@ def status_kib(pid, field):
 
 # Proportional set size: shared pages (libraries, the GL driver, fonts) divided between the
 # processes that map them, so that sums over processes count them once.
-def pss_kib(pid):
+# PSS also falls when other programs on the machine map the same libraries (another WebKit
+# application, another benchmark): USS, the pages that only this process maps, does not.
+def rollup_kib(pid, fields):
+    total = 0
     try:
         with open("/proc/%d/smaps_rollup" % pid) as f:
             for line in f:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1])
+                name = line.split(":", 1)[0]
+                if name in fields:
+                    total += int(line.split()[1])
     except OSError:
         pass
-    return 0
+    return total
+
+
+def pss_kib(pid):
+    return rollup_kib(pid, ("Pss",))
+
+
+def uss_kib(pid):
+    return rollup_kib(pid, ("Private_Clean", "Private_Dirty"))
 
 
 def process_name(pid):
@@ -145,6 +157,8 @@ def memory(pid, label):
         "webkit_rss": sum(status_kib(p, "VmRSS") for p in children) / 1024,
         "own_pss": pss_kib(pid) / 1024,
         "webkit_pss": sum(pss_kib(p) for p in children) / 1024,
+        "own_uss": uss_kib(pid) / 1024,
+        "webkit_uss": sum(uss_kib(p) for p in children) / 1024,
     }
 
 
@@ -227,7 +241,7 @@ f_size = os.path.getsize(os.environ["QEL_BENCH_RELEASE_FLOOR"]) / 1024
 out("host_startup_to_journal_load", h_start, "ms")
 out("floor_startup_to_page_load", f_start, "ms")
 out("startup_ratio_host_over_floor", h_start / f_start, "x")
-for kind in ("rss", "pss"):
+for kind in ("rss", "pss", "uss"):
     h_own, f_own = median(host_runs, "own_" + kind), median(floor_runs, "own_" + kind)
     h_total, f_total = median(host_runs, total(kind)), median(floor_runs, total(kind))
     out("host_process_" + kind, h_own, "MiB")
@@ -243,7 +257,7 @@ for kind in ("rss", "pss"):
 f2_start = median(floor2_runs, "start")
 out("floor_two_windows_startup_to_page_load", f2_start, "ms")
 out("startup_ratio_host_over_floor_two_windows", h_start / f2_start, "x")
-for kind in ("rss", "pss"):
+for kind in ("rss", "pss", "uss"):
     f2_total = median(floor2_runs, total(kind))
     out("floor_two_windows_process_" + kind, median(floor2_runs, "own_" + kind), "MiB")
     out("floor_two_windows_total_" + kind, f2_total, "MiB")
