@@ -77,6 +77,12 @@ int run(int argc, char** argv) {
     settings.hub_base_url = hub_url;
     hub::override_settings_for_tests(settings);
   }
+  // The same for the studio's health address.
+  if (const char* studio_url = std::getenv("QEL_TEST_STUDIO_HEALTH_URL"); studio_url && *studio_url) {
+    hub::Settings settings = hub::current_settings();
+    settings.studio_health_url = studio_url;
+    hub::override_settings_for_tests(settings);
+  }
 #endif
 
   shell::AppConfig app_config;

@@ -121,3 +121,121 @@ class HubThroughHost(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class Studio:
+    """A stand-in studio on a free loopback port: answers /healthz with `status` and `answer`."""
+
+    def __init__(self) -> None:
+        import http.server
+        import threading
+        self.status, self.answer, self.requests = 200, {"etat": "ok"}, []
+        studio = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):  # noqa: N802
+                studio.requests.append(("GET", self.path))
+                data = json.dumps(studio.answer).encode()
+                self.send_response(studio.status)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.health_url = "http://127.0.0.1:%d/healthz" % self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop(self) -> None:
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def fixture(name: str):
+    with open(os.path.join(FIXTURES, name), encoding="utf-8") as f:
+        return json.load(f)
+
+
+class EveryAsyncCommand(unittest.TestCase):
+    """Each of the eleven async commands, invoked from a page, reaches the hub (or the studio) on
+    its path with its method, and its answer or its error comes back to the page."""
+
+    # command, arguments, method, path (None: nothing is sent), answer on success, error when the
+    # hub (or studio) answers 503 with {"panne": true}
+    CASES = [
+        ("hub_request", {"path": "/api/vaza/vardo-signals"}, "GET", "/api/vaza/vardo-signals",
+         fixture("vardo-signals.json"), "Le service répond avec une erreur (503 Service Unavailable)."),
+        ("get_probe", {}, "GET", "/api/vaza/probe", fixture("probe.json"), None),
+        ("get_services", {}, "GET", "/api/vaza/services", fixture("services.json"), None),
+        ("get_action_queue", {}, "GET", "/api/vaza/action-queue", fixture("action-queue.json"), None),
+        ("get_cash_summary", {}, "GET", "/api/vaza/cash-summary", fixture("cash-summary.json"), None),
+        ("get_vip_pipeline", {}, "GET", "/api/vaza/vip-pipeline", fixture("vip-pipeline.json"), None),
+        ("get_funnel", {}, "GET", "/api/vaza/funnel", fixture("funnel.json"), None),
+        ("reprobe_panel", {"panelId": "caisse"}, "GET", "/api/vaza/probe", fixture("probe.json"), None),
+        ("trigger_go", {"itemId": 42, "confirm": False}, "POST", "/api/vaza/action-go", None, None),
+        ("studio_health", {}, "GET", "/healthz", {"etat": "ok"}, "Le studio est indisponible. (HTTP 503 Service Unavailable)"),
+        ("studio_pairing", {}, None, None, None, "Connexion réservée au Vaza propriétaire."),
+    ]
+    HTTP_503 = 'HTTP 503 Service Unavailable — {"panne":true}'
+
+    @classmethod
+    def setUpClass(cls) -> None:
+        binary = os.environ.get("QEL_VAZA_BINARY")
+        if not binary:
+            raise unittest.SkipTest("QEL_VAZA_BINARY is not set")
+        cls.hub = FakeHub()
+        cls.studio = Studio()
+        try:
+            cls.host = RealHost(binary, args=["--journal"], env={
+                "QEL_TEST_HUB_URL": cls.hub.origin, "QEL_TEST_STUDIO_HEALTH_URL": cls.studio.health_url}).start()
+            cls.host.wait_loaded("vaza_trader", timeout=60)
+        except Exception:
+            cls.hub.stop()
+            cls.studio.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls) -> None:
+        cls.host.close()
+        cls.hub.stop()
+        cls.studio.stop()
+
+    def invoke(self, command: str, args: dict):
+        return self.host.eval("vaza_trader", """
+            return await window.__QEL_HOST__.invoke(%s, %s).then((v) => ["ok", v], (e) => ["err", typeof e, e]);
+        """ % (json.dumps(command), json.dumps(args)))
+
+    def sent(self) -> list:
+        hub = [(r["method"], r["path"]) for r in self.hub.requests()]
+        studio, self.studio.requests = self.studio.requests, []
+        return hub + studio
+
+    def test_each_command_reaches_its_path_and_answers(self):
+        self.assertEqual(len(self.CASES), 11)
+        for command, args, method, path, answer, _ in self.CASES:
+            with self.subTest(command=command):
+                self.hub.reset()
+                self.studio.status, self.studio.answer = 200, {"etat": "ok"}
+                got = self.invoke(command, args)
+                self.assertEqual(self.sent(), [(method, path)] if method else [])
+                if answer is None and method:  # the action: the hub's answer echoes the item
+                    self.assertEqual(got[0], "ok", got)
+                    self.assertEqual(got[1]["item_id"], 42)
+                elif answer is None:
+                    self.assertEqual(got, ["err", "string", "Connexion réservée au Vaza propriétaire."])
+                else:
+                    self.assertEqual(got, ["ok", answer])
+
+    def test_each_command_hands_its_error_back(self):
+        for command, args, method, path, _, error in self.CASES:
+            with self.subTest(command=command):
+                self.hub.reset()
+                if path and path != "/healthz":
+                    self.hub.respond(path, {"status": 503, "json": {"panne": True}})
+                self.studio.status, self.studio.answer = 503, {"panne": True}
+                got = self.invoke(command, args)
+                self.assertEqual(got, ["err", "string", error or self.HTTP_503])
+                self.assertEqual(self.sent(), [(method, path)] if method else [])
