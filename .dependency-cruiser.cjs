@@ -8,7 +8,8 @@ const layers = [
   { name: "store", folders: ["ui/store/"] },
   // Rendering helpers, host bridge, hub records and answer formatting, module loading, the shown route.
   { name: "shell", folders: ["ui/shell/"] },
-  // Shared by features: the report reader, and the trade lists' period, order and caches.
+  // Shared by features: the report reader, and the trade lists' period, order, caches,
+  // statistics and results figures.
   { name: "shared", folders: ["ui/import/", "ui/trades/"] },
   // One folder per feature.
   {
@@ -18,10 +19,6 @@ const layers = [
   // What assembles the application: start-up, router, route table, skeleton, overview.
   { name: "app", folders: ["ui/app/", "ui/main.ts"] },
 ];
-
-// The trade statistics and the results figures are shared by the journal and the results view;
-// they still live in the journal's folder (their place is ui/trades/).
-const sharedFeatureFiles = ["^ui/journal/(stats|figures)\\.ts$"];
 
 const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 const pattern = (folders) => `^(${folders.map(escape).join("|")})`;
@@ -52,7 +49,7 @@ module.exports = {
       comment: "A feature imports no other feature; what two share moves down a layer.",
       severity: "error",
       from: { path: `^ui/(${featureNames.join("|")})/` },
-      to: { path: `^ui/(${featureNames.join("|")})/`, pathNot: ["^ui/$1/", ...sharedFeatureFiles] },
+      to: { path: `^ui/(${featureNames.join("|")})/`, pathNot: "^ui/$1/" },
     },
     {
       name: "in-a-layer",

@@ -1,8 +1,8 @@
 // Pure-logic figures of the import group: report reading, statistics and merging.
 import { decodeReportBytes, parseReport } from "../../ui/import/report";
 import { mergeTrades } from "../../ui/journal/merge";
-import { computeStats } from "../../ui/journal/stats";
-import { figuresTimeline, periodFigures, periodRange } from "../../ui/journal/figures";
+import { computeStats } from "../../ui/trades/stats";
+import { figuresTimeline, periodFigures, periodRange } from "../../ui/trades/figures";
 import { closingsCsv, manyTrades, mt5Report } from "./generate";
 
 const smoke = process.env.QEL_BENCH_SMOKE === "1";

@@ -7,8 +7,8 @@ import {
   monthDays,
   periodFigures,
   periodRange,
-} from "../../ui/journal/figures";
-import { computeStats } from "../../ui/journal/stats";
+} from "../../ui/trades/figures";
+import { computeStats } from "../../ui/trades/stats";
 import type { Trade } from "../../ui/store/workspace";
 import { makeTrade } from "./fixtures/trades";
 

@@ -4,7 +4,7 @@ import { existsSync, readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { describe, expect, test } from "vitest";
 import { FORMAT_DEALS, FORMAT_MT4, decodeReportBytes, parseReport } from "../../ui/import/report";
-import { computeStats } from "../../ui/journal/stats";
+import { computeStats } from "../../ui/trades/stats";
 
 const DIR = process.env.QEL_MT_REPORTS ?? resolve(import.meta.dirname, "../../../shared/fixtures/mt-reports");
 

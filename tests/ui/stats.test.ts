@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { computeStats } from "../../ui/journal/stats";
+import { computeStats } from "../../ui/trades/stats";
 import { makeTrade } from "./fixtures/trades";
 
 describe("computeStats", () => {

@@ -2,8 +2,8 @@
 // days, separated by empty lines. Same cell rules as the journal's export: semicolons, every value
 // quoted, values a spreadsheet would run as a formula defused with a leading apostrophe, CR LF,
 // UTF-8 with a byte-order mark.
-import type { BreakdownId, PeriodFigures } from "../journal/figures";
-import { R_BIN_COUNT, R_BIN_LOW } from "../journal/figures";
+import type { BreakdownId, PeriodFigures } from "../trades/figures";
+import { R_BIN_COUNT, R_BIN_LOW } from "../trades/figures";
 import type { Scope } from "./period-stats";
 import { viewState } from "../trades/period";
 

@@ -3,8 +3,8 @@
 // is then a run of consecutive operations (their dates are in order too), found by two binary
 // searches and walked once.
 import { viewState } from "../trades/period";
-import type { TradeStats } from "../journal/stats";
-import { type FiguresTimeline, type PeriodFigures, figuresTimeline, periodFigures, periodRange } from "../journal/figures";
+import type { TradeStats } from "../trades/stats";
+import { type FiguresTimeline, type PeriodFigures, figuresTimeline, periodFigures, periodRange } from "../trades/figures";
 import { type Account, type Currency, currentWorkspace } from "../store/workspace";
 
 /** View state of the results view, kept for the life of the page. */

@@ -15,8 +15,8 @@ import {
 } from "../shell/helpers";
 import { currentWorkspace } from "../store/workspace";
 import { bindPeriodToolbar, noAccountStateHtml, periodToolbarHtml, viewState } from "../trades/period";
-import type { TradeStats } from "../journal/stats";
-import { type BreakdownId, type Bucket, type PeriodFigures, R_BIN_COUNT, R_BIN_LOW, monthDays } from "../journal/figures";
+import type { TradeStats } from "../trades/stats";
+import { type BreakdownId, type Bucket, type PeriodFigures, R_BIN_COUNT, R_BIN_LOW, monthDays } from "../trades/figures";
 import { curveBounds, realisedPoints, seriesPoints } from "./curve";
 import { type Scope, analyticsState, currentFigures, currentScope, prefetchOtherScopes, scopeTimeline, sharedCurrencies } from "./period-stats";
 import { FIGURES_CSV_NAME, FIGURES_CSV_TYPE, figuresCsvText } from "./export";

@@ -14,7 +14,7 @@ import {
 import { type ImportRecord, commitWorkspace, currentWorkspace } from "../store/workspace";
 import { newUuid } from "../store/uuid";
 import { mergeTrades } from "./merge";
-import { computeStats } from "./stats";
+import { computeStats } from "../trades/stats";
 
 const REFUSALS_SHOWN = 100;
 

@@ -4,7 +4,7 @@
 // breakdown needs; the figures of a period are then one walk over a run of that order.
 import type { Trade } from "../store/workspace";
 import { type CurvePoint, type StatsTimeline, type SymbolStats, type TradeStats, statsTimeline } from "./stats";
-import { dayOf, firstDayNotBefore, timeKey } from "../trades/time-order";
+import { dayOf, firstDayNotBefore, timeKey } from "./time-order";
 
 export type FiguresInput = Pick<
   Trade,

@@ -1,7 +1,7 @@
 // Realised-result statistics of a list of operations. Pure: the results view and the import
 // review both call it on plain trade arrays.
 import type { Trade } from "../store/workspace";
-import { ascendingTimeOrder, dayOf } from "../trades/time-order";
+import { ascendingTimeOrder, dayOf } from "./time-order";
 
 export interface CurvePoint {
   date: string;
