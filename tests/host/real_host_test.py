@@ -66,6 +66,18 @@ class LocalSite:
         self.server.server_close()
 
 
+def wait_on_desk(host: RealHost) -> None:
+    """Waits until the main window has loaded the member desk (the page script's redirect done)."""
+    def on_desk():
+        if host.window("main")["url"] != SITE + "/vaza/vip" or host.window("main")["loading"]:
+            return False
+        try:  # a document replaced while the script runs gives no answer: ask the next one
+            return host.eval("main", "return location.pathname === '/vaza/vip' && document.readyState === 'complete'")
+        except Exception:
+            return False
+    host.wait_for(on_desk)
+
+
 def screenshot_dir() -> str:
     return picture_dir()
 
@@ -85,7 +97,7 @@ class StartUp(unittest.TestCase):
             self.assertEqual(main["user_agent"], ua)
             self.assertEqual(host.eval("main", "return navigator.userAgent"), ua)
             # The site's root loads first; the page script sends the window on to the desk.
-            host.wait_for(lambda: host.window("main")["url"] == SITE + "/vaza/vip")
+            wait_on_desk(host)
             self.assertEqual(set(site.paths), {"/", "/vaza/vip"})
             # The start-up page is allowed: nothing refused, and no journal window.
             self.assertEqual(host.stdout_lines, [])
@@ -443,7 +455,7 @@ class Files(unittest.TestCase):
         folder = tempfile.mkdtemp(prefix="qel-downloads-")
         try:
             with MemberSite() as site, RealHost(BINARY) as host:
-                host.wait_for(lambda: host.window("main")["url"] == SITE + "/vaza/vip")
+                wait_on_desk(host)
                 host.downloads(folder)
                 host.eval("main", """
                     const a = Object.assign(document.createElement("a"), {href: "/vaza/vip/export.csv"});
@@ -464,7 +476,7 @@ class MemberSitePages(unittest.TestCase):
 
     def test_page_script_keeps_the_desk_and_hides_the_public_frame(self):
         with MemberSite() as site, RealHost(BINARY) as host:
-            host.wait_for(lambda: host.window("main")["url"] == SITE + "/vaza/vip")
+            wait_on_desk(host)
             looks = """
                 await new Promise((ok) => document.readyState === "complete" ? ok() : addEventListener("load", ok));
                 const shown = (sel) => getComputedStyle(document.querySelector(sel)).display !== "none";
@@ -489,9 +501,10 @@ class MemberSitePages(unittest.TestCase):
         hub = FakeHub()
         try:
             with MemberSite() as site, RealHost(BINARY, env={"QEL_TEST_HUB_URL": hub.origin}) as host:
-                host.wait_for(lambda: host.window("main")["url"] == SITE + "/vaza/vip")
+                wait_on_desk(host)
                 host.load("main", SITE + "/blog")
-                host.wait_for(lambda: site.paths.count("/vaza/vip") >= 2 and not host.window("main")["loading"])
+                host.wait_for(lambda: site.paths.count("/vaza/vip") >= 2)
+                wait_on_desk(host)
                 # The desk itself may invoke; the invocation also orders the checks below after /blog's.
                 got = host.eval("main", SETTLE + "return settle(window.__QEL_HOST__.invoke('greet', {name: 'bureau'}));")
                 self.assertEqual(got, ["ok", "Hello, bureau!"])
@@ -507,7 +520,7 @@ class Gate(unittest.TestCase):
     def test_refused_navigations_write_one_line_each(self):
         with MemberSite(), RealHost(BINARY) as host:
             host.wait_loaded("main")
-            host.wait_for(lambda: host.window("main")["url"] == SITE + "/vaza/vip")
+            wait_on_desk(host)
             self.assertEqual(host.stdout_lines, [])
             before = host.window("main")["url"]
             host.load("main", "https://evil.test/vaza")
