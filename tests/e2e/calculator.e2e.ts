@@ -31,7 +31,7 @@ test("the example sizes 0,48 lots, the result follows the stop, the summary is c
   await poll(() => result.textContent()).toContain("Complète ton scénario.");
 
   await page.click("#example");
-  await poll(() => page.locator(".lot-value").textContent()).toBe("0,48lots");
+  await poll(() => page.locator(".lot-value").textContent()).toBe("0,48lot");
   await poll(() => result.textContent()).toContain("Arrondi au pas inférieur");
   expect(await result.textContent()).toContain("2,00 R");
   expect(await page.locator("#toasts").textContent()).toContain("Exemple pédagogique en USD chargé.");
@@ -41,7 +41,7 @@ test("the example sizes 0,48 lots, the result follows the stop, the summary is c
   const stop = page.locator("#calc-stop");
   await stop.fill("");
   await stop.pressSequentially("1,096");
-  expect(await page.locator(".lot-value").textContent()).toBe("0,24lots");
+  expect(await page.locator(".lot-value").textContent()).toBe("0,24lot");
   // Enter does not submit the form (the page stays, the value stays).
   await stop.press("Enter");
   expect(await stop.inputValue()).toBe("1,096");
@@ -52,7 +52,7 @@ test("the example sizes 0,48 lots, the result follows the stop, the summary is c
   expect(copied.split("\n")).toEqual([
     "EURUSD · exemple USD · Achat",
     "Entrée : 1.10000 · Stop : 1,096 · Cible : 1.10400",
-    "Volume : 0.24 lots",
+    "Volume : 0.24 lot",
     expect.stringMatching(/^Perte estimée au stop : 97,68\s\$US$/),
     "Spécifications saisies par l’utilisateur. Marge et gaps non inclus.",
   ]);

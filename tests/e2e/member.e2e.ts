@@ -81,7 +81,7 @@ test("a healthy hub: every tab, the Pine script to the clipboard, the member his
   await openTab("demande");
   await poll(() => page.locator("#vip-copy-result").textContent()).toContain("DIMENSIONNEMENT PROPOSÉ");
   await page.fill("#vip-copy-capital", "12500,50");
-  await poll(() => page.locator("#vip-copy-result .lot-value").textContent()).toBe("0,13lots");
+  await poll(() => page.locator("#vip-copy-result .lot-value").textContent()).toBe("0,13lot");
   await shot("member-request.png");
   expect(errors).toEqual([]);
 });

@@ -77,7 +77,7 @@ describe("results view", () => {
     expect(tiles[2]).toBe("50,0 %");
     expect(tiles[3]).toBe("2,00");
     expect(body.querySelector(".metric small")?.textContent).toBe("Profit et coûts des lignes importées");
-    expect(body.querySelectorAll(".metric small")[1]?.textContent).toBe("1 positives · 1 négatives · 0 nulles");
+    expect(body.querySelectorAll(".metric small")[1]?.textContent).toBe("1 positive · 1 négative · 0 nulle");
     const svg = body.querySelector("svg.equity-chart");
     expect(svg?.getAttribute("viewBox")).toBe("0 0 940 250");
     // Values 0, -2, 98, 48: low -2, high 98, range 100.
@@ -307,6 +307,43 @@ describe("results figures beyond the base statistics", () => {
     expect(body.querySelector("svg.equity-chart polyline")?.getAttribute("points")).toBe("40,210 326.66666666666663,40 613.3333333333333,125 900,159");
     expect(body.querySelectorAll("svg.equity-chart .cash-mark.in")).toHaveLength(1);
     expect(body.textContent).toContain(`${formatNumber((70 / 1100) * 100, 2)} %`);
+  });
+
+  // Every count agrees with its noun: singular for 0 and 1, plural from 2.
+  const close = (ticket: string, net: number, risk: number | null = null) =>
+    makeTrade({ ticket, net, risk, openedAt: "2026-01-05T08:30:00", closedAt: `2026-01-05T1${ticket}:00:00` });
+  test.each([
+    {
+      name: "one close",
+      trades: [close("1", 100, 40)],
+      tile: "1 positive · 0 négative · 0 nulle",
+      texts: ["· 1 clôture. Chiffres", "sur 1 clôture dont le rapport", "Sur 1 clôture avec risque prévu · 0 clôture sans risque prévu"],
+      day: "1 clôture",
+      bins: ["0 clôture", "1 clôture"],
+    },
+    {
+      name: "several closes",
+      trades: [close("1", 100, 40), close("2", 100, 40), close("3", -30), close("4", -20), close("5", 0), close("6", 0)],
+      tile: "2 positives · 2 négatives · 2 nulles",
+      texts: ["· 6 clôtures. Chiffres", "sur 6 clôtures dont le rapport", "Sur 2 clôtures avec risque prévu · 4 clôtures sans risque prévu"],
+      day: "6 clôtures",
+      bins: ["0 clôture", "2 clôtures"],
+    },
+    {
+      name: "no close with a risk",
+      trades: [close("1", 100), close("2", -40)],
+      tile: "1 positive · 1 négative · 0 nulle",
+      texts: ["· 2 clôtures. Chiffres", "sur 2 clôtures dont le rapport", "Multiples de R2 clôtures sans risque prévu"],
+      day: "2 clôtures",
+      bins: [],
+    },
+  ])("count texts agree with their count: $name", ({ trades: list, tile, texts, day, bins }) => {
+    const body = showAccounts(list);
+    expect(body.querySelectorAll(".metric small")[1]?.textContent).toBe(tile);
+    for (const text of texts) expect(body.textContent).toContain(text);
+    expect([...body.querySelectorAll(".calendar-day[data-day] small")].map((e) => e.textContent)).toEqual([day]);
+    const binCounts = [...body.querySelectorAll(".r-histogram title")].map((e) => e.textContent?.split(" : ")[1]);
+    expect([...new Set(binCounts)].sort()).toEqual(bins);
   });
 
   test("R panel: says how many closes lack a risk; the histogram once some have one", () => {

@@ -40,10 +40,21 @@ describe("summaryText", () => {
     expect(summaryText(EXAMPLE_VALUES, size, usd).split("\n")).toEqual([
       "EURUSD · exemple USD · Achat",
       "Entrée : 1.10000 · Stop : 1.09800 · Cible : 1.10400",
-      "Volume : 0.48 lots",
+      "Volume : 0.48 lot",
       "Perte estimée au stop : 99.36 $US",
       "Spécifications saisies par l’utilisateur. Marge et gaps non inclus.",
     ]);
+  });
+
+  test.each([
+    [0, "Volume : 0 lot"],
+    [1, "Volume : 1 lot"],
+    [1.99, "Volume : 1.99 lot"],
+    [2, "Volume : 2 lots"],
+    [12.5, "Volume : 12.5 lots"],
+  ])("the volume noun agrees with %s lots", (lots, line) => {
+    const size = { ...computePositionSize(toSizeInput(EXAMPLE_VALUES)), lots };
+    expect(summaryText(EXAMPLE_VALUES, size, usd).split("\n")[2]).toBe(line);
   });
 
   test("no symbol reads Instrument, a sell reads Vente, no target adds nothing", () => {

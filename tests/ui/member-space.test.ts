@@ -194,7 +194,7 @@ describe("copy request", () => {
     mountVip(container);
     const form = container.querySelector<HTMLFormElement>("#vip-copy-form");
     const submit = container.querySelector<HTMLButtonElement>("#vip-copy-submit");
-    expect(container.querySelector(".lot-value")?.textContent).toBe("0,03lots");
+    expect(container.querySelector(".lot-value")?.textContent).toBe("0,03lot");
     form?.requestSubmit();
     form?.requestSubmit();
     expect(submit?.disabled).toBe(true);

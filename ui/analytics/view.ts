@@ -4,6 +4,7 @@
 import "./analytics.css";
 import {
   buttonHtml,
+  countLabel,
   downloadFile,
   emptyStateHtml,
   escapeHtml,
@@ -81,7 +82,7 @@ function metricsHtml(stats: TradeStats): string {
     money(stats.net),
     "Profit et coûts des lignes importées",
     stats.net < 0 ? "negative" : "positive",
-  )}${metricHtml("Clôtures", formatNumber(stats.count, 0), `${stats.wins} positives · ${stats.losses} négatives · ${stats.breakeven} nulles`)}${metricHtml(
+  )}${metricHtml("Clôtures", formatNumber(stats.count, 0), `${countLabel(stats.wins, "positive", "positives")} · ${countLabel(stats.losses, "négative", "négatives")} · ${countLabel(stats.breakeven, "nulle", "nulles")}`)}${metricHtml(
     "Taux de réussite",
     `${formatNumber(stats.winRate, 1)} %`,
     "Sur les transactions de sortie",
@@ -267,7 +268,7 @@ function perTradeHtml(figures: PeriodFigures): string {
   )}${tile("Série perdante", formatNumber(q.longestLossStreak, 0), "Clôtures perdantes d’affilée, au plus")}${tile(
     "Durée moyenne",
     durationText(q.averageHolding),
-    `Ouverture → clôture, sur ${formatNumber(q.holdingCount, 0)} clôtures dont le rapport donne l’ouverture`,
+    `Ouverture → clôture, sur ${countLabel(q.holdingCount, "clôture", "clôtures")} dont le rapport donne l’ouverture`,
   )}</div>
 <p class="footnote">Une clôture à 0 interrompt les séries. Les entrées MT5 n’y comptent pas.</p></section>`;
 }
@@ -371,7 +372,7 @@ function rHistogramSvg(bins: readonly number[]): string {
       const x = 10 + b * (width + 8);
       const cls = b < 1 - R_BIN_LOW ? "loss" : "gain";
       return (
-        `<g class="${cls}"><title>${escapeHtml(`${R_BIN_LABELS[b]} R : ${count} clôtures`)}</title>` +
+        `<g class="${cls}"><title>${escapeHtml(`${R_BIN_LABELS[b]} R : ${countLabel(count, "clôture", "clôtures")}`)}</title>` +
         `<rect x="${x}" y="${130 - h}" width="${width}" height="${h}" rx="2"/>` +
         `<text x="${x + width / 2}" y="${124 - h}" text-anchor="middle">${count}</text>` +
         `<text x="${x + width / 2}" y="146" text-anchor="middle">${escapeHtml(R_BIN_LABELS[b] as string)}</text></g>`
@@ -383,13 +384,13 @@ function rHistogramSvg(bins: readonly number[]): string {
 
 function rHtml(figures: PeriodFigures): string {
   const r = figures.r;
-  const lacking = `${formatNumber(r.lacking, 0)} clôture${r.lacking > 1 ? "s" : ""} sans risque prévu`;
+  const lacking = `${countLabel(r.lacking, "clôture", "clôtures")} sans risque prévu`;
   if (r.count === 0) {
     return `<section class="panel"><div class="panel-head"><h2>Multiples de R</h2><small class="muted">${escapeHtml(lacking)}</small></div>
 <p class="muted">Aucune clôture de la période n’a de risque prévu. Saisis « Risque prévu » dans le détail d’une opération, ou associe un calcul du calculateur de lot à une opération.</p></section>`;
   }
   return `<section class="panel"><div class="panel-head"><h2>Multiples de R</h2><small class="muted">${escapeHtml(
-    `Sur ${formatNumber(r.count, 0)} clôtures avec risque prévu · ${lacking}`,
+    `Sur ${countLabel(r.count, "clôture", "clôtures")} avec risque prévu · ${lacking}`,
   )}</small></div>
 <div class="metrics two">${metricHtml("Espérance en R", rText(r.average), "R moyen par clôture : net ÷ risque prévu", r.average !== null && r.average < 0 ? "negative" : "positive")}${metricHtml(
     "R moyen des gains",
@@ -435,7 +436,7 @@ function calendarHtml(scope: Scope, figures: PeriodFigures): string {
     cells +=
       `<button type="button" class="calendar-day ${cell.net < 0 ? "down" : "up"}" data-day="${day}" style="--strength:${strength.toFixed(3)}" ` +
       `title="${escapeHtml(`Voir les opérations du ${day} dans le journal`)}"><span>${d}</span><strong>${escapeHtml(money(cell.net))}</strong>` +
-      `<small>${cell.count} clôture${cell.count > 1 ? "s" : ""}</small></button>`;
+      `<small>${countLabel(cell.count, "clôture", "clôtures")}</small></button>`;
   }
   return `<section class="panel" id="calendar-panel"><div class="panel-head"><h2>Calendrier du mois</h2>
 <div class="panel-tools"><button type="button" class="button compact" id="month-previous" aria-label="Mois précédent">‹</button>
@@ -465,7 +466,7 @@ function scopeLineHtml(scope: Scope, stats: TradeStats): string {
   const to = viewState.periodTo;
   const period = from === "" && to === "" ? "tout l’historique" : `du ${from || "début"} au ${to || "dernier import"}`;
   return `<p class="scope-line muted">${escapeHtml(
-    `${who} · ${period} · ${formatNumber(stats.count, 0)} clôtures. Chiffres réalisés, tirés des lignes importées ; dates à l’heure du rapport.`,
+    `${who} · ${period} · ${countLabel(stats.count, "clôture", "clôtures")}. Chiffres réalisés, tirés des lignes importées ; dates à l’heure du rapport.`,
   )}</p>`;
 }
 

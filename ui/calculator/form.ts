@@ -1,6 +1,7 @@
 // The calculator's form values (texts as typed) and what is derived from them without the DOM:
 // the sizing input and the copied summary.
 import { parseAmount } from "../import/amount";
+import { nounFor } from "../shell/helpers";
 import type { PositionSize, PositionSizeInput } from "./position-size";
 
 export interface CalculatorValues {
@@ -104,7 +105,7 @@ export function summaryText(
   return [
     `${values.symbol.trim() === "" ? "Instrument" : values.symbol} · ${side}`,
     `Entrée : ${values.entry} · Stop : ${values.stop}${target}`,
-    `Volume : ${plainDecimal(size.lots)} lots`,
+    `Volume : ${plainDecimal(size.lots)} ${nounFor(size.lots, "lot", "lots")}`,
     `Perte estimée au stop : ${money(size.estimatedLoss)}`,
     "Spécifications saisies par l’utilisateur. Marge et gaps non inclus.",
   ].join("\n");

@@ -5,6 +5,7 @@ import {
   escapeHtml,
   formatAccountMoney,
   formatNumber,
+  nounFor,
   setPageActions,
   showToast,
 } from "../shell/helpers";
@@ -113,7 +114,7 @@ function successHtml(size: PositionSize): string {
     ? `<p class="warning-text">${escapeHtml(size.reason)}</p>`
     : `<div class="button-row">${buttonHtml("Copier le résumé", "copy-size", true, "copy")}${buttonHtml("Associer à une opération", "link-size", false, "journal")}</div>`;
   return `<p class="eyebrow">VOLUME CALCULÉ</p>
-    <div class="lot-value">${escapeHtml(lots)}<small>lots</small></div>
+    <div class="lot-value">${escapeHtml(lots)}<small>${nounFor(size.lots, "lot", "lots")}</small></div>
     ${badge}
     <div class="result-lines">
       ${resultLine("Budget de risque", formatAccountMoney(size.budget))}

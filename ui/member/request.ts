@@ -17,7 +17,7 @@ function line(label: string, value: string, mono = false): string {
 
 function previewHtml(sizing: CopySizing): string {
   return `<p class="eyebrow">DIMENSIONNEMENT PROPOSÉ</p>
-    <div class="lot-value">${escapeHtml(formatNumber(sizing.lots))}<small>lots</small></div>
+    <div class="lot-value">${escapeHtml(formatNumber(sizing.lots))}<small>${nounFor(sizing.lots, "lot", "lots")}</small></div>
     <div class="result-lines">
       ${line("Risque (1 % du capital)", euros(sizing.risk))}
       ${line("Capital de référence", sizing.capital > 0 ? euros(sizing.capital) : "—")}
