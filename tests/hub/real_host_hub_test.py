@@ -239,3 +239,39 @@ class EveryAsyncCommand(unittest.TestCase):
                 got = self.invoke(command, args)
                 self.assertEqual(got, ["err", "string", error or self.HTTP_503])
                 self.assertEqual(self.sent(), [(method, path)] if method else [])
+
+
+class QuitInFlight(unittest.TestCase):
+    """Quitting while exchanges wait on a stalled hub ends them and joins their threads: the host
+    exits at once with status 0 and, in a sanitizer build (QEL_VAZA_BINARY built with
+    -DQEL_SANITIZE=ON), without any report."""
+
+    def test_quit_with_sixteen_posts_stalled(self):
+        binary = os.environ.get("QEL_VAZA_BINARY")
+        if not binary:
+            raise unittest.SkipTest("QEL_VAZA_BINARY is not set")
+        import time
+        hub = FakeHub()
+        try:
+            hub.respond("/api/vaza/stall", {"delayMs": 600000, "json": {"ok": True}})
+            host = RealHost(binary, args=["--journal"], env={
+                "QEL_TEST_HUB_URL": hub.origin, "ASAN_OPTIONS": "detect_leaks=0"}).start()
+            try:
+                host.wait_loaded("vaza_trader", timeout=120)
+                host.eval("vaza_trader", """
+                    for (let i = 0; i < 16; i++)
+                      window.__QEL_HOST__.invoke('hub_request', {path: '/api/vaza/stall', body: {i}}).catch(() => {});
+                    await new Promise((ok) => setTimeout(ok, 300));
+                """)
+                host.wait_for(lambda: len(hub.requests("/api/vaza/stall")) == 16)
+                start = time.monotonic()
+                status = host.quit(timeout=30)
+                took = time.monotonic() - start
+            finally:
+                host.close()
+            self.assertEqual(status, 0)
+            self.assertLess(took, 10)
+            reports = [line for line in host.stderr_lines if "Sanitizer" in line or "runtime error" in line]
+            self.assertEqual(reports, [])
+        finally:
+            hub.stop()
