@@ -66,7 +66,7 @@ class JournalImport(unittest.TestCase):
                     return [document.querySelectorAll("#page-body tbody tr").length,
                             [...document.querySelectorAll(".toast")].pop()?.textContent];
                 """, timeout=90)
-                self.assertEqual(listed, [33, "33 lignes importées. 0 doublons ignorés."])
+                self.assertEqual(listed, [33, "33 lignes importées. 0 doublon ignoré."])
                 os.makedirs(os.path.dirname(SCREENSHOT), exist_ok=True)
                 host.snapshot("vaza_trader", SCREENSHOT)
                 self.assertEqual(host.quit(), 0)
