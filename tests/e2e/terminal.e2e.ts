@@ -99,6 +99,16 @@ test("opens without a feed: placeholder, no-feed strip, twelve symbols, signals 
   await page.context().close();
 });
 
+test("at 1200 px a signal's source stays on one line, never broken inside the name", async () => {
+  const { page } = await openPage(1200);
+  const cells = await page.locator(".signals-table .ms-row .ms-source").evaluateAll((els) =>
+    els.map((el) => ({ text: el.textContent, lines: Math.round(el.getBoundingClientRect().height / parseFloat(getComputedStyle(el).lineHeight)) })),
+  );
+  expect(new Set(cells.map((c) => c.text))).toContain("vardo_worker");
+  expect(cells.filter((c) => c.lines !== 1)).toEqual([]);
+  await page.context().close();
+});
+
 test("a failing hub gives each section its own no-data card", async () => {
   hub.respond("/api/vaza/vardo-signals", { status: 500, json: { erreur: "Source vardo_worker illisible." } });
   hub.respond("/api/vaza/copy-performance", { status: 502, json: {} });

@@ -149,7 +149,7 @@ function signalRow(raw: unknown): string {
     `<span class="ms-prices"><span class="px-entry">${plainNumber(s.entry)}</span>` +
     `<span class="px-sl">SL ${plainNumber(s.sl)}</span><span class="px-tp">TP ${plainNumber(s.tp)}</span></span></div>` +
     `<div class="ms-status"><span class="badge ${signalStatusClass(status)}">${escapeHtml(status || "—")}</span>${result}</div>` +
-    `<div class="ms-num">${escapeHtml(source)}</div>` +
+    `<div class="ms-num ms-source" title="${escapeHtml(source)}">${escapeHtml(source)}</div>` +
     `<div class="ms-num">${escapeHtml(hubTime(s.ts))}</div>` +
     `</div>`
   );
