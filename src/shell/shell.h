@@ -27,7 +27,7 @@ struct Sender {
   std::string window_label;
   std::string origin;  // the frame's location.origin, "null" for opaque origins
   bool top_frame = false;
-  std::string path;  // the document's path when it loaded (history changes do not alter it)
+  std::string path = {};  // the document's path when it loaded (history changes do not alter it)
 };
 
 struct Invocation {
