@@ -22,7 +22,7 @@ import tempfile
 source = os.environ["QEL_SOURCE_DIR"]
 sys.path.insert(0, os.path.join(source, "tests", "host"))
 sys.path.insert(0, os.path.join(source, "tests", "hub"))
-from qel_control import RealHost, until_js
+from qel_control import RealHost, add_account_script, until_js
 from fake_hub_process import FakeHub
 
 REPORTS = os.environ.get("QEL_MT_REPORTS", os.path.join(source, "..", "shared", "fixtures", "mt-reports"))
@@ -43,19 +43,7 @@ try:
         host.close_window("main")
         window = host.window(JOURNAL)
         assert (window["width"], window["height"]) == (1200, 820), window
-        host.eval(JOURNAL, WAIT + """
-            await until(() => "__QEL_TRADER_STATE__" in window);
-            location.hash = "#accounts";
-            (await until(() => document.getElementById("add-account"))).click();
-            const form = await until(() => document.getElementById("account-form"));
-            form.elements.namedItem("name").value = "Compte principal MT5";
-            form.elements.namedItem("broker").value = "Bennie Joe";
-            form.elements.namedItem("currency").value = "USD";
-            form.requestSubmit();
-            await until(() => document.querySelector(".account-card"));
-            location.hash = "#journal";
-            await until(() => document.getElementById("report-file"));
-        """)
+        host.eval(JOURNAL, WAIT + add_account_script("Compte principal MT5", "USD", broker="Bennie Joe"))
         host.file_chooser([report])
         host.eval(JOURNAL, WAIT + """
             document.querySelector('label[for="report-file"]').click();

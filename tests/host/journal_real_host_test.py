@@ -11,7 +11,7 @@ import shutil
 import tempfile
 import unittest
 
-from qel_control import RealHost, picture_dir, until_js
+from qel_control import RealHost, add_account_script, picture_dir, until_js
 
 BINARY = os.environ.get("QEL_VAZA_BINARY", "build-test/src/qel-vaza")
 SOURCE_DIR = os.environ.get("QEL_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "../..")))
@@ -34,19 +34,7 @@ class JournalImport(unittest.TestCase):
         try:
             with RealHost(BINARY, args=["--journal"], data_home=data_home) as host:
                 host.wait_loaded("vaza_trader")
-                host.eval("vaza_trader", WAIT + """
-                    // The workspace is loaded (and published) before anything may be changed.
-                    await until(() => "__QEL_TRADER_STATE__" in window);
-                    location.hash = "#accounts";
-                    (await until(() => document.getElementById("add-account"))).click();
-                    const form = await until(() => document.getElementById("account-form"));
-                    form.elements.namedItem("name").value = "Compte MT5";
-                    form.elements.namedItem("currency").value = "USD";
-                    form.requestSubmit();
-                    await until(() => document.querySelector(".account-card"));
-                    location.hash = "#journal";
-                    await until(() => document.getElementById("report-file"));
-                """, timeout=90)
+                host.eval("vaza_trader", WAIT + add_account_script("Compte MT5", "USD"), timeout=90)
                 host.file_chooser([report])
                 review = host.eval("vaza_trader", WAIT + """
                     document.querySelector('label[for="report-file"]').click();

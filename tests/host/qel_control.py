@@ -36,6 +36,26 @@ const until = async (test, ms = %d) => {
 };
 """ % default_ms
 
+
+def add_account_script(name: str, currency: str, broker: str = "") -> str:
+    """Page-side steps for eval scripts that use `until`: wait for the loaded workspace, add an
+    account through "Comptes & imports", then open the journal with its report input ready."""
+    fields = {"name": name, "broker": broker, "currency": currency}
+    sets = "".join(
+        "form.elements.namedItem(%s).value = %s;\n" % (json.dumps(k), json.dumps(v))
+        for k, v in fields.items() if v
+    )
+    return """
+await until(() => "__QEL_TRADER_STATE__" in window);
+location.hash = "#accounts";
+(await until(() => document.getElementById("add-account"))).click();
+const form = await until(() => document.getElementById("account-form"));
+%sform.requestSubmit();
+await until(() => document.querySelector(".account-card"));
+location.hash = "#journal";
+await until(() => document.getElementById("report-file"));
+""" % sets
+
 def descendants(pid: int) -> list[int]:
     """Every process below `pid`, from /proc."""
     children: dict[int, list[int]] = {}

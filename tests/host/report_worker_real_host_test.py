@@ -13,7 +13,7 @@ import shutil
 import tempfile
 import unittest
 
-from qel_control import RealHost, until_js
+from qel_control import RealHost, add_account_script, until_js
 
 BINARY = os.environ.get("QEL_VAZA_BINARY", "build-test/src/qel-vaza")
 SOURCE_DIR = os.environ.get("QEL_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "../..")))
@@ -32,17 +32,7 @@ class ReportWorker(unittest.TestCase):
         try:
             with RealHost(BINARY, args=["--journal"], data_home=data_home) as host:
                 host.wait_loaded("vaza_trader")
-                host.eval("vaza_trader", WAIT + """
-                    await until(() => "__QEL_TRADER_STATE__" in window);
-                    location.hash = "#accounts";
-                    (await until(() => document.getElementById("add-account"))).click();
-                    const form = await until(() => document.getElementById("account-form"));
-                    form.elements.namedItem("name").value = "Compte MT5";
-                    form.elements.namedItem("currency").value = "USD";
-                    form.requestSubmit();
-                    await until(() => document.querySelector(".account-card"));
-                    location.hash = "#journal";
-                    await until(() => document.getElementById("report-file"));
+                host.eval("vaza_trader", WAIT + add_account_script("Compte MT5", "USD") + """
                     // Note the workers that the page starts, their errors and their answers.
                     window.__workers = { urls: [], errors: [], answers: 0 };
                     const Original = window.Worker;
