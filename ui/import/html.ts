@@ -82,19 +82,26 @@ function tagEnd(text: string, start: number): number {
   return gt < 0 ? -1 : gt + 1;
 }
 
-/** The colspan of an opening cell tag (1 when absent or unreadable, at most 1000). */
-function colspanOf(tag: string): number {
-  const at = tag.toLowerCase().indexOf("colspan");
-  if (at < 0) return 1;
-  let i = at + 7;
-  while (i < tag.length && (tag[i] === " " || tag[i] === "\t" || tag[i] === "\n" || tag[i] === "\r")) i++;
-  if (tag[i] !== "=") return 1;
+/** The colspan of the opening cell tag text[from..to) (1 when absent or unreadable, at most 1000). */
+function colspanAt(text: string, from: number, to: number): number {
+  let i = -1;
+  for (let k = from; k + 7 <= to; k++) {
+    if ((text.charCodeAt(k) | 32) === 99 && matchesLower(text, k, "colspan")) {
+      i = k + 7;
+      break;
+    }
+  }
+  if (i < 0) return 1;
+  const spaceOrQuote = (c: number, quotes: boolean) =>
+    c === 32 || (quotes ? c === 34 || c === 39 : c === 9 || c === 10 || c === 13);
+  while (i < to && spaceOrQuote(text.charCodeAt(i), false)) i++;
+  if (i >= to || text.charCodeAt(i) !== 61) return 1; // =
   i++;
-  while (i < tag.length && (tag[i] === " " || tag[i] === '"' || tag[i] === "'")) i++;
+  while (i < to && spaceOrQuote(text.charCodeAt(i), true)) i++;
   let value = 0;
   let digits = 0;
-  while (i < tag.length && digits < 5) {
-    const c = tag.charCodeAt(i);
+  while (i < to && digits < 5) {
+    const c = text.charCodeAt(i);
     if (c < 48 || c > 57) break;
     value = value * 10 + (c - 48);
     digits++;
@@ -104,23 +111,34 @@ function colspanOf(tag: string): number {
   return Math.min(value, 1000);
 }
 
+/** True when text[at..] spells `word` (lower-case ASCII) in any case. */
+function matchesLower(text: string, at: number, word: string): boolean {
+  for (let k = 0; k < word.length; k++) {
+    if (lower(text.charCodeAt(at + k)) !== word.charCodeAt(k)) return false;
+  }
+  return true;
+}
+
 const CELL_NAMES = ["td", "th"] as const;
 const ROW_NAMES = ["tr"] as const;
 
 /**
- * Reads every table row of an HTML text. Cell contents pass through `clean`. Rows without any
- * cell are dropped. With `expandSpans`, a cell spanning several columns is followed by empty
+ * Reads every table row of an HTML text, handing each to `onRow` as it is read, so that a large
+ * file is walked without keeping its rows. Cell contents pass through `clean`. Rows without any
+ * cell are skipped. With `expandSpans`, a cell spanning several columns is followed by empty
  * texts for the columns it covers, so that cells line up with their header; the padding has a
  * total budget that keeps memory proportional to the input even for hostile colspan values.
+ * `onProgress` hears now and then the position reached in the text.
  */
-export function scanHtmlTable(
+export function forEachHtmlRow(
   text: string,
   clean: (markup: string) => string,
   expandSpans: boolean,
+  onRow: (cells: string[], count: number) => void,
   onProgress?: (position: number) => void,
-): LaidOutRow[] {
-  const rows: LaidOutRow[] = [];
+): void {
   let padBudget = Math.max(4096, text.length);
+  let rowCount = 0;
   let at = 0;
   const end = text.length;
   while (at < end) {
@@ -142,15 +160,25 @@ export function scanHtmlTable(
       if (cellClose < 0) break; // no later cell of this row can be closed either
       cells.push(clean(text.slice(cellStart, cellClose)));
       count++;
-      const span = expandSpans ? colspanOf(text.slice(cellOpen, cellStart)) : 1;
-      for (let k = 1; k < span && padBudget > 0; k++, padBudget--) cells.push("");
+      if (expandSpans) {
+        const span = colspanAt(text, cellOpen, cellStart);
+        for (let k = 1; k < span && padBudget > 0; k++, padBudget--) cells.push("");
+      }
       const after = tagEnd(text, cellClose);
       c = after < 0 || after > close ? close : after;
     }
-    if (count > 0) rows.push({ cells, count });
-    if (onProgress !== undefined && (rows.length & 1023) === 0) onProgress(close);
+    if (count > 0) {
+      onRow(cells, count);
+      if (onProgress !== undefined && (++rowCount & 1023) === 0) onProgress(close);
+    }
     const rowEnd = tagEnd(text, close);
     at = rowEnd < 0 ? end : rowEnd;
   }
+}
+
+/** Every table row of an HTML text, as forEachHtmlRow reads them, kept in a list. */
+export function scanHtmlTable(text: string, clean: (markup: string) => string, expandSpans: boolean): LaidOutRow[] {
+  const rows: LaidOutRow[] = [];
+  forEachHtmlRow(text, clean, expandSpans, (cells, count) => rows.push({ cells, count }));
   return rows;
 }

@@ -1,10 +1,11 @@
 // The reading of a report's text: HTML or CSV rows, the header rows by title (or by the tables'
 // layout when the titles are in another language), the row walk, the warnings and the
 // reconciliation with the totals that the report prints.
+import type { Trade } from "../store/workspace";
 import { cleanCellText } from "./cell-text";
 import { forEachCsvRow } from "./csv";
 import { roundHalfAway } from "./values";
-import { scanHtmlTable } from "./html";
+import { forEachHtmlRow } from "./html";
 import {
   type ImportResult,
   ImportFailure,
@@ -18,8 +19,8 @@ import {
   WARN_MT5,
 } from "./messages";
 import { type PrintedCheck, reconcile } from "./reconcile";
-import { inferHeaders } from "./structure";
-import { HeaderScan, RowWalk, type TableSize } from "./walk";
+import { TableInference } from "./structure";
+import { HeaderScan, type HeaderSource, RowWalk, type TableSize } from "./walk";
 
 const TR_OPEN = /<tr\b/i;
 const HTML_OPEN = /<html\b/i;
@@ -31,15 +32,24 @@ function describeTables(largest: TableSize): string {
   return `Le plus grand tableau du fichier compte ${plural(largest.columns, "colonne")} sur ${plural(largest.rows, "ligne")}, sans colonnes de date, de ticket, de type et de montant reconnues.`;
 }
 
+/** Takes the trades as they are read, in place of the result's list. */
+export interface TradeSink {
+  add(trade: Trade): void;
+  /** The trades added so far are void: the reading starts again from the first row. */
+  restart(): void;
+}
+
 /**
- * Reads a report's text. `onProgress` hears now and then how much of the text the reader has
- * gone through (a position in the text, of `text.length`).
+ * Reads a report's text. `onProgress` hears now and then how much of the reading is done
+ * (`done` of `total`). With a `sink`, the trades go to it as they are read and the result's list
+ * stays empty.
  */
 export function parseReport(
   text: string,
   accountId: string,
   fileName: string,
   onProgress?: (done: number, total: number) => void,
+  sink?: TradeSink,
 ): ImportResult {
   if (String(accountId ?? "").trim() === "") throw new ImportFailure(MSG_NO_ACCOUNT);
   if (text.length > MAX_REPORT_CHARS) throw new ImportFailure(MSG_TEXT_TOO_LONG);
@@ -47,31 +57,54 @@ export function parseReport(
   if (name.toLowerCase().endsWith(".log")) throw new ImportFailure(MSG_TECHNICAL_LOG);
 
   const importedAt = new Date().toISOString();
-  const scan = new HeaderScan();
-  let walk: RowWalk;
   const html = TR_OPEN.test(text);
-  if (html) {
-    // The scan does most of the work: it counts for nine tenths of the progress.
-    const rows = scanHtmlTable(text, cleanCellText, true, onProgress && ((at) => onProgress(at * 0.9, text.length)));
-    rows.forEach((row, index) => scan.note(row.cells, index));
-    // Titles in a language the aliases do not know: the tables are recognised by their layout.
-    if (!scan.recognised(name)) scan.addInferred(inferHeaders(rows));
-    walk = new RowWalk({ accountId, fileName: name, importedAt, headers: scan.headers, mt5: scan.mt5 });
-    rows.forEach((row, index) => walk.visit(row.cells, row.count, index));
-  } else {
-    // Two passes over the text: the first finds the header rows (and whether the file holds
-    // an MT5 deals table), the second walks the rows without keeping them all in memory.
-    const csv = text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
+  // A CSV text may still start with its byte-order mark.
+  const body = !html && text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
+  // Hands every row, with its cell count and index, to `visit`; the progress of a pass goes from
+  // `from` to `to` (fractions of the reading).
+  const eachRow = (visit: (cells: string[], count: number, index: number) => void, from: number, to: number): void => {
     let index = 0;
-    const half = (offset: number) => onProgress && ((at: number) => onProgress(offset + at / 2, csv.length));
-    forEachCsvRow(csv, (cells) => scan.note(cells, index++), half(0));
-    walk = new RowWalk({ accountId, fileName: name, importedAt, headers: scan.headers, mt5: scan.mt5 });
-    index = 0;
-    forEachCsvRow(csv, (cells) => walk.visit(cells, cells.length, index++), half(csv.length / 2));
+    const progress = onProgress && ((at: number) => onProgress(from + (to - from) * (at / body.length || 0), 1));
+    if (html) forEachHtmlRow(body, cleanCellText, true, (cells, count) => visit(cells, count, index++), progress);
+    else forEachCsvRow(body, (cells) => visit(cells, cells.length, index++), progress);
+  };
+  const onTrade = sink && ((trade: Trade) => sink.add(trade));
+  const walkWith = (scan: HeaderSource) => new RowWalk({ accountId, fileName: name, importedAt, scan, onTrade });
+
+  // One pass finds the header rows and walks the rows under them, without keeping the rows.
+  const scan = new HeaderScan();
+  let walk = walkWith(scan);
+  // Titles in a language the aliases do not know: the tables are learnt from their layout, on
+  // the same pass, until some title is recognised.
+  let inference: TableInference | null = html ? new TableInference() : null;
+  let known = 0;
+  eachRow((cells, count, index) => {
+    scan.note(cells, index);
+    if (inference !== null) {
+      if (scan.headers.size !== known) {
+        known = scan.headers.size;
+        if (scan.recognised(name)) inference = null;
+      }
+      inference?.row(cells, count, index);
+    }
+    walk.visit(cells, count, index);
+  }, 0, 0.9);
+  let again = walk.guessed && scan.mt5;
+  if (inference !== null && !scan.recognised(name)) {
+    scan.addInferred(inference.finish());
+    again = true;
+  }
+  if (again) {
+    // The walk must be done again with what the whole file told: which tables to read, and
+    // whether it is an MT5 report (rare: reports in other languages, unusual files).
+    const whole: HeaderSource = { headers: scan.headers, mt5: scan.mt5 };
+    if (walk.tradeCount > 0) sink?.restart();
+    walk = walkWith(whole);
+    eachRow((cells, count, index) => walk.visit(cells, count, index), 0.9, 1);
   }
 
   walk.finish();
-  if (walk.trades.length === 0) {
+  if (walk.tradeCount === 0) {
     // Nothing recognised: say what the file holds, so that the trader can tell a wrong file.
     throw new ImportFailure(walk.format === "" ? `${MSG_NO_OPERATION} ${describeTables(walk.largest)}` : MSG_NO_OPERATION);
   }

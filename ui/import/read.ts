@@ -3,7 +3,7 @@
 // worker can start. Progress is told in bytes of the file: first those read, then those parsed.
 import type { ImportResult } from "./messages";
 import { ImportFailure, MAX_REPORT_BYTES, MSG_FILE_TOO_LARGE } from "./messages";
-import { parseReport } from "./parse";
+import { type TradeSink, parseReport } from "./parse";
 
 export interface ReportFile {
   name: string;
@@ -87,12 +87,13 @@ export async function readReportText(
   return parts.length === 1 ? (parts[0] ?? "") : parts.join("");
 }
 
-/** Reads and parses a report file where it runs. */
+/** Reads and parses a report file where it runs; with a `sink`, the trades go to it as they are read. */
 export async function readReportHere(
   file: ReportFile,
   accountId: string,
   onProgress?: (progress: ReadProgress) => void,
   signal?: AbortSignal,
+  sink?: TradeSink,
 ): Promise<ImportResult> {
   const text = await readReportText(file, onProgress, signal);
   if (signal?.aborted) throw abortError();
@@ -100,5 +101,5 @@ export async function readReportHere(
   const parsed = onProgress && ((done: number, length: number) => {
     onProgress({ phase: "parse", loaded: length === 0 ? total : Math.round((total * done) / length), total });
   });
-  return parseReport(text, accountId, file.name, parsed);
+  return parseReport(text, accountId, file.name, parsed, sink);
 }

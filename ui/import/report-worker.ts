@@ -1,8 +1,10 @@
 // The reading worker: reads one report file off the page's thread and answers with its progress,
-// its trades in packed batches (each batch is one short task for the page to unpack) and its result.
+// its trades in packed batches as they are read (each batch is one short task for the page to
+// unpack, done while the worker reads on) and its result.
 import { ImportFailure } from "./messages";
+import type { TradeSink } from "./parse";
 import { type ReadProgress, readReportHere } from "./read";
-import { packTrades, packedTransfer } from "./trade-pack";
+import { TradePacker, packedTransfer } from "./trade-pack";
 import type { WorkerAnswer, WorkerQuestion } from "./worker-protocol";
 
 const BATCH = 500;
@@ -14,6 +16,11 @@ const scope = self as unknown as {
   addEventListener(type: "message", listener: (event: MessageEvent<WorkerQuestion>) => void): void;
 };
 
+function send(packer: TradePacker): void {
+  const packed = packer.take();
+  scope.postMessage({ kind: "trades", trades: packed }, packedTransfer(packed));
+}
+
 scope.addEventListener("message", (event) => {
   const { file, accountId } = event.data;
   let told = 0;
@@ -23,15 +30,23 @@ scope.addEventListener("message", (event) => {
     told = now;
     scope.postMessage({ kind: "progress", progress });
   };
-  readReportHere(file, accountId, onProgress).then(
+  const packer = new TradePacker(BATCH);
+  const sink: TradeSink = {
+    add(trade) {
+      packer.add(trade);
+      if (packer.full) send(packer);
+    },
+    restart() {
+      packer.take();
+      scope.postMessage({ kind: "restart" });
+    },
+  };
+  readReportHere(file, accountId, onProgress, undefined, sink).then(
     (result) => {
-      // Parsed to the end: the bar is full while the trades come over.
+      if (packer.count > 0) send(packer);
+      // Parsed to the end: the bar is full.
       scope.postMessage({ kind: "progress", progress: { phase: "parse", loaded: file.size, total: file.size } });
-      for (let at = 0; at < result.trades.length; at += BATCH) {
-        const packed = packTrades(result.trades.slice(at, at + BATCH));
-        scope.postMessage({ kind: "trades", trades: packed }, packedTransfer(packed));
-      }
-      scope.postMessage({ kind: "done", result: { ...result, trades: [] } });
+      scope.postMessage({ kind: "done", result });
     },
     (error: unknown) => {
       const failure = error instanceof ImportFailure;

@@ -121,9 +121,9 @@ function closedLayout(rows: readonly Row[], width: number): HeaderMap | null {
 }
 
 /** A title row: several filled cells, none of them a time or an amount. */
-function isTitleRow(row: Row): boolean {
+function isTitleRow(cells: readonly string[]): boolean {
   let filled = 0;
-  for (const cell of row.cells) {
+  for (const cell of cells) {
     const text = cell.trim();
     if (text === "") continue;
     if (parseAmount(text) !== null || parseReportDate(text) !== null) return false;
@@ -136,28 +136,58 @@ function isTitleRow(row: Row): boolean {
 const OTHER_TABLE: HeaderMap = Object.freeze({});
 
 /**
- * Header maps for the title rows of the tables, by row index: the map of its layout for a table
- * that shows one, an empty map (a table that is not read) for any other. A table is the title
- * row and the rows below it up to a short row or the next title row.
+ * Header maps for the title rows of the tables, by row index, learnt from rows handed over one at
+ * a time: the map of its layout for a table that shows one, an empty map (a table that is not
+ * read) for any other. A table is the title row and the rows below it up to a short row or the
+ * next title row; only its first rows are kept to be examined, so memory stays bounded.
  */
-export function inferHeaders(rows: readonly Row[]): Map<number, HeaderMap> {
-  const found = new Map<number, HeaderMap>();
-  const ends = (r: Row) => isShortRow(r.cells, r.count) || isTitleRow(r);
-  let i = 0;
-  while (i < rows.length) {
-    const row = rows[i] as Row;
-    if (isShortRow(row.cells, row.count) || !isTitleRow(row)) {
-      i++;
-      continue;
+export class TableInference {
+  readonly found = new Map<number, HeaderMap>();
+  private title = -1;
+  private width = 0;
+  /** Rows met below the title (up to SAMPLE_ROWS), and those of them as wide as the title. */
+  private seen = 0;
+  private sample: Row[] = [];
+
+  row(cells: readonly string[], count: number, index: number): void {
+    const short = isShortRow(cells, count);
+    const title = !short && isTitleRow(cells);
+    if (this.title >= 0) {
+      if (!short && !title) {
+        if (this.seen < SAMPLE_ROWS) {
+          this.seen++;
+          // The data rows as wide as the title row (a totals row is narrower once its spans are laid out).
+          if (cells.length === this.width) this.sample.push({ cells, count });
+        }
+        return;
+      }
+      this.closeTable();
     }
-    let end = i + 1;
-    while (end < rows.length && !ends(rows[end] as Row)) end++;
-    // The data rows as wide as the title row (a totals row is narrower once its spans are laid out).
-    const width = row.cells.length;
-    const data = rows.slice(i + 1, Math.min(end, i + 1 + SAMPLE_ROWS)).filter((r) => r.cells.length === width);
-    const map = data.length > 0 ? (dealsLayout(data, width) ?? closedLayout(data, width)) : null;
-    found.set(i, map ?? OTHER_TABLE);
-    i = end;
+    if (title) {
+      this.title = index;
+      this.width = cells.length;
+    }
   }
-  return found;
+
+  /** The maps found, once every row was handed over. */
+  finish(): Map<number, HeaderMap> {
+    if (this.title >= 0) this.closeTable();
+    return this.found;
+  }
+
+  private closeTable(): void {
+    const data = this.sample;
+    const map = data.length > 0 ? (dealsLayout(data, this.width) ?? closedLayout(data, this.width)) : null;
+    this.found.set(this.title, map ?? OTHER_TABLE);
+    this.title = -1;
+    this.seen = 0;
+    this.sample = [];
+  }
+}
+
+/** The header maps that TableInference learns from a list of rows. */
+export function inferHeaders(rows: readonly Row[]): Map<number, HeaderMap> {
+  const inference = new TableInference();
+  rows.forEach((row, index) => inference.row(row.cells, row.count, index));
+  return inference.finish();
 }

@@ -23,22 +23,34 @@ export interface PackedTrades {
 const WORD_FIELDS = ["accountId", "symbol", "side", "kind", "source", "importedAt", "note", "strategy", "emotion"] as const;
 const NUMBER_FIELDS = ["lots", "entry", "exit", "profit", "commission", "swap", "fee", "net", "risk"] as const;
 
-export function packTrades(trades: readonly Trade[]): PackedTrades {
-  const count = trades.length;
-  const words: string[] = [];
-  const wordAt = new Map<string, number>();
-  const wordIndex = new Uint32Array(count * WORD_FIELDS.length);
-  const numbers = new Float64Array(count * NUMBER_FIELDS.length);
-  const ids: string[] = new Array(count);
-  const tickets: string[] = new Array(count);
-  const closedAt: string[] = new Array(count);
-  const openedAt: string[] = new Array(count);
-  for (let i = 0; i < count; i++) {
-    const trade = trades[i] as Trade;
-    ids[i] = trade.id;
-    tickets[i] = trade.ticket;
-    closedAt[i] = trade.closedAt;
-    openedAt[i] = trade.openedAt ?? "";
+/** Packs trades one at a time into a batch of at most `capacity`, handed over by `take`. */
+export class TradePacker {
+  private words: string[] = [];
+  private wordAt = new Map<string, number>();
+  private wordIndex: Uint32Array;
+  private numbers: Float64Array;
+  private ids: string[] = [];
+  private tickets: string[] = [];
+  private closedAt: string[] = [];
+  private openedAt: string[] = [];
+  count = 0;
+
+  constructor(readonly capacity: number) {
+    this.wordIndex = new Uint32Array(capacity * WORD_FIELDS.length);
+    this.numbers = new Float64Array(capacity * NUMBER_FIELDS.length);
+  }
+
+  get full(): boolean {
+    return this.count >= this.capacity;
+  }
+
+  add(trade: Trade): void {
+    const i = this.count++;
+    this.ids.push(trade.id);
+    this.tickets.push(trade.ticket);
+    this.closedAt.push(trade.closedAt);
+    this.openedAt.push(trade.openedAt ?? "");
+    const { words, wordAt, wordIndex, numbers } = this;
     for (let f = 0; f < WORD_FIELDS.length; f++) {
       const word = String(trade[WORD_FIELDS[f] as (typeof WORD_FIELDS)[number]]);
       let at = wordAt.get(word);
@@ -54,7 +66,33 @@ export function packTrades(trades: readonly Trade[]): PackedTrades {
       numbers[i * NUMBER_FIELDS.length + f] = value === null ? NaN : value;
     }
   }
-  return { count, ids, tickets, closedAt, openedAt, words, wordIndex, numbers };
+
+  /** The batch packed so far; the packer starts a new one. */
+  take(): PackedTrades {
+    const { count, words, ids, tickets, closedAt, openedAt } = this;
+    const full = count === this.capacity;
+    const wordIndex = full ? this.wordIndex : this.wordIndex.slice(0, count * WORD_FIELDS.length);
+    const numbers = full ? this.numbers : this.numbers.slice(0, count * NUMBER_FIELDS.length);
+    if (full) {
+      // The full arrays leave with the batch (they are transferred): the next batch has its own.
+      this.wordIndex = new Uint32Array(this.capacity * WORD_FIELDS.length);
+      this.numbers = new Float64Array(this.capacity * NUMBER_FIELDS.length);
+    }
+    this.words = [];
+    this.wordAt = new Map();
+    this.ids = [];
+    this.tickets = [];
+    this.closedAt = [];
+    this.openedAt = [];
+    this.count = 0;
+    return { count, ids, tickets, closedAt, openedAt, words, wordIndex, numbers };
+  }
+}
+
+export function packTrades(trades: readonly Trade[]): PackedTrades {
+  const packer = new TradePacker(trades.length);
+  for (const trade of trades) packer.add(trade);
+  return packer.take();
 }
 
 /** The buffers that can be moved rather than copied. */

@@ -63,17 +63,30 @@ export interface TableSize {
   rows: number;
 }
 
+/** The header rows known to the walk, and whether the file holds an MT5 deals table. */
+export interface HeaderSource {
+  readonly headers: ReadonlyMap<number, HeaderMap>;
+  readonly mt5: boolean;
+}
+
 export interface WalkContext {
   accountId: string;
   fileName: string;
   importedAt: string;
-  headers: ReadonlyMap<number, HeaderMap>;
-  mt5: boolean;
+  /**
+   * Read as the walk goes: a walk in the same pass as the header scan sees the headers and the
+   * MT5 flag as known so far (see `guessed`).
+   */
+  scan: HeaderSource;
+  /** Hears each trade as it is read; without it, the trades are kept in `trades`. */
+  onTrade?: (trade: Trade) => void;
 }
 
 /** Second pass: one `visit` per row, in file order. */
 export class RowWalk {
   readonly trades: Trade[] = [];
+  /** Trades read, kept or handed to `onTrade`. */
+  tradeCount = 0;
   readonly rejected: string[] = [];
   format = "";
   /** Some accepted header had both a commission and a swap column. */
@@ -98,6 +111,12 @@ export class RowWalk {
   /** Running balance of a deals table: the balance before its first row read, and the last one. */
   private openingBalance: number | null = null;
   private lastBalance = 0;
+  /**
+   * A table without a direction column was read while no MT5 deals header had been met yet. If
+   * one comes later, the file is an MT5 report and that table must not be read: the walk is to
+   * be done again with the flag known from the start.
+   */
+  guessed = false;
 
   constructor(private readonly context: WalkContext) {
     this.csvName = context.fileName.toLowerCase().endsWith(".csv");
@@ -111,7 +130,7 @@ export class RowWalk {
       this.current.rows++;
       this.current.columns = Math.max(this.current.columns, cells.length);
     }
-    const map = this.context.headers.get(index);
+    const map = this.context.scan.headers.get(index);
     if (map !== undefined) {
       this.startSection(map, cells);
       return;
@@ -195,11 +214,14 @@ export class RowWalk {
   }
 
   private chooseMode(map: HeaderMap): Mode | null {
-    if (map.profit === undefined || (this.context.mt5 && map.direction === undefined)) return null;
+    if (map.profit === undefined) return null;
     if (map.direction !== undefined) return "deals";
-    if (map.closedAt !== undefined) return "mt4";
-    if (map.time !== undefined && this.csvName) return "closed";
-    return null;
+    if (this.context.scan.mt5) return null;
+    let mode: Mode | null = null;
+    if (map.closedAt !== undefined) mode = "mt4";
+    else if (map.time !== undefined && this.csvName) mode = "closed";
+    if (mode !== null) this.guessed = true;
+    return mode;
   }
 
   private startSection(map: HeaderMap, cells: readonly string[]): void {
@@ -305,7 +327,7 @@ export class RowWalk {
     if (mode === "deals") this.noteBalance(cells, h);
 
     const { accountId, fileName, importedAt } = this.context;
-    this.trades.push({
+    const trade: Trade = {
       id: `${accountId}:${mode === "deals" ? "deal" : "position"}:${ticket}`,
       accountId,
       ticket,
@@ -328,6 +350,9 @@ export class RowWalk {
       strategy: "",
       emotion: "",
       risk: null,
-    });
+    };
+    this.tradeCount++;
+    if (this.context.onTrade === undefined) this.trades.push(trade);
+    else this.context.onTrade(trade);
   }
 }
