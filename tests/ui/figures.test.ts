@@ -8,7 +8,6 @@ import {
   periodFigures,
   periodRange,
 } from "../../ui/trades/figures";
-import { computeStats } from "../../ui/trades/stats";
 import type { Trade } from "../../ui/store/workspace";
 import { makeTrade } from "./fixtures/trades";
 
@@ -172,7 +171,7 @@ function random(seed: number): () => number {
 }
 
 describe("property: on random journals and periods", () => {
-  test("each breakdown's buckets add up to the period's net and closes; the base figures are computeStats'", () => {
+  test("each breakdown's buckets add up to the period's net and closes; a period of the whole journal has the figures of its trades alone", () => {
     for (let seed = 1; seed <= 150; seed++) {
       const next = random(seed);
       const pick = <T>(list: readonly T[]) => list[Math.floor(next() * list.length)] as T;
@@ -203,8 +202,25 @@ describe("property: on random journals and periods", () => {
         const d = t.closedAt.slice(0, 10);
         return (from === "" || d >= from) && (to === "" || d <= to);
       });
-      const expected = computeStats(inPeriod);
-      expect({ ...f.stats, curve: f.stats.curve }, `seed ${seed}`).toEqual({ ...expected, curve: expected.curve });
+      // Sums taken directly from the trades, in no particular order.
+      const ops = inPeriod.filter((t) => t.kind !== "cash");
+      const closes = ops.filter((t) => t.kind === "close");
+      expect(f.stats.count, `seed ${seed}`).toBe(closes.length);
+      expect(f.stats.wins, `seed ${seed}`).toBe(closes.filter((t) => t.net > 0).length);
+      expect(f.stats.net, `seed ${seed}`).toBeCloseTo(ops.reduce((s, t) => s + t.net, 0), 6);
+      expect(f.stats.cash, `seed ${seed}`).toBeCloseTo(inPeriod.reduce((s, t) => s + (t.kind === "cash" ? t.net : 0), 0), 6);
+      expect(f.stats.curveValues.length, `seed ${seed}`).toBe(ops.length);
+      expect([...f.stats.byDay.values()].reduce((s, v) => s + v, 0), `seed ${seed}`).toBeCloseTo(f.stats.net, 6);
+      // The run of the kept ordering gives what the period's trades give when ordered on their
+      // own: every figure but the balance, which also depends on the history before the period.
+      const alone = figures(inPeriod);
+      const comparable = (x: typeof f) => ({
+        ...x,
+        stats: { ...x.stats, curve: x.stats.curve },
+        breakdowns: { ...x.breakdowns, tag: alone.breakdowns.tag === undefined ? undefined : x.breakdowns.tag },
+        balance: x.balance.marks,
+      });
+      expect(comparable(f), `seed ${seed}`).toEqual(comparable(alone));
       for (const id of BREAKDOWN_IDS) {
         const buckets = f.breakdowns[id];
         if (id === "tag" && buckets === undefined) continue;

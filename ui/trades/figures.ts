@@ -3,7 +3,8 @@
 // accounts of one currency) are put in statistics order once, with every per-operation key a
 // breakdown needs; the figures of a period are then one walk over a run of that order.
 import type { Trade } from "../store/workspace";
-import { type CurvePoint, type StatsTimeline, type SymbolStats, type TradeStats, statsTimeline } from "./stats";
+import { type StatsTimeline, type TradeStats, statsTimeline } from "./stats";
+import { type Tally, metKeys, profitFactor, walkOperations, walkStats } from "./walk";
 import { dayOf, firstDayNotBefore, timeKey } from "./time-order";
 
 export type FiguresInput = Pick<
@@ -48,9 +49,7 @@ export const HOLDING_BANDS: ReadonlyArray<readonly [number, string]> = [
   [7 * 86400, "1 à 7 jours"],
   [Infinity, "7 jours et plus"],
 ];
-/** R histogram: bins of 1 R from −3 to 3, plus one open bin at each end; a bin holds its lower bound. */
-export const R_BIN_LOW = -3;
-export const R_BIN_COUNT = 8;
+export { R_BIN_COUNT, R_BIN_LOW } from "./walk";
 
 /** Operations of one breakdown key: closes counted, net of closes and entries. */
 export interface Bucket {
@@ -143,6 +142,9 @@ export interface RFigures {
 
 export interface PeriodFigures {
   stats: TradeStats;
+  /** Lowest and highest value of the realised curve, its leading 0 included. */
+  curveLow: number;
+  curveHigh: number;
   /** closedAt of the period's first and last operations ("" without any). */
   firstDate: string;
   lastDate: string;
@@ -401,198 +403,38 @@ export function periodRange(timeline: FiguresTimeline, from: string, to: string)
 // ---------------------------------------------------------------------------------------------
 // One walk over a period
 
-/** Per-key sums of one walk, over the keys of every breakdown. */
-class Tally {
-  count: Uint32Array;
-  wins: Uint32Array;
-  losses: Uint32Array;
-  net: Float64Array;
-  gains: Float64Array;
-  lossSum: Float64Array;
-  /** Position in the walk where each key was first met; -1 for a key not met. */
-  first: Int32Array;
-  constructor(size: number) {
-    this.count = new Uint32Array(size);
-    this.wins = new Uint32Array(size);
-    this.losses = new Uint32Array(size);
-    this.net = new Float64Array(size);
-    this.gains = new Float64Array(size);
-    this.lossSum = new Float64Array(size);
-    this.first = new Int32Array(size).fill(-1);
-  }
-  add(k: number, i: number, net: number, close: boolean): void {
-    if (this.first[k] === -1) this.first[k] = i;
-    this.net[k] = (this.net[k] as number) + net;
-    if (!close) return;
-    this.count[k] = (this.count[k] as number) + 1;
-    if (net > 0) {
-      this.wins[k] = (this.wins[k] as number) + 1;
-      this.gains[k] = (this.gains[k] as number) + net;
-    } else if (net < 0) {
-      this.losses[k] = (this.losses[k] as number) + 1;
-      this.lossSum[k] = (this.lossSum[k] as number) - net;
-    }
-  }
-  /** Keys base .. base + names.length that were met: by key order, or in order of first meeting. */
-  met(base: number, size: number, natural: boolean): number[] {
-    const ids: number[] = [];
-    for (let id = 0; id < size; id++) if ((this.first[base + id] as number) >= 0) ids.push(id);
-    if (!natural) ids.sort((a, b) => (this.first[base + a] as number) - (this.first[base + b] as number));
-    return ids;
-  }
-  buckets(base: number, names: readonly string[], natural: boolean): Bucket[] {
-    return this.met(base, names.length, natural).map((id) => {
-      const k = base + id;
-      const count = this.count[k] as number;
-      return {
-        key: names[id] as string,
-        count,
-        net: this.net[k] as number,
-        wins: this.wins[k] as number,
-        losses: this.losses[k] as number,
-        winRate: count === 0 ? null : ((this.wins[k] as number) / count) * 100,
-        profitFactor: profitFactor(this.gains[k] as number, this.lossSum[k] as number),
-      };
-    });
-  }
-}
-
-function profitFactor(gains: number, losses: number): number | null {
-  if (losses > 0) return gains / losses;
-  return gains > 0 ? Infinity : null;
-}
-
-function rBin(r: number): number {
-  return Math.min(Math.max(Math.floor(r) - R_BIN_LOW + 1, 0), R_BIN_COUNT - 1);
+/** The buckets of the keys base .. base + names.length − 1 that the walk met. */
+function buckets(tally: Tally, base: number, names: readonly string[], natural: boolean): Bucket[] {
+  return metKeys(tally, base, names.length, natural).map((id) => {
+    const k = base + id;
+    const count = tally.count[k] as number;
+    return {
+      key: names[id] as string,
+      count,
+      net: tally.net[k] as number,
+      wins: tally.wins[k] as number,
+      losses: tally.losses[k] as number,
+      winRate: count === 0 ? null : ((tally.wins[k] as number) / count) * 100,
+      profitFactor: profitFactor(tally.gains[k] as number, tally.lossSum[k] as number),
+    };
+  });
 }
 
 /** Every figure of the operations at positions [lo, hi), with the cash movements of the period. */
 export function periodFigures(timeline: FiguresTimeline, lo: number, hi: number, from: string, to: string): PeriodFigures {
-  const { base, dims, tags, holding, risks, balanceBefore } = timeline;
-  const { times, nets, costs, closes, symbolNames, dayStarts } = base;
-  const n = Math.max(hi - lo, 0);
+  const { base, dims, tags } = timeline;
   const keyed = Object.keys(dims) as KeyedBreakdown[];
   const D = keyed.length;
   const tagBase = timeline.keyBases[D] as number;
-  const tally = new Tally(tagBase + (tags ? tags.names.length : 0));
-  const keys = timeline.keys;
-
-  let count = 0;
-  let wins = 0;
-  let losses = 0;
-  let gains = 0;
-  let lossSum = 0;
-  let fees = 0;
-  let entryCosts = 0;
-  let cumulative = 0;
-  let peak = 0;
-  let drawdown = 0;
-  let largestWin = -Infinity;
-  let largestLoss = Infinity;
-  let winStreak = 0;
-  let lossStreak = 0;
-  let longestWin = 0;
-  let longestLoss = 0;
-  let holdingSum = 0;
-  let holdingCount = 0;
-  let rCount = 0;
-  let rSum = 0;
-  let rWinSum = 0;
-  let rWinCount = 0;
-  let rLossSum = 0;
-  let rLossCount = 0;
-  const bins = new Array<number>(R_BIN_COUNT).fill(0);
-  // Balance: each result against the balance before it, compounded, so cash movements neither
-  // fall nor rise; unknown as soon as one balance is unknown or not above 0.
-  const balanceOk = timeline.balanceKnown && n > 0;
-  const balanceValues = balanceOk ? new Float64Array(n + 1) : null;
-  let pctValid = balanceOk;
-  let growth = 1;
-  let growthPeak = 1;
-  let drawdownPct = 0;
-  const curveValues = new Float64Array(n);
-  // The dates are the timeline's own: copied only when read.
-  let curveDates: string[] | null = null;
-  const byDay = new Map<string, number>();
-  let day = "";
-  let dayTotal = 0;
-
-  for (let i = lo; i < lo + n; i++) {
-    const net = nets[i] as number;
-    const close = closes[i] === 1;
-    if (close) {
-      count++;
-      if (net > 0) {
-        wins++;
-        gains += net;
-        winStreak++;
-        lossStreak = 0;
-        if (winStreak > longestWin) longestWin = winStreak;
-      } else if (net < 0) {
-        losses++;
-        lossSum -= net;
-        lossStreak++;
-        winStreak = 0;
-        if (lossStreak > longestLoss) longestLoss = lossStreak;
-      } else {
-        winStreak = 0;
-        lossStreak = 0;
-      }
-      if (net > largestWin) largestWin = net;
-      if (net < largestLoss) largestLoss = net;
-      const held = holding[i] as number;
-      if (held === held) {
-        holdingSum += held;
-        holdingCount++;
-      }
-      const risk = risks[i] as number;
-      if (risk === risk) {
-        const r = net / risk;
-        rCount++;
-        rSum += r;
-        if (r > 0) {
-          rWinSum += r;
-          rWinCount++;
-        } else if (r < 0) {
-          rLossSum += r;
-          rLossCount++;
-        }
-        bins[rBin(r)] = (bins[rBin(r)] as number) + 1;
-      }
-    } else {
-      entryCosts += net;
-    }
-    fees += costs[i] as number;
-    cumulative += net;
-    if (cumulative > peak) peak = cumulative;
-    if (peak - cumulative > drawdown) drawdown = peak - cumulative;
-    curveValues[i - lo] = cumulative;
-
-    for (let d = i * D, end = d + D; d < end; d++) tally.add(keys[d] as number, i, net, close);
-    if (tags) {
-      for (let t = tags.starts[i] as number; t < (tags.starts[i + 1] as number); t++) tally.add(tagBase + (tags.ids[t] as number), i, net, close);
-    }
-
-    if (balanceValues) {
-      const before = balanceBefore[i] as number;
-      balanceValues[i - lo + 1] = before + net;
-      if (!(before > 0)) pctValid = false;
-      else if (pctValid) {
-        growth *= 1 + net / before;
-        if (growth > growthPeak) growthPeak = growth;
-        const fall = 1 - growth / growthPeak;
-        if (fall > drawdownPct) drawdownPct = fall;
-      }
-    }
-
-    if (i === lo || dayStarts[i] === 1) {
-      if (i !== lo) byDay.set(day, dayTotal);
-      day = dayOf(times[i] as string);
-      dayTotal = 0;
-    }
-    dayTotal += net;
-  }
-  if (n > 0) byDay.set(day, dayTotal);
+  const walk = walkOperations(base, lo, hi, timeline.keys, D, tagBase + (tags ? tags.names.length : 0), {
+    tags,
+    tagBase,
+    holding: timeline.holding,
+    risks: timeline.risks,
+    balanceBefore: timeline.balanceKnown ? timeline.balanceBefore : null,
+  });
+  const n = walk.n;
+  const { times } = base;
 
   // Cash movements of the period: summed in list order (as computeStats sums them), marked on
   // the balance curve in time order.
@@ -608,51 +450,21 @@ export function periodFigures(timeline: FiguresTimeline, lo: number, hi: number,
     const index = Math.min(Math.max((timeline.cashPositions[k] as number) - lo, 0), n);
     marks.push({ index, date: timeline.cashTimes[k] as string, net: timeline.cashNets[k] as number });
   }
-  // The curve starts from the balance just before the period's first operation.
-  if (balanceValues) balanceValues[0] = balanceBefore[lo] as number;
 
-  const bySymbol = new Map<string, SymbolStats>();
-  const symbolBase = timeline.keyBases[keyed.indexOf("symbol")] as number;
-  for (const id of tally.met(symbolBase, symbolNames.length, false)) {
-    bySymbol.set(symbolNames[id] as string, { count: tally.count[symbolBase + id] as number, net: tally.net[symbolBase + id] as number });
-  }
-  let curve: CurvePoint[] | null = null;
-  const stats: TradeStats = {
-    count,
-    wins,
-    losses,
-    breakeven: count - wins - losses,
-    net: cumulative,
-    fees,
-    entryCosts,
-    winRate: count === 0 ? null : (wins / count) * 100,
-    profitFactor: profitFactor(gains, lossSum),
-    average: count === 0 ? null : cumulative / count,
-    drawdown,
-    get curve(): CurvePoint[] {
-      curve ??= Array.from(curveValues, (value, i) => ({ date: times[lo + i] as string, value }));
-      return curve;
-    },
-    curveValues,
-    get curveDates(): string[] {
-      curveDates ??= times.slice(lo, lo + n);
-      return curveDates;
-    },
-    bySymbol,
-    byDay,
-    cash,
-  };
-
+  const stats = walkStats(base, walk, timeline.keyBases[keyed.indexOf("symbol")] as number, cash);
   const breakdowns: Partial<Record<BreakdownId, Bucket[]>> = {};
   keyed.forEach((id, d) => {
-    breakdowns[id] = tally.buckets(timeline.keyBases[d] as number, dims[id].names, dims[id].natural);
+    breakdowns[id] = buckets(walk.tally, timeline.keyBases[d] as number, dims[id].names, dims[id].natural);
   });
-  if (tags) breakdowns.tag = tally.buckets(tagBase, tags.names, false);
+  if (tags) breakdowns.tag = buckets(walk.tally, tagBase, tags.names, false);
 
+  const { count, wins, losses, gains, lossSum, drawdown } = walk;
   const averageWin = wins === 0 ? null : gains / wins;
   const averageLoss = losses === 0 ? null : -lossSum / losses;
   return {
     stats,
+    curveLow: walk.low,
+    curveHigh: walk.high,
     firstDate: n > 0 ? (times[lo] as string) : "",
     lastDate: n > 0 ? (times[lo + n - 1] as string) : "",
     quality: {
@@ -660,24 +472,24 @@ export function periodFigures(timeline: FiguresTimeline, lo: number, hi: number,
       averageLoss,
       payoffRatio: averageWin !== null && averageLoss !== null ? averageWin / -averageLoss : null,
       expectancy: count === 0 ? null : (gains - lossSum) / count,
-      largestWin: count === 0 ? null : largestWin,
-      largestLoss: count === 0 ? null : largestLoss,
-      longestWinStreak: longestWin,
-      longestLossStreak: longestLoss,
-      averageHolding: holdingCount === 0 ? null : holdingSum / holdingCount,
-      holdingCount,
+      largestWin: count === 0 ? null : walk.largestWin,
+      largestLoss: count === 0 ? null : walk.largestLoss,
+      longestWinStreak: walk.longestWinStreak,
+      longestLossStreak: walk.longestLossStreak,
+      averageHolding: walk.holdingCount === 0 ? null : walk.holdingSum / walk.holdingCount,
+      holdingCount: walk.holdingCount,
     },
     breakdowns,
-    balance: { values: balanceValues, marks, drawdownPct: balanceValues && pctValid ? drawdownPct : null },
-    recoveryFactor: drawdown > 0 ? cumulative / drawdown : null,
+    balance: { values: walk.balanceValues, marks, drawdownPct: walk.drawdownPct },
+    recoveryFactor: drawdown > 0 ? walk.net / drawdown : null,
     r: {
-      count: rCount,
-      lacking: count - rCount,
-      average: rCount === 0 ? null : rSum / rCount,
-      averageWin: rWinCount === 0 ? null : rWinSum / rWinCount,
-      averageLoss: rLossCount === 0 ? null : rLossSum / rLossCount,
-      total: rSum,
-      bins,
+      count: walk.rCount,
+      lacking: count - walk.rCount,
+      average: walk.rCount === 0 ? null : walk.rSum / walk.rCount,
+      averageWin: walk.rWinCount === 0 ? null : walk.rWinSum / walk.rWinCount,
+      averageLoss: walk.rLossCount === 0 ? null : walk.rLossSum / walk.rLossCount,
+      total: walk.rSum,
+      bins: walk.bins,
     },
   };
 }

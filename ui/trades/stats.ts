@@ -1,7 +1,8 @@
-// Realised-result statistics of a list of operations. Pure: the results view and the import
-// review both call it on plain trade arrays.
+// Realised-result statistics of a list of operations. Pure: the import review calls it on plain
+// trade arrays; the results view reads the same walk (walk.ts) over its kept ordering.
 import type { Trade } from "../store/workspace";
 import { ascendingTimeOrder, dayOf } from "./time-order";
+import { walkOperations, walkStats } from "./walk";
 
 export interface CurvePoint {
   date: string;
@@ -138,109 +139,9 @@ function sameDay(a: string, b: string): boolean {
   return true;
 }
 
-/**
- * Statistics of the operations at positions [lo, hi) of a timeline, with `cash` the total of the
- * cash movements that go with them: computeStats of the trades those operations came from.
- */
-export function timelineStats(timeline: StatsTimeline, lo: number, hi: number, cash: number): TradeStats {
-  const { times, nets, costs, closes, symbols, symbolNames, dayStarts } = timeline;
-  const n = Math.max(hi - lo, 0);
-  let count = 0;
-  let wins = 0;
-  let losses = 0;
-  let gains = 0;
-  let lossSum = 0;
-  let fees = 0;
-  let entryCosts = 0;
-  let cumulative = 0;
-  let peak = 0;
-  let drawdown = 0;
-  // The curve is kept as two flat arrays: no object per operation unless `curve` is read.
-  const curveValues = new Float64Array(n);
-  const curveDates = times.slice(lo, lo + n);
-  const symbolNets = new Float64Array(symbolNames.length);
-  const symbolCounts = new Uint32Array(symbolNames.length);
-  // Instruments in order of first appearance in time order.
-  const symbolOrder: number[] = [];
-  const symbolSeen = new Uint8Array(symbolNames.length);
-  const byDay = new Map<string, number>();
-  let day = "";
-  let dayTotal = 0;
-
-  for (let i = lo; i < lo + n; i++) {
-    const net = nets[i] as number;
-    const close = closes[i] === 1;
-    if (close) {
-      count++;
-      if (net > 0) {
-        wins++;
-        gains += net;
-      } else if (net < 0) {
-        losses++;
-        lossSum -= net;
-      }
-    } else {
-      entryCosts += net;
-    }
-    fees += costs[i] as number;
-    cumulative += net;
-    if (cumulative > peak) peak = cumulative;
-    if (peak - cumulative > drawdown) drawdown = peak - cumulative;
-    curveValues[i - lo] = cumulative;
-
-    const symbol = symbols[i] as number;
-    if (symbolSeen[symbol] === 0) {
-      symbolSeen[symbol] = 1;
-      symbolOrder.push(symbol);
-    }
-    symbolNets[symbol] = (symbolNets[symbol] as number) + net;
-    if (close) symbolCounts[symbol] = (symbolCounts[symbol] as number) + 1;
-
-    // Operations come in closedAt order, so the operations of one day follow one another:
-    // each day's total is summed in order and stored once.
-    if (i === lo || dayStarts[i] === 1) {
-      if (i !== lo) byDay.set(day, dayTotal);
-      day = dayOf(times[i] as string);
-      dayTotal = 0;
-    }
-    dayTotal += net;
-  }
-  if (n > 0) byDay.set(day, dayTotal);
-  const bySymbol = new Map<string, SymbolStats>();
-  for (const symbol of symbolOrder) {
-    bySymbol.set(symbolNames[symbol] as string, { count: symbolCounts[symbol] as number, net: symbolNets[symbol] as number });
-  }
-
-  let curve: CurvePoint[] | null = null;
-  let profitFactor: number | null = null;
-  if (lossSum > 0) profitFactor = gains / lossSum;
-  else if (gains > 0) profitFactor = Infinity;
-
-  return {
-    count,
-    wins,
-    losses,
-    breakeven: count - wins - losses,
-    net: cumulative,
-    fees,
-    entryCosts,
-    winRate: count === 0 ? null : (wins / count) * 100,
-    profitFactor,
-    average: count === 0 ? null : cumulative / count,
-    drawdown,
-    get curve(): CurvePoint[] {
-      curve ??= Array.from(curveValues, (value, i) => ({ date: curveDates[i] as string, value }));
-      return curve;
-    },
-    curveValues,
-    curveDates,
-    bySymbol,
-    byDay,
-    cash,
-  };
-}
-
+/** Statistics of a list of trades: the figures' walk over its operations, instruments tallied. */
 export function computeStats(trades: readonly StatsInput[]): TradeStats {
   const timeline = statsTimeline(trades);
-  return timelineStats(timeline, 0, timeline.length, cashTotal(trades));
+  const walk = walkOperations(timeline, 0, timeline.length, timeline.symbols, 1, timeline.symbolNames.length, null);
+  return walkStats(timeline, walk, 0, cashTotal(trades));
 }

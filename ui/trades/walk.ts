@@ -1,0 +1,341 @@
+// The one walk behind every realised figure: over a run of consecutive operations of a timeline
+// (statistics order), it sums the base statistics, the per-close quality figures, the per-key
+// tallies of the breakdowns and, when the timeline carries them, the holding times, the planned
+// risks and the balance. computeStats and the results view's period figures both read it.
+import type { CurvePoint, StatsTimeline, SymbolStats, TradeStats } from "./stats";
+import { dayOf } from "./time-order";
+
+/** R histogram: bins of 1 R from −3 to 3, plus one open bin at each end; a bin holds its lower bound. */
+export const R_BIN_LOW = -3;
+export const R_BIN_COUNT = 8;
+
+/** Per-operation data beyond the base timeline, for the results view's figures. */
+export interface WalkExtras {
+  /** Tags of operation i are tagIds[starts[i] .. starts[i + 1]), tallied from key `tagBase`. */
+  tags: { starts: Uint32Array; ids: Uint32Array } | null;
+  tagBase: number;
+  /** Seconds from open to close; NaN where unknown. */
+  holding: Float64Array;
+  /** Planned risk in money; NaN where none was entered. */
+  risks: Float64Array;
+  /** Balance just before each operation; null when it is not known. */
+  balanceBefore: Float64Array | null;
+}
+
+/** Per-key sums of a walk: closes counted; net of closes and entries. */
+export interface Tally {
+  count: Uint32Array;
+  wins: Uint32Array;
+  losses: Uint32Array;
+  net: Float64Array;
+  gains: Float64Array;
+  lossSum: Float64Array;
+  /** Position where each key was first met; -1 for a key not met. */
+  first: Int32Array;
+}
+
+export interface Walk {
+  lo: number;
+  n: number;
+  count: number;
+  wins: number;
+  losses: number;
+  gains: number;
+  lossSum: number;
+  fees: number;
+  entryCosts: number;
+  net: number;
+  drawdown: number;
+  /** Lowest and highest cumulative value, the 0 before the first operation included. */
+  low: number;
+  high: number;
+  curveValues: Float64Array;
+  byDay: Map<string, number>;
+  largestWin: number;
+  largestLoss: number;
+  longestWinStreak: number;
+  longestLossStreak: number;
+  holdingSum: number;
+  holdingCount: number;
+  rCount: number;
+  rSum: number;
+  rWinSum: number;
+  rWinCount: number;
+  rLossSum: number;
+  rLossCount: number;
+  bins: number[];
+  /** The balance before the first operation, then after each; null without a known balance. */
+  balanceValues: Float64Array | null;
+  /** Largest fall of the compounded balance below its peak; null when a balance is not above 0. */
+  drawdownPct: number | null;
+  tally: Tally;
+}
+
+export function profitFactor(gains: number, losses: number): number | null {
+  if (losses > 0) return gains / losses;
+  return gains > 0 ? Infinity : null;
+}
+
+function tallyAdd(t: Tally, k: number, i: number, net: number, close: boolean): void {
+  if (t.first[k] === -1) t.first[k] = i;
+  t.net[k] = (t.net[k] as number) + net;
+  if (!close) return;
+  t.count[k] = (t.count[k] as number) + 1;
+  if (net > 0) {
+    t.wins[k] = (t.wins[k] as number) + 1;
+    t.gains[k] = (t.gains[k] as number) + net;
+  } else if (net < 0) {
+    t.losses[k] = (t.losses[k] as number) + 1;
+    t.lossSum[k] = (t.lossSum[k] as number) - net;
+  }
+}
+
+function rBin(r: number): number {
+  return Math.min(Math.max(Math.floor(r) - R_BIN_LOW + 1, 0), R_BIN_COUNT - 1);
+}
+
+/**
+ * Walks the operations at positions [lo, hi) of `base` once. `keys` holds `stride` tally keys
+ * per operation (keys[i * stride + d]), each below `keyCount`.
+ */
+export function walkOperations(
+  base: StatsTimeline,
+  lo: number,
+  hi: number,
+  keys: Uint32Array,
+  stride: number,
+  keyCount: number,
+  extras: WalkExtras | null,
+): Walk {
+  const { times, nets, costs, closes, dayStarts } = base;
+  const n = Math.max(hi - lo, 0);
+  const tally: Tally = {
+    count: new Uint32Array(keyCount),
+    wins: new Uint32Array(keyCount),
+    losses: new Uint32Array(keyCount),
+    net: new Float64Array(keyCount),
+    gains: new Float64Array(keyCount),
+    lossSum: new Float64Array(keyCount),
+    first: new Int32Array(keyCount).fill(-1),
+  };
+  const tags = extras?.tags ?? null;
+  const tagBase = extras?.tagBase ?? 0;
+  const holding = extras?.holding ?? null;
+  const risks = extras?.risks ?? null;
+  const balanceBefore = n > 0 ? (extras?.balanceBefore ?? null) : null;
+
+  let count = 0;
+  let wins = 0;
+  let losses = 0;
+  let gains = 0;
+  let lossSum = 0;
+  let fees = 0;
+  let entryCosts = 0;
+  let cumulative = 0;
+  let peak = 0;
+  let low = 0;
+  let drawdown = 0;
+  let largestWin = -Infinity;
+  let largestLoss = Infinity;
+  let winStreak = 0;
+  let lossStreak = 0;
+  let longestWin = 0;
+  let longestLoss = 0;
+  let holdingSum = 0;
+  let holdingCount = 0;
+  let rCount = 0;
+  let rSum = 0;
+  let rWinSum = 0;
+  let rWinCount = 0;
+  let rLossSum = 0;
+  let rLossCount = 0;
+  const bins = new Array<number>(R_BIN_COUNT).fill(0);
+  // Balance: each result against the balance just before it, compounded, so cash movements
+  // neither fall nor rise; the % is unknown as soon as one balance is not above 0.
+  const balanceValues = balanceBefore === null ? null : new Float64Array(n + 1);
+  let pctValid = balanceValues !== null;
+  let growth = 1;
+  let growthPeak = 1;
+  let drawdownPct = 0;
+  const curveValues = new Float64Array(n);
+  const byDay = new Map<string, number>();
+  let day = "";
+  let dayTotal = 0;
+
+  for (let i = lo; i < lo + n; i++) {
+    const net = nets[i] as number;
+    const close = closes[i] === 1;
+    if (close) {
+      count++;
+      if (net > 0) {
+        wins++;
+        gains += net;
+        winStreak++;
+        lossStreak = 0;
+        if (winStreak > longestWin) longestWin = winStreak;
+      } else if (net < 0) {
+        losses++;
+        lossSum -= net;
+        lossStreak++;
+        winStreak = 0;
+        if (lossStreak > longestLoss) longestLoss = lossStreak;
+      } else {
+        winStreak = 0;
+        lossStreak = 0;
+      }
+      if (net > largestWin) largestWin = net;
+      if (net < largestLoss) largestLoss = net;
+      if (holding !== null) {
+        const held = holding[i] as number;
+        if (held === held) {
+          holdingSum += held;
+          holdingCount++;
+        }
+      }
+      if (risks !== null) {
+        const risk = risks[i] as number;
+        if (risk === risk) {
+          const r = net / risk;
+          rCount++;
+          rSum += r;
+          if (r > 0) {
+            rWinSum += r;
+            rWinCount++;
+          } else if (r < 0) {
+            rLossSum += r;
+            rLossCount++;
+          }
+          const bin = rBin(r);
+          bins[bin] = (bins[bin] as number) + 1;
+        }
+      }
+    } else {
+      entryCosts += net;
+    }
+    fees += costs[i] as number;
+    cumulative += net;
+    if (cumulative > peak) peak = cumulative;
+    else if (cumulative < low) low = cumulative;
+    if (peak - cumulative > drawdown) drawdown = peak - cumulative;
+    curveValues[i - lo] = cumulative;
+
+    // The tallies of every breakdown key of the operation, and of its tags.
+    for (let d = i * stride, stop = d + stride; d < stop; d++) tallyAdd(tally, keys[d] as number, i, net, close);
+    if (tags !== null) {
+      for (let t = tags.starts[i] as number, stop = tags.starts[i + 1] as number; t < stop; t++) {
+        tallyAdd(tally, tagBase + (tags.ids[t] as number), i, net, close);
+      }
+    }
+
+    if (balanceValues !== null) {
+      const before = (balanceBefore as Float64Array)[i] as number;
+      balanceValues[i - lo + 1] = before + net;
+      if (!(before > 0)) pctValid = false;
+      else if (pctValid) {
+        growth *= 1 + net / before;
+        if (growth > growthPeak) growthPeak = growth;
+        const fall = 1 - growth / growthPeak;
+        if (fall > drawdownPct) drawdownPct = fall;
+      }
+    }
+
+    // Operations come in closedAt order, so the operations of one day follow one another: each
+    // day's total is summed in order and stored once.
+    if (i === lo || dayStarts[i] === 1) {
+      if (i !== lo) byDay.set(day, dayTotal);
+      day = dayOf(times[i] as string);
+      dayTotal = 0;
+    }
+    dayTotal += net;
+  }
+  if (n > 0) byDay.set(day, dayTotal);
+  // The curve starts from the balance just before the period's first operation.
+  if (balanceValues !== null) balanceValues[0] = (balanceBefore as Float64Array)[lo] as number;
+
+  return {
+    lo,
+    n,
+    count,
+    wins,
+    losses,
+    gains,
+    lossSum,
+    fees,
+    entryCosts,
+    net: cumulative,
+    drawdown,
+    low,
+    high: peak,
+    curveValues,
+    byDay,
+    largestWin,
+    largestLoss,
+    longestWinStreak: longestWin,
+    longestLossStreak: longestLoss,
+    holdingSum,
+    holdingCount,
+    rCount,
+    rSum,
+    rWinSum,
+    rWinCount,
+    rLossSum,
+    rLossCount,
+    bins,
+    balanceValues,
+    drawdownPct: balanceValues !== null && pctValid ? drawdownPct : null,
+    tally,
+  };
+}
+
+/**
+ * Keys base .. base + size − 1 that the walk met: in key order when `natural`, else in order of
+ * first meeting.
+ */
+export function metKeys(tally: Tally, base: number, size: number, natural: boolean): number[] {
+  const ids: number[] = [];
+  for (let id = 0; id < size; id++) if ((tally.first[base + id] as number) >= 0) ids.push(id);
+  if (!natural) ids.sort((a, b) => (tally.first[base + a] as number) - (tally.first[base + b] as number));
+  return ids;
+}
+
+/**
+ * The base statistics of a walk, with `cash` the total of the cash movements that go with its
+ * operations; the instruments are the keys from `symbolBase` (the timeline's symbol indices).
+ */
+export function walkStats(base: StatsTimeline, walk: Walk, symbolBase: number, cash: number): TradeStats {
+  const { times, symbolNames } = base;
+  const { lo, n, count, wins, losses, gains, lossSum, curveValues, tally } = walk;
+  const bySymbol = new Map<string, SymbolStats>();
+  for (const id of metKeys(tally, symbolBase, symbolNames.length, false)) {
+    bySymbol.set(symbolNames[id] as string, { count: tally.count[symbolBase + id] as number, net: tally.net[symbolBase + id] as number });
+  }
+  // The curve is kept as flat arrays: no object per operation, and the dates (the timeline's
+  // own) copied only when read.
+  let curve: CurvePoint[] | null = null;
+  let curveDates: string[] | null = null;
+  return {
+    count,
+    wins,
+    losses,
+    breakeven: count - wins - losses,
+    net: walk.net,
+    fees: walk.fees,
+    entryCosts: walk.entryCosts,
+    winRate: count === 0 ? null : (wins / count) * 100,
+    profitFactor: profitFactor(gains, lossSum),
+    average: count === 0 ? null : walk.net / count,
+    drawdown: walk.drawdown,
+    get curve(): CurvePoint[] {
+      curve ??= Array.from(curveValues, (value, i) => ({ date: times[lo + i] as string, value }));
+      return curve;
+    },
+    curveValues,
+    get curveDates(): string[] {
+      curveDates ??= times.slice(lo, lo + n);
+      return curveDates;
+    },
+    bySymbol,
+    byDay: walk.byDay,
+    cash,
+  };
+}
