@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Store group, in Chromium: validateWorkspace, commitWorkspace (IndexedDB) and loadWorkspace of a
 # workspace with 200 accounts and 100000 trades; page load to the first view drawn, with an empty
-# store and with that workspace stored. QEL_BENCH_SMOKE=1 runs 20 accounts and 10000 trades once.
+# store and with that workspace stored. QEL_BENCH_SMOKE=1 runs 20 accounts and 10000 trades once;
+# QEL_BENCH_STORE_PAGE_LOADS=0 leaves out the page loads.
 # Only "name value unit" lines go to standard output; progress goes to standard error.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/../.." && pwd)"

@@ -4,6 +4,9 @@ import {
   commitWorkspace,
   loadWorkspace,
   markStorageReady,
+  openWorkspaceDatabase,
+  RECORD_KEY,
+  STORE_NAME,
   validateWorkspace,
   workspaceProblem,
 } from "../../ui/store/workspace";
@@ -18,7 +21,10 @@ interface StoreBenchResult {
   pack: number[];
   recordClone: number[];
   unpack: number[];
+  put: number[];
+  write: number[];
   commit: number[];
+  commitEdit: number[];
   load: number[];
 }
 
@@ -39,7 +45,10 @@ window.storeBench = async (accountCount, tradeCount, runs) => {
     pack: [],
     recordClone: [],
     unpack: [],
+    put: [],
+    write: [],
     commit: [],
+    commitEdit: [],
     load: [],
   };
   for (let i = 0; i < runs; i++) {
@@ -60,15 +69,42 @@ window.storeBench = async (accountCount, tradeCount, runs) => {
     valueOfRecord(cloned);
     result.unpack.push(performance.now() - t0);
 
+    // The IndexedDB write of that record: the put (which serialises it) and the rest, until the
+    // transaction completes.
+    const db = await openWorkspaceDatabase();
+    await new Promise<void>((resolve, reject) => {
+      const tx = db.transaction(STORE_NAME, "readwrite", { durability: "strict" });
+      const start = performance.now();
+      tx.objectStore(STORE_NAME).put(record, RECORD_KEY);
+      const put = performance.now();
+      result.put.push(put - start);
+      tx.oncomplete = () => {
+        result.write.push(performance.now() - put);
+        resolve();
+      };
+      tx.onerror = () => reject(tx.error);
+    });
+
     t0 = performance.now();
     const copy = validateWorkspace(workspace);
     result.validate.push(performance.now() - t0);
 
-    // Each commit writes a new value, as views do.
+    // Each commit writes a new value, as views do. Every trade is a new object here (as after a
+    // restore): all of them are packed again.
     const next = { ...copy, selectedAccount: copy.accounts[i % copy.accounts.length]?.id ?? "" };
     t0 = performance.now();
     await commitWorkspace(next);
     result.commit.push(performance.now() - t0);
+
+    // The usual edit: a note on one operation, every other trade shared with the last commit.
+    const edited = Math.floor(next.trades.length / 2) + i;
+    const annotated = {
+      ...next,
+      trades: next.trades.map((t, j) => (j === edited ? { ...t, note: `Revu ${i}`, strategy: "Cassure" } : t)),
+    };
+    t0 = performance.now();
+    await commitWorkspace(annotated);
+    result.commitEdit.push(performance.now() - t0);
 
     t0 = performance.now();
     const loaded = await loadWorkspace();

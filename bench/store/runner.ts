@@ -43,7 +43,10 @@ async function storeFigures(browser: Browser): Promise<void> {
     push(`store_record_pack_${tag}`, r.pack);
     push(`store_record_structured_clone_${tag}`, r.recordClone);
     push(`store_record_unpack_${tag}`, r.unpack);
+    push(`store_record_put_${tag}`, r.put);
+    push(`store_record_write_${tag}`, r.write);
     push(`store_commit_${tag}`, r.commit);
+    push(`store_commit_one_note_${tag}`, r.commitEdit);
     push(`store_load_${tag}`, r.load);
     await page.context().close();
   } finally {
@@ -89,9 +92,11 @@ async function firstRoute(browser: Browser, seed: unknown, label: string): Promi
 const browser = await launchBrowser();
 try {
   await storeFigures(browser);
-  await firstRoute(browser, undefined, "empty");
-  process.stderr.write("seeding the page-load workspace\n");
-  await firstRoute(browser, workspaceOf(accounts, trades), tag);
+  if (process.env.QEL_BENCH_STORE_PAGE_LOADS !== "0") {
+    await firstRoute(browser, undefined, "empty");
+    process.stderr.write("seeding the page-load workspace\n");
+    await firstRoute(browser, workspaceOf(accounts, trades), tag);
+  }
 } finally {
   await browser.close();
 }

@@ -44,7 +44,7 @@ const value = await new Promise((ok, ko) => {
 });
 db.close();
 // A record in columns holds the workspace's own keys beside its trades in columns.
-return value && value.format === "qel-columns-1" ? value.workspace : value;
+return value && /^qel-columns-/.test(value.format) ? value.workspace : value;
 """
 
 

@@ -3,8 +3,8 @@
 import "fake-indexeddb/auto";
 import { IDBFactory } from "fake-indexeddb";
 import { afterEach, describe, expect, test, vi } from "vitest";
-import { RECORD_FORMAT, recordOf, valueOfRecord } from "../../ui/store/record";
-import { MSG_NOT_A_BACKUP, type Workspace } from "../../ui/store/workspace";
+import { packTrades, RECORD_FORMAT, RECORD_FORMAT_SINGLE, recordOf, valueOfRecord } from "../../ui/store/record";
+import { MSG_NOT_A_BACKUP, type Trade, type Workspace } from "../../ui/store/workspace";
 import { workspaceOf } from "../../bench/store/workspace-of";
 
 const account = "00000000-0000-4000-8000-000000000000";
@@ -53,11 +53,13 @@ describe("record in columns", () => {
     expect(stored(empty)).toEqual(empty);
   });
 
-  test("does not hold 22 keys per trade: repeated texts go into a table, other texts end to end, numbers into bytes", () => {
+  test("does not hold 22 keys per trade: repeated values go into a table, other texts end to end, numbers into bytes", () => {
     const record = recordOf(workspaceOf(20, 5000));
-    const columns = new Map((record.workspace.trades as { columns: [string, { kind: string }][] }).columns);
+    expect(record.workspace.trades.length).toBeGreaterThan(1);
+    const columns = new Map(record.workspace.trades[0]!.columns);
     expect(columns.get("profit")?.kind).toBe("numbers");
-    expect(columns.get("entry")?.kind).toBe("numbersOrNull");
+    expect(columns.get("entry")?.kind).toBe("table");
+    expect(columns.get("commission")?.kind).toBe("table");
     expect(columns.get("accountId")?.kind).toBe("table");
     expect(columns.get("id")?.kind).toBe("text");
   });
@@ -68,35 +70,81 @@ describe("record in columns", () => {
     expect(valueOfRecord(undefined)).toBeUndefined();
   });
 
+  test("a record of the first form in columns (all trades in one set) still loads", () => {
+    const ws = mixedWorkspace();
+    const old = { format: RECORD_FORMAT_SINGLE, workspace: { ...ws, trades: packTrades(ws.trades) } };
+    expect(valueOfRecord(structuredClone(old))).toEqual(ws);
+  });
+
   test.each([
     ["no workspace", (r: Record<string, unknown>) => ({ format: r.format })],
     ["a column shorter than the trades", (r: Record<string, unknown>) => {
-      const trades = (r.workspace as { trades: { columns: [string, { values: unknown[] }][] } }).trades;
-      const last = trades.columns.at(-1)!;
+      const trades = (r.workspace as { trades: { columns: [string, { values: unknown[] }][] }[] }).trades[0]!;
+      const last = trades.columns.find(([key]) => key === "profit")!;
       last[1] = { ...last[1], values: last[1].values.slice(1) };
       return r;
     }],
     ["a shape naming a missing column", (r: Record<string, unknown>) => {
-      const trades = (r.workspace as { trades: { shapes: string[][] } }).trades;
+      const trades = (r.workspace as { trades: { shapes: string[][] }[] }).trades[0]!;
       trades.shapes[0] = [...trades.shapes[0]!, "absent"];
       return r;
     }],
     ["texts that do not add up to their lengths", (r: Record<string, unknown>) => {
-      const trades = (r.workspace as { trades: { columns: [string, { kind: string; text?: string }][] } }).trades;
+      const trades = (r.workspace as { trades: { columns: [string, { kind: string; text?: string }][] }[] }).trades.at(-1)!;
       const ids = trades.columns.find(([key]) => key === "id")![1];
       ids.text = ids.text!.slice(0, -1);
       return r;
     }],
     ["a column of a kind this version does not know", (r: Record<string, unknown>) => {
-      const trades = (r.workspace as { trades: { columns: [string, { kind: string }][] } }).trades;
-      trades.columns[0]![1] = { kind: "later", values: new Array(200).fill("x") } as never;
+      const trades = (r.workspace as { trades: { count: number; columns: [string, { kind: string }][] }[] }).trades[0]!;
+      trades.columns[0]![1] = { kind: "later", values: new Array(trades.count).fill("x") } as never;
       return r;
     }],
     ["no trade columns", (r: Record<string, unknown>) => ({ ...r, workspace: { ...(r.workspace as object), trades: "x" } })],
+    ["a chunk that is not columns", (r: Record<string, unknown>) => {
+      (r.workspace as { trades: unknown[] }).trades.push("x");
+      return r;
+    }],
   ])("a broken record (%s) fails the checks", async (_name, spoil) => {
-    const record = spoil(structuredClone(recordOf(workspaceOf(2, 200))) as unknown as Record<string, unknown>);
+    const record = spoil(structuredClone(recordOf(workspaceOf(2, 3000))) as unknown as Record<string, unknown>);
     const { workspaceProblem } = await import("../../ui/store/workspace");
     expect(workspaceProblem(valueOfRecord(record))).toBe(MSG_NOT_A_BACKUP);
+  });
+});
+
+describe("chunks kept from the last record", () => {
+  type Edit = (trades: Trade[]) => Trade[];
+  const middle = 9000;
+  const edits: [string, Edit][] = [
+    ["nothing", (t) => t],
+    ["a note on one trade", (t) => t.map((x, i) => (i === middle ? { ...x, note: "Revu", risk: 25 } : x))],
+    ["one trade removed", (t) => t.filter((_, i) => i !== middle)],
+    ["one trade inserted", (t) => [...t.slice(0, middle), { ...t[middle]!, id: "inséré", tags: ["x"] }, ...t.slice(middle)]],
+    ["trades added at the end", (t) => [...t, ...workspaceOf(1, 300).trades.map((x) => ({ ...x, id: `ajout:${x.id}` }))]],
+    ["the first trade removed", (t) => t.slice(1)],
+  ];
+
+  test.each(edits)("after %s, the record holds the new trades and packs again at most two chunks", (_name, edit) => {
+    const ws = workspaceOf(20, 20000);
+    // Chunks known from a load, as at start-up.
+    const loaded = valueOfRecord(structuredClone(recordOf(ws))) as Workspace;
+    const before = new Set(recordOf(loaded).workspace.trades);
+    const next = { ...loaded, trades: edit(loaded.trades) };
+    const record = recordOf(next);
+    expect(record.workspace.trades.filter((chunk) => !before.has(chunk)).length).toBeLessThanOrEqual(2);
+    expect(record.workspace.trades.length).toBeGreaterThan(4);
+    const back = valueOfRecord(structuredClone(record)) as Workspace;
+    expect(back).toEqual(next);
+    expect(JSON.stringify(back)).toBe(JSON.stringify(next));
+  });
+
+  test("trades equal in value but new objects are packed again, and give the same columns", () => {
+    const ws = workspaceOf(3, 6000);
+    const first = recordOf(ws);
+    const copy = structuredClone(ws);
+    const second = recordOf(copy);
+    expect(second.workspace.trades.some((chunk) => first.workspace.trades.includes(chunk))).toBe(false);
+    expect(second).toEqual(first);
   });
 });
 

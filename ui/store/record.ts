@@ -8,18 +8,29 @@
 // are one long text with their lengths. Every key, its value and the order of each trade's keys come back exactly,
 // unknown keys included.
 //
-// Records written before this form (the workspace itself) still load as they are.
+// The trades are cut into chunks of about 2 500, each in its own columns. Where a chunk ends
+// depends only on its trades (the hash of an id, within a minimum and a maximum length), so an
+// edit, an insertion or a removal moves the ends of one chunk only. Packing the same trade objects
+// gives the same columns: the chunks of the last record written or read are kept, and a commit
+// packs again only the chunks whose trades changed (a trade is never changed in place, only
+// replaced: see Workspace).
+//
+// Records written before this form still load as they are: the workspace itself, and the first
+// form in columns ("qel-columns-1", all the trades in one set of columns).
 import type { Trade, Workspace } from "./workspace";
 
-/** Marks a record in columns; a record without it is a workspace stored as it is. */
-export const RECORD_FORMAT = "qel-columns-1";
+/** Marks a record in chunks of columns; a record without a format is a workspace stored as it is. */
+export const RECORD_FORMAT = "qel-columns-2";
+/** The earlier form: every trade in one set of columns. */
+export const RECORD_FORMAT_SINGLE = "qel-columns-1";
 
 type Column =
   /** Every value a number (NaN, infinities and -0 included). */
   | { kind: "numbers"; values: Float64Array }
   /** Every value a number or null: nulls marked 1 in `nulls`. */
   | { kind: "numbersOrNull"; values: Float64Array; nulls: Uint8Array }
-  /** Few distinct primitive values: a table and each trade's index in it. */
+  /** Few distinct primitive values (numbers included, -0 kept apart from 0): a table and each
+   * trade's index in it. */
   | { kind: "table"; table: unknown[]; index: Uint8Array | Uint16Array | Uint32Array }
   /** Every value a text (or null, marked 1 in `nulls`): the texts end to end, and their lengths. */
   | { kind: "text"; text: string; lengths: Uint32Array; nulls: Uint8Array | null }
@@ -36,10 +47,10 @@ export interface TradeColumns {
   columns: [string, Column][];
 }
 
-/** The stored record: the workspace's own keys and values, its trades in columns. */
+/** The stored record: the workspace's own keys and values, its trades in chunks of columns. */
 export interface StoredRecord {
   format: typeof RECORD_FORMAT;
-  workspace: Record<string, unknown>;
+  workspace: Record<string, unknown> & { trades: TradeColumns[] };
 }
 
 const TABLE_LIMIT = 65535;
@@ -56,30 +67,25 @@ function sameKeys(a: readonly string[], b: readonly string[]): boolean {
   return true;
 }
 
+/** Stands for -0 among a table's keys (a Map keys by SameValueZero, where -0 is 0). */
+const NEGATIVE_ZERO = Symbol("-0");
+
 /**
- * One key's column, read straight from the trades (no copy of the values first): `has[shape]` tells
- * whether trades of that shape carry the key.
+ * One key's column from its values, one per trade (anything where `present[i]` is 0: the trade
+ * lacks the key).
  */
-function packColumn(
-  trades: readonly unknown[],
-  key: string,
-  shapeOf: Uint32Array,
-  has: Uint8Array,
-): Column {
-  const count = trades.length;
-  const at = (i: number): unknown => (trades[i] as Record<string, unknown>)[key];
+function packColumn(values: readonly unknown[], present: Uint8Array | null): Column {
+  const count = values.length;
   let numbers = true;
   let numbersOrNull = true;
   let texts = true;
   let someNull = false;
   let primitives = true;
-  let someNumber = false;
   for (let i = 0; i < count; i++) {
-    if (!has[shapeOf[i]!]) continue;
-    const v = at(i);
+    if (present && !present[i]) continue;
+    const v = values[i];
     const t = typeof v;
     if (t === "number") {
-      someNumber = true;
       texts = false;
     } else {
       numbers = false;
@@ -89,45 +95,34 @@ function packColumn(
       if (t === "object" ? v !== null : t === "function" || t === "symbol" || t === "bigint") primitives = false;
     }
   }
-  if (numbers || numbersOrNull) {
-    const out = new Float64Array(count);
-    const nulls = numbers ? null : new Uint8Array(count);
-    for (let i = 0; i < count; i++) {
-      if (!has[shapeOf[i]!]) continue;
-      const v = at(i);
-      if (typeof v === "number") out[i] = v;
-      else if (nulls) nulls[i] = 1;
-    }
-    return nulls ? { kind: "numbersOrNull", values: out, nulls } : { kind: "numbers", values: out };
-  }
-  // A table keys values by SameValueZero, which would turn -0 into 0: numbers stay out of it.
-  if (primitives && !someNumber) {
+  if (primitives) {
     const slots = new Map<unknown, number>();
     const table: unknown[] = [];
     const slotOf = new Uint32Array(count);
     // A table only pays for itself when values repeat.
     const limit = Math.min(TABLE_LIMIT, (count + 64) >> 2);
     let small = true;
-    let previous: unknown = {};
+    let previous: unknown = slots;
     let previousSlot = 0;
     for (let i = 0; i < count; i++) {
-      const v = has[shapeOf[i]!] ? at(i) : undefined;
-      if (v === previous) {
+      const v = present && !present[i] ? undefined : values[i];
+      const key = v === 0 && 1 / v < 0 ? NEGATIVE_ZERO : v;
+      if (key === previous) {
         slotOf[i] = previousSlot;
         continue;
       }
-      let slot = slots.get(v);
+      let slot = slots.get(key);
       if (slot === undefined) {
         slot = table.length;
         if (slot >= limit) {
           small = false;
           break;
         }
-        slots.set(v, slot);
+        slots.set(key, slot);
         table.push(v);
       }
       slotOf[i] = slot;
-      previous = v;
+      previous = key;
       previousSlot = slot;
     }
     if (small) {
@@ -136,13 +131,24 @@ function packColumn(
       return { kind: "table", table, index };
     }
   }
+  if (numbers || numbersOrNull) {
+    const out = new Float64Array(count);
+    const nulls = numbers ? null : new Uint8Array(count);
+    for (let i = 0; i < count; i++) {
+      if (present && !present[i]) continue;
+      const v = values[i];
+      if (typeof v === "number") out[i] = v;
+      else if (nulls) nulls[i] = 1;
+    }
+    return nulls ? { kind: "numbersOrNull", values: out, nulls } : { kind: "numbers", values: out };
+  }
   if (texts) {
-    // One long text clones as one copy of its characters, where 100 000 short ones cost each.
+    // One long text clones as one copy of its characters, where 2 500 short ones cost each.
     const lengths = new Uint32Array(count);
     const nulls = someNull ? new Uint8Array(count) : null;
     const parts = new Array<string>(count);
     for (let i = 0; i < count; i++) {
-      const v = has[shapeOf[i]!] ? at(i) : undefined;
+      const v = present && !present[i] ? undefined : values[i];
       if (typeof v === "string") {
         parts[i] = v;
         lengths[i] = v.length;
@@ -153,9 +159,33 @@ function packColumn(
     }
     return { kind: "text", text: parts.join(""), lengths, nulls };
   }
-  const values = new Array<unknown>(count);
-  for (let i = 0; i < count; i++) values[i] = has[shapeOf[i]!] ? at(i) : undefined;
-  return { kind: "values", values };
+  const out = new Array<unknown>(count);
+  for (let i = 0; i < count; i++) out[i] = present && !present[i] ? undefined : values[i];
+  return { kind: "values", values: out };
+}
+
+/** The keys of a trade as this program writes them, in their order. */
+const TRADE_KEYS = [
+  "id", "accountId", "ticket", "symbol", "side", "kind", "closedAt", "openedAt", "lots", "entry", "exit",
+  "profit", "commission", "swap", "fee", "net", "source", "importedAt", "note", "strategy", "emotion", "risk",
+] as const;
+
+/**
+ * The values of the usual keys, one list per key, read by name in one pass over trades that all
+ * have exactly those keys (much quicker than one pass per key with the key as a variable).
+ */
+function usualValues(trades: readonly unknown[]): unknown[][] {
+  const n = trades.length;
+  const c = TRADE_KEYS.map(() => new Array<unknown>(n));
+  for (let i = 0; i < n; i++) {
+    const t = trades[i] as Trade;
+    c[0]![i] = t.id; c[1]![i] = t.accountId; c[2]![i] = t.ticket; c[3]![i] = t.symbol; c[4]![i] = t.side;
+    c[5]![i] = t.kind; c[6]![i] = t.closedAt; c[7]![i] = t.openedAt; c[8]![i] = t.lots; c[9]![i] = t.entry;
+    c[10]![i] = t.exit; c[11]![i] = t.profit; c[12]![i] = t.commission; c[13]![i] = t.swap; c[14]![i] = t.fee;
+    c[15]![i] = t.net; c[16]![i] = t.source; c[17]![i] = t.importedAt; c[18]![i] = t.note;
+    c[19]![i] = t.strategy; c[20]![i] = t.emotion; c[21]![i] = t.risk;
+  }
+  return c;
 }
 
 /** The trades in columns (the trades are only read). */
@@ -205,10 +235,23 @@ export function packTrades(trades: readonly unknown[]): TradeColumns {
   }
   const shapeOf = indexArray(shapes.length, count);
   shapeOf.set(shapeList);
-  const columns: [string, Column][] = keyOrder.map((key) => {
-    const has = Uint8Array.from(shapes, (shape) => (shape.includes(key) ? 1 : 0));
-    return [key, packColumn(trades, key, shapeList, has)];
-  });
+  let columns: [string, Column][];
+  if (shapes.length === 1 && sameKeys(shapes[0]!, TRADE_KEYS as unknown as string[])) {
+    const values = usualValues(trades);
+    columns = TRADE_KEYS.map((key, k) => [key, packColumn(values[k]!, null)]);
+  } else {
+    columns = keyOrder.map((key) => {
+      const has = Uint8Array.from(shapes, (shape) => (shape.includes(key) ? 1 : 0));
+      const present = new Uint8Array(count);
+      const values = new Array<unknown>(count);
+      for (let i = 0; i < count; i++) {
+        if (!has[shapeList[i]!]) continue;
+        present[i] = 1;
+        values[i] = (trades[i] as Record<string, unknown>)[key];
+      }
+      return [key, packColumn(values, present)];
+    });
+  }
   return { count, shapes, shapeOf, columns };
 }
 
@@ -266,20 +309,17 @@ function columnsAreSound(packed: TradeColumns): boolean {
   return true;
 }
 
-/** The keys of a trade as this program writes them, in their order. */
-const TRADE_KEYS = [
-  "id", "accountId", "ticket", "symbol", "side", "kind", "closedAt", "openedAt", "lots", "entry", "exit",
-  "profit", "commission", "swap", "fee", "net", "source", "importedAt", "note", "strategy", "emotion", "risk",
-] as const;
-
-/** The trades back as objects, keys in each trade's own order; null for columns that do not hold together. */
-export function unpackTrades(packed: TradeColumns): Trade[] | null {
-  if (typeof packed !== "object" || packed === null || !columnsAreSound(packed)) return null;
+/**
+ * Appends the trades of one set of columns to `out`, keys in each trade's own order; false for
+ * columns that do not hold together.
+ */
+function unpackInto(packed: TradeColumns, out: Trade[]): boolean {
+  if (typeof packed !== "object" || packed === null || !columnsAreSound(packed)) return false;
   const { count, shapes, shapeOf } = packed;
   const values = new Map<string, ArrayLike<unknown>>();
   for (const [key, column] of packed.columns) {
     const list = columnValues(column, count);
-    if (list.length !== count) return null;
+    if (list.length !== count) return false;
     values.set(key, list);
   }
   const shapeValues = shapes.map((shape) => {
@@ -289,22 +329,21 @@ export function unpackTrades(packed: TradeColumns): Trade[] | null {
   // The usual shape is built as one object literal: far quicker than key by key.
   const usual = shapes.findIndex((shape) => sameKeys(shape, TRADE_KEYS as unknown as string[]));
   const c = usual >= 0 ? shapeValues[usual] : null;
-  const trades = new Array<Trade>(count);
   for (let i = 0; i < count; i++) {
     const s = shapeOf[i]!;
     if (s === usual && c) {
-      trades[i] = {
+      out.push({
         id: c[0]![i], accountId: c[1]![i], ticket: c[2]![i], symbol: c[3]![i], side: c[4]![i], kind: c[5]![i],
         closedAt: c[6]![i], openedAt: c[7]![i], lots: c[8]![i], entry: c[9]![i], exit: c[10]![i],
         profit: c[11]![i], commission: c[12]![i], swap: c[13]![i], fee: c[14]![i], net: c[15]![i],
         source: c[16]![i], importedAt: c[17]![i], note: c[18]![i], strategy: c[19]![i], emotion: c[20]![i],
         risk: c[21]![i],
-      } as Trade;
+      } as Trade);
       continue;
     }
     const keys = shapes[s];
     const list = shapeValues[s];
-    if (keys === undefined || !list) return null;
+    if (keys === undefined || !list) return false;
     const trade: Record<string, unknown> = {};
     for (let k = 0; k < keys.length; k++) {
       const key = keys[k]!;
@@ -314,14 +353,107 @@ export function unpackTrades(packed: TradeColumns): Trade[] | null {
         trade[key] = list[k]![i];
       }
     }
-    trades[i] = trade as unknown as Trade;
+    out.push(trade as unknown as Trade);
   }
-  return trades;
+  return true;
+}
+
+/** The trades back as objects, keys in each trade's own order; null for columns that do not hold together. */
+export function unpackTrades(packed: TradeColumns): Trade[] | null {
+  const trades: Trade[] = [];
+  return unpackInto(packed, trades) ? trades : null;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chunks
+
+/** A chunk ends after a trade whose id hashes to 0 under this mask (about one in 2 048)... */
+const CHUNK_MASK = 2047;
+/** ...once it holds this many trades... */
+const CHUNK_MIN = 512;
+/** ...and at this many in any case. */
+const CHUNK_MAX = 8192;
+
+/** A 32-bit hash of a text (FNV-1a, then mixed so that its low bits are even). */
+function hashText(text: string): number {
+  let h = 0x811c9dc5;
+  for (let i = 0; i < text.length; i++) h = Math.imul(h ^ text.charCodeAt(i), 0x01000193);
+  h = Math.imul(h ^ (h >>> 16), 0x45d9f3b);
+  return h ^ (h >>> 16);
+}
+
+/** Where the chunk that starts at `start` ends, and whether it ended by the rule (not by the list's end). */
+function chunkEnd(trades: readonly unknown[], start: number): { end: number; closed: boolean } {
+  const limit = Math.min(trades.length, start + CHUNK_MAX);
+  for (let i = start + CHUNK_MIN - 1; i < limit; i++) {
+    const id = (trades[i] as { id?: unknown }).id;
+    if (typeof id === "string" && (hashText(id) & CHUNK_MASK) === 0) return { end: i + 1, closed: true };
+  }
+  return { end: limit, closed: limit === start + CHUNK_MAX };
+}
+
+interface Chunk {
+  /** The trade objects the columns hold, in order. */
+  trades: readonly unknown[];
+  packed: TradeColumns;
+  /** Ended by the rule: the same trades from the same start give the same chunk. */
+  closed: boolean;
+}
+
+/** The chunks of the last record written or read, by their first trade. */
+let knownChunks = new Map<unknown, Chunk>();
+
+function rememberChunks(chunks: readonly Chunk[]): void {
+  knownChunks = new Map(chunks.map((chunk) => [chunk.trades[0], chunk]));
+}
+
+/** The known chunk that holds the trades from `start` on as they are, if any. */
+function knownChunkAt(trades: readonly unknown[], start: number): Chunk | null {
+  const chunk = knownChunks.get(trades[start]);
+  if (chunk === undefined) return null;
+  const length = chunk.trades.length;
+  if (start + length > trades.length || (!chunk.closed && start + length !== trades.length)) return null;
+  for (let i = 1; i < length; i++) if (chunk.trades[i] !== trades[start + i]) return null;
+  return chunk;
+}
+
+/** The trades in chunks of columns: unchanged chunks of the last record are taken as they are. */
+export function packChunks(trades: readonly unknown[]): TradeColumns[] {
+  const chunks: Chunk[] = [];
+  let start = 0;
+  while (start < trades.length) {
+    let chunk = knownChunkAt(trades, start);
+    if (chunk === null) {
+      const { end, closed } = chunkEnd(trades, start);
+      const part = trades.slice(start, end);
+      chunk = { trades: part, packed: packTrades(part), closed };
+    }
+    chunks.push(chunk);
+    start += chunk.trades.length;
+  }
+  rememberChunks(chunks);
+  return chunks.map((chunk) => chunk.packed);
 }
 
 /** The record to store for a workspace (the workspace is only read). */
 export function recordOf(workspace: Workspace): StoredRecord {
-  return { format: RECORD_FORMAT, workspace: { ...workspace, trades: packTrades(workspace.trades) } };
+  return { format: RECORD_FORMAT, workspace: { ...workspace, trades: packChunks(workspace.trades) } };
+}
+
+/** The trades of a record's chunks, which are kept for the next commit; null when they do not hold together. */
+function unpackChunks(packed: unknown): Trade[] | null {
+  if (!Array.isArray(packed)) return null;
+  const trades: Trade[] = [];
+  const chunks: Chunk[] = [];
+  for (let c = 0; c < packed.length; c++) {
+    const start = trades.length;
+    if (!unpackInto(packed[c] as TradeColumns, trades)) return null;
+    if (trades.length > start) {
+      chunks.push({ trades: trades.slice(start), packed: packed[c] as TradeColumns, closed: c < packed.length - 1 });
+    }
+  }
+  rememberChunks(chunks);
+  return trades;
 }
 
 /**
@@ -330,11 +462,12 @@ export function recordOf(workspace: Workspace): StoredRecord {
  * Columns that do not hold together give a value that fails the checks.
  */
 export function valueOfRecord(record: unknown): unknown {
-  if (typeof record !== "object" || record === null || (record as { format?: unknown }).format !== RECORD_FORMAT) {
-    return record;
-  }
+  if (typeof record !== "object" || record === null) return record;
+  const format = (record as { format?: unknown }).format;
+  if (format !== RECORD_FORMAT && format !== RECORD_FORMAT_SINGLE) return record;
   const workspace = (record as { workspace?: unknown }).workspace;
   if (typeof workspace !== "object" || workspace === null) return null;
-  const trades = unpackTrades((workspace as { trades: TradeColumns }).trades);
+  const packed = (workspace as { trades?: unknown }).trades;
+  const trades = format === RECORD_FORMAT ? unpackChunks(packed) : unpackTrades(packed as TradeColumns);
   return { ...workspace, trades };
 }
