@@ -46,7 +46,10 @@ export async function readingFigures(pageDir: string, smoke: boolean): Promise<s
       const info = (await cdp.send("SystemInfo.getProcessInfo")) as { processInfo: { type: string; id: number }[] };
       return info.processInfo.filter((p) => p.type === "renderer").map((p) => p.id);
     };
-    for (const c of smoke ? SMOKE : FULL) {
+    // QEL_BENCH_READ_CASES=mt5_utf8_50mb,… measures only those cases.
+    const only = process.env.QEL_BENCH_READ_CASES?.split(",").filter((label) => label !== "");
+    const cases = (smoke ? SMOKE : FULL).filter((c) => !only?.length || only.includes(c.label));
+    for (const c of cases) {
       const context = await browser.newContext();
       const page = await context.newPage();
       await page.goto(server.url);
@@ -75,7 +78,7 @@ export async function readingFigures(pageDir: string, smoke: boolean): Promise<s
       const rise = peak - before;
       const worst = results.reduce((a, b) => (b.longestReported > a.longestReported ? b : a));
       process.stderr.write(
-        `read ${c.label}: ${(size / 1e6).toFixed(1)} MB, ${best.trades} trades, ${c.runs} runs, longest heartbeat delay while ${worst.longestDuring}\n`,
+        `read ${c.label}: ${(size / 1e6).toFixed(1)} MB, ${best.trades} trades, ${c.runs} runs, best ${best.ms.toFixed(0)} ms of which ${best.readMs.toFixed(0)} ms to read the file, longest heartbeat delay while ${worst.longestDuring}\n`,
       );
       out.push(`import_read_chromium_${c.label}_time ${best.ms.toFixed(0)} ms`);
       out.push(`import_read_chromium_${c.label}_speed ${(size / 1e6 / (best.ms / 1000)).toFixed(1)} MB/s`);

@@ -14,6 +14,8 @@ export interface ReadBenchResult {
   longestTask: number;
   /** Longest task reported by the browser itself (the long-task entries, 50 ms and more), or 0. */
   longestReported: number;
+  /** From the reader's call to its first word of parsing (the file read and decoded), ms. */
+  readMs: number;
   /** What the reader had last told when the longest gap ended: "read", "parse" or "result" (after parsing). */
   longestDuring: string;
 }
@@ -72,8 +74,10 @@ window.readBench = async (watch = true) => {
   };
   const heartbeat = watch ? setInterval(beat, BEAT) : undefined;
   const t0 = performance.now();
+  let readMs = 0;
   const result = await readReportFile(report, "acc", {
     onProgress: (p) => {
+      if (p.phase === "parse" && readMs === 0) readMs = performance.now() - t0;
       phase = p.phase === "parse" && p.loaded >= p.total ? "result" : p.phase;
     },
   });
@@ -81,5 +85,5 @@ window.readBench = async (watch = true) => {
   clearInterval(heartbeat);
   beat();
   observer.disconnect();
-  return { bytes: report.size, trades: result.trades.length, ms, longestTask, longestReported, longestDuring };
+  return { bytes: report.size, trades: result.trades.length, ms, readMs, longestTask, longestReported, longestDuring };
 };
