@@ -489,8 +489,15 @@ void GtkShell::open_url(const std::string& url,
     return;
   }
   using Done = std::function<void(std::optional<std::string>)>;
+  // The browser or file manager starts with the environment this process was given, not with
+  // the rendering settings it chose for itself.
+  g_autoptr(GdkAppLaunchContext) launch = gdk_display_get_app_launch_context(gdk_display_get_default());
+  for (const EnvSetting& e : own_environment) {
+    if (e.previous) g_app_launch_context_setenv(G_APP_LAUNCH_CONTEXT(launch), e.name.c_str(), e.previous->c_str());
+    else g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(launch), e.name.c_str());
+  }
   g_app_info_launch_default_for_uri_async(
-      url.c_str(), nullptr, nullptr,
+      url.c_str(), G_APP_LAUNCH_CONTEXT(launch), nullptr,
       [](GObject*, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Done> done(static_cast<Done*>(data));
         g_autoptr(GError) error = nullptr;
@@ -572,7 +579,10 @@ RunOutcome run_application(const AppConfig& config, SetupHook setup, CommandHand
   // GTK's renderer is read from the environment when the first window is drawn: decided here,
   // before GTK starts (software GL: cairo and no WebKit acceleration; see render_policy.h).
   state.render = choose_render_policy(read_render_facts());
-  if (state.render.gsk_renderer) g_setenv("GSK_RENDERER", state.render.gsk_renderer->c_str(), FALSE);
+  for (const EnvSetting& e : state.render.environment) {
+    g_setenv(e.name.c_str(), e.value.c_str(), TRUE);
+    g_debug("rendering: %s=%s", e.name.c_str(), e.value.c_str());
+  }
   g_debug("rendering: %s, WebKit acceleration %s", state.render.reason.c_str(),
           state.render.webkit_acceleration ? "on" : "off");
 
@@ -586,6 +596,7 @@ RunOutcome run_application(const AppConfig& config, SetupHook setup, CommandHand
     s->started = true;
     s->shell = std::make_unique<GtkShell>(*s->config, app, s->handler);
     s->shell->webkit_acceleration = s->render.webkit_acceleration;
+    s->shell->own_environment = s->render.environment;
 #ifdef QEL_TEST_HOOKS
     start_test_control(*s->shell);
 #endif

@@ -11,6 +11,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include "shell/render_policy.h"
 #include "shell/shell.h"
 #include "shell/worker_pool.h"
 
@@ -86,6 +87,9 @@ class GtkShell final : public Shell {
   std::string download_folder() const;
   // Whether web views draw with hardware acceleration (decided at start, render_policy.h).
   bool webkit_acceleration = true;
+  // The variables the rendering policy set for this process, which launched programs get back
+  // as they were.
+  std::vector<EnvSetting> own_environment;
 
  private:
   AppConfig config_;

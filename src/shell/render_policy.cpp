@@ -29,6 +29,23 @@ bool software_driver(const std::string& driver) {
   return std::find(std::begin(kSoftware), std::end(kSoftware), driver) != std::end(kSoftware);
 }
 
+bool set_nonempty(const std::optional<std::string>& v) { return v && !lower_trimmed(*v).empty(); }
+
+// Whether GDK_DEBUG's flags already turn GL off (GLib's debug-string separators; "all" sets every flag).
+bool disables_gl(std::string_view flags) {
+  std::string word;
+  auto is_word = [&] { return word == "gl-disable" || word == "all"; };
+  for (char c : flags) {
+    if (c == ':' || c == ';' || c == ',' || c == ' ' || c == '\t') {
+      if (is_word()) return true;
+      word.clear();
+    } else {
+      word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+  }
+  return is_word();
+}
+
 std::optional<std::string> env(const char* name) {
   const char* v = std::getenv(name);
   if (!v) return std::nullopt;
@@ -64,8 +81,23 @@ RenderPolicy choose_render_policy(const RenderFacts& facts) {
   }
   policy.webkit_acceleration = !software;
   const bool user_chose_gtk = facts.gsk_renderer && !lower_trimmed(*facts.gsk_renderer).empty();
-  if (software && !user_chose_gtk) policy.gsk_renderer = "cairo";
   if (user_chose_gtk) policy.reason += ", GSK_RENDERER=" + *facts.gsk_renderer;
+  if (!software) return policy;
+
+  // GTK draws with cairo and opens no GL display (unless the user chose GTK's renderer).
+  if (!user_chose_gtk) {
+    policy.gsk_renderer = "cairo";
+    policy.environment.push_back({"GSK_RENDERER", "cairo", facts.gsk_renderer});
+    const std::string flags = facts.gdk_debug.value_or("");
+    if (!disables_gl(flags))
+      policy.environment.push_back(
+          {"GDK_DEBUG", lower_trimmed(flags).empty() ? "gl-disable" : flags + ",gl-disable", facts.gdk_debug});
+  }
+  // WebKit's UI side opens no EGL display either: no GPU renderer, no render device to look for.
+  if (!set_nonempty(facts.webkit_disable_dmabuf))
+    policy.environment.push_back({"WEBKIT_DISABLE_DMABUF_RENDERER", "1", facts.webkit_disable_dmabuf});
+  if (!set_nonempty(facts.webkit_render_device))
+    policy.environment.push_back({"WEBKIT_WEB_RENDER_DEVICE_FILE", kNoRenderDevice, facts.webkit_render_device});
   return policy;
 }
 
@@ -75,6 +107,9 @@ RenderFacts read_render_facts(const std::string& sys_root) {
   facts.gsk_renderer = env("GSK_RENDERER");
   facts.libgl_always_software = env("LIBGL_ALWAYS_SOFTWARE");
   facts.gallium_driver = env("GALLIUM_DRIVER");
+  facts.gdk_debug = env("GDK_DEBUG");
+  facts.webkit_disable_dmabuf = env("WEBKIT_DISABLE_DMABUF_RENDERER");
+  facts.webkit_render_device = env("WEBKIT_WEB_RENDER_DEVICE_FILE");
   namespace fs = std::filesystem;
   std::error_code ec;
   for (fs::directory_iterator it(fs::path(sys_root) / "class" / "drm", ec), end; !ec && it != end;

@@ -23,6 +23,9 @@ RenderFacts facts(std::vector<std::string> drivers,
     else if (n == "GSK_RENDERER") f.gsk_renderer = value;
     else if (n == "LIBGL_ALWAYS_SOFTWARE") f.libgl_always_software = value;
     else if (n == "GALLIUM_DRIVER") f.gallium_driver = value;
+    else if (n == "GDK_DEBUG") f.gdk_debug = value;
+    else if (n == "WEBKIT_DISABLE_DMABUF_RENDERER") f.webkit_disable_dmabuf = value;
+    else if (n == "WEBKIT_WEB_RENDER_DEVICE_FILE") f.webkit_render_device = value;
     else ADD_FAILURE() << "unknown variable " << n;
   }
   return f;
@@ -82,6 +85,44 @@ TEST(RenderPolicy, ReadsRenderNodeDriversFromSysfs) {
 
   EXPECT_TRUE(read_render_facts((root / "missing").string()).render_node_drivers.empty());
   fs::remove_all(root);
+}
+
+// Software mode keeps GL out of this process: GTK and WebKit's UI side are told to open no GL
+// display, without replacing what the user set; each setting remembers the value it replaced,
+// which launched programs get back. A GPU machine gets no variable at all.
+TEST(RenderPolicy, SetsTheEnvironmentThatKeepsGlOutOfTheProcess) {
+  using Env = std::vector<EnvSetting>;
+  const EnvSetting dmabuf{"WEBKIT_DISABLE_DMABUF_RENDERER", "1", std::nullopt};
+  const EnvSetting device{"WEBKIT_WEB_RENDER_DEVICE_FILE", kNoRenderDevice, std::nullopt};
+  const EnvSetting cairo{"GSK_RENDERER", "cairo", std::nullopt};
+  const EnvSetting no_gl{"GDK_DEBUG", "gl-disable", std::nullopt};
+  struct EnvCase {
+    const char* name;
+    RenderFacts facts;
+    Env environment;
+  };
+  const EnvCase cases[] = {
+      {"software: all four", facts({}), Env{cairo, no_gl, dmabuf, device}},
+      {"GPU: none", facts({"i915"}), Env{}},
+      {"QEL_RENDERING=gpu on software GL: none", facts({}, {{"QEL_RENDERING", "gpu"}}), Env{}},
+      {"user's GDK_DEBUG flags kept",
+       facts({}, {{"GDK_DEBUG", "events"}}),
+       Env{cairo, {"GDK_DEBUG", "events,gl-disable", "events"}, dmabuf, device}},
+      {"user's GDK_DEBUG already without GL", facts({}, {{"GDK_DEBUG", "events:GL-Disable"}}),
+       Env{cairo, dmabuf, device}},
+      {"user's GSK_RENDERER: GTK left alone", facts({}, {{"GSK_RENDERER", "ngl"}}), Env{dmabuf, device}},
+      {"empty GSK_RENDERER restored empty", facts({}, {{"GSK_RENDERER", ""}}),
+       Env{{"GSK_RENDERER", "cairo", ""}, no_gl, dmabuf, device}},
+      {"user's WebKit choices kept",
+       facts({}, {{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}, {"WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/dri/renderD128"}}),
+       Env{cairo, no_gl}},
+      {"empty render device file counts as unset", facts({}, {{"WEBKIT_WEB_RENDER_DEVICE_FILE", ""}}),
+       Env{cairo, no_gl, dmabuf, {"WEBKIT_WEB_RENDER_DEVICE_FILE", kNoRenderDevice, ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(choose_render_policy(c.facts).environment, c.environment);
+  }
 }
 
 }  // namespace
