@@ -19,7 +19,10 @@ if (process.env.QEL_READ_PAGE) {
   process.stdout.write(reading.join("\n") + "\n");
 }
 
-const server = await startStaticServer({ root: resolve(repo, "dist") });
+// QEL_BENCH_DIST: another build of the interface (to compare two builds in the same minute);
+// QEL_BENCH_ONLY=results: the results view's figures only.
+const server = await startStaticServer({ root: process.env.QEL_BENCH_DIST ?? resolve(repo, "dist") });
+const onlyResults = process.env.QEL_BENCH_ONLY === "results";
 const browser = await launchBrowser();
 try {
   const page = await browser.newPage({ viewport: { width: 1440, height: 1000 } });
@@ -160,20 +163,22 @@ try {
     }
   };
 
-  const journal = await measure("journal", "#reset-dates");
-  // Rows below the first screen follow the first frame.
-  await page.waitForFunction(() => document.querySelectorAll("#page-body tbody tr").length === 300);
-  const rows = await page.locator("#page-body tbody tr").count();
-  process.stderr.write(`journal rows drawn: ${rows}\n`);
-  out.push(`import_journal_redraw_${tag}_median ${journal.median.toFixed(2)} ms`);
-  out.push(`import_journal_redraw_${tag}_best ${journal.best.toFixed(2)} ms`);
-  const journalKind = await measureChange("journal", "#journal-kind", ["close", "all"]);
-  out.push(`import_journal_kind_change_${tag}_median ${journalKind.median.toFixed(2)} ms`);
-  out.push(`import_journal_kind_change_${tag}_best ${journalKind.best.toFixed(2)} ms`);
-  pushComplete("journal_kind_change_all_rows", await measureComplete("journal", "#journal-kind", ["close", "all"], "#page-body tbody tr", rows));
-  const journalSearch = await measureChange("journal", "#journal-kind", ["close", "all"], "eur");
-  out.push(`import_journal_kind_change_searching_${tag}_median ${journalSearch.median.toFixed(2)} ms`);
-  out.push(`import_journal_kind_change_searching_${tag}_best ${journalSearch.best.toFixed(2)} ms`);
+  if (!onlyResults) {
+    const journal = await measure("journal", "#reset-dates");
+    // Rows below the first screen follow the first frame.
+    await page.waitForFunction(() => document.querySelectorAll("#page-body tbody tr").length === 300);
+    const rows = await page.locator("#page-body tbody tr").count();
+    process.stderr.write(`journal rows drawn: ${rows}\n`);
+    out.push(`import_journal_redraw_${tag}_median ${journal.median.toFixed(2)} ms`);
+    out.push(`import_journal_redraw_${tag}_best ${journal.best.toFixed(2)} ms`);
+    const journalKind = await measureChange("journal", "#journal-kind", ["close", "all"]);
+    out.push(`import_journal_kind_change_${tag}_median ${journalKind.median.toFixed(2)} ms`);
+    out.push(`import_journal_kind_change_${tag}_best ${journalKind.best.toFixed(2)} ms`);
+    pushComplete("journal_kind_change_all_rows", await measureComplete("journal", "#journal-kind", ["close", "all"], "#page-body tbody tr", rows));
+    const journalSearch = await measureChange("journal", "#journal-kind", ["close", "all"], "eur");
+    out.push(`import_journal_kind_change_searching_${tag}_median ${journalSearch.median.toFixed(2)} ms`);
+    out.push(`import_journal_kind_change_searching_${tag}_best ${journalSearch.best.toFixed(2)} ms`);
+  }
   const results = await measure("analytics", "#reset-dates");
   out.push(`import_results_redraw_${tag}_median ${results.median.toFixed(2)} ms`);
   out.push(`import_results_redraw_${tag}_best ${results.best.toFixed(2)} ms`);

@@ -81,9 +81,9 @@ describe("results view", () => {
     const svg = body.querySelector("svg.equity-chart");
     expect(svg?.getAttribute("viewBox")).toBe("0 0 940 250");
     // Values 0, -2, 98, 48: low -2, high 98, range 100.
-    expect(svg?.querySelector("polyline")?.getAttribute("points")).toBe("40,206.6 326.66666666666663,210 613.3333333333333,40 900,125");
+    expect(svg?.querySelector("polyline")?.getAttribute("points")).toBe("40,206.6 326.67,210 613.33,40 900,125");
     expect(svg?.querySelector("polygon")?.getAttribute("points")).toBe(
-      "40,225 40,206.6 326.66666666666663,210 613.3333333333333,40 900,125 900,225",
+      "40,225 40,206.6 326.67,210 613.33,40 900,125 900,225",
     );
     expect([...(svg?.querySelectorAll("text") ?? [])].map((t) => t.textContent?.slice(0, 10))).toEqual([
       "2026-01-05",
@@ -304,7 +304,7 @@ describe("results figures beyond the base statistics", () => {
     (body.querySelector("#curve-balance") as HTMLButtonElement).click();
     expect(body.querySelector(".curve-panel h2")?.textContent).toBe("Courbe du solde");
     // Balance 1000 before the first operation, then 1100, 1050, 1030.
-    expect(body.querySelector("svg.equity-chart polyline")?.getAttribute("points")).toBe("40,210 326.66666666666663,40 613.3333333333333,125 900,159");
+    expect(body.querySelector("svg.equity-chart polyline")?.getAttribute("points")).toBe("40,210 326.67,40 613.33,125 900,159");
     expect(body.querySelectorAll("svg.equity-chart .cash-mark.in")).toHaveLength(1);
     expect(body.textContent).toContain(`${formatNumber((70 / 1100) * 100, 2)} %`);
   });

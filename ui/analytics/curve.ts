@@ -2,10 +2,18 @@
 // between y 40 (highest value) and 210 (lowest), starting from 0 before the first operation.
 // Takes the cumulative values in operation order.
 export interface CurveGeometry {
-  /** "x,y x,y …" in the shortest decimal form of each coordinate. */
+  /** "x,y x,y …", each coordinate to a hundredth in its shortest decimal form. */
   points: string;
   low: number;
   high: number;
+}
+
+/**
+ * "x,y" to a hundredth of a unit: a hundredth of a pixel or less on screen, and a point list a
+ * third as long as with every digit (a long curve's list is the largest part of the page).
+ */
+function point(x: number, y: number): string {
+  return `${Math.round(x * 100) / 100},${Math.round(y * 100) / 100}`;
 }
 
 /** The lowest and highest values of the curve, the leading 0 included. */
@@ -28,9 +36,7 @@ export function curvePoints(curve: ArrayLike<number>, low: number, high: number)
   const parts: string[] = new Array(n);
   for (let i = 0; i < n; i++) {
     const value = i === 0 ? 0 : (curve[i - 1] as number);
-    const x = 40 + (i / last) * 860;
-    const y = 210 - ((value - low) / range) * 170;
-    parts[i] = `${x},${y}`;
+    parts[i] = point(40 + (i / last) * 860, 210 - ((value - low) / range) * 170);
   }
   return parts.join(" ");
 }
@@ -105,9 +111,7 @@ export function seriesPoints(values: ArrayLike<number>, low: number, high: numbe
   for (let k = 0; k < m; k++) {
     const i = kept === null ? k : (kept[k] as number);
     const value = i < shift ? (lead as number) : (values[i - shift] as number);
-    const x = 40 + (i / last) * 860;
-    const y = 210 - ((value - low) / range) * 170;
-    parts[k] = `${x},${y}`;
+    parts[k] = point(40 + (i / last) * 860, 210 - ((value - low) / range) * 170);
   }
   return parts.join(" ");
 }

@@ -18,7 +18,7 @@ import { currentWorkspace } from "../store/workspace";
 import { bindPeriodToolbar, noAccountStateHtml, periodToolbarHtml, viewState } from "../trades/period";
 import type { TradeStats } from "../trades/stats";
 import { type BreakdownId, type Bucket, type PeriodFigures, R_BIN_COUNT, R_BIN_LOW, monthDays } from "../trades/figures";
-import { curveBounds, realisedPoints, seriesPoints } from "./curve";
+import { realisedPoints, seriesPoints } from "./curve";
 import { type Scope, analyticsState, currentFigures, currentScope, prefetchOtherScopes, scopeTimeline, sharedCurrencies } from "./period-stats";
 import { FIGURES_CSV_NAME, FIGURES_CSV_TYPE, figuresCsvText } from "./export";
 
@@ -92,12 +92,21 @@ function metricsHtml(stats: TradeStats): string {
 // ---------------------------------------------------------------------------------------------
 // Curve
 
+/** The page width the last column count was measured at, and that count. */
+let measuredColumns: { window: number; ratio: number; columns: number } | null = null;
+
 /** Pixel columns of the drawing: never fewer than the screen gives it, so reducing the curve
- * to them draws the same pixels. */
+ * to them draws the same pixels. Measured again only when the window's width or pixel ratio
+ * changes: reading the page's width makes the browser lay out a page a change has just made
+ * stale. */
 function drawingColumns(): number {
-  const width = document.getElementById("page-body")?.clientWidth ?? 0;
   const ratio = globalThis.devicePixelRatio || 1;
-  return width > 0 ? Math.ceil(Math.max(width, 940) * ratio) : 1880;
+  const viewport = globalThis.innerWidth;
+  if (measuredColumns !== null && measuredColumns.window === viewport && measuredColumns.ratio === ratio) return measuredColumns.columns;
+  const width = document.getElementById("page-body")?.clientWidth ?? 0;
+  const columns = width > 0 ? Math.ceil(Math.max(width, 940) * ratio) : 1880;
+  if (width > 0) measuredColumns = { window: viewport, ratio, columns };
+  return columns;
 }
 
 interface CurveDrawing {
@@ -511,7 +520,8 @@ function figuresOf(scope: Scope): { figures: PeriodFigures; low: number; high: n
       from: viewState.periodFrom,
       to: viewState.periodTo,
       figures,
-      ...curveBounds(figures.stats.curveValues),
+      low: figures.curveLow,
+      high: figures.curveHigh,
       drawings: new Map(),
     };
   }
