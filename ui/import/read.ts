@@ -3,6 +3,7 @@
 // worker can start. Progress is told in bytes of the file: first those read, then those parsed.
 import type { ImportResult } from "./messages";
 import { ImportFailure, MAX_REPORT_BYTES, MSG_FILE_TOO_LARGE } from "./messages";
+import { LITTLE_ENDIAN, Utf16LeDecoder } from "./decode";
 import { type TradeSink, parseReport } from "./parse";
 
 export interface ReportFile {
@@ -25,6 +26,19 @@ function encodingOf(first: number | undefined, second: number | undefined): stri
   return "utf-8";
 }
 
+/** Decodes one chunk after the other; `last` ends the stream. */
+type ChunkDecoder = (chunk: Uint8Array | undefined, last: boolean) => string;
+
+function decoderFor(encoding: string): ChunkDecoder {
+  if (encoding === "utf-16le" && LITTLE_ENDIAN) {
+    const decoder = new Utf16LeDecoder();
+    return (chunk, last) => decoder.decode(chunk ?? new Uint8Array(0), last);
+  }
+  // The decoder drops the byte-order mark of its own encoding and replaces bad sequences by U+FFFD.
+  const decoder = new TextDecoder(encoding);
+  return (chunk, last) => decoder.decode(chunk, { stream: !last });
+}
+
 /** The rejection of a reading stopped by its signal. */
 export function abortError(): DOMException {
   return new DOMException("Lecture du rapport annulée.", "AbortError");
@@ -42,14 +56,13 @@ export async function readReportText(
     const buffer = await file.arrayBuffer();
     if (buffer.byteLength > MAX_REPORT_BYTES) throw new ImportFailure(MSG_FILE_TOO_LARGE);
     const bytes = new Uint8Array(buffer);
-    // The decoder drops the byte-order mark of its own encoding and replaces bad sequences by U+FFFD.
-    const text = new TextDecoder(encodingOf(bytes[0], bytes[1])).decode(bytes);
+    const text = decoderFor(encodingOf(bytes[0], bytes[1]))(bytes, true);
     onProgress?.({ phase: "read", loaded: bytes.length, total });
     return text;
   }
   const reader = file.stream().getReader();
   const parts: string[] = [];
-  let decoder: TextDecoder | null = null;
+  let decoder: ChunkDecoder | null = null;
   let head: Uint8Array | null = null; // the first bytes, until two are there to choose the encoding
   let loaded = 0;
   for (;;) {
@@ -76,14 +89,14 @@ export async function readReportText(
         head = chunk;
         continue;
       }
-      decoder = new TextDecoder(encodingOf(chunk[0], chunk[1]));
+      decoder = decoderFor(encodingOf(chunk[0], chunk[1]));
       head = null;
     }
-    parts.push(decoder.decode(chunk, { stream: true }));
+    parts.push(decoder(chunk, false));
     onProgress?.({ phase: "read", loaded, total });
   }
-  if (decoder === null) decoder = new TextDecoder(encodingOf(head?.[0], head?.[1]));
-  parts.push(decoder.decode(head ?? undefined));
+  if (decoder === null) decoder = decoderFor(encodingOf(head?.[0], head?.[1]));
+  parts.push(decoder(head ?? undefined, true));
   return parts.length === 1 ? (parts[0] ?? "") : parts.join("");
 }
 
