@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import "fake-indexeddb/auto";
-import { beforeEach, describe, expect, test } from "vitest";
+import { beforeEach, describe, expect, test, vi } from "vitest";
 import { columnPoints, curveGeometry, realisedPoints } from "../../ui/analytics/curve";
 import { analyticsState, currentScope, periodStats, scopeTimeline } from "../../ui/analytics/period-stats";
 import { computeStats } from "../../ui/trades/stats";
@@ -295,6 +295,35 @@ describe("results figures beyond the base statistics", () => {
     expect(body.querySelector(".metric strong")?.textContent).toBe(formatMoney(37, "EUR"));
     expect(body.querySelector(".scope-line")?.textContent).toContain("Tous les comptes en EUR (2)");
     expect((body.querySelector("#account-switch") as HTMLSelectElement).value).toBe("all:EUR");
+  });
+
+  test("a chosen account is drawn at once, while its selection is stored; drawn back if storing fails", async () => {
+    const body = showAccounts(
+      [...trades, makeTrade({ ticket: "9", accountId: "b", net: 7, closedAt: "2026-01-08T10:00:00" })],
+      [account("acc", "EUR"), account("b", "EUR")],
+    );
+    const choose = (value: string) => {
+      const select = body.querySelector("#account-switch") as HTMLSelectElement;
+      select.value = value;
+      select.dispatchEvent(new Event("change"));
+    };
+    const net = () => body.querySelector(".metric strong")?.textContent;
+    choose("b");
+    expect(currentWorkspace.selectedAccount).toBe("acc");
+    expect(net()).toBe(formatMoney(7, "EUR"));
+    expect((body.querySelector("#account-switch") as HTMLSelectElement).value).toBe("b");
+    await vi.waitFor(() => expect(currentWorkspace.selectedAccount).toBe("b"));
+    expect(net()).toBe(formatMoney(7, "EUR"));
+
+    // A commit already in flight: storing the choice fails, the stored account comes back.
+    const other = commitWorkspace({ ...currentWorkspace, checklist: { x: true } });
+    choose("acc");
+    expect(net()).toBe(formatMoney(computeStats(trades).net, "EUR"));
+    await vi.waitFor(() => expect(document.querySelector(".toast.error")).not.toBeNull());
+    expect(net()).toBe(formatMoney(7, "EUR"));
+    expect((body.querySelector("#account-switch") as HTMLSelectElement).value).toBe("b");
+    await other;
+    expect(currentWorkspace.selectedAccount).toBe("b");
   });
 
   test("balance curve: offered once the opening deposit is known, cash movements marked", () => {

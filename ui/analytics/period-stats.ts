@@ -2,7 +2,7 @@
 // chosen period. The scope's operations are put in statistics order once per trade list; a period
 // is then a run of consecutive operations (their dates are in order too), found by two binary
 // searches and walked once.
-import { viewState } from "../trades/period";
+import { shownAccount, viewState } from "../trades/period";
 import type { TradeStats } from "../trades/stats";
 import { type FiguresTimeline, type PeriodFigures, figuresTimeline, periodFigures, periodRange } from "../trades/figures";
 import { type Account, type Currency, currentWorkspace } from "../store/workspace";
@@ -27,7 +27,8 @@ export function sharedCurrencies(): Currency[] {
 }
 
 export function currentScope(): Scope {
-  const { accounts, selectedAccount } = currentWorkspace;
+  const { accounts } = currentWorkspace;
+  const selectedAccount = shownAccount();
   if (analyticsState.allOf !== "" && sharedCurrencies().includes(analyticsState.allOf)) {
     const currency = analyticsState.allOf;
     return { key: `all:${currency}`, currency, accounts: accounts.filter((a) => a.currency === currency) };

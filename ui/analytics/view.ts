@@ -483,11 +483,12 @@ function scopeLineHtml(scope: Scope, stats: TradeStats): string {
 // Drawing
 
 /**
- * The last figures drawn, with what they were computed from. Workspaces are replaced, never
- * changed in place, so the same workspace, trade list, scope and period give the same figures.
+ * The last figures drawn, with what they were computed from. The trade and account lists are
+ * replaced, never changed in place, so the same lists, scope and period give the same figures
+ * (a commit that changes neither, such as the selection of an account, keeps them).
  */
 let drawn: {
-  workspace: object;
+  accounts: object;
   trades: object;
   length: number;
   scope: string;
@@ -504,7 +505,7 @@ function figuresOf(scope: Scope): { figures: PeriodFigures; low: number; high: n
   const { trades } = currentWorkspace;
   if (
     drawn === null ||
-    drawn.workspace !== currentWorkspace ||
+    drawn.accounts !== currentWorkspace.accounts ||
     drawn.trades !== trades ||
     drawn.length !== trades.length ||
     drawn.scope !== scope.key ||
@@ -513,7 +514,7 @@ function figuresOf(scope: Scope): { figures: PeriodFigures; low: number; high: n
   ) {
     const figures = currentFigures(scope);
     drawn = {
-      workspace: currentWorkspace,
+      accounts: currentWorkspace.accounts,
       trades,
       length: trades.length,
       scope: scope.key,
@@ -678,6 +679,6 @@ export function renderAnalytics(): void {
     bindCalendar(scope, figures);
     bindActions(figures, scope, low, high);
   }
-  bindPeriodToolbar(renderAnalytics);
+  bindPeriodToolbar(renderAnalytics, true);
   prefetchOtherScopes();
 }

@@ -19,6 +19,14 @@ export const viewState = {
 
 export const MSG_PERIOD_ORDER = "La fin de période doit suivre son début.";
 
+/** The account chosen in the toolbar while its selection is being stored; "" otherwise. */
+let pendingAccount = "";
+
+/** The selected account, or the one just chosen in the toolbar while its selection is stored. */
+export function shownAccount(): string {
+  return pendingAccount !== "" ? pendingAccount : currentWorkspace.selectedAccount;
+}
+
 /** Trades of the selected account whose report date lies within the chosen period. */
 export function accountPeriodTrades(): Trade[] {
   const { trades, selectedAccount } = currentWorkspace;
@@ -41,7 +49,8 @@ export function inPeriod(closedAt: string, from: string, to: string): boolean {
 const TYPE_SUFFIX: Record<string, string> = { demo: " · Démo", prop: " · Prop firm" };
 
 export function periodToolbarHtml(): string {
-  const { accounts, selectedAccount } = currentWorkspace;
+  const { accounts } = currentWorkspace;
+  const selectedAccount = shownAccount();
   // With no account chosen, a placeholder is shown as chosen: otherwise the list would show the
   // first account while none is selected, and choosing that account would change nothing.
   const placeholder =
@@ -70,18 +79,35 @@ export function periodToolbarHtml(): string {
 
 /**
  * Wires the toolbar drawn by periodToolbarHtml; `redraw` draws the current view again, after a
- * change of period here and after every commit (the account switch among them).
+ * change of period here and after every commit (the account switch among them). A view that
+ * draws from shownAccount() says so with `drawsShownAccount`: a chosen account is then drawn at
+ * once, while its selection is being stored, and drawn back if storing it fails.
  */
-export function bindPeriodToolbar(redraw: () => void): void {
+export function bindPeriodToolbar(redraw: () => void, drawsShownAccount = false): void {
   showingWorkspaceView(redraw);
   const accountSwitch = document.getElementById("account-switch") as HTMLSelectElement | null;
   accountSwitch?.addEventListener("change", () => {
     const id = accountSwitch.value;
     if (!currentWorkspace.accounts.some((account) => account.id === id)) return;
-    commitWorkspace({ ...currentWorkspace, selectedAccount: id }).catch((error: unknown) => {
-      accountSwitch.value = currentWorkspace.selectedAccount;
-      showToast(errorMessage(error), "error");
-    });
+    if (id === currentWorkspace.selectedAccount && pendingAccount === "") {
+      // Already the stored selection (the results view's list also offers other scopes).
+      redraw();
+      return;
+    }
+    if (drawsShownAccount) {
+      pendingAccount = id;
+      redraw();
+    }
+    commitWorkspace({ ...currentWorkspace, selectedAccount: id })
+      .then(() => {
+        if (pendingAccount === id) pendingAccount = "";
+      })
+      .catch((error: unknown) => {
+        if (pendingAccount === id) pendingAccount = "";
+        showToast(errorMessage(error), "error");
+        if (drawsShownAccount) redraw();
+        else accountSwitch.value = currentWorkspace.selectedAccount;
+      });
   });
   const onDate = (input: HTMLInputElement | null, key: "periodFrom" | "periodTo") => {
     input?.addEventListener("change", () => {
