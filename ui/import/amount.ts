@@ -66,12 +66,36 @@ function isSimple(text: string): boolean {
   return true;
 }
 
+const POWERS_OF_TEN = Array.from({ length: 23 }, (_, k) => 10 ** k);
+
+/**
+ * The value of a plain number (sign, digits, one point): with at most fifteen digits, the digits
+ * as an integer divided by a power of ten, both exact, which rounds as Number() does; else Number().
+ */
+function simpleValue(text: string): number {
+  const negative = text.charCodeAt(0) === 45;
+  let digits = 0;
+  let decimals = -1;
+  for (let i = negative ? 1 : 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c === 46) {
+      decimals = 0;
+      continue;
+    }
+    digits = digits * 10 + (c - 48);
+    if (decimals >= 0) decimals++;
+    if (digits >= 1e15 || decimals > 22) return Number(text);
+  }
+  const value = decimals > 0 ? digits / (POWERS_OF_TEN[decimals] as number) : digits;
+  return negative ? -value : value;
+}
+
 export function parseAmount(text: string | null | undefined): number | null {
   if (text === null || text === undefined) return null;
   const raw = String(text);
   if (isSimple(raw)) {
     // Same rules as below, without the clean-up pass: one point at most, a digit after it.
-    return isPlainNumber(raw) ? Number(raw) : null;
+    return isPlainNumber(raw) ? simpleValue(raw) : null;
   }
   // White space (no-break and narrow no-break spaces included), straight apostrophes and the
   // signs $, € and £ go; the minus sign U+2212 becomes a hyphen-minus.

@@ -53,7 +53,17 @@ const COMBINING_MARKS = /[\u0300-\u036f]/g;
 
 const NOT_ALPHANUMERIC = /[^a-z0-9]+/g;
 
+/** True when the text has only lower-case ASCII letters and digits: it is its own normal form. */
+function isNormal(text: string): boolean {
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (!((c >= 97 && c <= 122) || (c >= 48 && c <= 57))) return false;
+  }
+  return true;
+}
+
 export function normalizeHeader(text: string): string {
+  if (isNormal(text)) return text;
   const base = ASCII_ONLY.test(text) ? text : text.normalize("NFD").replace(COMBINING_MARKS, "");
   return base.toLowerCase().replace(NOT_ALPHANUMERIC, "");
 }

@@ -12,7 +12,6 @@ export interface LaidOutRow {
 
 const LT = 60; // <
 const GT = 62; // >
-const SLASH = 47;
 
 function lower(code: number): number {
   return code >= 65 && code <= 90 ? code + 32 : code;
@@ -38,18 +37,13 @@ function nameAt(text: string, at: number, name: string): boolean {
  * Returns its position or -1.
  */
 function findTag(text: string, from: number, limit: number, names: readonly string[], closing: boolean): number {
+  // A closing tag is looked for as "</", which skips the opening tags in between.
+  const mark = closing ? "</" : "<";
   let at = from;
   while (at < limit) {
-    const lt = text.indexOf("<", at);
+    const lt = text.indexOf(mark, at);
     if (lt < 0 || lt >= limit) return -1;
-    let nameStart = lt + 1;
-    if (closing) {
-      if (text.charCodeAt(nameStart) !== SLASH) {
-        at = lt + 1;
-        continue;
-      }
-      nameStart++;
-    }
+    const nameStart = lt + mark.length;
     for (const name of names) {
       if (nameAt(text, nameStart, name)) return lt;
     }
