@@ -35,6 +35,15 @@ describe("parseAmount", () => {
   ])("%j gives %j", (text, expected) => {
     expect(parseAmount(text)).toBe(expected);
   });
+
+  // Plain numbers are read digit by digit: the value must be Number()'s to the last bit, on both
+  // sides of the fifteen digits where the reading hands over to Number().
+  test.each([
+    "0.1", "-0.00", "0.30000000000000004", "123456789012345", "123456789012345.6", "999999999999999.9",
+    "9007199254740993", "0.0000000000000000000001", "0.00000000000000000000001", "000012.50", "-1000.07", "1.7976931348623157",
+  ])("%s reads as Number() does", (text) => {
+    expect(Object.is(parseAmount(text), Number(text))).toBe(true);
+  });
 });
 
 describe("parseReportDate", () => {
