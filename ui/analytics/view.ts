@@ -15,9 +15,9 @@ import {
   setPageActions,
 } from "../shell/helpers";
 import { currentWorkspace } from "../store/workspace";
-import { bindPeriodToolbar, noAccountStateHtml, periodToolbarHtml, viewState } from "../trades/period";
+import { type DateBounds, bindPeriodToolbar, dateBounds, noAccountStateHtml, periodToolbarHtml, viewState } from "../trades/period";
 import type { TradeStats } from "../trades/stats";
-import { type BreakdownId, type Bucket, type PeriodFigures, R_BIN_COUNT, R_BIN_LOW, monthDays } from "../trades/figures";
+import { type BreakdownId, type Bucket, type FiguresTimeline, type PeriodFigures, R_BIN_COUNT, R_BIN_LOW, monthDays } from "../trades/figures";
 import { realisedPoints, seriesPoints } from "./curve";
 import { type Scope, analyticsState, currentFigures, currentScope, prefetchOtherScopes, scopeTimeline, sharedCurrencies } from "./period-stats";
 import { FIGURES_CSV_NAME, FIGURES_CSV_TYPE, figuresCsvText } from "./export";
@@ -539,6 +539,13 @@ function shownDrawing(figures: PeriodFigures, low: number, high: number, columns
   return drawing;
 }
 
+/** First and last report dates of the scope's operations and cash movements. */
+function scopeBounds(timeline: FiguresTimeline): DateBounds {
+  const { times, length } = timeline.base;
+  const cash = timeline.cashTimes;
+  return dateBounds([times[0] ?? "", times[length - 1] ?? "", cash[0] ?? "", cash[cash.length - 1] ?? ""]);
+}
+
 /** Adds "Tous les comptes" choices to the account list, one per shared currency. */
 function addScopeOptions(): void {
   const select = document.getElementById("account-switch") as HTMLSelectElement | null;
@@ -669,7 +676,7 @@ export function renderAnalytics(): void {
       dayGridHtml(stats);
   }
   if (keep) previous.remove();
-  body.innerHTML = periodToolbarHtml() + content;
+  body.innerHTML = periodToolbarHtml(scopeBounds(scopeTimeline(scope))) + content;
   const fresh = body.querySelector("svg.equity-chart");
   if (fresh && keep) fresh.replaceWith(previous);
   else if (fresh && drawing) SHOWN_DRAWING.set(fresh, drawing);

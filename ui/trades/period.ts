@@ -3,6 +3,7 @@
 import { emptyStateHtml, errorMessage, escapeHtml, linkButtonHtml, showToast } from "../shell/helpers";
 import { showingWorkspaceView } from "../shell/shown-view";
 import { type Trade, commitWorkspace, currentWorkspace } from "../store/workspace";
+import { perAccount } from "./account-cache";
 import { dayOf } from "./time-order";
 
 export type JournalKind = "all" | "close" | "entry" | "cash";
@@ -48,7 +49,37 @@ export function inPeriod(closedAt: string, from: string, to: string): boolean {
 
 const TYPE_SUFFIX: Record<string, string> = { demo: " · Démo", prop: " · Prop firm" };
 
-export function periodToolbarHtml(): string {
+/** First and last report dates (YYYY-MM-DD) of the operations a view shows; "" without any. */
+export interface DateBounds {
+  first: string;
+  last: string;
+}
+
+const DAY = /^\d{4}-\d{2}-\d{2}$/;
+
+/** The bounds of a list of report times, ignoring times without a readable date. */
+export function dateBounds(times: Iterable<string>): DateBounds {
+  let first = "";
+  let last = "";
+  for (const time of times) {
+    const day = dayOf(time);
+    if (!DAY.test(day)) continue;
+    if (first === "" || day < first) first = day;
+    if (day > last) last = day;
+  }
+  return { first, last };
+}
+
+/** Date bounds of the selected account's trades, kept while its trade list stays the same. */
+const accountBounds = perAccount((own) => dateBounds(own.map((trade) => trade.closedAt)));
+
+/**
+ * The account list and the period. An open bound shows the first or last date of the view's
+ * operations (`bounds`; by default the selected account's), so the fields always read the dates
+ * shown: an empty date field would otherwise look like a filter on today in some engines. With
+ * no operation there is no period to choose and the date fields are left out.
+ */
+export function periodToolbarHtml(bounds: DateBounds = accountBounds()): string {
   const { accounts } = currentWorkspace;
   const selectedAccount = shownAccount();
   // With no account chosen, a placeholder is shown as chosen: otherwise the list would show the
@@ -71,10 +102,20 @@ export function periodToolbarHtml(): string {
   return `<div class="toolbar">
   <div class="account-select"><span class="small-label">COMPTE</span>
     <select id="account-switch" aria-label="Compte actif">${options}</select></div>
-  <label>Du <input type="date" id="date-from" aria-label="Début de période" value="${escapeHtml(viewState.periodFrom)}"></label>
-  <label>Au <input type="date" id="date-to" aria-label="Fin de période" value="${escapeHtml(viewState.periodTo)}"></label>
-  <button type="button" class="button compact" id="reset-dates">Tout l’historique</button>
+  ${bounds.first === "" ? "" : periodFieldsHtml(bounds)}
 </div>`;
+}
+
+function periodFieldsHtml(bounds: DateBounds): string {
+  const { periodFrom: from, periodTo: to } = viewState;
+  const all = from === "" && to === "";
+  const field = (id: string, label: string, value: string, open: string, openTitle: string) =>
+    `<input type="date" id="${id}" aria-label="${label}" value="${escapeHtml(value || open)}"${
+      value === "" ? ` title="${escapeHtml(openTitle)}"` : ""
+    }>`;
+  return `<label>Du ${field("date-from", "Début de période", from, bounds.first, "Première opération")}</label>
+  <label>Au ${field("date-to", "Fin de période", to, bounds.last, "Dernière opération")}</label>
+  <button type="button" class="button compact" id="reset-dates" aria-pressed="${all}">Tout l’historique</button>`;
 }
 
 /**
