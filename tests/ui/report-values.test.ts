@@ -128,4 +128,16 @@ describe("net rounding", () => {
   ])("%j gives %j", (value, expected) => {
     expect(roundHalfAway(value, 8)).toBe(expected);
   });
+
+  // Halves of the shortest decimal form that the product by the scale misses by a few ulps.
+  test.each([
+    [1.005, 2, 1.01],
+    [-2.675, 2, -2.68],
+    [11.639999999999999, 8, 11.64],
+    [1234567.123456785, 8, 1234567.12345679],
+    [0.123456785, 8, 0.12345679],
+    [-1.5e-8, 8, -2e-8],
+  ])("%j to %j places gives %j", (value, places, expected) => {
+    expect(roundHalfAway(value, places)).toBe(expected);
+  });
 });

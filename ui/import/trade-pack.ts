@@ -33,6 +33,9 @@ export class TradePacker {
   private tickets: string[] = [];
   private closedAt: string[] = [];
   private openedAt: string[] = [];
+  /** Each field's last text and its index in this batch's table. */
+  private lastWords: (string | null)[] = WORD_FIELDS.map(() => null);
+  private lastIndex = new Uint32Array(WORD_FIELDS.length);
   count = 0;
 
   constructor(readonly capacity: number) {
@@ -50,15 +53,22 @@ export class TradePacker {
     this.tickets.push(trade.ticket);
     this.closedAt.push(trade.closedAt);
     this.openedAt.push(trade.openedAt ?? "");
-    const { words, wordAt, wordIndex, numbers } = this;
+    const { words, wordAt, wordIndex, numbers, lastWords, lastIndex } = this;
     for (let f = 0; f < WORD_FIELDS.length; f++) {
       const word = String(trade[WORD_FIELDS[f] as (typeof WORD_FIELDS)[number]]);
+      // Most fields repeat the previous trade's text (account, file, time of import, empty notes).
+      if (word === lastWords[f]) {
+        wordIndex[i * WORD_FIELDS.length + f] = lastIndex[f] as number;
+        continue;
+      }
       let at = wordAt.get(word);
+      lastWords[f] = word;
       if (at === undefined) {
         at = words.length;
         words.push(word);
         wordAt.set(word, at);
       }
+      lastIndex[f] = at;
       wordIndex[i * WORD_FIELDS.length + f] = at;
     }
     for (let f = 0; f < NUMBER_FIELDS.length; f++) {
@@ -80,6 +90,7 @@ export class TradePacker {
     }
     this.words = [];
     this.wordAt = new Map();
+    this.lastWords.fill(null);
     this.ids = [];
     this.tickets = [];
     this.closedAt = [];

@@ -100,6 +100,19 @@ export function roundHalfAway(value: number, places = 8): number {
   const scale = 10 ** places;
   const k = Math.round(value * scale);
   if (Math.abs(k) <= Number.MAX_SAFE_INTEGER && k / scale === value) return value + 0;
+  // The value's shortest decimal form differs from value × scale by less than x·2^-52, so when
+  // the fraction of x is farther than that from a half, x rounds to the same integer n as that
+  // form would. n / scale (both exact) is then the double the decimal text below would give.
+  const x = Math.abs(value) * scale;
+  if (x < 2 ** 50) {
+    const floor = Math.floor(x);
+    const fraction = x - floor;
+    if (Math.abs(fraction - 0.5) > x * 2 ** -46 + 2 ** -40) {
+      const n = fraction > 0.5 ? floor + 1 : floor;
+      if (n === 0) return 0;
+      return value < 0 ? -n / scale : n / scale;
+    }
+  }
   const negative = value < 0;
   const text = plainDecimal(Math.abs(value));
   const point = text.indexOf(".");
