@@ -32,6 +32,13 @@ describe("parseAmount", () => {
     ["--5", null],
     ["(-5)", null],
     ["9".repeat(400), null],
+    ["-0,70", -0.7],
+    [",5", 0.5],
+    ["5,", null],
+    [",", null],
+    ["-,", null],
+    ["1,2,3", null],
+    ["12,345678901234567", 12.345678901234567],
   ])("%j gives %j", (text, expected) => {
     expect(parseAmount(text)).toBe(expected);
   });

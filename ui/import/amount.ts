@@ -69,33 +69,49 @@ function isSimple(text: string): boolean {
 const POWERS_OF_TEN = Array.from({ length: 23 }, (_, k) => 10 ** k);
 
 /**
- * The value of a plain number (sign, digits, one point): with at most fifteen digits, the digits
- * as an integer divided by a power of ten, both exact, which rounds as Number() does; else Number().
+ * One pass over the texts that most cells hold: an optional hyphen, digits and at most one
+ * decimal mark, a point or (as the full reading takes a lone comma) a comma. Returns the value,
+ * null when such a text has no digit after its mark or none at all (as the full reading says),
+ * or undefined for any other text, left to the full reading. With at most fifteen digits the
+ * value is the digits as an integer over a power of ten, both exact, which rounds as Number() does.
  */
-function simpleValue(text: string): number {
+function quickAmount(text: string): number | null | undefined {
+  const n = text.length;
+  if (n === 0 || n > 40) return undefined;
   const negative = text.charCodeAt(0) === 45;
+  let i = negative ? 1 : 0;
+  if (i === n) return undefined;
   let digits = 0;
+  let value = 0;
   let decimals = -1;
-  for (let i = negative ? 1 : 0; i < text.length; i++) {
+  let mark = 0;
+  for (; i < n; i++) {
     const c = text.charCodeAt(i);
-    if (c === 46) {
+    if (c >= 48 && c <= 57) {
+      value = value * 10 + (c - 48);
+      digits++;
+      if (decimals >= 0) decimals++;
+    } else if ((c === 46 || c === 44) && mark === 0) {
+      mark = c;
       decimals = 0;
-      continue;
+    } else {
+      return undefined;
     }
-    digits = digits * 10 + (c - 48);
-    if (decimals >= 0) decimals++;
-    if (digits >= 1e15 || decimals > 22) return Number(text);
   }
-  const value = decimals > 0 ? digits / (POWERS_OF_TEN[decimals] as number) : digits;
-  return negative ? -value : value;
+  if (digits === 0 || decimals === 0) return null;
+  if (value >= 1e15 || decimals > 22) return Number(mark === 44 ? text.replace(",", ".") : text);
+  const scaled = decimals > 0 ? value / (POWERS_OF_TEN[decimals] as number) : value;
+  return negative ? -scaled : scaled;
 }
 
 export function parseAmount(text: string | null | undefined): number | null {
   if (text === null || text === undefined) return null;
   const raw = String(text);
+  const quick = quickAmount(raw);
+  if (quick !== undefined) return quick;
   if (isSimple(raw)) {
     // Same rules as below, without the clean-up pass: one point at most, a digit after it.
-    return isPlainNumber(raw) ? simpleValue(raw) : null;
+    return isPlainNumber(raw) ? Number(raw) : null;
   }
   // White space (no-break and narrow no-break spaces included), straight apostrophes and the
   // signs $, € and £ go; the minus sign U+2212 becomes a hyphen-minus.
