@@ -64,6 +64,38 @@ describe("record in columns", () => {
     expect(columns.get("id")?.kind).toBe("text");
   });
 
+  test("texts that start as the previous one are written from where they differ, and come back whole", () => {
+    const ws = workspaceOf(2, 40);
+    const notes = ["", "Cassure 😀 nette", "Cassure 😀 franche", "Cassure \ud83d", null, "Cassure 😀 nette", "Cassure", "Cassure"];
+    ws.trades.forEach((t, i) => {
+      t.id = `${t.accountId}:position:${900000 + i}`;
+      const note = notes[i % notes.length];
+      t.openedAt = note === null || note === undefined ? null : `${note}${i}`;
+    });
+    const record = recordOf(ws);
+    const columns = new Map(record.workspace.trades[0]!.columns);
+    for (const key of ["id", "openedAt"]) {
+      const column = columns.get(key) as { kind: string; text: string; shared: Uint8Array | null };
+      expect(column.kind).toBe("text");
+      expect(column.shared).toBeInstanceOf(Uint8Array);
+    }
+    const idChars = ws.trades.reduce((n, t) => n + t.id.length, 0);
+    expect((columns.get("id") as { text: string }).text.length).toBeLessThan(idChars / 2);
+    const back = valueOfRecord(structuredClone(record)) as Workspace;
+    expect(back).toEqual(ws);
+    expect(JSON.stringify(back)).toBe(JSON.stringify(ws));
+  });
+
+  test("a text column written whole (before shared starts) still loads", () => {
+    const ws = workspaceOf(2, 30);
+    const record = structuredClone(recordOf(ws));
+    const columns = record.workspace.trades[0]!.columns;
+    const at = columns.findIndex(([key]) => key === "id");
+    const ids = ws.trades.map((t) => t.id);
+    columns[at] = ["id", { kind: "text", text: ids.join(""), lengths: Uint32Array.from(ids, (id) => id.length), nulls: null }];
+    expect(valueOfRecord(record)).toEqual(ws);
+  });
+
   test("a record stored before the columns is its own workspace", () => {
     const old = workspaceOf(2, 10);
     expect(valueOfRecord(old)).toBe(old);
@@ -93,6 +125,12 @@ describe("record in columns", () => {
       const trades = (r.workspace as { trades: { columns: [string, { kind: string; text?: string }][] }[] }).trades.at(-1)!;
       const ids = trades.columns.find(([key]) => key === "id")![1];
       ids.text = ids.text!.slice(0, -1);
+      return r;
+    }],
+    ["a text sharing more characters than the previous one has", (r: Record<string, unknown>) => {
+      const trades = (r.workspace as { trades: { columns: [string, { shared?: Uint8Array }][] }[] }).trades[0]!;
+      const ids = trades.columns.find(([key]) => key === "id")![1];
+      ids.shared![0] = 5;
       return r;
     }],
     ["a column of a kind this version does not know", (r: Record<string, unknown>) => {

@@ -32,8 +32,13 @@ type Column =
   /** Few distinct primitive values (numbers included, -0 kept apart from 0): a table and each
    * trade's index in it. */
   | { kind: "table"; table: unknown[]; index: Uint8Array | Uint16Array | Uint32Array }
-  /** Every value a text (or null, marked 1 in `nulls`): the texts end to end, and their lengths. */
-  | { kind: "text"; text: string; lengths: Uint32Array; nulls: Uint8Array | null }
+  /**
+   * Every value a text (or null, marked 1 in `nulls`): the texts end to end, and their lengths.
+   * With `shared`, each value starts with that many characters of the previous one (a null or a
+   * gap counts as ""), and only the rest is in `text` and `lengths`; records without it hold the
+   * whole texts.
+   */
+  | { kind: "text"; text: string; lengths: Uint32Array; nulls: Uint8Array | null; shared?: Uint8Array | null }
   /** Anything else, one value per trade. */
   | { kind: "values"; values: unknown[] };
 
@@ -143,21 +148,37 @@ function packColumn(values: readonly unknown[], present: Uint8Array | null): Col
     return nulls ? { kind: "numbersOrNull", values: out, nulls } : { kind: "numbers", values: out };
   }
   if (texts) {
-    // One long text clones as one copy of its characters, where 2 500 short ones cost each.
+    // One long text clones as one copy of its characters, where 2 500 short ones cost each; and
+    // where a text starts as the previous one does (ids of one account, dates in order), only the
+    // rest of it is written, which makes the record far smaller to write.
     const lengths = new Uint32Array(count);
+    const shared = new Uint8Array(count);
     const nulls = someNull ? new Uint8Array(count) : null;
-    const parts = new Array<string>(count);
+    const strings = new Array<string>(count);
+    let previous = "";
+    let sharedChars = 0;
     for (let i = 0; i < count; i++) {
       const v = present && !present[i] ? undefined : values[i];
-      if (typeof v === "string") {
-        parts[i] = v;
-        lengths[i] = v.length;
-      } else {
-        parts[i] = "";
-        if (nulls && v === null) nulls[i] = 1;
-      }
+      const text = typeof v === "string" ? v : "";
+      if (nulls && v === null) nulls[i] = 1;
+      const most = Math.min(255, text.length, previous.length);
+      let n = 0;
+      while (n < most && text.charCodeAt(n) === previous.charCodeAt(n)) n++;
+      shared[i] = n;
+      sharedChars += n;
+      strings[i] = text;
+      previous = text;
     }
-    return { kind: "text", text: parts.join(""), lengths, nulls };
+    // Worth a byte per value only when it saves more than two characters per value.
+    const useShared = sharedChars > 2 * count;
+    const parts = new Array<string>(count);
+    for (let i = 0; i < count; i++) {
+      const text = strings[i]!;
+      const part = useShared && shared[i]! > 0 ? text.slice(shared[i]) : text;
+      parts[i] = part;
+      lengths[i] = part.length;
+    }
+    return { kind: "text", text: parts.join(""), lengths, nulls, shared: useShared ? shared : null };
   }
   const out = new Array<unknown>(count);
   for (let i = 0; i < count; i++) out[i] = present && !present[i] ? undefined : values[i];
@@ -274,11 +295,19 @@ function columnValues(column: Column, count: number): ArrayLike<unknown> {
     }
     case "text": {
       const { text, lengths, nulls } = column;
+      const shared = column.shared ?? null;
       const out = new Array<unknown>(count);
       let at = 0;
+      let previous = "";
       for (let i = 0; i < count; i++) {
         const end = at + lengths[i]!;
-        out[i] = nulls && nulls[i] ? null : text.slice(at, end);
+        let value = text.slice(at, end);
+        if (shared !== null && shared[i]! > 0) {
+          if (shared[i]! > previous.length) return [];
+          value = previous.slice(0, shared[i]) + value;
+        }
+        out[i] = nulls && nulls[i] ? null : value;
+        previous = value;
         at = end;
       }
       return at === text.length ? out : [];
@@ -302,6 +331,8 @@ function columnsAreSound(packed: TradeColumns): boolean {
       column.kind === "table" ? column.index?.length : column.kind === "text" ? column.lengths?.length : column.values?.length;
     if (length !== count) return false;
     if (column.kind === "text" && (typeof column.text !== "string" || (column.nulls !== null && column.nulls?.length !== count)))
+      return false;
+    if (column.kind === "text" && column.shared != null && !(column.shared instanceof Uint8Array && column.shared.length === count))
       return false;
     if (column.kind === "numbersOrNull" && column.nulls?.length !== count) return false;
     if (column.kind === "table" && !Array.isArray(column.table)) return false;
