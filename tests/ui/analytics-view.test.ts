@@ -326,6 +326,15 @@ describe("results figures beyond the base statistics", () => {
     expect(currentWorkspace.selectedAccount).toBe("b");
   });
 
+  test("a note saved keeps the scope's order; the figures follow an edited result", async () => {
+    const body = showAccounts([...trades]);
+    const before = scopeTimeline();
+    const edited = currentWorkspace.trades.map((t) => (t.ticket === "2" ? { ...t, note: "Revu", net: t.net + 1000, profit: t.profit + 1000 } : t));
+    await commitWorkspace({ ...currentWorkspace, trades: edited });
+    expect(scopeTimeline().base.sources).toBe(before.base.sources);
+    expect(body.querySelector(".metric strong")?.textContent).toBe(formatMoney(computeStats(edited).net, "EUR"));
+  });
+
   test("balance curve: offered once the opening deposit is known, cash movements marked", () => {
     let body = showAccounts(trades.slice(1));
     expect((body.querySelector("#curve-balance") as HTMLButtonElement).disabled).toBe(true);

@@ -7,6 +7,7 @@ import {
   monthDays,
   periodFigures,
   periodRange,
+  updatedTimeline,
 } from "../../ui/trades/figures";
 import type { Trade } from "../../ui/store/workspace";
 import { makeTrade } from "./fixtures/trades";
@@ -155,6 +156,44 @@ describe("figures of a period", () => {
       ["2026-01-09", { net: 0, count: 1 }],
     ]);
     expect(monthDays(timeline, "2026-02").size).toBe(0);
+  });
+});
+
+describe("the kept ordering after a commit", () => {
+  const edit = (ticket: string, change: Partial<Trade>) => journal.map((t) => (t.ticket === ticket ? { ...t, ...change } : t));
+  const all = (timeline: ReturnType<typeof figuresTimeline>) => {
+    const f = periodFigures(timeline, 0, timeline.base.length, "", "");
+    return { ...f, stats: { ...f.stats, curve: f.stats.curve } };
+  };
+
+  test.each([
+    ["a note", edit("3", { note: "Sortie trop tôt" })],
+    ["a known strategy and a mood", edit("4", { strategy: "Breakout", emotion: "Serein" })],
+    ["a result (the balance follows)", edit("2", { net: -120, profit: -120 })],
+    ["a planned risk and an opening time", edit("7", { risk: 10, openedAt: "2026-01-09T09:00:00" })],
+    ["a known instrument and side", edit("4", { symbol: "XAUUSD", side: "buy" })],
+  ])("%s: the order is kept, the figures are those of a timeline built again", (_name, edited) => {
+    const before = figuresTimeline(journal, account);
+    const updated = updatedTimeline(before, edited, account);
+    expect(updated).not.toBeNull();
+    expect(updated?.base.sources).toBe(before.base.sources);
+    expect(all(updated as ReturnType<typeof figuresTimeline>)).toEqual(all(figuresTimeline(edited, account)));
+    // The earlier timeline is left as it was.
+    expect(all(before)).toEqual(all(figuresTimeline(journal, account)));
+  });
+
+  test.each([
+    ["a new strategy", edit("4", { strategy: "Nouvelle" })],
+    ["another report time", edit("4", { closedAt: "2026-01-08T10:00:00" })],
+    ["a cash movement's amount", edit("8", { net: -400 })],
+    ["other tags", edit("6", { tags: ["B"] })],
+    ["an operation added", [...journal, makeTrade({ ticket: "10", closedAt: "2026-01-09T11:00:00" })]],
+  ])("%s: built again", (_name, edited) => {
+    expect(updatedTimeline(figuresTimeline(journal, account), edited, account)).toBeNull();
+  });
+
+  test("another starting balance: built again", () => {
+    expect(updatedTimeline(figuresTimeline(journal, account), [...journal], [{ id: "acc", initialBalance: 500 }])).toBeNull();
   });
 });
 

@@ -4,7 +4,7 @@
 // searches and walked once.
 import { shownAccount, viewState } from "../trades/period";
 import type { TradeStats } from "../trades/stats";
-import { type FiguresTimeline, type PeriodFigures, figuresTimeline, periodFigures, periodRange } from "../trades/figures";
+import { type FiguresTimeline, type PeriodFigures, figuresTimeline, periodFigures, periodRange, updatedTimeline } from "../trades/figures";
 import { type Account, type Currency, currentWorkspace } from "../store/workspace";
 
 /** View state of the results view, kept for the life of the page. */
@@ -37,27 +37,30 @@ export function currentScope(): Scope {
   return { key: selectedAccount, currency: account?.currency ?? "USD", accounts: account ? [account] : [] };
 }
 
-/** Timelines of the last scopes drawn, for the trade list and accounts they were built from. */
+/**
+ * Timelines of the last scopes drawn, for the accounts they were built from. A timeline built
+ * from an earlier trade list is brought up to date from that list when a commit only edited some
+ * operations (a note, a strategy, a result), which keeps their order; otherwise built again.
+ */
 const CACHE_SIZE = 4;
-let cache: { trades: object; length: number; accounts: object; timelines: Map<string, FiguresTimeline> } | null = null;
+let cache: { accounts: object; timelines: Map<string, { trades: object; length: number; timeline: FiguresTimeline }> } | null = null;
 
 export function scopeTimeline(scope: Scope = currentScope()): FiguresTimeline {
   const { trades, accounts } = currentWorkspace;
-  if (cache === null || cache.trades !== trades || cache.length !== trades.length || cache.accounts !== accounts) {
-    cache = { trades, length: trades.length, accounts, timelines: new Map() };
-  }
-  let timeline = cache.timelines.get(scope.key);
-  if (timeline === undefined) {
+  if (cache === null || cache.accounts !== accounts) cache = { accounts, timelines: new Map() };
+  const kept = cache.timelines.get(scope.key);
+  let timeline = kept?.timeline;
+  if (kept === undefined || kept.trades !== trades || kept.length !== trades.length) {
     const ids = new Set(scope.accounts.map((a) => a.id));
     const only = scope.accounts.length === 1 ? (scope.accounts[0] as Account).id : null;
     const own = only !== null ? trades.filter((t) => t.accountId === only) : trades.filter((t) => ids.has(t.accountId));
-    timeline = figuresTimeline(own, scope.accounts);
-    if (cache.timelines.size >= CACHE_SIZE) cache.timelines.delete(cache.timelines.keys().next().value as string);
-  } else {
-    cache.timelines.delete(scope.key);
+    timeline = (kept && updatedTimeline(kept.timeline, own, scope.accounts)) ?? figuresTimeline(own, scope.accounts);
+    if (kept === undefined && cache.timelines.size >= CACHE_SIZE) cache.timelines.delete(cache.timelines.keys().next().value as string);
   }
-  cache.timelines.set(scope.key, timeline);
-  return timeline;
+  // Kept as the most recent.
+  cache.timelines.delete(scope.key);
+  cache.timelines.set(scope.key, { trades, length: trades.length, timeline: timeline as FiguresTimeline });
+  return timeline as FiguresTimeline;
 }
 
 /** The scopes the account list offers besides the current one: other accounts, then currencies. */
@@ -75,8 +78,8 @@ export function otherScopes(current: Scope = currentScope()): Scope[] {
 let prefetch: ReturnType<typeof setTimeout> | undefined;
 
 /**
- * Orders the operations of up to three other scopes while the page is idle, one per task, so
- * that choosing one of them later draws at once. Dropped when the trade list changes first.
+ * Orders the operations of up to three other scopes while the page is idle (or updates their
+ * kept order after a commit), one per task, so that choosing one of them later draws at once. Dropped when the trade list changes first.
  */
 export function prefetchOtherScopes(): void {
   clearTimeout(prefetch);
@@ -86,7 +89,8 @@ export function prefetchOtherScopes(): void {
     prefetch = setTimeout(() => {
       const scope = pending.shift();
       if (scope === undefined || currentWorkspace.trades !== trades) return;
-      if (!cache?.timelines.has(scope.key)) {
+      // Ordered, or brought up to date with the trade list, while nothing else runs.
+      if (cache?.timelines.get(scope.key)?.trades !== trades) {
         const current = currentScope().key;
         scopeTimeline(scope);
         // Kept as the most recent: the scope on the page stays in the cache.

@@ -94,6 +94,9 @@ export interface FiguresTimeline {
   cashPositions: Uint32Array;
   /** Indices into the three arrays above, in the order of the list the timeline was built from. */
   cashListOrder: Uint32Array;
+  /** The list and starting balances the timeline was built from. */
+  source: readonly FiguresInput[];
+  starts: readonly BalanceStart[];
 }
 
 export interface Quality {
@@ -210,6 +213,39 @@ function tagList(value: unknown): string[] {
   return out;
 }
 
+const sideId = (trade: FiguresInput) => (trade.side === "buy" ? 0 : trade.side === "sell" ? 1 : 2);
+const strategyName = (trade: FiguresInput) => textOf(trade.strategy) || NO_STRATEGY;
+const moodName = (trade: FiguresInput) => textOf(trade.emotion) || NO_MOOD;
+
+/** Seconds from open to close; NaN when unknown or negative. */
+function holdingSeconds(trade: FiguresInput): number {
+  const opened = trade.openedAt === null ? NaN : timeSeconds(trade.openedAt);
+  const seconds = opened === opened ? timeSeconds(trade.closedAt) - opened : NaN;
+  return seconds >= 0 ? seconds : NaN;
+}
+
+const holdingId = (seconds: number) => (seconds === seconds ? holdingBand(seconds) : HOLDING_BANDS.length);
+
+function plannedRisk(trade: FiguresInput): number {
+  const risk = trade.risk;
+  return typeof risk === "number" && Number.isFinite(risk) && risk > 0 ? risk : NaN;
+}
+
+/** Balance just before each operation: starting balances, then cash movements and results. */
+function balancesBefore(nets: Float64Array, accounts: readonly BalanceStart[], cashPositions: Uint32Array, cashNets: Float64Array): Float64Array {
+  const n = nets.length;
+  const before = new Float64Array(n);
+  let running = 0;
+  for (const account of accounts) running += account.initialBalance ?? 0;
+  let c = 0;
+  for (let i = 0; i < n; i++) {
+    while (c < cashNets.length && (cashPositions[c] as number) <= i) running += cashNets[c++] as number;
+    before[i] = running;
+    running += nets[i] as number;
+  }
+  return before;
+}
+
 function byTimeThenId(a: FiguresInput, b: FiguresInput): number {
   if (a.closedAt !== b.closedAt) return a.closedAt < b.closedAt ? -1 : 1;
   return a.id === b.id ? 0 : a.id < b.id ? -1 : 1;
@@ -241,15 +277,13 @@ export function figuresTimeline(trades: readonly FiguresInput[], accounts: reado
     const i = at[p] as number;
     if (i < 0) continue;
     const trade = trades[p] as FiguresInput;
-    side[i] = trade.side === "buy" ? 0 : trade.side === "sell" ? 1 : 2;
-    strategy[i] = strategies.id(textOf(trade.strategy) || NO_STRATEGY);
-    mood[i] = moods.id(textOf(trade.emotion) || NO_MOOD);
-    const opened = trade.openedAt === null ? NaN : timeSeconds(trade.openedAt);
-    const seconds = opened === opened ? timeSeconds(trade.closedAt) - opened : NaN;
-    holding[i] = seconds >= 0 ? seconds : NaN;
-    holdingIds[i] = seconds >= 0 ? holdingBand(seconds) : HOLDING_BANDS.length;
-    const risk = trade.risk;
-    risks[i] = typeof risk === "number" && Number.isFinite(risk) && risk > 0 ? risk : NaN;
+    side[i] = sideId(trade);
+    strategy[i] = strategies.id(strategyName(trade));
+    mood[i] = moods.id(moodName(trade));
+    const seconds = holdingSeconds(trade);
+    holding[i] = seconds;
+    holdingIds[i] = holdingId(seconds);
+    risks[i] = plannedRisk(trade);
     if (trade.tags !== undefined) {
       const tags = tagList(trade.tags);
       if (tags.length > 0) {
@@ -308,15 +342,7 @@ export function figuresTimeline(trades: readonly FiguresInput[], accounts: reado
     }
     return lo;
   });
-  const balanceBefore = new Float64Array(n);
-  let running = 0;
-  for (const account of accounts) running += account.initialBalance ?? 0;
-  let c = 0;
-  for (let i = 0; i < n; i++) {
-    while (c < cash.length && (cashPositions[c] as number) <= i) running += cashNets[c++] as number;
-    balanceBefore[i] = running;
-    running += base.nets[i] as number;
-  }
+  const balanceBefore = balancesBefore(base.nets, accounts, cashPositions, cashNets);
 
   // Known when each account with operations starts from a known amount: its initial balance, or
   // a cash movement (the opening deposit) before its first operation.
@@ -373,6 +399,109 @@ export function figuresTimeline(trades: readonly FiguresInput[], accounts: reado
     cashNets,
     cashPositions,
     cashListOrder,
+    source: trades,
+    starts: accounts.map((a) => ({ id: a.id, initialBalance: a.initialBalance })),
+  };
+}
+
+function sameStarts(a: readonly BalanceStart[], b: readonly BalanceStart[]): boolean {
+  return a.length === b.length && a.every((x, k) => x.id === b[k]?.id && x.initialBalance === b[k]?.initialBalance);
+}
+
+function sameList(a: readonly string[], b: readonly string[]): boolean {
+  return a.length === b.length && a.every((x, k) => x === b[k]);
+}
+
+/**
+ * The timeline of `trades` made from `previous` without ordering again, when `trades` is the
+ * list `previous` was built from with some operations replaced by edited copies (a note, a
+ * strategy, a mood, a risk or a result saved): same length, and at each position the same id,
+ * account, kind and report time, cash movements unchanged. Null when it is not, or when an edit
+ * brings a key the timeline does not have yet (a new instrument, strategy or mood) or changes
+ * tags: build the timeline again then.
+ */
+export function updatedTimeline(previous: FiguresTimeline, trades: readonly FiguresInput[], accounts: readonly BalanceStart[]): FiguresTimeline | null {
+  const old = previous.source;
+  if (old.length !== trades.length || !sameStarts(previous.starts, accounts)) return null;
+  const changed: number[] = [];
+  for (let p = 0; p < trades.length; p++) {
+    const a = old[p] as FiguresInput;
+    const b = trades[p] as FiguresInput;
+    if (a === b) continue;
+    if (a.id !== b.id || a.accountId !== b.accountId || a.kind !== b.kind || a.closedAt !== b.closedAt) return null;
+    if (b.kind === "cash") {
+      if (a.net !== b.net) return null;
+    } else changed.push(p);
+  }
+  const { base, dims, keyBases } = previous;
+  if (changed.length === 0) return { ...previous, source: trades };
+
+  const at = new Int32Array(trades.length).fill(-1);
+  for (let i = 0; i < base.length; i++) at[base.sources[i] as number] = i;
+  const index = (names: readonly string[]) => new Map(names.map((name, k) => [name, k]));
+  const symbolIds = index(base.symbolNames);
+  const strategyIds = index(dims.strategy.names);
+  const moodIds = index(dims.mood.names);
+  const nets = base.nets.slice();
+  const costs = base.costs.slice();
+  const symbols = base.symbols.slice();
+  const side = dims.side.ids.slice();
+  const strategy = dims.strategy.ids.slice();
+  const mood = dims.mood.ids.slice();
+  const holdingIds = dims.holding.ids.slice();
+  const holding = previous.holding.slice();
+  const risks = previous.risks.slice();
+  const keys = previous.keys.slice();
+  const order = Object.keys(dims) as KeyedBreakdown[];
+  const D = order.length;
+  const ids: Record<KeyedBreakdown, Uint32Array> = {
+    symbol: symbols,
+    side,
+    weekday: dims.weekday.ids,
+    hour: dims.hour.ids,
+    strategy,
+    mood,
+    holding: holdingIds,
+  };
+  let netsChanged = false;
+  for (const p of changed) {
+    const i = at[p] as number;
+    const a = old[p] as FiguresInput;
+    const trade = trades[p] as FiguresInput;
+    const symbol = symbolIds.get(trade.symbol);
+    const strategyId = strategyIds.get(strategyName(trade));
+    const moodId = moodIds.get(moodName(trade));
+    if (symbol === undefined || strategyId === undefined || moodId === undefined) return null;
+    if ((a.tags !== undefined || trade.tags !== undefined) && !sameList(tagList(a.tags), tagList(trade.tags))) return null;
+    if (trade.net !== nets[i]) netsChanged = true;
+    nets[i] = trade.net;
+    costs[i] = trade.commission + trade.swap + trade.fee;
+    symbols[i] = symbol;
+    side[i] = sideId(trade);
+    strategy[i] = strategyId;
+    mood[i] = moodId;
+    const seconds = holdingSeconds(trade);
+    holding[i] = seconds;
+    holdingIds[i] = holdingId(seconds);
+    risks[i] = plannedRisk(trade);
+    for (let d = 0; d < D; d++) keys[i * D + d] = (keyBases[d] as number) + (ids[order[d] as KeyedBreakdown][i] as number);
+  }
+  return {
+    ...previous,
+    base: { ...base, nets, costs, symbols },
+    dims: {
+      ...dims,
+      symbol: { ...dims.symbol, ids: symbols },
+      side: { ...dims.side, ids: side },
+      strategy: { ...dims.strategy, ids: strategy },
+      mood: { ...dims.mood, ids: mood },
+      holding: { ...dims.holding, ids: holdingIds },
+    },
+    holding,
+    risks,
+    keys,
+    balanceBefore: netsChanged ? balancesBefore(nets, accounts, previous.cashPositions, previous.cashNets) : previous.balanceBefore,
+    source: trades,
   };
 }
 
