@@ -34,6 +34,9 @@ describe("period toolbar", () => {
     ["from a date", "2026-01-01", "", ["2026-01-01", "2026-02-03"], [false, true], "false"],
     ["up to a date", "", "2026-01-31", ["2025-11-20", "2026-01-31"], [true, false], "false"],
     ["both dates", "2026-01-01", "2026-01-31", ["2026-01-01", "2026-01-31"], [false, false], "false"],
+    // A chosen bound beyond the operations: the open one takes its date rather than read before it.
+    ["from after the last operation", "2026-03-01", "", ["2026-03-01", "2026-03-01"], [false, true], "false"],
+    ["up to before the first operation", "", "2025-10-01", ["2025-10-01", "2025-10-01"], [true, false], "false"],
   ])("%s", (_name, from, to, values, open, pressed) => {
     const body = toolbar(trades, from, to);
     const fields = [body.querySelector("#date-from"), body.querySelector("#date-to")] as HTMLInputElement[];

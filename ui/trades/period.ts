@@ -113,8 +113,12 @@ function periodFieldsHtml(bounds: DateBounds): string {
     `<input type="date" id="${id}" aria-label="${label}" value="${escapeHtml(value || open)}"${
       value === "" ? ` title="${escapeHtml(openTitle)}"` : ""
     }>`;
-  return `<label>Du ${field("date-from", "Début de période", from, bounds.first, "Première opération")}</label>
-  <label>Au ${field("date-to", "Fin de période", to, bounds.last, "Dernière opération")}</label>
+  // An open bound never reads as before the chosen one: a period past the last operation reads
+  // "from that day to that day".
+  const first = to !== "" && bounds.first > to ? to : bounds.first;
+  const last = from !== "" && bounds.last < from ? from : bounds.last;
+  return `<label>Du ${field("date-from", "Début de période", from, first, "Première opération")}</label>
+  <label>Au ${field("date-to", "Fin de période", to, last, "Dernière opération")}</label>
   <button type="button" class="button compact" id="reset-dates" aria-pressed="${all}">Tout l’historique</button>`;
 }
 
