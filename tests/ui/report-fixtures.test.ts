@@ -34,6 +34,8 @@ describe.skipIf(!existsSync(DIR))("genuine MetaTrader reports", () => {
     expect(result.rejected).toEqual([]);
     expect([count("close"), count("cash"), count("entry")]).toEqual([closes, cash, entries]);
     expect(stats.net).toBeCloseTo(net, 6);
+    // The reader's own sum (shown by the review) is the statistics' figure to the last bit.
+    expect(Object.is(result.net, stats.net)).toBe(true);
     expect(stats.cash).toBeCloseTo(deposits, 6);
     if (factor !== null) expect(stats.profitFactor).toBeCloseTo(factor, 2);
     for (const trade of result.trades) {

@@ -11,6 +11,9 @@ export interface ImportResult {
   /** The comparison of what was read with the totals that the report prints (the reader always
    * gives it; a result made elsewhere may leave it out). */
   reconciliation?: Reconciliation;
+  /** The result of the trades read (cash movements left out), summed in the order of the
+   * journal's statistics; a result made elsewhere may leave it out. */
+  net?: number;
 }
 
 /** A failure of the whole import, carrying one French sentence for the trader. */

@@ -5,6 +5,7 @@ import type { Trade } from "../store/workspace";
 import { cleanCellText } from "./cell-text";
 import { forEachCsvRow } from "./csv";
 import { roundHalfAway } from "./values";
+import { FileNet } from "./file-net";
 import { forEachHtmlRow } from "./html";
 import {
   type ImportResult,
@@ -68,7 +69,13 @@ export function parseReport(
     if (html) forEachHtmlRow(body, cleanCellText, true, (cells, count) => visit(cells, count, index++), progress);
     else forEachCsvRow(body, (cells) => visit(cells, cells.length, index++), progress);
   };
-  const onTrade = sink && ((trade: Trade) => sink.add(trade));
+  const net = new FileNet();
+  const kept: Trade[] = [];
+  const onTrade = (trade: Trade): void => {
+    net.add(trade);
+    if (sink === undefined) kept.push(trade);
+    else sink.add(trade);
+  };
   const walkWith = (scan: HeaderSource) => new RowWalk({ accountId, fileName: name, importedAt, scan, onTrade });
 
   // One pass finds the header rows and walks the rows under them, without keeping the rows.
@@ -99,6 +106,8 @@ export function parseReport(
     // whether it is an MT5 report (rare: reports in other languages, unusual files).
     const whole: HeaderSource = { headers: scan.headers, mt5: scan.mt5 };
     if (walk.tradeCount > 0) sink?.restart();
+    net.clear();
+    kept.length = 0;
     walk = walkWith(whole);
     eachRow((cells, count, index) => walk.visit(cells, count, index), 0.9, 1);
   }
@@ -119,5 +128,5 @@ export function parseReport(
   checks.push(...walk.checks.filter((check) => check.kind === "totals"), ...walk.checks.filter((check) => check.kind === "balance"));
   const truncated = html && HTML_OPEN.test(text) && !HTML_CLOSE.test(text);
   const reconciliation = reconcile(checks, truncated, roundHalfAway(walk.tradingNet, 8));
-  return { trades: walk.trades, rejected: walk.rejected, warnings, format: walk.format, reconciliation };
+  return { trades: kept, rejected: walk.rejected, warnings, format: walk.format, reconciliation, net: net.value() };
 }

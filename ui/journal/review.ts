@@ -32,7 +32,8 @@ export const MSG_IMPORT_ACCOUNT_GONE = "Le compte de cet import n’existe plus.
 export function openImportReview(result: ImportResult, fileName: string, accountId: string): void {
   const account = currentWorkspace.accounts.find((a) => a.id === accountId);
   const preview = mergeTrades(currentWorkspace.trades, result.trades);
-  const stats = computeStats(result.trades);
+  // The reader sums the file's result while it reads; a result made elsewhere is summed here.
+  const fileNet = result.net ?? computeStats(result.trades).net;
 
   const warnings = result.warnings.map((w) => `<p>${escapeHtml(w)}</p>`).join("");
   const conflicts =
@@ -55,7 +56,7 @@ export function openImportReview(result: ImportResult, fileName: string, account
 <div class="metrics three">${metricHtml("Nouvelles lignes", formatNumber(preview.added, 0))}${metricHtml(
     "Déjà importées",
     formatNumber(preview.duplicates, 0),
-  )}${metricHtml("Résultat du fichier", formatAccountMoney(stats.net), "Avant dédoublonnage")}</div>
+  )}${metricHtml("Résultat du fichier", formatAccountMoney(fileNet), "Avant dédoublonnage")}</div>
 ${reconciliationHtml(result)}
 <div class="notice">${warnings}</div>
 ${conflicts}${refusals}
