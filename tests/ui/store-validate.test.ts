@@ -129,6 +129,17 @@ describe("validateWorkspace", () => {
     expect(Object.keys(copy)).toEqual(Object.keys(value));
   });
 
+  test("a trade of the usual keys is copied whole: key order kept, an object value copied too", () => {
+    const value = workspace();
+    const usual = (value.trades as Record<string, unknown>[])[1]!;
+    usual.exit = { odd: [1] };
+    const copy = validateWorkspace(value).trades[1] as unknown as Record<string, unknown>;
+    expect(copy).toEqual(usual);
+    expect(Object.keys(copy)).toEqual(Object.keys(usual));
+    expect(copy).not.toBe(usual);
+    expect(copy.exit).not.toBe(usual.exit);
+  });
+
   test("copies odd keys as own keys and keeps values a backup cannot hold", () => {
     const checklist = JSON.parse('{"__proto__": {"polluted": true}, "quand": null}') as Record<string, unknown>;
     checklist.date = new Date(0);

@@ -17,6 +17,7 @@
 //
 // Records written before this form still load as they are: the workspace itself, and the first
 // form in columns ("qel-columns-1", all the trades in one set of columns).
+import { TRADE_KEYS } from "./trade-keys";
 import type { Trade, Workspace } from "./workspace";
 
 /** Marks a record in chunks of columns; a record without a format is a workspace stored as it is. */
@@ -184,12 +185,6 @@ function packColumn(values: readonly unknown[], present: Uint8Array | null): Col
   for (let i = 0; i < count; i++) out[i] = present && !present[i] ? undefined : values[i];
   return { kind: "values", values: out };
 }
-
-/** The keys of a trade as this program writes them, in their order. */
-const TRADE_KEYS = [
-  "id", "accountId", "ticket", "symbol", "side", "kind", "closedAt", "openedAt", "lots", "entry", "exit",
-  "profit", "commission", "swap", "fee", "net", "source", "importedAt", "note", "strategy", "emotion", "risk",
-] as const;
 
 /**
  * The values of the usual keys, one list per key, read by name in one pass over trades that all

@@ -1,6 +1,7 @@
 // The trader's journal: one Workspace value, kept as a single IndexedDB record, replaced whole by
 // each commit. Views read `currentWorkspace` and change data only through `commitWorkspace`.
 import { recordOf, valueOfRecord } from "./record";
+import { TRADE_KEYS } from "./trade-keys";
 
 export const CURRENCIES = ["USD", "EUR", "GBP", "CHF", "CAD", "AUD", "JPY"] as const;
 export type Currency = (typeof CURRENCIES)[number];
@@ -239,6 +240,28 @@ export function workspaceProblem(value: unknown): string | null {
   return null;
 }
 
+function hasTradeKeys(keys: readonly string[]): boolean {
+  if (keys.length !== TRADE_KEYS.length) return false;
+  for (let i = 0; i < keys.length; i++) if (keys[i] !== TRADE_KEYS[i]) return false;
+  return true;
+}
+
+/**
+ * A trade of the usual keys, copied as one object literal. An object given its keys one by one
+ * under computed names, past a dozen or so, is kept by the engine as a dictionary: slower to read
+ * and to walk everywhere afterwards (packing the record walks each trade's keys).
+ */
+function copyUsualTrade(t: Record<string, unknown>): Trade {
+  const c = copyPlain;
+  return {
+    id: c(t.id), accountId: c(t.accountId), ticket: c(t.ticket), symbol: c(t.symbol), side: c(t.side),
+    kind: c(t.kind), closedAt: c(t.closedAt), openedAt: c(t.openedAt), lots: c(t.lots), entry: c(t.entry),
+    exit: c(t.exit), profit: c(t.profit), commission: c(t.commission), swap: c(t.swap), fee: c(t.fee),
+    net: c(t.net), source: c(t.source), importedAt: c(t.importedAt), note: c(t.note), strategy: c(t.strategy),
+    emotion: c(t.emotion), risk: c(t.risk),
+  } as Trade;
+}
+
 /** Copies plain objects and arrays key by key (much faster than a structured clone). */
 function copyPlain(value: unknown): unknown {
   if (typeof value !== "object" || value === null) return value;
@@ -250,8 +273,10 @@ function copyPlain(value: unknown): unknown {
   const proto = Object.getPrototypeOf(value);
   if (proto !== Object.prototype && proto !== null) return structuredClone(value);
   const source = value as Record<string, unknown>;
+  const keys = Object.keys(source);
+  if (hasTradeKeys(keys)) return copyUsualTrade(source);
   const out: Record<string, unknown> = {};
-  for (const key of Object.keys(source)) {
+  for (const key of keys) {
     const copied = copyPlain(source[key]);
     if (key === "__proto__") {
       Object.defineProperty(out, key, { value: copied, enumerable: true, writable: true, configurable: true });
