@@ -5,9 +5,10 @@ import "fake-indexeddb/auto";
 import { beforeEach, expect, test, vi } from "vitest";
 import { parseReport } from "../../ui/import/report";
 import { openImportReview } from "../../ui/journal/review";
-import { formatMoney } from "../../ui/shell/helpers";
+import { countLabel, formatMoney } from "../../ui/shell/helpers";
 import * as store from "../../ui/store/workspace";
 import { type Workspace, markStorageReady, validateWorkspace } from "../../ui/store/workspace";
+import { makeTrade } from "./fixtures/trades";
 
 const ACCOUNT = { id: "acc", name: "Réel", broker: "", currency: "EUR", type: "real", initialBalance: null } as const;
 
@@ -60,4 +61,20 @@ test("an agreeing report is said to be found to the cent; an older record withou
     imports: [{ id: "i", accountId: "acc", file: "a.htm", at: "2026-01-05T10:00:00.000Z", added: 1, duplicates: 0, conflicts: 0, rejected: 0, warnings: [] }],
   };
   expect(validateWorkspace(old).imports[0]).toEqual(old.imports[0]);
+});
+
+test("a large import's review opens once its preview is counted, over several tasks, with the merge's counts", async () => {
+  const stored = Array.from({ length: 15_000 }, (_, i) => makeTrade({ ticket: String(i), net: 1 }));
+  markStorageReady({ ...workspace(), trades: stored });
+  // 10 000 already stored (one of them with another net), 15 000 new.
+  const trades = Array.from({ length: 25_000 }, (_, i) => makeTrade({ ticket: String(i + 5_000), net: i === 0 ? 2 : 1 }));
+  let tasks = 0;
+  const counter = setInterval(() => tasks++, 0);
+  const opened = openImportReview({ trades, rejected: [], warnings: [], format: "MT5" }, "big.htm", "acc");
+  expect(dialog().querySelector("#confirm-import")).toBeNull();
+  await opened;
+  clearInterval(counter);
+  expect(tasks).toBeGreaterThan(0);
+  expect(dialog().querySelector("#confirm-import")?.textContent).toBe(`Importer ${countLabel(15_000, "nouvelle ligne", "nouvelles lignes")}`);
+  expect(dialog().textContent).toContain(countLabel(1, "ligne diffère", "lignes diffèrent"));
 });

@@ -57,3 +57,45 @@ export function mergeTrades(existing: readonly Trade[], imported: readonly Trade
   }
   return { trades, added: count, duplicates, conflicts, addedIds, storedIds: stored === null ? [] : [...stored] };
 }
+
+/**
+ * The counts that mergeTrades gives, worked out a few trades at a time so that a large import's
+ * review never holds the page's thread for long: each `step` goes through at most `budget`
+ * trades, the stored ones first.
+ */
+export class MergeCount {
+  added = 0;
+  duplicates = 0;
+  conflicts = 0;
+  private readonly index = new Map<string, Trade>();
+  private storedAt = 0;
+  private importedAt = 0;
+
+  constructor(
+    private readonly existing: readonly Trade[],
+    private readonly imported: readonly Trade[],
+  ) {}
+
+  /** Counts at most `budget` more trades; true once every trade is counted. */
+  step(budget: number): boolean {
+    const { existing, imported, index } = this;
+    let left = budget;
+    for (; left > 0 && this.storedAt < existing.length; left--) {
+      const trade = existing[this.storedAt++] as Trade;
+      if (!index.has(trade.id)) index.set(trade.id, trade);
+    }
+    for (; left > 0 && this.importedAt < imported.length; left--) {
+      const trade = imported[this.importedAt++] as Trade;
+      const known = index.get(trade.id);
+      if (known === undefined) {
+        index.set(trade.id, trade);
+        this.added++;
+      } else if (sameValues(known, trade)) {
+        this.duplicates++;
+      } else {
+        this.conflicts++;
+      }
+    }
+    return this.storedAt >= existing.length && this.importedAt >= imported.length;
+  }
+}

@@ -13,7 +13,7 @@ import {
 } from "../shell/helpers";
 import { type ImportRecord, commitWorkspace, currentWorkspace } from "../store/workspace";
 import { newUuid } from "../store/uuid";
-import { mergeTrades } from "./merge";
+import { MergeCount, mergeTrades } from "./merge";
 import { computeStats } from "../trades/stats";
 
 const REFUSALS_SHOWN = 100;
@@ -28,10 +28,33 @@ function reconciliationHtml(result: ImportResult): string {
 
 export const MSG_IMPORT_ACCOUNT_GONE = "Le compte de cet import n’existe plus. Choisis un compte et importe le rapport à nouveau.";
 
-/** The review of a report read for `accountId` (the account selected when the file was chosen). */
-export function openImportReview(result: ImportResult, fileName: string, accountId: string): void {
+/** Trades counted for the review's preview in one task of the page's thread. */
+const PREVIEW_SLICE = 20_000;
+
+function nextTask(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+/**
+ * The review of a report read for `accountId` (the account selected when the file was chosen).
+ * A small import's review opens at once; a large one's opens once its preview is counted, a
+ * slice of trades per task, so that the page stays responsive.
+ */
+export function openImportReview(result: ImportResult, fileName: string, accountId: string): Promise<void> {
+  const preview = new MergeCount(currentWorkspace.trades, result.trades);
+  if (preview.step(PREVIEW_SLICE)) {
+    showImportReview(result, fileName, accountId, preview);
+    return Promise.resolve();
+  }
+  return (async () => {
+    do await nextTask();
+    while (!preview.step(PREVIEW_SLICE));
+    showImportReview(result, fileName, accountId, preview);
+  })();
+}
+
+function showImportReview(result: ImportResult, fileName: string, accountId: string, preview: MergeCount): void {
   const account = currentWorkspace.accounts.find((a) => a.id === accountId);
-  const preview = mergeTrades(currentWorkspace.trades, result.trades);
   // The reader sums the file's result while it reads; a result made elsewhere is summed here.
   const fileNet = result.net ?? computeStats(result.trades).net;
 
