@@ -120,7 +120,9 @@ function packColumn(values: readonly unknown[], present: Uint8Array | null): Col
       let slot = slots.get(key);
       if (slot === undefined) {
         slot = table.length;
-        if (slot >= limit) {
+        // Half of the first 256 values distinct: a column of mostly distinct values (ids,
+        // amounts), given up early rather than at the limit.
+        if (slot >= limit || (slot >= 128 && i < 256)) {
           small = false;
           break;
         }
@@ -400,10 +402,13 @@ const CHUNK_MIN = 512;
 /** ...and at this many in any case. */
 const CHUNK_MAX = 8192;
 
-/** A 32-bit hash of a text (FNV-1a, then mixed so that its low bits are even). */
+/**
+ * A 32-bit hash of the end of a text, its last 12 characters, where ids differ (FNV-1a, then mixed
+ * so that its low bits are even).
+ */
 function hashText(text: string): number {
   let h = 0x811c9dc5;
-  for (let i = 0; i < text.length; i++) h = Math.imul(h ^ text.charCodeAt(i), 0x01000193);
+  for (let i = Math.max(0, text.length - 12); i < text.length; i++) h = Math.imul(h ^ text.charCodeAt(i), 0x01000193);
   h = Math.imul(h ^ (h >>> 16), 0x45d9f3b);
   return h ^ (h >>> 16);
 }
