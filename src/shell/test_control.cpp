@@ -240,7 +240,8 @@ gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, g
 void start_test_control(GtkShell& shell) {
   const char* path = g_getenv("QEL_TEST_CONTROL_SOCKET");
   if (!path || !*path) return;
-  shell.record_opened_urls = true;
+  // URLs to open are only recorded, unless the test lets them reach the desktop's handler.
+  shell.record_opened_urls = !g_getenv("QEL_TEST_REAL_OPENER");
   GSocketService* service = g_socket_service_new();
   GSocketAddress* address = g_unix_socket_address_new(path);
   GError* error = nullptr;

@@ -636,5 +636,63 @@ class Install(unittest.TestCase):
             shutil.rmtree(prefix, ignore_errors=True)
 
 
+class Rendering(unittest.TestCase):
+    """Under Xvfb (software GL) the host keeps Mesa's GL driver out of its own process, and a
+    program it launches gets the environment the host was given, not its rendering settings."""
+
+    GL_DRIVER = ("libLLVM", "swrast_dri", "libgallium", "libEGL_mesa")
+    OWN_SETTINGS = ("GSK_RENDERER", "GDK_DEBUG", "WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_WEB_RENDER_DEVICE_FILE")
+
+    def gl_driver_mapped(self, pid: int) -> list[str]:
+        with open("/proc/%d/maps" % pid) as f:
+            maps = f.read()
+        return [name for name in self.GL_DRIVER if name in maps]
+
+    @staticmethod
+    def environment_of(pid: int) -> dict[str, str]:
+        with open("/proc/%d/environ" % pid, "rb") as f:
+            entries = f.read().decode(errors="replace").split("\0")
+        return dict(e.split("=", 1) for e in entries if "=" in e)
+
+    def test_gl_driver_stays_out_and_launched_programs_get_the_given_environment(self):
+        folder = tempfile.mkdtemp(prefix="qel-render-")
+        try:
+            # A stand-in browser: the desktop's http handler writes its environment to a file.
+            out = os.path.join(folder, "browser-env.txt")
+            script = os.path.join(folder, "browser.sh")
+            with open(script, "w") as f:
+                f.write("#!/bin/sh\nenv > '%s.part' && mv '%s.part' '%s'\n" % (out, out, out))
+            os.chmod(script, 0o755)
+            data, config = os.path.join(folder, "data"), os.path.join(folder, "config")
+            os.makedirs(os.path.join(data, "applications"))
+            os.makedirs(config)
+            with open(os.path.join(data, "applications", "qel-test-browser.desktop"), "w") as f:
+                f.write("[Desktop Entry]\nType=Application\nName=Navigateur de test\nExec=%s %%u\n"
+                        "MimeType=x-scheme-handler/http;\n" % script)
+            with open(os.path.join(config, "mimeapps.list"), "w") as f:
+                f.write("[Default Applications]\nx-scheme-handler/http=qel-test-browser.desktop\n")
+            # An empty render device file counts as unset: the host sets its own, and gives "" back.
+            env = {"QEL_TEST_REAL_OPENER": "1", "XDG_CONFIG_HOME": config, "WEBKIT_WEB_RENDER_DEVICE_FILE": ""}
+            with RealHost(BINARY, args=["--journal"], data_home=data, env=env) as host:
+                host.wait_loaded("vaza_trader")
+                self.assertEqual(self.gl_driver_mapped(host.process.pid), [])
+                given = self.environment_of(host.process.pid)
+                got = host.eval("vaza_trader", SETTLE + "return settle(window.__QEL_HOST__.invoke('open_workspace', {space: 'hub'}));")
+                self.assertEqual(got, ["ok", None])
+                host.wait_for(lambda: os.path.exists(out), timeout=30)
+            with open(out) as f:
+                launched = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+            self.assertEqual(launched.get("QEL_TEST_CONTROL_SOCKET"), given["QEL_TEST_CONTROL_SOCKET"])
+            for name in self.OWN_SETTINGS:
+                self.assertEqual(launched.get(name), given.get(name), name)
+            self.assertEqual(launched.get("WEBKIT_WEB_RENDER_DEVICE_FILE"), "")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+        # The same check sees the driver when the platform's GL defaults are kept.
+        with RealHost(BINARY, args=["--journal"], env={"QEL_RENDERING": "gpu"}) as host:
+            host.wait_loaded("vaza_trader")
+            self.assertIn("libEGL_mesa", self.gl_driver_mapped(host.process.pid))
+
+
 if __name__ == "__main__":
     unittest.main()
