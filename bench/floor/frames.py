@@ -2,7 +2,8 @@
 between requestAnimationFrame callbacks in the journal window while the journal scrolls (5 000
 operations), while the terminal's chart is dragged, and while the ticker strip runs, for each
 rendering setting given. Prints "name value unit" lines: median, 95th percentile and longest
-interval, in ms (16.7 ms is one frame at 60 Hz).
+interval, in ms (16.7 ms is one frame at 60 Hz); and the CPU time per frame of the host process and
+of its web processes, which a shared, loaded machine moves far less than the intervals.
 
 Usage: frames.py <qel-vaza with test hooks> <setting>[:NAME=value[,NAME=value...]] ...
 e.g. frames.py build/src/qel-vaza chosen gpu:QEL_RENDERING=gpu cairo_accel:QEL_RENDERING=gpu,GSK_RENDERER=cairo
@@ -62,7 +63,10 @@ const frames = (ms, step) => new Promise((ok) => {
 """
 
 JOURNAL = WAIT + MEASURE + """
-await until(() => document.querySelector(".journal-table, .journal-list"));
+// Scrolling, not drawing the page: the rows below the first screen come a frame after the first
+// ones, and are waited for.
+await until(() => document.querySelectorAll(".journal-table tbody tr").length > 24 || document.querySelector(".journal-list"));
+await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
 const scroller = [document.getElementById("content"), document.scrollingElement]
   .find((e) => e && e.scrollHeight > e.clientHeight + 100) || document.scrollingElement;
 return await frames(3000, (i) => scroller.scrollBy(0, i % 120 < 60 ? 40 : -40));
@@ -94,6 +98,42 @@ def stats(deltas):
     return d[len(d) // 2], d[min(len(d) - 1, int(len(d) * 0.95))], d[-1]
 
 
+def process_tree(pid):
+    """The process and its descendants (the host's WebKit processes)."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, ValueError, IndexError):
+            continue
+        children.setdefault(parent, []).append(int(entry))
+    out, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        out.append(p)
+        todo += children.get(p, [])
+    return out
+
+
+def cpu_ms(pids):
+    """CPU time (user + system) in ms of each process, by its name."""
+    tick = 1000.0 / os.sysconf("SC_CLK_TCK")
+    times = {}
+    for p in pids:
+        try:
+            with open("/proc/%d/stat" % p) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            with open("/proc/%d/comm" % p) as f:
+                name = f.read().strip()
+        except (OSError, IndexError):
+            continue
+        times[name] = times.get(name, 0.0) + (int(fields[11]) + int(fields[12])) * tick
+    return times
+
+
 def out(name, value, unit):
     print("%s %s %s" % (name, ("%.2f" % value).rstrip("0").rstrip("."), unit), flush=True)
 
@@ -113,11 +153,19 @@ def measure(binary, setting, env):
                 if route == "journal":
                     host.wait_for(lambda: host.window(LABEL) and host.window(LABEL).get("loads_finished", 0) >= 2,
                                   timeout=60)
-                s = stats(host.eval(LABEL, script, timeout=120) or [])
+                pids = process_tree(host.process.pid)
+                before = cpu_ms(pids)
+                deltas = host.eval(LABEL, script, timeout=120) or []
+                after = cpu_ms(pids)
+                s = stats(deltas)
                 if s is None:
                     continue
                 for label, v in zip(("median", "p95", "max"), s):
                     out("host_frames_%s_%s_%s" % (scenario, setting, label), v, "ms")
+                # Names as /proc gives them (cut to 15 characters): the host, its web processes.
+                for label, name in (("host", os.path.basename(binary)[:15]), ("web", "WebKitWebProces")):
+                    used = after.get(name, 0.0) - before.get(name, 0.0)
+                    out("host_frames_%s_%s_cpu_%s_per_frame" % (scenario, setting, label), used / len(deltas), "ms")
     finally:
         shutil.rmtree(data_home, ignore_errors=True)
 
