@@ -10,6 +10,7 @@
 #include "shell/downloads.h"
 #include "shell/embedded_files.h"
 #include "shell/file_filters.h"
+#include "shell/heap_release.h"
 #include "shell/locale_env.h"
 #include "shell/page_message.h"
 #include "shell/render_policy.h"
@@ -298,6 +299,14 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* failin
   return TRUE;
 }
 
+void release_frame_clock(WindowEntry& entry) {
+  if (!entry.frame_clock) return;
+  g_signal_handlers_disconnect_by_data(entry.frame_clock, &entry);
+  g_clear_object(&entry.frame_clock);
+}
+
+void on_after_paint(GdkFrameClock*, gpointer data) { static_cast<WindowEntry*>(data)->shell->release_heap_soon(); }
+
 void on_window_destroy(GtkWidget* widget, gpointer data) {
   static_cast<GtkShell*>(data)->forget(GTK_WINDOW(widget));
 }
@@ -330,6 +339,9 @@ void post_to_main(std::function<void()> fn) {
 // a page flooding the bridge cannot pass (their limits still run from the moment they were asked).
 constexpr unsigned kMaxWorkerThreads = 256;
 
+// How long after a paint the free heap is checked (checks are not repeated closer than this).
+constexpr guint kHeapCheckDelayMs = 1000;
+
 GtkShell::GtkShell(const AppConfig& config, GtkApplication* app, CommandHandler handler)
     : config_(config), app_(app), handler_(std::move(handler)), pool_(kMaxWorkerThreads) {
   // Web processes start releasing their caches at 340 MB (a third of a 1 GB limit) and do so
@@ -359,6 +371,15 @@ GtkShell::GtkShell(const AppConfig& config, GtkApplication* app, CommandHandler 
   g_signal_connect(session_.get(), "download-started", G_CALLBACK(on_download_started), this);
 }
 
+void GtkShell::release_heap_soon() {
+  if (heap_check_) return;
+  heap_check_ = g_timeout_add(kHeapCheckDelayMs, [](gpointer data) -> gboolean {
+    static_cast<GtkShell*>(data)->heap_check_ = 0;
+    release_free_heap();
+    return G_SOURCE_REMOVE;
+  }, this);
+}
+
 std::string GtkShell::download_folder() const {
   if (!download_dir_override.empty()) return download_dir_override;
   const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
@@ -374,10 +395,12 @@ GtkShell::~GtkShell() {
   auto entries = std::move(windows_);
   for (auto& [label, entry] : entries) {
     g_signal_handlers_disconnect_by_data(entry->view, entry.get());
+    release_frame_clock(*entry);
     g_signal_handlers_disconnect_by_data(entry->window, this);
     gtk_window_destroy(entry->window);
   }
   g_object_unref(context_);
+  if (heap_check_) g_source_remove(heap_check_);
 }
 
 void GtkShell::track_download(WebKitDownload* download) { downloads_.insert(download); }
@@ -461,6 +484,10 @@ std::optional<std::string> GtkShell::create_window(const WindowSpec& spec) {
   webkit_web_view_load_uri(view, spec.url.c_str());
   gtk_window_present(GTK_WINDOW(window));
   gtk_widget_grab_focus(GTK_WIDGET(view));
+  if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window))) {
+    raw->frame_clock = GDK_FRAME_CLOCK(g_object_ref(gdk_surface_get_frame_clock(surface)));
+    g_signal_connect(raw->frame_clock, "after-paint", G_CALLBACK(on_after_paint), raw);
+  }
   return std::nullopt;
 }
 
@@ -468,6 +495,7 @@ void GtkShell::forget(GtkWindow* window) {
   for (auto it = windows_.begin(); it != windows_.end(); ++it) {
     if (it->second->window == window) {
       g_signal_handlers_disconnect_by_data(it->second->view, it->second.get());
+      release_frame_clock(*it->second);
       windows_.erase(it);
       return;
     }

@@ -45,6 +45,7 @@ struct WindowEntry {
   gint64 created_us = 0;
   gint64 first_load_finished_us = 0;  // monotonic clock, 0 until the first page has loaded
   int loads_finished = 0;
+  GdkFrameClock* frame_clock = nullptr;  // the window's, while the entry lives (free-heap checks)
 };
 
 class GtkShell final : public Shell {
@@ -71,6 +72,9 @@ class GtkShell final : public Shell {
   void forget(GtkWindow* window);
   void track_download(WebKitDownload* download);
   void forget_download(WebKitDownload* download);
+  // Checks the free heap a moment from now (heap_release.h): asked after each paint, so that a
+  // check always follows the last paint of a burst by at most a second.
+  void release_heap_soon();
 
   // In test builds the opener records URLs instead of starting a browser.
   bool record_opened_urls = false;
@@ -99,6 +103,7 @@ class GtkShell final : public Shell {
   GObjectPtr<WebKitNetworkSession> session_;
   std::set<WebKitDownload*> downloads_;  // in progress; their signals reach this shell
   std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows_;
+  guint heap_check_ = 0;  // the pending free-heap check, if any
   WorkerPool pool_;
 };
 

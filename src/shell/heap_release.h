@@ -1,0 +1,24 @@
+// Freed heap pages go back to the system.
+//
+// While the windows paint, GTK's cairo renderer and WebKit's backing store allocate and free
+// many buffers; glibc keeps what was freed inside the heap (only free memory at the heap's top is
+// returned on its own), so after start-up and after each burst of painting the host kept 15 to
+// 20 MiB of free heap in its resident memory. The shell checks from time to time and hands the
+// free pages back (malloc_trim) once more than a few MiB sit free. Plain C++ (no GTK).
+#pragma once
+
+#include <cstddef>
+
+namespace qel::shell {
+
+// Free heap below which nothing is done: a trim costs a walk over the heap.
+inline constexpr std::size_t kHeapReleaseThreshold = std::size_t{4} << 20;
+
+// Bytes the allocator holds free (all arenas).
+std::size_t free_heap_bytes();
+
+// Returns the free heap pages to the system when at least `threshold` bytes are free; whether
+// it tried.
+bool release_free_heap(std::size_t threshold = kHeapReleaseThreshold);
+
+}  // namespace qel::shell
