@@ -118,6 +118,7 @@ export function walkOperations(
     lossSum: new Float64Array(keyCount),
     first: new Int32Array(keyCount).fill(-1),
   };
+  const { count: tCount, wins: tWins, losses: tLosses, net: tNet, gains: tGains, lossSum: tLossSum, first: tFirst } = tally;
   const tags = extras?.tags ?? null;
   const tagBase = extras?.tagBase ?? 0;
   const holding = extras?.holding ?? null;
@@ -219,8 +220,23 @@ export function walkOperations(
     if (peak - cumulative > drawdown) drawdown = peak - cumulative;
     curveValues[i - lo] = cumulative;
 
-    // The tallies of every breakdown key of the operation, and of its tags.
-    for (let d = i * stride, stop = d + stride; d < stop; d++) tallyAdd(tally, keys[d] as number, i, net, close);
+    // The tallies of every breakdown key of the operation, and of its tags. Written out here
+    // rather than calling tallyAdd: this is the walk's innermost loop.
+    for (let d = i * stride, stop = d + stride; d < stop; d++) {
+      const k = keys[d] as number;
+      if (tFirst[k] === -1) tFirst[k] = i;
+      tNet[k] = (tNet[k] as number) + net;
+      if (close) {
+        tCount[k] = (tCount[k] as number) + 1;
+        if (net > 0) {
+          tWins[k] = (tWins[k] as number) + 1;
+          tGains[k] = (tGains[k] as number) + net;
+        } else if (net < 0) {
+          tLosses[k] = (tLosses[k] as number) + 1;
+          tLossSum[k] = (tLossSum[k] as number) - net;
+        }
+      }
+    }
     if (tags !== null) {
       for (let t = tags.starts[i] as number, stop = tags.starts[i + 1] as number; t < stop; t++) {
         tallyAdd(tally, tagBase + (tags.ids[t] as number), i, net, close);
