@@ -53,17 +53,25 @@ const COMBINING_MARKS = /[\u0300-\u036f]/g;
 
 const NOT_ALPHANUMERIC = /[^a-z0-9]+/g;
 
-/** True when the text has only lower-case ASCII letters and digits: it is its own normal form. */
-function isNormal(text: string): boolean {
+/**
+ * 0 when the text has only lower-case ASCII letters and digits (it is its own normal form), 1 when
+ * it has only ASCII letters and digits (its lower case is), 2 otherwise.
+ */
+function plainness(text: string): number {
+  let upper = 0;
   for (let i = 0; i < text.length; i++) {
     const c = text.charCodeAt(i);
-    if (!((c >= 97 && c <= 122) || (c >= 48 && c <= 57))) return false;
+    if ((c >= 97 && c <= 122) || (c >= 48 && c <= 57)) continue;
+    if (c >= 65 && c <= 90) upper = 1;
+    else return 2;
   }
-  return true;
+  return upper;
 }
 
 export function normalizeHeader(text: string): string {
-  if (isNormal(text)) return text;
+  const plain = plainness(text);
+  if (plain === 0) return text;
+  if (plain === 1) return text.toLowerCase();
   const base = ASCII_ONLY.test(text) ? text : text.normalize("NFD").replace(COMBINING_MARKS, "");
   return base.toLowerCase().replace(NOT_ALPHANUMERIC, "");
 }
