@@ -6,7 +6,7 @@ import { computeStats } from "../../ui/trades/stats";
 import type { Trade } from "../../ui/store/workspace";
 import { makeTrade } from "./fixtures/trades";
 
-function netOf(trades: readonly Trade[]): number {
+function netOf(trades: readonly Trade[]): number | undefined {
   const net = new FileNet();
   for (const trade of trades) net.add(trade);
   return net.value();
@@ -34,6 +34,10 @@ describe("FileNet", () => {
   ];
   test.each(lists)("%s", (_, trades) => {
     expect(Object.is(netOf(trades), computeStats(trades).net)).toBe(true);
+  });
+
+  test("a time written otherwise gives no figure (the review sums the trades itself)", () => {
+    expect(netOf([...base, makeTrade({ ticket: "5", net: 1, closedAt: "2026-01-05 10:00:00" })])).toBeUndefined();
   });
 
   test("cleared, it forgets what was added; empty, it gives 0", () => {

@@ -2,24 +2,48 @@
 // the nets of the operations (cash movements left out) added up in ascending order of closing
 // time, equal times by id, then in list order. Worked out while the file is read, so that the
 // review does not sort a large import on the page's thread. Reports list their rows in time
-// order, so the sort is usually skipped.
+// order, so the sort is usually skipped. The times are kept as numbers (the reader writes them
+// as YYYY-MM-DDTHH:MM:SS, whose text order is their numeric order), not as texts.
 import type { Trade } from "../store/workspace";
 
+/** YYYYMMDDHHMMSS of a time written YYYY-MM-DDTHH:MM:SS, or NaN for any other text. */
+function timeNumber(time: string): number {
+  if (time.length !== 19) return NaN;
+  let value = 0;
+  for (let i = 0; i < 19; i++) {
+    const c = time.charCodeAt(i);
+    if (i === 4 || i === 7 || i === 10 || i === 13 || i === 16) {
+      if (c !== (i === 10 ? 84 : i < 10 ? 45 : 58)) return NaN;
+      continue;
+    }
+    if (c < 48 || c > 57) return NaN;
+    value = value * 10 + (c - 48);
+  }
+  return value;
+}
+
 export class FileNet {
-  private times: string[] = [];
+  private times: number[] = [];
   private ids: string[] = [];
   private nets: number[] = [];
   /** The operations so far are already in that order. */
   private ordered = true;
+  /** A time written otherwise was met: no figure is given (the review sums the trades itself). */
+  private unknown = false;
 
   add(trade: Pick<Trade, "kind" | "closedAt" | "id" | "net">): void {
-    if (trade.kind === "cash") return;
+    if (trade.kind === "cash" || this.unknown) return;
+    const time = timeNumber(trade.closedAt);
+    if (time !== time) {
+      this.unknown = true;
+      return;
+    }
     const last = this.times.length - 1;
     if (this.ordered && last >= 0) {
-      const time = this.times[last] as string;
-      if (trade.closedAt < time || (trade.closedAt === time && trade.id < (this.ids[last] as string))) this.ordered = false;
+      const before = this.times[last] as number;
+      if (time < before || (time === before && trade.id < (this.ids[last] as string))) this.ordered = false;
     }
-    this.times.push(trade.closedAt);
+    this.times.push(time);
     this.ids.push(trade.id);
     this.nets.push(trade.net);
   }
@@ -30,9 +54,12 @@ export class FileNet {
     this.ids = [];
     this.nets = [];
     this.ordered = true;
+    this.unknown = false;
   }
 
-  value(): number {
+  /** The sum, or undefined when some time was not written as the reader writes times. */
+  value(): number | undefined {
+    if (this.unknown) return undefined;
     const { times, ids, nets } = this;
     let total = 0;
     if (this.ordered) {
@@ -41,9 +68,9 @@ export class FileNet {
     }
     const order = Array.from({ length: nets.length }, (_, i) => i);
     order.sort((a, b) => {
-      const ta = times[a] as string;
-      const tb = times[b] as string;
-      if (ta !== tb) return ta < tb ? -1 : 1;
+      const ta = times[a] as number;
+      const tb = times[b] as number;
+      if (ta !== tb) return ta - tb;
       const ia = ids[a] as string;
       const ib = ids[b] as string;
       if (ia !== ib) return ia < ib ? -1 : 1;
