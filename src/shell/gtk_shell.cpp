@@ -339,8 +339,11 @@ void post_to_main(std::function<void()> fn) {
 // a page flooding the bridge cannot pass (their limits still run from the moment they were asked).
 constexpr unsigned kMaxWorkerThreads = 256;
 
-// How long after a paint the free heap is checked (checks are not repeated closer than this).
-constexpr guint kHeapCheckDelayMs = 1000;
+// The free heap is checked once the windows have not painted for a while (a scroll's frames
+// keep their buffers), or after at most a few seconds of painting without a pause (an animation).
+constexpr guint kHeapCheckTickMs = 1000;
+constexpr gint64 kHeapQuietUs = 500'000;
+constexpr gint64 kHeapMaxWaitUs = 10'000'000;
 
 GtkShell::GtkShell(const AppConfig& config, GtkApplication* app, CommandHandler handler)
     : config_(config), app_(app), handler_(std::move(handler)), pool_(kMaxWorkerThreads) {
@@ -372,9 +375,15 @@ GtkShell::GtkShell(const AppConfig& config, GtkApplication* app, CommandHandler 
 }
 
 void GtkShell::release_heap_soon() {
+  last_paint_us_ = g_get_monotonic_time();
   if (heap_check_) return;
-  heap_check_ = g_timeout_add(kHeapCheckDelayMs, [](gpointer data) -> gboolean {
-    static_cast<GtkShell*>(data)->heap_check_ = 0;
+  heap_wait_since_us_ = last_paint_us_;
+  heap_check_ = g_timeout_add(kHeapCheckTickMs, [](gpointer data) -> gboolean {
+    auto* shell = static_cast<GtkShell*>(data);
+    const gint64 now = g_get_monotonic_time();
+    if (now - shell->last_paint_us_ < kHeapQuietUs && now - shell->heap_wait_since_us_ < kHeapMaxWaitUs)
+      return G_SOURCE_CONTINUE;
+    shell->heap_check_ = 0;
     release_free_heap();
     return G_SOURCE_REMOVE;
   }, this);

@@ -72,8 +72,8 @@ class GtkShell final : public Shell {
   void forget(GtkWindow* window);
   void track_download(WebKitDownload* download);
   void forget_download(WebKitDownload* download);
-  // Checks the free heap a moment from now (heap_release.h): asked after each paint, so that a
-  // check always follows the last paint of a burst by at most a second.
+  // Asked after each paint: checks the free heap (heap_release.h) once the windows stop
+  // painting, within two seconds, or after ten seconds of painting without a pause.
   void release_heap_soon();
 
   // In test builds the opener records URLs instead of starting a browser.
@@ -104,6 +104,8 @@ class GtkShell final : public Shell {
   std::set<WebKitDownload*> downloads_;  // in progress; their signals reach this shell
   std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows_;
   guint heap_check_ = 0;  // the pending free-heap check, if any
+  gint64 last_paint_us_ = 0;
+  gint64 heap_wait_since_us_ = 0;
   WorkerPool pool_;
 };
 

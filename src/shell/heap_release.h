@@ -1,10 +1,11 @@
 // Freed heap pages go back to the system.
 //
 // While the windows paint, GTK's cairo renderer and WebKit's backing store allocate and free
-// many buffers; glibc keeps what was freed inside the heap (only free memory at the heap's top is
-// returned on its own), so after start-up and after each burst of painting the host kept 15 to
-// 20 MiB of free heap in its resident memory. The shell checks from time to time and hands the
-// free pages back (malloc_trim) once more than a few MiB sit free. Plain C++ (no GTK).
+// many buffers; glibc keeps what was freed inside the heap, and with software rendering the
+// shell also has it keep window-sized blocks and up to 32 MiB of free top (mallopt, so that
+// frames do not pay page faults again). After start-up and after each burst of painting the
+// host thus kept 15 to 20 MiB of free heap resident. Once painting pauses the shell hands the
+// free pages back (malloc_trim) if more than a few MiB sit free. Plain C++ (no GTK).
 #pragma once
 
 #include <cstddef>
