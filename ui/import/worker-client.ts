@@ -72,8 +72,6 @@ export function readReportFile(file: ReportFile, accountId: string, options: Rea
         onProgress?.(answer.progress);
       } else if (answer.kind === "trades") {
         unpackTrades(answer.trades, trades);
-      } else if (answer.kind === "restart") {
-        trades.length = 0;
       } else if (answer.kind === "done") {
         finish();
         resolve({ ...answer.result, trades });

@@ -11,8 +11,6 @@ export interface WorkerQuestion {
 export type WorkerAnswer =
   | { kind: "progress"; progress: ReadProgress }
   | { kind: "trades"; trades: PackedTrades }
-  /** The trades sent so far are void: the reading starts again from the first row. */
-  | { kind: "restart" }
   /** The result without its trades, which came before in batches. */
   | { kind: "done"; result: ImportResult }
   /** A failure of the import, with its French message. */
