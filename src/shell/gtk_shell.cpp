@@ -493,7 +493,9 @@ std::optional<std::string> GtkShell::create_window(const WindowSpec& spec) {
   webkit_web_view_load_uri(view, spec.url.c_str());
   gtk_window_present(GTK_WINDOW(window));
   gtk_widget_grab_focus(GTK_WIDGET(view));
-  if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window))) {
+  // Software rendering's heap settings keep freed frame buffers: handed back once painting stops.
+  GdkSurface* surface = webkit_acceleration ? nullptr : gtk_native_get_surface(GTK_NATIVE(window));
+  if (surface) {
     raw->frame_clock = GDK_FRAME_CLOCK(g_object_ref(gdk_surface_get_frame_clock(surface)));
     g_signal_connect(raw->frame_clock, "after-paint", G_CALLBACK(on_after_paint), raw);
   }

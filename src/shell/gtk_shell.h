@@ -72,8 +72,9 @@ class GtkShell final : public Shell {
   void forget(GtkWindow* window);
   void track_download(WebKitDownload* download);
   void forget_download(WebKitDownload* download);
-  // Asked after each paint: checks the free heap (heap_release.h) once the windows stop
-  // painting, within two seconds, or after ten seconds of painting without a pause.
+  // Asked after each paint with software rendering: checks the free heap (heap_release.h) once
+  // the windows stop painting, within two seconds, or after ten seconds of painting without a
+  // pause.
   void release_heap_soon();
 
   // In test builds the opener records URLs instead of starting a browser.
