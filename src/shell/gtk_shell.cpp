@@ -531,13 +531,15 @@ void GtkShell::open_url(const std::string& url,
   using Done = std::function<void(std::optional<std::string>)>;
   // The browser or file manager starts with the environment this process was given, not with
   // the rendering settings it chose for itself.
-  g_autoptr(GdkAppLaunchContext) launch = gdk_display_get_app_launch_context(gdk_display_get_default());
+  GdkDisplay* display = gdk_display_get_default();
+  g_autoptr(GAppLaunchContext) launch =
+      display ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)) : g_app_launch_context_new();
   for (const EnvSetting& e : own_environment) {
-    if (e.previous) g_app_launch_context_setenv(G_APP_LAUNCH_CONTEXT(launch), e.name.c_str(), e.previous->c_str());
-    else g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(launch), e.name.c_str());
+    if (e.previous) g_app_launch_context_setenv(launch, e.name.c_str(), e.previous->c_str());
+    else g_app_launch_context_unsetenv(launch, e.name.c_str());
   }
   g_app_info_launch_default_for_uri_async(
-      url.c_str(), G_APP_LAUNCH_CONTEXT(launch), nullptr,
+      url.c_str(), launch, nullptr,
       [](GObject*, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Done> done(static_cast<Done*>(data));
         g_autoptr(GError) error = nullptr;
