@@ -78,14 +78,13 @@ export interface WalkContext {
    * MT5 flag as known so far (see `guessed`).
    */
   scan: HeaderSource;
-  /** Hears each trade as it is read; without it, the trades are kept in `trades`. */
-  onTrade?: (trade: Trade) => void;
+  /** Hears each trade as it is read. */
+  onTrade: (trade: Trade) => void;
 }
 
 /** Second pass: one `visit` per row, in file order. */
 export class RowWalk {
-  readonly trades: Trade[] = [];
-  /** Trades read, kept or handed to `onTrade`. */
+  /** Trades read (handed to `onTrade`). */
   tradeCount = 0;
   readonly rejected: string[] = [];
   format = "";
@@ -352,7 +351,6 @@ export class RowWalk {
       risk: null,
     };
     this.tradeCount++;
-    if (this.context.onTrade === undefined) this.trades.push(trade);
-    else this.context.onTrade(trade);
+    this.context.onTrade(trade);
   }
 }
