@@ -278,3 +278,35 @@ describe("decoding", () => {
     expect(result.trades).toHaveLength(2);
   });
 });
+
+describe("one pass over the rows", () => {
+  // A closings table read as such until the MT5 deals table below shows the file is an MT5
+  // report, where only the deals are read: the walk is done again, and a sink hears it restart.
+  const text = [
+    "Ticket;Time;Symbol;Type;Volume;Profit",
+    "1;2026.01.05 10:00;EURUSD;buy;1;5",
+    "Time;Deal;Symbol;Type;Direction;Volume;Price;Profit",
+    "2026.01.06 10:00;2;EURUSD;sell;out;1;1.1;7",
+  ].join("\n");
+
+  test("a table read before the MT5 deals header is dropped, kept trades or sink", () => {
+    const kept = parseReport(text, ACC, "export.csv");
+    expect(kept.trades.map((t) => t.id)).toEqual([`${ACC}:deal:2`]);
+    expect(kept.net).toBe(7);
+    const heard: string[] = [];
+    const sunk = parseReport(text, ACC, "export.csv", undefined, {
+      add: (trade) => heard.push(trade.id),
+      restart: () => heard.push("restart"),
+    });
+    expect(sunk.trades).toEqual([]);
+    expect(heard).toEqual([`${ACC}:position:1`, `${ACC}:deal:2`, "restart", `${ACC}:deal:2`]);
+    expect({ ...sunk, trades: [] }).toEqual({ ...kept, trades: [] });
+  });
+
+  test("without the deals table, the closings are read in that one pass", () => {
+    const heard: string[] = [];
+    const closings = text.split("\n").slice(0, 2).join("\n");
+    parseReport(closings, ACC, "export.csv", undefined, { add: (trade) => heard.push(trade.id), restart: () => heard.push("restart") });
+    expect(heard).toEqual([`${ACC}:position:1`]);
+  });
+});
