@@ -198,9 +198,10 @@ try {
   // Results view with the same trades split over two accounts of one currency: "Tous les
   // comptes" gathers both (all the trades), an account shows its half. A scope's operations are
   // ordered once (while the page is idle after the first drawing, or at the first choice of the
-  // scope; import_figures_timeline_* times that); later draws reuse that order. Choosing
-  // an account also stores it as the selected one and its figures follow that commit: that line
-  // is the store's write of the whole workspace plus a draw of half the trades.
+  // scope; import_figures_timeline_* times that); later draws reuse that order. The account
+  // line (its name kept from when the view waited for the store) is the choice of the stored
+  // account back from "Tous les comptes": a draw of half the trades. Another account is drawn
+  // the same way, at once, while its selection is stored.
   const split = benchWorkspace(count);
   const first = split.accounts[0] as (typeof split.accounts)[number];
   const secondId = "5e2d8c41-7a3b-4c9e-8f1d-2b6a9c0e4d73";
@@ -223,7 +224,7 @@ try {
         select().dispatchEvent(new Event("change"));
         void document.body.offsetHeight;
         all.push(performance.now() - t0);
-        // Back to the account: stored, then drawn when the store reports the commit.
+        // Back to the stored account: drawn at once.
         const before = line();
         t0 = performance.now();
         select().value = account;
