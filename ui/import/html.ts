@@ -32,49 +32,34 @@ function nameAt(text: string, at: number, name: string): boolean {
   return Number.isNaN(next) || !isNameChar(next);
 }
 
-/** A search whose answer depends on text not yet there (the text read so far ends too soon). */
-const LATER = -2;
-
 /**
  * Finds the next tag `<name` (or `</name` when closing) at or after `from` and before `limit`.
- * Returns its position or -1; when the text is not `whole` (more may follow), LATER where the
- * answer depends on what follows.
+ * Returns its position or -1.
  */
-function findTag(
-  text: string,
-  from: number,
-  limit: number,
-  names: readonly string[],
-  closing: boolean,
-  whole: boolean,
-): number {
+function findTag(text: string, from: number, limit: number, names: readonly string[], closing: boolean): number {
   // A closing tag is looked for as "</", which skips the opening tags in between.
   const mark = closing ? "</" : "<";
   let at = from;
   while (at < limit) {
     const lt = text.indexOf(mark, at);
-    if (lt < 0 || lt >= limit) break;
+    if (lt < 0 || lt >= limit) return -1;
     const nameStart = lt + mark.length;
-    // The name and the character after it (tags here have names of two letters) must be there.
-    if (!whole && nameStart + 2 >= text.length) return LATER;
     for (const name of names) {
       if (nameAt(text, nameStart, name)) return lt;
     }
     at = lt + 1;
   }
-  return !whole && limit >= text.length ? LATER : -1;
+  return -1;
 }
 
 /**
  * Position just after the `>` that ends the tag starting at `start`, honouring quoted attribute
- * values; -1 when the tag never ends (LATER when the text is not `whole` and that is not known
- * yet). A quote left open before the next `<` is taken as a typo and the first `>` ends the tag,
- * so a broken attribute cannot swallow the rest of the file.
+ * values; -1 when the tag never ends. A quote left open before the next `<` is taken as a typo
+ * and the first `>` ends the tag, so a broken attribute cannot swallow the rest of the file.
  */
-function tagEnd(text: string, start: number, whole = true): number {
+function tagEnd(text: string, start: number): number {
   let quote = 0;
-  let i = start + 1;
-  for (; i < text.length; i++) {
+  for (let i = start + 1; i < text.length; i++) {
     const c = text.charCodeAt(i);
     if (quote !== 0) {
       if (c === quote) quote = 0;
@@ -87,10 +72,8 @@ function tagEnd(text: string, start: number, whole = true): number {
       break;
     }
   }
-  if (!whole && i >= text.length) return LATER;
   const gt = text.indexOf(">", start + 1);
-  if (gt >= 0) return gt + 1;
-  return whole ? -1 : LATER;
+  return gt < 0 ? -1 : gt + 1;
 }
 
 /** The colspan of the opening cell tag text[from..to) (1 when absent or unreadable, at most 1000). */
@@ -134,94 +117,11 @@ const CELL_NAMES = ["td", "th"] as const;
 const ROW_NAMES = ["tr"] as const;
 
 /**
- * Reads the table rows of an HTML text, handing each to `onRow` as it is read, so that a large
- * file is walked without keeping its rows. The text may come in parts: `scan` reads the rows
- * that the text so far settles and says where the first unsettled row starts; the caller hands
- * the text from there on, with more after it, to the next call. The rows, their cells and the
- * padding are those that one call over the whole text gives.
- *
- * Cell contents pass through `clean`. Rows without any cell are skipped. With `expandSpans`, a
- * cell spanning several columns is followed by empty texts for the columns it covers, so that
- * cells line up with their header; the padding has a total budget (the text's length, at least
- * 4096) that keeps memory proportional to the input even for hostile colspan values.
- */
-export class HtmlRowReader {
-  /** Padding cells used so far, of the budget. */
-  private padUsed = 0;
-  private rowCount = 0;
-  /** The scan met an end that no more text can change: what follows is not read. */
-  private stopped = false;
-
-  constructor(
-    private readonly clean: (markup: string) => string,
-    private readonly expandSpans: boolean,
-    private readonly onRow: (cells: string[], count: number) => void,
-    /** Hears now and then the position reached in the text of the call. */
-    private readonly onProgress?: (position: number) => void,
-  ) {}
-
-  /**
-   * Reads the rows of `text`. `before` is the length of the text handed over before this one
-   * (the budget counts the whole text); `whole` says that no text follows. Returns the position
-   * of the first row that more text could change (text.length when all is read).
-   */
-  scan(text: string, before: number, whole: boolean): number {
-    const end = text.length;
-    if (this.stopped) return end;
-    // Until the text is whole, its length so far bounds the budget from below: a row that needs
-    // more waits for more text.
-    const budget = Math.max(4096, before + end);
-    let at = 0;
-    while (at < end) {
-      const open = findTag(text, at, end, ROW_NAMES, false, whole);
-      if (open === LATER) return at;
-      if (open < 0) break;
-      const contentStart = tagEnd(text, open, whole);
-      if (contentStart === LATER) return open;
-      if (contentStart < 0) break;
-      const close = findTag(text, contentStart, end, ROW_NAMES, true, whole);
-      if (close === LATER) return open;
-      if (close < 0) break; // no row can be closed any more
-      // Known before the cells are read: every search inside the row ends before it.
-      const rowEnd = tagEnd(text, close, whole);
-      if (rowEnd === LATER) return open;
-      const cells: string[] = [];
-      let count = 0;
-      let padUsed = this.padUsed;
-      let c = contentStart;
-      while (c < close) {
-        const cellOpen = findTag(text, c, close, CELL_NAMES, false, true);
-        if (cellOpen < 0) break;
-        const cellStart = tagEnd(text, cellOpen);
-        if (cellStart < 0 || cellStart > close) break;
-        const cellClose = findTag(text, cellStart, close, CELL_NAMES, true, true);
-        if (cellClose < 0) break; // no later cell of this row can be closed either
-        cells.push(this.clean(text.slice(cellStart, cellClose)));
-        count++;
-        if (this.expandSpans) {
-          const span = colspanAt(text, cellOpen, cellStart);
-          let k = 1;
-          for (; k < span && padUsed < budget; k++, padUsed++) cells.push("");
-          // The budget ran out here: the whole text's budget may be larger.
-          if (k < span && !whole) return open;
-        }
-        const after = tagEnd(text, cellClose);
-        c = after < 0 || after > close ? close : after;
-      }
-      this.padUsed = padUsed;
-      if (count > 0) {
-        this.onRow(cells, count);
-        if (this.onProgress !== undefined && (++this.rowCount & 1023) === 0) this.onProgress(close);
-      }
-      at = rowEnd < 0 ? end : rowEnd;
-    }
-    if (at < end) this.stopped = true;
-    return end;
-  }
-}
-
-/**
- * Reads every table row of a whole HTML text (see HtmlRowReader), handing each to `onRow`.
+ * Reads every table row of an HTML text, handing each to `onRow` as it is read, so that a large
+ * file is walked without keeping its rows. Cell contents pass through `clean`. Rows without any
+ * cell are skipped. With `expandSpans`, a cell spanning several columns is followed by empty
+ * texts for the columns it covers, so that cells line up with their header; the padding has a
+ * total budget that keeps memory proportional to the input even for hostile colspan values.
  * `onProgress` hears now and then the position reached in the text.
  */
 export function forEachHtmlRow(
@@ -231,7 +131,43 @@ export function forEachHtmlRow(
   onRow: (cells: string[], count: number) => void,
   onProgress?: (position: number) => void,
 ): void {
-  new HtmlRowReader(clean, expandSpans, onRow, onProgress).scan(text, 0, true);
+  let padBudget = Math.max(4096, text.length);
+  let rowCount = 0;
+  let at = 0;
+  const end = text.length;
+  while (at < end) {
+    const open = findTag(text, at, end, ROW_NAMES, false);
+    if (open < 0) break;
+    const contentStart = tagEnd(text, open);
+    if (contentStart < 0) break;
+    const close = findTag(text, contentStart, end, ROW_NAMES, true);
+    if (close < 0) break; // no row can be closed any more
+    const cells: string[] = [];
+    let count = 0;
+    let c = contentStart;
+    while (c < close) {
+      const cellOpen = findTag(text, c, close, CELL_NAMES, false);
+      if (cellOpen < 0) break;
+      const cellStart = tagEnd(text, cellOpen);
+      if (cellStart < 0 || cellStart > close) break;
+      const cellClose = findTag(text, cellStart, close, CELL_NAMES, true);
+      if (cellClose < 0) break; // no later cell of this row can be closed either
+      cells.push(clean(text.slice(cellStart, cellClose)));
+      count++;
+      if (expandSpans) {
+        const span = colspanAt(text, cellOpen, cellStart);
+        for (let k = 1; k < span && padBudget > 0; k++, padBudget--) cells.push("");
+      }
+      const after = tagEnd(text, cellClose);
+      c = after < 0 || after > close ? close : after;
+    }
+    if (count > 0) {
+      onRow(cells, count);
+      if (onProgress !== undefined && (++rowCount & 1023) === 0) onProgress(close);
+    }
+    const rowEnd = tagEnd(text, close);
+    at = rowEnd < 0 ? end : rowEnd;
+  }
 }
 
 /** Every table row of an HTML text, as forEachHtmlRow reads them, kept in a list. */

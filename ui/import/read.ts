@@ -4,7 +4,7 @@
 import type { ImportResult } from "./messages";
 import { ImportFailure, MAX_REPORT_BYTES, MSG_FILE_TOO_LARGE } from "./messages";
 import { LITTLE_ENDIAN, Utf16LeDecoder } from "./decode";
-import { ReportReader, type TradeSink } from "./parse";
+import { type TradeSink, parseReport } from "./parse";
 
 export interface ReportFile {
   name: string;
@@ -44,29 +44,24 @@ export function abortError(): DOMException {
   return new DOMException("Lecture du rapport annulée.", "AbortError");
 }
 
-/**
- * The file's text, decoded chunk by chunk so that the bytes never sit whole beside the text. With
- * `onPiece`, each decoded piece goes to it as it comes and the text returned is empty.
- */
+/** The file's text, decoded chunk by chunk so that the bytes never sit whole beside the text. */
 export async function readReportText(
   file: ReportFile,
   onProgress?: (progress: ReadProgress) => void,
   signal?: AbortSignal,
-  onPiece?: (piece: string) => void,
 ): Promise<string> {
-  const parts: string[] = [];
-  const take = onPiece ?? ((piece: string) => void parts.push(piece));
   if (file.size > MAX_REPORT_BYTES) throw new ImportFailure(MSG_FILE_TOO_LARGE);
   const total = file.size;
   if (typeof file.stream !== "function") {
     const buffer = await file.arrayBuffer();
     if (buffer.byteLength > MAX_REPORT_BYTES) throw new ImportFailure(MSG_FILE_TOO_LARGE);
     const bytes = new Uint8Array(buffer);
-    take(decoderFor(encodingOf(bytes[0], bytes[1]))(bytes, true));
+    const text = decoderFor(encodingOf(bytes[0], bytes[1]))(bytes, true);
     onProgress?.({ phase: "read", loaded: bytes.length, total });
-    return parts.join("");
+    return text;
   }
   const reader = file.stream().getReader();
+  const parts: string[] = [];
   let decoder: ChunkDecoder | null = null;
   let head: Uint8Array | null = null; // the first bytes, until two are there to choose the encoding
   let loaded = 0;
@@ -97,20 +92,15 @@ export async function readReportText(
       decoder = decoderFor(encodingOf(chunk[0], chunk[1]));
       head = null;
     }
-    take(decoder(chunk, false));
+    parts.push(decoder(chunk, false));
     onProgress?.({ phase: "read", loaded, total });
   }
   if (decoder === null) decoder = decoderFor(encodingOf(head?.[0], head?.[1]));
-  take(decoder(head ?? undefined, true));
+  parts.push(decoder(head ?? undefined, true));
   return parts.length === 1 ? (parts[0] ?? "") : parts.join("");
 }
 
-/**
- * Reads and parses a report file where it runs; with a `sink`, the trades go to it as they are
- * read. The text is parsed as it is decoded, so that reading the file and parsing it go along
- * (the stream's chunks come from another thread); what the parsing leaves to the end is told as
- * the "parse" phase.
- */
+/** Reads and parses a report file where it runs; with a `sink`, the trades go to it as they are read. */
 export async function readReportHere(
   file: ReportFile,
   accountId: string,
@@ -118,16 +108,11 @@ export async function readReportHere(
   signal?: AbortSignal,
   sink?: TradeSink,
 ): Promise<ImportResult> {
-  if (file.size > MAX_REPORT_BYTES) throw new ImportFailure(MSG_FILE_TOO_LARGE);
-  const total = file.size;
-  let ended = false;
-  const parsed = onProgress && ((done: number, length: number) => {
-    if (ended) onProgress({ phase: "parse", loaded: length === 0 ? total : Math.round((total * done) / length), total });
-  });
-  const reader = new ReportReader(accountId, file.name, parsed, sink);
-  await readReportText(file, onProgress, signal, (piece) => reader.add(piece));
+  const text = await readReportText(file, onProgress, signal);
   if (signal?.aborted) throw abortError();
-  ended = true;
-  onProgress?.({ phase: "parse", loaded: Math.round(total * reader.doneShare), total });
-  return reader.end();
+  const total = file.size;
+  const parsed = onProgress && ((done: number, length: number) => {
+    onProgress({ phase: "parse", loaded: length === 0 ? total : Math.round((total * done) / length), total });
+  });
+  return parseReport(text, accountId, file.name, parsed, sink);
 }
