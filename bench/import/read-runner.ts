@@ -82,6 +82,9 @@ export async function readingFigures(pageDir: string, smoke: boolean): Promise<s
       );
       out.push(`import_read_chromium_${c.label}_time ${best.ms.toFixed(0)} ms`);
       out.push(`import_read_chromium_${c.label}_speed ${(size / 1e6 / (best.ms / 1000)).toFixed(1)} MB/s`);
+      // Per trade read: a UTF-8 file holds twice the characters and trades of a UTF-16 file of the
+      // same size, so its MB/s is about half at the same pace of reading.
+      out.push(`import_read_chromium_${c.label}_trades_speed ${Math.round(best.trades / (best.ms / 1000))} trades/s`);
       // The browser's long-task entries start at 50 ms: 0 means no task of the page took that long.
       out.push(`import_read_chromium_${c.label}_longest_page_task ${longest.toFixed(1)} ms`);
       out.push(`import_read_chromium_${c.label}_page_heartbeat_delay ${heartbeat.toFixed(1)} ms`);
