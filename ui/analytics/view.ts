@@ -214,14 +214,6 @@ export function curveSvg(drawing: CurveDrawing, standalone = false): string {
   );
 }
 
-/** Paints a curve frame's canvas with the drawing. */
-function showCurve(frame: Element, drawing: CurveDrawing): void {
-  const canvas = frame.querySelector("canvas") as HTMLCanvasElement;
-  paintCurve(canvas, drawing.coords);
-  SHOWN_DRAWING.set(frame, drawing);
-  SHOWN_DRAWING.set(canvas, drawing);
-}
-
 /** The curve on the page: its canvas (pixels of `columns` columns over the drawing) under its labels. */
 function curveFrameHtml(drawing: CurveDrawing, columns: number): string {
   return (
@@ -679,12 +671,11 @@ export function renderAnalytics(): void {
   const { figures, low, high } = figuresOf(scope);
   const stats = figures.stats;
   let content: string;
-  // The curve on the page stays: painted again only for another drawing, on the same canvas
-  // (a new canvas costs its pixel buffer at the first paint).
+  // A curve on the page painted from the same drawing is kept rather than painted again.
   const columns = drawingColumns();
   const drawing = stats.count === 0 ? null : shownDrawing(figures, low, high, columns);
   const previous = body.querySelector(".equity-frame");
-  const keep = previous !== null && drawing !== null;
+  const keep = previous !== null && drawing !== null && SHOWN_DRAWING.get(previous) === drawing;
   if (stats.count === 0) {
     setPageActions("");
     content = emptyStateHtml(
@@ -708,17 +699,13 @@ export function renderAnalytics(): void {
   if (keep) previous.remove();
   body.innerHTML = periodToolbarHtml(scopeBounds(scopeTimeline(scope))) + content;
   const fresh = body.querySelector(".equity-frame");
-  if (fresh && keep) {
-    fresh.replaceWith(previous);
-    if (SHOWN_DRAWING.get(previous) !== drawing) {
-      const canvas = previous.querySelector("canvas") as HTMLCanvasElement;
-      const height = Math.round((columns * 250) / 940);
-      if (canvas.width !== columns) canvas.width = columns;
-      if (canvas.height !== height) canvas.height = height;
-      (previous.querySelector("svg") as SVGElement).outerHTML = curveSvg(drawing);
-      showCurve(previous, drawing);
-    }
-  } else if (fresh && drawing) showCurve(fresh, drawing);
+  if (fresh && keep) fresh.replaceWith(previous);
+  else if (fresh && drawing) {
+    const canvas = fresh.querySelector("canvas") as HTMLCanvasElement;
+    paintCurve(canvas, drawing.coords);
+    SHOWN_DRAWING.set(fresh, drawing);
+    SHOWN_DRAWING.set(canvas, drawing);
+  }
   addScopeOptions();
   if (stats.count !== 0) {
     bindBreakdown(figures);
