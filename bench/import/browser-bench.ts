@@ -187,7 +187,7 @@ try {
   out.push(`import_results_period_change_${tag}_best ${resultsPeriod.best.toFixed(2)} ms`);
   pushComplete(
     "results_period_change_curve",
-    await measureComplete("analytics", "#date-from", ["2020-03-01", ""], "canvas.equity-curve, svg.equity-chart polygon[points]", 1),
+    await measureComplete("analytics", "#date-from", ["2020-03-01", ""], "svg.equity-chart polygon[points]", 1),
   );
 
   // Results view: a breakdown change redraws its table from the figures already computed.

@@ -151,11 +151,7 @@ test("import genuine MT4 and MT5 reports, annotate, re-import, read the results 
   expect(await metricValue(page, "Clôtures")).toBe("62");
   const quality = await page.locator(".result-lines").first().innerText();
   expect(quality).toContain(await usd(page, 100500));
-  // The curve is painted on a canvas; the exported SVG file holds its points.
-  expect(await page.locator("canvas.equity-curve").isVisible()).toBe(true);
-  const [curveFile] = await Promise.all([page.waitForEvent("download"), page.click("#export-curve")]);
-  const curveSvg = readFileSync(await curveFile.path()).toString("utf8");
-  const points = /<polyline [^>]*points="([^"]*)"/.exec(curveSvg)?.[1];
+  const points = await page.locator(".equity-chart polyline").getAttribute("points");
   expect(points?.split(" ")).toHaveLength(1 + 62 + 16);
   expect(points?.startsWith("40,")).toBe(true);
   await page.screenshot({ path: join(SCREENSHOT_DIR, "analytics-1440.png"), fullPage: true });

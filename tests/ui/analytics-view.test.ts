@@ -4,33 +4,13 @@ import { beforeEach, describe, expect, test, vi } from "vitest";
 import { columnPoints, curveGeometry, realisedPoints } from "../../ui/analytics/curve";
 import { analyticsState, currentScope, periodStats, scopeTimeline } from "../../ui/analytics/period-stats";
 import { computeStats } from "../../ui/trades/stats";
-import { BREAKDOWN_LABELS, renderAnalytics, resultsChoices, shownCurvePoints } from "../../ui/analytics/view";
+import { BREAKDOWN_LABELS, renderAnalytics, resultsChoices } from "../../ui/analytics/view";
 import { figuresCsvText } from "../../ui/analytics/export";
 import { periodFigures } from "../../ui/trades/figures";
 import { accountPeriodTrades, viewState } from "../../ui/trades/period";
 import { formatMoney, formatNumber } from "../../ui/shell/helpers";
 import { type Trade, commitWorkspace, currentWorkspace, markStorageReady } from "../../ui/store/workspace";
 import { makeTrade } from "./fixtures/trades";
-
-/** The curve's point list as the page paints it. */
-function curvePoints(body: HTMLElement): string | undefined {
-  return shownCurvePoints(body.querySelector("canvas.equity-curve"));
-}
-
-/** The text of the SVG file "Exporter la courbe" hands to the browser. */
-async function exportedCurve(): Promise<string> {
-  let file: Blob | undefined;
-  const create = vi.spyOn(URL, "createObjectURL").mockImplementation((blob) => {
-    file = blob as Blob;
-    return "blob:curve";
-  });
-  try {
-    (document.getElementById("export-curve") as HTMLButtonElement).click();
-  } finally {
-    create.mockRestore();
-  }
-  return (await file?.text()) ?? "";
-}
 
 function show(trades: Trade[]): HTMLElement {
   document.body.innerHTML = '<div id="page-actions"></div><div id="page-body"></div><div id="toasts"></div>';
@@ -85,7 +65,7 @@ describe("curve geometry", () => {
 describe("results view", () => {
   beforeEach(() => Object.assign(viewState, { periodFrom: "", periodTo: "", journalSearch: "", journalKind: "all" }));
 
-  test("tiles, curve drawing, contributions sorted by net, quality lines", async () => {
+  test("tiles, curve drawing, contributions sorted by net, quality lines", () => {
     const body = show([
       makeTrade({ ticket: "1", kind: "entry", profit: 0, commission: -2, closedAt: "2026-01-05T09:00:00", symbol: "GBPUSD" }),
       makeTrade({ ticket: "2", net: 100, closedAt: "2026-01-05T12:00:00" }),
@@ -101,14 +81,10 @@ describe("results view", () => {
     const svg = body.querySelector("svg.equity-chart");
     expect(svg?.getAttribute("viewBox")).toBe("0 0 940 250");
     // Values 0, -2, 98, 48: low -2, high 98, range 100.
-    expect(curvePoints(body)).toBe("40,206.6 326.67,210 613.33,40 900,125");
-    // The page paints the line on a canvas; the exported file draws the same points in SVG.
-    expect(svg?.querySelector("polyline, polygon")).toBeNull();
-    const file = new DOMParser().parseFromString(await exportedCurve(), "image/svg+xml");
-    expect(file.querySelector("polyline")?.getAttribute("points")).toBe("40,206.6 326.67,210 613.33,40 900,125");
-    expect(file.querySelector("polygon")?.getAttribute("points")).toBe("40,225 40,206.6 326.67,210 613.33,40 900,125 900,225");
-    expect(file.querySelectorAll("line")).toHaveLength(3);
-    expect([...file.querySelectorAll("text")].map((t) => t.textContent)).toEqual([...(svg?.querySelectorAll("text") ?? [])].map((t) => t.textContent));
+    expect(svg?.querySelector("polyline")?.getAttribute("points")).toBe("40,206.6 326.67,210 613.33,40 900,125");
+    expect(svg?.querySelector("polygon")?.getAttribute("points")).toBe(
+      "40,225 40,206.6 326.67,210 613.33,40 900,125 900,225",
+    );
     expect([...(svg?.querySelectorAll("text") ?? [])].map((t) => t.textContent?.slice(0, 10))).toEqual([
       "2026-01-05",
       "2026-01-06",
@@ -153,7 +129,8 @@ describe("results view", () => {
     ]);
     const figures = () => ({
       tiles: [...body.querySelectorAll(".metric strong")].map((e) => e.textContent),
-      polyline: curvePoints(body),
+      polyline: body.querySelector("svg.equity-chart polyline")?.getAttribute("points"),
+      polygon: body.querySelector("svg.equity-chart polygon")?.getAttribute("points"),
       labels: [...body.querySelectorAll("svg.equity-chart text")].map((e) => e.textContent),
       days: [...body.querySelectorAll(".day-cell span")].map((e) => e.textContent),
     });
@@ -163,7 +140,6 @@ describe("results view", () => {
     (document.getElementById("reset-dates") as HTMLButtonElement).click();
     expect(figures()).toEqual(first);
     expect(body.querySelectorAll("svg.equity-chart")).toHaveLength(1);
-    expect(body.querySelectorAll("canvas.equity-curve")).toHaveLength(1);
 
     await commitWorkspace({ ...currentWorkspace, trades: [makeTrade({ ticket: "3", net: -20, closedAt: "2026-01-07T09:00:00" })] });
     (document.getElementById("reset-dates") as HTMLButtonElement).click();
@@ -171,6 +147,7 @@ describe("results view", () => {
     expect(next.tiles[1]).toBe("1");
     // Values 0, -20: low -20, high 0.
     expect(next.polyline).toBe("40,40 900,210");
+    expect(next.polygon).toBe("40,225 40,40 900,210 900,225");
     expect(next.days).toEqual(["2026-01-07"]);
     expect(next.labels[0]).toBe("2026-01-07");
 
@@ -193,15 +170,14 @@ describe("a long curve", () => {
     const svg = body.querySelector("svg.equity-chart") as Element;
     const values = computeStats(trades).curveValues;
     const { low, high, points: full } = curveGeometry(values);
-    const drawn = curvePoints(body) ?? "";
+    const drawn = svg.querySelector("polyline")?.getAttribute("points") ?? "";
     // The page has no layout here: the drawing counts 1880 columns.
     expect(drawn).toBe(realisedPoints(values, low, high, 1880));
     const kept = drawn.split(" ");
     expect(kept.length).toBeLessThan(4 * 1880 + 8);
     const all = new Set(full.split(" "));
     expect(kept.every((p) => all.has(p))).toBe(true);
-    // The canvas has the drawing's own pixel columns.
-    expect(body.querySelector("canvas.equity-curve")?.getAttribute("width")).toBe("1880");
+    expect(svg.querySelector("polygon")?.getAttribute("points")).toBe(`40,225 ${drawn} 900,225`);
     // The spike and the bounds stay exact.
     expect(svg.querySelectorAll("text")[2]?.textContent).toBe(`Max. ${formatMoney(high, "EUR")} · Min. ${formatMoney(low, "EUR")}`);
     expect(body.querySelectorAll(".metric strong")[0]?.textContent).toBe(formatMoney(computeStats(trades).net, "EUR"));
@@ -366,7 +342,7 @@ describe("results figures beyond the base statistics", () => {
     (body.querySelector("#curve-balance") as HTMLButtonElement).click();
     expect(body.querySelector(".curve-panel h2")?.textContent).toBe("Courbe du solde");
     // Balance 1000 before the first operation, then 1100, 1050, 1030.
-    expect(curvePoints(body)).toBe("40,210 326.67,40 613.33,125 900,159");
+    expect(body.querySelector("svg.equity-chart polyline")?.getAttribute("points")).toBe("40,210 326.67,40 613.33,125 900,159");
     expect(body.querySelectorAll("svg.equity-chart .cash-mark.in")).toHaveLength(1);
     expect(body.textContent).toContain(`${formatNumber((70 / 1100) * 100, 2)} %`);
   });

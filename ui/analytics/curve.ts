@@ -96,95 +96,27 @@ export function columnPoints(values: ArrayLike<number>, columns: number, lead?: 
 }
 
 /**
- * The points of a series whose first value is drawn at x 40 and last at x 900, between the given
- * bounds, reduced per pixel column (columnPoints) when `columns` is given, as x, y pairs each to a
- * hundredth of a unit. With `lead`, the series is that value followed by `values`.
+ * The point list of a series whose first value is drawn at x 40 and last at x 900, between the
+ * given bounds, reduced per pixel column (columnPoints) when `columns` is given. With `lead`, the
+ * series is that value followed by `values`.
  */
-export function seriesCoords(values: ArrayLike<number>, low: number, high: number, columns?: number, lead?: number): Float64Array {
+export function seriesPoints(values: ArrayLike<number>, low: number, high: number, columns?: number, lead?: number): string {
   const shift = lead === undefined ? 0 : 1;
   const n = values.length + shift;
   const range = high - low === 0 ? 1 : high - low;
   const last = Math.max(n - 1, 1);
   const kept = columns === undefined ? null : columnPoints(values, columns, lead);
   const m = kept === null ? n : kept.length;
-  const coords = new Float64Array(2 * m);
+  const parts: string[] = new Array(m);
   for (let k = 0; k < m; k++) {
     const i = kept === null ? k : (kept[k] as number);
     const value = i < shift ? (lead as number) : (values[i - shift] as number);
-    coords[2 * k] = Math.round((40 + (i / last) * 860) * 100) / 100;
-    coords[2 * k + 1] = Math.round((210 - ((value - low) / range) * 170) * 100) / 100;
+    parts[k] = point(40 + (i / last) * 860, 210 - ((value - low) / range) * 170);
   }
-  return coords;
-}
-
-/** "x,y x,y …" of x, y pairs. */
-export function pointsText(coords: Float64Array): string {
-  const parts: string[] = new Array(coords.length / 2);
-  for (let k = 0; k < parts.length; k++) parts[k] = `${coords[2 * k]},${coords[2 * k + 1]}`;
   return parts.join(" ");
-}
-
-/** seriesCoords as a point list. */
-export function seriesPoints(values: ArrayLike<number>, low: number, high: number, columns?: number, lead?: number): string {
-  return pointsText(seriesCoords(values, low, high, columns, lead));
-}
-
-/** The realised curve (0, then each cumulative value) as seriesCoords. */
-export function realisedCoords(curve: ArrayLike<number>, low: number, high: number, columns?: number): Float64Array {
-  return seriesCoords(curve, low, high, columns, 0);
 }
 
 /** The realised curve (0, then each cumulative value) as seriesPoints. */
 export function realisedPoints(curve: ArrayLike<number>, low: number, high: number, columns?: number): string {
   return seriesPoints(curve, low, high, columns, 0);
-}
-
-/**
- * Paints the grid, the area under the curve and the curve of a 940 × 250 drawing on a canvas
- * whose pixels cover the whole drawing: the same picture as the drawing's SVG form, rasterised
- * once instead of a long point list parsed and laid out as markup.
- */
-export function paintCurve(canvas: HTMLCanvasElement, coords: Float64Array): void {
-  const context = canvas.getContext("2d");
-  if (!context) return;
-  context.setTransform(1, 0, 0, 1, 0, 0);
-  context.clearRect(0, 0, canvas.width, canvas.height);
-  context.setTransform(canvas.width / 940, 0, 0, canvas.height / 250, 0, 0);
-  context.lineWidth = 1;
-  context.strokeStyle = "#27313a";
-  context.setLineDash([4, 6]);
-  context.beginPath();
-  for (const y of [40, 125, 210]) {
-    context.moveTo(40, y);
-    context.lineTo(900, y);
-  }
-  context.stroke();
-  context.setLineDash([]);
-  const m = coords.length / 2;
-  if (m === 0) return;
-  // The area's gradient spans its own height, from the curve's highest point to the baseline.
-  let top = 225;
-  for (let k = 1; k < coords.length; k += 2) if ((coords[k] as number) < top) top = coords[k] as number;
-  const path = new Path2D();
-  const area = new Path2D();
-  area.moveTo(40, 225);
-  for (let k = 0; k < m; k++) {
-    const x = coords[2 * k] as number;
-    const y = coords[2 * k + 1] as number;
-    if (k === 0) path.moveTo(x, y);
-    else path.lineTo(x, y);
-    area.lineTo(x, y);
-  }
-  area.lineTo(900, 225);
-  area.closePath();
-  const gradient = context.createLinearGradient(0, top, 0, 225);
-  gradient.addColorStop(0, "rgba(213, 179, 111, 0.2)");
-  gradient.addColorStop(1, "rgba(213, 179, 111, 0)");
-  context.fillStyle = gradient;
-  context.fill(area);
-  context.strokeStyle = "#d5b36f";
-  context.lineWidth = 2.4;
-  context.lineJoin = "miter";
-  context.miterLimit = 4;
-  context.stroke(path);
 }

@@ -18,7 +18,7 @@ import { currentWorkspace } from "../store/workspace";
 import { type DateBounds, bindPeriodToolbar, dateBounds, noAccountStateHtml, periodToolbarHtml, viewState } from "../trades/period";
 import type { TradeStats } from "../trades/stats";
 import { type BreakdownId, type Bucket, type FiguresTimeline, type PeriodFigures, R_BIN_COUNT, R_BIN_LOW, monthDays } from "../trades/figures";
-import { paintCurve, pointsText, realisedCoords, seriesCoords } from "./curve";
+import { realisedPoints, seriesPoints } from "./curve";
 import { type Scope, analyticsState, currentFigures, currentScope, prefetchOtherScopes, scopeTimeline, sharedCurrencies } from "./period-stats";
 import { FIGURES_CSV_NAME, FIGURES_CSV_TYPE, figuresCsvText } from "./export";
 
@@ -110,8 +110,7 @@ function drawingColumns(): number {
 }
 
 interface CurveDrawing {
-  /** The curve's points, x, y pairs in the drawing's units. */
-  coords: Float64Array;
+  points: string;
   low: number;
   high: number;
   first: string;
@@ -123,7 +122,7 @@ interface CurveDrawing {
 function realisedDrawing(figures: PeriodFigures, low: number, high: number, columns: number): CurveDrawing {
   const stats = figures.stats;
   return {
-    coords: realisedCoords(stats.curveValues, low, high, columns),
+    points: realisedPoints(stats.curveValues, low, high, columns),
     low,
     high,
     first: figures.firstDate.slice(0, 10),
@@ -164,7 +163,7 @@ function balanceDrawing(figures: PeriodFigures, columns: number): CurveDrawing |
       `<line x1="${x}" y1="40" x2="${x}" y2="210"/><circle cx="${x}" cy="${y}" r="4"/></g>`;
   }
   return {
-    coords: seriesCoords(values, low, high, columns),
+    points: seriesPoints(values, low, high, columns),
     low,
     high,
     first: figures.firstDate.slice(0, 10),
@@ -174,55 +173,35 @@ function balanceDrawing(figures: PeriodFigures, columns: number): CurveDrawing |
   };
 }
 
-/** The drawing each curve canvas on the page shows. */
+/** The drawing each curve element on the page shows. */
 const SHOWN_DRAWING = new WeakMap<Element, CurveDrawing>();
 
-/** The point list of the curve a canvas of the page shows ("x,y x,y …"). */
-export function shownCurvePoints(canvas: Element | null): string | undefined {
-  const drawing = canvas === null ? undefined : SHOWN_DRAWING.get(canvas);
-  return drawing === undefined ? undefined : pointsText(drawing.coords);
-}
-
-/**
- * The drawing as SVG: standalone (the exported file), the whole picture; on the page, the cash
- * marks and labels only, over a canvas that paints the grid, the area and the curve (paintCurve:
- * the same picture), so that the long point list is neither parsed nor laid out as markup.
- */
 export function curveSvg(drawing: CurveDrawing, standalone = false): string {
-  const label = (x: number, y: number, text: string, end = false) =>
-    `<text x="${x}" y="${y}" fill="#909ca7" font-size="11"${end ? ' text-anchor="end"' : ""}>${escapeHtml(text)}</text>`;
-  const labels =
-    drawing.marks +
-    label(40, 245, drawing.first) +
-    label(900, 245, drawing.last, true) +
-    label(45, 28, `Max. ${money(drawing.high)} · Min. ${money(drawing.low)}`) +
-    "</svg>";
-  if (!standalone) return `<svg class="equity-chart" viewBox="0 0 940 250" role="img" aria-label="${escapeHtml(drawing.label)}">${labels}`;
   const grid = [40, 125, 210]
     .map((y) => `<line x1="40" y1="${y}" x2="900" y2="${y}" stroke="#27313a" stroke-dasharray="4 6"/>`)
     .join("");
-  const points = pointsText(drawing.coords);
+  const label = (x: number, y: number, text: string, end = false) =>
+    `<text x="${x}" y="${y}" fill="#909ca7" font-size="11"${end ? ' text-anchor="end"' : ""}>${escapeHtml(text)}</text>`;
+  const head = standalone
+    ? `<svg xmlns="http://www.w3.org/2000/svg" width="940" height="250" viewBox="0 0 940 250" font-family="Inter, sans-serif"><rect width="940" height="250" fill="#141a20"/>`
+    : `<svg class="equity-chart" viewBox="0 0 940 250" role="img" aria-label="${escapeHtml(drawing.label)}">`;
   return (
-    `<svg xmlns="http://www.w3.org/2000/svg" width="940" height="250" viewBox="0 0 940 250" font-family="Inter, sans-serif"><rect width="940" height="250" fill="#141a20"/>` +
+    head +
     '<defs><linearGradient id="area" x1="0" y1="0" x2="0" y2="1">' +
     '<stop offset="0" stop-color="#d5b36f" stop-opacity="0.2"/><stop offset="1" stop-color="#d5b36f" stop-opacity="0"/>' +
     "</linearGradient></defs>" +
     grid +
-    `<polygon fill="url(#area)" points="40,225 ${points} 900,225"/>` +
-    `<polyline fill="none" stroke="#d5b36f" stroke-width="2.4" points="${points}"/>` +
-    labels
+    `<polygon fill="url(#area)" points="40,225 ${drawing.points} 900,225"/>` +
+    `<polyline fill="none" stroke="#d5b36f" stroke-width="2.4" points="${drawing.points}"/>` +
+    drawing.marks +
+    label(40, 245, drawing.first) +
+    label(900, 245, drawing.last, true) +
+    label(45, 28, `Max. ${money(drawing.high)} · Min. ${money(drawing.low)}`) +
+    "</svg>"
   );
 }
 
-/** The curve on the page: its canvas (pixels of `columns` columns over the drawing) under its labels. */
-function curveFrameHtml(drawing: CurveDrawing, columns: number): string {
-  return (
-    `<div class="equity-frame"><canvas class="equity-curve" width="${columns}" height="${Math.round((columns * 250) / 940)}" aria-hidden="true"></canvas>` +
-    `${curveSvg(drawing)}</div>`
-  );
-}
-
-function curvePanelHtml(figures: PeriodFigures, scope: Scope, drawing: CurveDrawing, columns: number, placeholder: boolean): string {
+function curvePanelHtml(figures: PeriodFigures, scope: Scope, drawing: CurveDrawing, placeholder: boolean): string {
   const balance = resultsChoices.curve === "balance" && figures.balance.values !== null;
   const toggle = (id: string, text: string, pressed: boolean, disabled: boolean, title = "") =>
     `<button type="button" class="button compact" id="${id}" aria-pressed="${pressed}"${disabled ? " disabled" : ""}${
@@ -242,7 +221,7 @@ function curvePanelHtml(figures: PeriodFigures, scope: Scope, drawing: CurveDraw
   return `<section class="panel curve-panel"><div class="panel-head"><h2>${heading}</h2><div class="panel-tools">${toggles}<span class="badge neutral">${escapeHtml(
     badge,
   )}</span></div></div>
-<p class="muted">${text}</p>${placeholder ? '<div class="equity-frame"></div>' : curveFrameHtml(drawing, columns)}</section>`;
+<p class="muted">${text}</p>${placeholder ? '<svg class="equity-chart"></svg>' : curveSvg(drawing)}</section>`;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -671,10 +650,10 @@ export function renderAnalytics(): void {
   const { figures, low, high } = figuresOf(scope);
   const stats = figures.stats;
   let content: string;
-  // A curve on the page painted from the same drawing is kept rather than painted again.
-  const columns = drawingColumns();
-  const drawing = stats.count === 0 ? null : shownDrawing(figures, low, high, columns);
-  const previous = body.querySelector(".equity-frame");
+  // A drawing on the page made from the same curve is kept rather than parsed again: its point
+  // lists are the largest part of the markup.
+  const drawing = stats.count === 0 ? null : shownDrawing(figures, low, high, drawingColumns());
+  const previous = body.querySelector("svg.equity-chart");
   const keep = previous !== null && drawing !== null && SHOWN_DRAWING.get(previous) === drawing;
   if (stats.count === 0) {
     setPageActions("");
@@ -688,7 +667,7 @@ export function renderAnalytics(): void {
     content =
       scopeLineHtml(scope, stats) +
       metricsHtml(stats) +
-      curvePanelHtml(figures, scope, drawing as CurveDrawing, columns, keep) +
+      curvePanelHtml(figures, scope, drawing as CurveDrawing, keep) +
       `<div class="two-columns">${contributionHtml(stats)}${qualityHtml(stats)}</div>` +
       perTradeHtml(figures) +
       `<div class="two-columns">${drawdownHtml(figures)}${rHtml(figures)}</div>` +
@@ -698,14 +677,9 @@ export function renderAnalytics(): void {
   }
   if (keep) previous.remove();
   body.innerHTML = periodToolbarHtml(scopeBounds(scopeTimeline(scope))) + content;
-  const fresh = body.querySelector(".equity-frame");
+  const fresh = body.querySelector("svg.equity-chart");
   if (fresh && keep) fresh.replaceWith(previous);
-  else if (fresh && drawing) {
-    const canvas = fresh.querySelector("canvas") as HTMLCanvasElement;
-    paintCurve(canvas, drawing.coords);
-    SHOWN_DRAWING.set(fresh, drawing);
-    SHOWN_DRAWING.set(canvas, drawing);
-  }
+  else if (fresh && drawing) SHOWN_DRAWING.set(fresh, drawing);
   addScopeOptions();
   if (stats.count !== 0) {
     bindBreakdown(figures);
