@@ -5,22 +5,7 @@
 // order, so the sort is usually skipped. The times are kept as numbers (the reader writes them
 // as YYYY-MM-DDTHH:MM:SS, whose text order is their numeric order), not as texts.
 import type { Trade } from "../store/workspace";
-
-/** YYYYMMDDHHMMSS of a time written YYYY-MM-DDTHH:MM:SS, or NaN for any other text. */
-function timeNumber(time: string): number {
-  if (time.length !== 19) return NaN;
-  let value = 0;
-  for (let i = 0; i < 19; i++) {
-    const c = time.charCodeAt(i);
-    if (i === 4 || i === 7 || i === 10 || i === 13 || i === 16) {
-      if (c !== (i === 10 ? 84 : i < 10 ? 45 : 58)) return NaN;
-      continue;
-    }
-    if (c < 48 || c > 57) return NaN;
-    value = value * 10 + (c - 48);
-  }
-  return value;
-}
+import { timeKey } from "../trades/time-order";
 
 export class FileNet {
   private times: number[] = [];
@@ -33,7 +18,7 @@ export class FileNet {
 
   add(trade: Pick<Trade, "kind" | "closedAt" | "id" | "net">): void {
     if (trade.kind === "cash" || this.unknown) return;
-    const time = timeNumber(trade.closedAt);
+    const time = timeKey(trade.closedAt);
     if (time !== time) {
       this.unknown = true;
       return;
