@@ -10,18 +10,11 @@ import { periodFigures } from "../../ui/trades/figures";
 import { accountPeriodTrades, viewState } from "../../ui/trades/period";
 import { formatMoney, formatNumber } from "../../ui/shell/helpers";
 import { type Trade, commitWorkspace, currentWorkspace, markStorageReady } from "../../ui/store/workspace";
-import { makeTrade } from "./fixtures/trades";
+import { makeTrade, oneAccountWorkspace } from "./fixtures/trades";
 
 function show(trades: Trade[]): HTMLElement {
   document.body.innerHTML = '<div id="page-actions"></div><div id="page-body"></div><div id="toasts"></div>';
-  markStorageReady({
-    version: 1,
-    accounts: [{ id: "acc", name: "A", broker: "", currency: "EUR", type: "real", initialBalance: null }],
-    trades,
-    imports: [],
-    selectedAccount: "acc",
-    checklist: {},
-  });
+  markStorageReady(oneAccountWorkspace(trades));
   renderAnalytics();
   return document.getElementById("page-body") as HTMLElement;
 }

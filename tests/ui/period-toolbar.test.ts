@@ -2,17 +2,10 @@
 import { beforeEach, describe, expect, test } from "vitest";
 import { dateBounds, periodToolbarHtml, viewState } from "../../ui/trades/period";
 import { type Trade, markStorageReady } from "../../ui/store/workspace";
-import { makeTrade } from "./fixtures/trades";
+import { makeTrade, oneAccountWorkspace } from "./fixtures/trades";
 
 function toolbar(trades: Trade[], from = "", to = ""): HTMLElement {
-  markStorageReady({
-    version: 1,
-    accounts: [{ id: "acc", name: "A", broker: "", currency: "EUR", type: "real", initialBalance: null }],
-    trades,
-    imports: [],
-    selectedAccount: "acc",
-    checklist: {},
-  });
+  markStorageReady(oneAccountWorkspace(trades));
   Object.assign(viewState, { periodFrom: from, periodTo: to });
   document.body.innerHTML = periodToolbarHtml();
   return document.body;
