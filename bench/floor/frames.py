@@ -14,7 +14,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.environ["QEL_SOURCE_DIR"], "tests", "host"))
-from qel_control import RealHost, until_js  # noqa: E402
+from qel_control import RealHost, descendants, until_js  # noqa: E402
 
 LABEL = "vaza_trader"
 WAIT = until_js(30000)
@@ -98,26 +98,6 @@ def stats(deltas):
     return d[len(d) // 2], d[min(len(d) - 1, int(len(d) * 0.95))], d[-1]
 
 
-def process_tree(pid):
-    """The process and its descendants (the host's WebKit processes)."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                parent = int(f.read().rsplit(")", 1)[1].split()[1])
-        except (OSError, ValueError, IndexError):
-            continue
-        children.setdefault(parent, []).append(int(entry))
-    out, todo = [], [pid]
-    while todo:
-        p = todo.pop()
-        out.append(p)
-        todo += children.get(p, [])
-    return out
-
-
 def cpu_ms(pids):
     """CPU time (user + system) in ms of each process, by its name."""
     tick = 1000.0 / os.sysconf("SC_CLK_TCK")
@@ -153,7 +133,7 @@ def measure(binary, setting, env):
                 if route == "journal":
                     host.wait_for(lambda: host.window(LABEL) and host.window(LABEL).get("loads_finished", 0) >= 2,
                                   timeout=60)
-                pids = process_tree(host.process.pid)
+                pids = [host.process.pid] + descendants(host.process.pid)
                 before = cpu_ms(pids)
                 deltas = host.eval(LABEL, script, timeout=120) or []
                 after = cpu_ms(pids)
