@@ -2,7 +2,7 @@
 import "fake-indexeddb/auto";
 import { beforeEach, describe, expect, test, vi } from "vitest";
 import { columnPoints, curveGeometry, realisedPoints } from "../../ui/analytics/curve";
-import { analyticsState, currentScope, periodStats, scopeTimeline } from "../../ui/analytics/period-stats";
+import { analyticsState, currentFigures, currentScope, scopeTimeline } from "../../ui/analytics/period-stats";
 import { computeStats } from "../../ui/trades/stats";
 import { BREAKDOWN_LABELS, renderAnalytics, resultsChoices } from "../../ui/analytics/view";
 import { figuresCsvText } from "../../ui/analytics/export";
@@ -207,16 +207,16 @@ describe("statistics of a period", () => {
       show(list);
       Object.assign(viewState, { periodFrom: from, periodTo: to });
       const expected = computeStats(accountPeriodTrades());
-      const actual = periodStats();
+      const actual = currentFigures().stats;
       expect({ ...actual, curve: actual.curve }).toEqual({ ...expected, curve: expected.curve });
     }
   });
 
   test("a commit of new trades gives new figures", async () => {
     show([makeTrade({ ticket: "1", net: 5 })]);
-    expect(periodStats().net).toBe(5);
+    expect(currentFigures().stats.net).toBe(5);
     await commitWorkspace({ ...currentWorkspace, trades: [...currentWorkspace.trades, makeTrade({ ticket: "2", net: 7 })] });
-    expect(periodStats().net).toBe(12);
+    expect(currentFigures().stats.net).toBe(12);
   });
 });
 

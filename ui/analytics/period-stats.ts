@@ -3,7 +3,6 @@
 // is then a run of consecutive operations (their dates are in order too), found by two binary
 // searches and walked once.
 import { shownAccount, viewState } from "../trades/period";
-import type { TradeStats } from "../trades/stats";
 import { type FiguresTimeline, type PeriodFigures, figuresTimeline, periodFigures, periodRange, updatedTimeline } from "../trades/figures";
 import { type Account, type Currency, currentWorkspace } from "../store/workspace";
 
@@ -112,11 +111,4 @@ export function currentFigures(scope: Scope = currentScope()): PeriodFigures {
   const { periodFrom: from, periodTo: to } = viewState;
   const [lo, hi] = periodRange(timeline, from, to);
   return periodFigures(timeline, lo, hi, from, to);
-}
-
-/** computeStats of accountPeriodTrades, without sorting the account's operations again. */
-export function periodStats(): TradeStats {
-  const { selectedAccount, accounts } = currentWorkspace;
-  const account = accounts.find((a) => a.id === selectedAccount);
-  return currentFigures({ key: selectedAccount, currency: account?.currency ?? "USD", accounts: account ? [account] : [] }).stats;
 }
