@@ -4,7 +4,6 @@
 #include <utility>
 
 #include <gio/gio.h>
-#include <malloc.h>
 #include <libsoup/soup.h>
 
 #include "shell/downloads.h"
@@ -627,15 +626,7 @@ RunOutcome run_application(const AppConfig& config, SetupHook setup, CommandHand
   }
   g_debug("rendering: %s, WebKit acceleration %s", state.render.reason.c_str(),
           state.render.webkit_acceleration ? "on" : "off");
-  if (!state.render.webkit_acceleration) {
-    // Without acceleration every frame of a web view comes as a window-sized image, and this
-    // process allocates about three more of that size to draw it, then frees them. With glibc's
-    // defaults the freed top of the heap goes back to the kernel each frame, and each frame pays
-    // its page faults again: about half this process's time while a page scrolls. Blocks up to
-    // 32 MiB stay in the heap, and up to 32 MiB free at its top is kept for the next frame.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 32 << 20);
-  }
+  if (!state.render.webkit_acceleration) keep_frame_buffers_in_heap();
 
   // Before GTK reads the locale and before any web process inherits the environment.
   use_french_messages();

@@ -15,6 +15,13 @@ namespace qel::shell {
 // Free heap below which nothing is done: a trim costs a walk over the heap.
 inline constexpr std::size_t kHeapReleaseThreshold = std::size_t{4} << 20;
 
+// Without WebKit's acceleration every frame of a web view comes as a window-sized image, and this
+// process allocates about three more of that size to draw it, then frees them. With glibc's
+// defaults the freed top of the heap goes back to the kernel each frame, and each frame pays its
+// page faults again: about half this process's time while a page scrolls. Blocks up to 32 MiB
+// stay in the heap, and up to 32 MiB free at its top is kept for the next frame.
+void keep_frame_buffers_in_heap();
+
 // Bytes the allocator holds free (all arenas).
 std::size_t free_heap_bytes();
 
