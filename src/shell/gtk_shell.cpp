@@ -11,6 +11,7 @@
 #include "shell/file_filters.h"
 #include "shell/heap_release.h"
 #include "shell/locale_env.h"
+#include "shell/navigation.h"
 #include "shell/page_message.h"
 #include "shell/render_policy.h"
 #include "shell/scripts.h"
@@ -120,13 +121,21 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !entry->gate) return FALSE;
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   Url url = parse_url(uri ? uri : "").value_or(Url{});
-  if (entry->gate(url)) webkit_policy_decision_use(decision);
-  else webkit_policy_decision_ignore(decision);
+  if (entry->gate) {
+    if (entry->gate(url)) webkit_policy_decision_use(decision);
+    else webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  // A window without a gate still never goes to a link its view cannot show (a script's click
+  // on a mailto: or tel: link): such a load could only fail, and would leave its page for an
+  // error page some time later, over whatever the window was showing or loading by then.
+  if (view_can_show(url, kAppScheme)) return FALSE;
+  webkit_policy_decision_ignore(decision);
   return TRUE;
 }
 
@@ -286,11 +295,14 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 }
 
 // A page that cannot be reached shows a French notice (instead of WebKit's English one) with a
-// retry button; navigations cancelled on purpose (the gate, a new load) show nothing.
+// retry button; navigations cancelled on purpose (the gate, a new load) and loads refused by the
+// engine's own policy (a URL it will not show) show nothing: the window keeps its page.
 gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* failing_uri, GError* error,
                         gpointer) {
-  if (!error || error->domain == WEBKIT_POLICY_ERROR ||
-      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+  if (!error) return FALSE;
+  // Handled here, so that WebKit puts up no English error page of its own over the current one.
+  if (error->domain == WEBKIT_POLICY_ERROR) return TRUE;
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
       g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
     return FALSE;
   const std::string html = unreachable_page(error->message ? error->message : "", failing_uri ? failing_uri : "");

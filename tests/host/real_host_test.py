@@ -78,6 +78,16 @@ def wait_on_desk(host: RealHost) -> None:
     host.wait_for(on_desk)
 
 
+def keeps_page(test: unittest.TestCase, host: RealHost, label: str, url: str, seconds: float = 3) -> None:
+    """Checks for a few seconds that the window stays on `url` and loads nothing more."""
+    before = host.window(label)["loads_finished"]
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        w = host.window(label)
+        test.assertEqual((w["url"], w["loading"], w["loads_finished"]), (url, False, before))
+        time.sleep(0.1)
+
+
 def screenshot_dir() -> str:
     return picture_dir()
 
@@ -215,6 +225,16 @@ class Journal(unittest.TestCase):
         self.assertNotEqual(again["created_us"], before["created_us"])
         self.assertEqual(again["url"], "qel://app/index.html")
 
+    def test_url_the_engine_will_not_show_keeps_the_page(self):
+        # WebKit refuses the load itself (a policy error): no error page of its own replaces the
+        # journal, which answers as before.
+        host = self.host
+        before = host.window("vaza_trader")["loads_finished"]
+        host.load("vaza_trader", "about:qel-inconnu")
+        host.wait_for(lambda: (lambda w: w["loads_finished"] > before and not w["loading"])(host.window("vaza_trader")))
+        self.assertEqual(host.eval("vaza_trader", "return [location.href, document.querySelectorAll('script[type=module]').length]"),
+                         ["qel://app/index.html", 1])
+
     def test_z_main_window_closed_then_vip_is_refused(self):
         # Runs last in this class (names sort): the main window does not come back.
         host = self.host
@@ -331,6 +351,9 @@ class Bridge(unittest.TestCase):
             await new Promise((ok) => setTimeout(ok, 500));
         """)
         self.assertEqual(host.opened()[start:], [])
+        # Nor does the window follow them: a mailto: or tel: load could only fail, and its error
+        # page would replace the journal a second or more later (over the next test's page).
+        keeps_page(self, host, "vaza_trader", "qel://app/index.html")
 
 
 class Opener(unittest.TestCase):

@@ -1,5 +1,5 @@
-// The shell's GTK-free parts: the relay's message protocol, the link-opening rule, download
-// naming and the unreachable-page notice.
+// The shell's GTK-free parts: the relay's message protocol, the link-opening rule, the targets a
+// web view may navigate to, download naming and the unreachable-page notice.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "shell/downloads.h"
+#include "shell/navigation.h"
 #include "shell/page_message.h"
 #include "shell/unreachable_page.h"
 #include "shell/worker_pool.h"
@@ -75,6 +76,36 @@ TEST(LinkOpening, OnlyOpenableSchemesFromGrantedTopDocuments) {
                                                    {"top", c.top}}.dump());
     EXPECT_EQ(may_open_link(std::get<OpenRequest>(m), granted), c.opens) << c.url << " " << c.origin;
   }
+}
+
+TEST(Navigation, OnlySchemesTheViewLoadsAreFollowed) {
+  struct Case {
+    const char* url;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"qel://app/index.html", true},
+      {"http://127.0.0.1:8795/page.html", true},
+      {"https://example.org/doc", true},
+      {"about:blank", true},
+      {"data:text/html,<p>x</p>", true},
+      {"blob:qel://app/5f0c2a4e-1b7d-4c43-9a53-2f1e8d2b6a10", true},
+      {"file:///tmp/export/", true},
+      // Links for the opener: in the view they could only fail.
+      {"mailto:contact@example.org", false},
+      {"tel:+33100000000", false},
+      {"ftp://example.org/no", false},
+      {"qelx://app/index.html", false},
+      {"webcal://example.org/cal.ics", false},
+  };
+  for (const auto& c : cases) {
+    auto url = parse_url(c.url);
+    ASSERT_TRUE(url) << c.url;
+    EXPECT_EQ(view_can_show(*url, "qel"), c.shown) << c.url;
+  }
+  // Nothing parsed (an empty scheme) is never shown, whatever the app's scheme is called.
+  EXPECT_FALSE(view_can_show(Url{}, "qel"));
+  EXPECT_FALSE(view_can_show(Url{}, ""));
 }
 
 TEST(Downloads, NameIsTheLastComponentOrADefault) {
