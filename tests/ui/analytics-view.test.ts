@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import "fake-indexeddb/auto";
 import { beforeEach, describe, expect, test, vi } from "vitest";
-import { columnPoints, curveGeometry, realisedPoints } from "../../ui/analytics/curve";
+import { columnPoints, curveGeometry, realisedPoints, strokeRuns } from "../../ui/analytics/curve";
 import { analyticsState, currentFigures, currentScope, scopeTimeline } from "../../ui/analytics/period-stats";
 import { computeStats } from "../../ui/trades/stats";
 import { BREAKDOWN_LABELS, renderAnalytics, resultsChoices } from "../../ui/analytics/view";
@@ -51,6 +51,33 @@ describe("curve geometry", () => {
         for (const i of [...new Set([members[0] as number, low, high, members[members.length - 1] as number])].sort((a, b) => a - b)) expected.push(i);
       }
       expect([...(kept ?? [])]).toEqual(expected);
+    }
+  });
+});
+
+describe("a long line in runs", () => {
+  test.each([
+    [2, 4],
+    [5, 4],
+    [9, 4],
+    [10, 3],
+    [1025, 256],
+  ])("%i points, runs of %i segments: consecutive, every segment and join inside a run", (n, size) => {
+    const parts = Array.from({ length: n }, (_, i) => `${i},0`);
+    const runs = strokeRuns(parts, size);
+    const at = runs.map((run) => run.map((p) => Number(p.split(",")[0])));
+    for (const run of at) {
+      expect(run.length).toBeLessThanOrEqual(size + 3);
+      run.forEach((i, k) => k === 0 || expect(i).toBe((run[k - 1] as number) + 1));
+    }
+    // Each join (an inner point with both its segments) lies in one run, so does each end.
+    const inRun = (lo: number, hi: number) => at.some((run) => (run[0] as number) <= lo && (run[run.length - 1] as number) >= hi);
+    for (let i = 1; i < n - 1; i++) expect(inRun(i - 1, i + 1)).toBe(true);
+    expect(inRun(0, Math.min(1, n - 1)) && inRun(n - 2, n - 1)).toBe(true);
+    // Neighbouring runs share one segment: the only one stroked twice.
+    for (let r = 1; r < at.length; r++) {
+      const previous = at[r - 1] as number[];
+      expect((previous[previous.length - 1] as number) - (at[r]?.[0] as number)).toBe(1);
     }
   });
 });
@@ -163,9 +190,11 @@ describe("a long curve", () => {
     const svg = body.querySelector("svg.equity-chart") as Element;
     const values = computeStats(trades).curveValues;
     const { low, high, points: full } = curveGeometry(values);
-    const drawn = svg.querySelector("polyline")?.getAttribute("points") ?? "";
-    // The page has no layout here: the drawing counts 1880 columns.
-    expect(drawn).toBe(realisedPoints(values, low, high, 1880));
+    // The page has no layout here: the drawing counts 1880 columns. The line is drawn in runs.
+    const drawn = realisedPoints(values, low, high, 1880);
+    const runs = [...svg.querySelectorAll("polyline")].map((line) => line.getAttribute("points"));
+    expect(runs.length).toBeGreaterThan(10);
+    expect(runs).toEqual(strokeRuns(drawn.split(" ")).map((run) => run.join(" ")));
     const kept = drawn.split(" ");
     expect(kept.length).toBeLessThan(4 * 1880 + 8);
     const all = new Set(full.split(" "));

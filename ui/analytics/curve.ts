@@ -101,6 +101,11 @@ export function columnPoints(values: ArrayLike<number>, columns: number, lead?: 
  * series is that value followed by `values`.
  */
 export function seriesPoints(values: ArrayLike<number>, low: number, high: number, columns?: number, lead?: number): string {
+  return seriesParts(values, low, high, columns, lead).join(" ");
+}
+
+/** seriesPoints as a list of "x,y" texts. */
+export function seriesParts(values: ArrayLike<number>, low: number, high: number, columns?: number, lead?: number): string[] {
   const shift = lead === undefined ? 0 : 1;
   const n = values.length + shift;
   const range = high - low === 0 ? 1 : high - low;
@@ -113,10 +118,35 @@ export function seriesPoints(values: ArrayLike<number>, low: number, high: numbe
     const value = i < shift ? (lead as number) : (values[i - shift] as number);
     parts[k] = point(40 + (i / last) * 860, 210 - ((value - low) / range) * 170);
   }
-  return parts.join(" ");
+  return parts;
 }
 
 /** The realised curve (0, then each cumulative value) as seriesPoints. */
 export function realisedPoints(curve: ArrayLike<number>, low: number, high: number, columns?: number): string {
   return seriesPoints(curve, low, high, columns, 0);
+}
+
+/** The realised curve as seriesParts. */
+export function realisedParts(curve: ArrayLike<number>, low: number, high: number, columns?: number): string[] {
+  return seriesParts(curve, low, high, columns, 0);
+}
+
+/** Segments per stroked run of a long line: about 64 pixel columns of a curve reduced to four
+ * points per column. */
+export const STROKE_RUN = 256;
+
+/**
+ * A line of many points cut into point lists of `size` segments each, every list but the last
+ * extended by the next run's first segment. The browser rasterises the page in tiles and strokes
+ * a whole shape again for each tile it touches; runs that each cover a few pixel columns are
+ * stroked only in their own tiles. Every join of the line lies inside one run with both its
+ * segments, so the runs cover the same shape as the whole line; only the one segment after each
+ * cut is stroked twice (its anti-aliased edges a little denser).
+ */
+export function strokeRuns(parts: readonly string[], size = STROKE_RUN): string[][] {
+  const segments = parts.length - 1;
+  if (segments <= size + 1) return [parts.slice()];
+  const runs: string[][] = [];
+  for (let start = 0; start < segments; start += size) runs.push(parts.slice(start, Math.min(start + size + 2, parts.length)));
+  return runs;
 }

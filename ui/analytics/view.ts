@@ -18,7 +18,7 @@ import { currentWorkspace } from "../store/workspace";
 import { type DateBounds, bindPeriodToolbar, dateBounds, noAccountStateHtml, periodToolbarHtml, viewState } from "../trades/period";
 import type { TradeStats } from "../trades/stats";
 import { type BreakdownId, type Bucket, type FiguresTimeline, type PeriodFigures, R_BIN_COUNT, R_BIN_LOW, monthDays } from "../trades/figures";
-import { realisedPoints, seriesPoints } from "./curve";
+import { realisedParts, seriesParts, strokeRuns } from "./curve";
 import { type Scope, analyticsState, currentFigures, currentScope, prefetchOtherScopes, scopeTimeline, sharedCurrencies } from "./period-stats";
 import { FIGURES_CSV_NAME, FIGURES_CSV_TYPE, figuresCsvText } from "./export";
 
@@ -110,7 +110,10 @@ function drawingColumns(): number {
 }
 
 interface CurveDrawing {
+  /** The curve's whole point list. */
   points: string;
+  /** The same points in runs, one line each on the page (strokeRuns). */
+  runs: string[][];
   low: number;
   high: number;
   first: string;
@@ -121,8 +124,10 @@ interface CurveDrawing {
 
 function realisedDrawing(figures: PeriodFigures, low: number, high: number, columns: number): CurveDrawing {
   const stats = figures.stats;
+  const parts = realisedParts(stats.curveValues, low, high, columns);
   return {
-    points: realisedPoints(stats.curveValues, low, high, columns),
+    points: parts.join(" "),
+    runs: strokeRuns(parts),
     low,
     high,
     first: figures.firstDate.slice(0, 10),
@@ -162,8 +167,10 @@ function balanceDrawing(figures: PeriodFigures, columns: number): CurveDrawing |
       `<g class="cash-mark ${net < 0 ? "out" : "in"}"><title>${escapeHtml(title)}</title>` +
       `<line x1="${x}" y1="40" x2="${x}" y2="210"/><circle cx="${x}" cy="${y}" r="4"/></g>`;
   }
+  const parts = seriesParts(values, low, high, columns);
   return {
-    points: seriesPoints(values, low, high, columns),
+    points: parts.join(" "),
+    runs: strokeRuns(parts),
     low,
     high,
     first: figures.firstDate.slice(0, 10),
@@ -192,7 +199,10 @@ export function curveSvg(drawing: CurveDrawing, standalone = false): string {
     "</linearGradient></defs>" +
     grid +
     `<polygon fill="url(#area)" points="40,225 ${drawing.points} 900,225"/>` +
-    `<polyline fill="none" stroke="#d5b36f" stroke-width="2.4" points="${drawing.points}"/>` +
+    // The exported file keeps one line; the page draws it in runs (cheaper to rasterise).
+    (standalone
+      ? `<polyline fill="none" stroke="#d5b36f" stroke-width="2.4" points="${drawing.points}"/>`
+      : `<g fill="none" stroke="#d5b36f" stroke-width="2.4">${drawing.runs.map((run) => `<polyline points="${run.join(" ")}"/>`).join("")}</g>`) +
     drawing.marks +
     label(40, 245, drawing.first) +
     label(900, 245, drawing.last, true) +
