@@ -56,6 +56,26 @@ location.hash = "#journal";
 await until(() => document.getElementById("report-file"));
 """ % sets
 
+# Wraps an eval script: it races its own document's "pagehide". WebKit answers a script still
+# waiting when its document is replaced only once the old document's garbage is collected, which
+# may be never: without this the request could end only at its timeout, long after the
+# navigation that caused it.
+UNTIL_PAGE_GOES = """
+let qelLeave;
+const qelGone = new Promise((_, fail) => {
+  qelLeave = () => fail("document replaced before the script answered");
+  addEventListener("pagehide", qelLeave);
+});
+try {
+  return await Promise.race([(async () => {
+%s
+  })(), qelGone]);
+} finally {
+  removeEventListener("pagehide", qelLeave);
+}
+"""
+
+
 def descendants(pid: int) -> list[int]:
     """Every process below `pid`, from /proc."""
     children: dict[int, list[int]] = {}
@@ -302,8 +322,10 @@ class RealHost:
         return next((w for w in self.windows() if w["label"] == label), None)
 
     def eval(self, label: str, script: str, world: str | None = None, timeout: float = 90):
-        """Runs `script` as the body of an async function in the window's main frame."""
-        fields = {"label": label, "script": script}
+        """Runs `script` as the body of an async function in the window's main frame. A script
+        whose document goes away (a navigation, a reload) before it answers fails at once with
+        "document replaced before the script answered" (WebKit may never answer it)."""
+        fields = {"label": label, "script": UNTIL_PAGE_GOES % script}
         if world:
             fields["world"] = world
         return self.request("eval", timeout=timeout, **fields)

@@ -17,7 +17,7 @@ import time
 import unittest
 
 from member_site import ORIGIN as SITE, MemberSite
-from qel_control import RealHost, picture_dir
+from qel_control import ControlError, RealHost, picture_dir
 
 BINARY = os.environ.get("QEL_VAZA_BINARY", "build-test/src/qel-vaza")
 SOURCE_DIR = os.environ.get("QEL_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "../..")))
@@ -158,6 +158,16 @@ class Journal(unittest.TestCase):
         self.assertEqual(facts, {"origin": "qel://app", "secure": True, "uuid": 36, "modules": 1,
                                  "hosted": "function", "owner": False, "clipboard": "function",
                                  "localStorage": "function"})
+
+    def test_eval_fails_at_once_when_its_document_goes(self):
+        # WebKit drops a script still waiting when its document is replaced: the client fails it
+        # then (an error, not a socket timeout), and the window carries on on the new document.
+        host = self.host
+        before = host.window("vaza_trader")["loads_finished"]
+        with self.assertRaisesRegex(ControlError, "document replaced"):
+            host.eval("vaza_trader", "location.reload(); await new Promise(() => {});", timeout=30)
+        host.wait_for(lambda: (lambda w: w["loads_finished"] > before and not w["loading"])(host.window("vaza_trader")))
+        self.assertEqual(host.eval("vaza_trader", "return location.href"), "qel://app/index.html")
 
     def test_every_built_file_is_served_with_its_type(self):
         dist = os.path.join(SOURCE_DIR, "dist")
@@ -389,7 +399,7 @@ class Opener(unittest.TestCase):
                                 env=dict(os.environ, DISPLAY=self.host.display), capture_output=True,
                                 text=True, timeout=30).stdout.split()[0]
         # A fresh point each time, and apart in time, so that no two clicks make a double click.
-        Opener.clicks = getattr(Bridge, "clicks", 0) + 1
+        Opener.clicks = getattr(Opener, "clicks", 0) + 1
         time.sleep(0.6)
         self.xdotool("mousemove", "--window", window, "--sync", str(200 + 40 * Opener.clicks), "300")
         if modifier:
