@@ -6,7 +6,7 @@ import { cleanCellText } from "./cell-text";
 import { forEachCsvRow } from "./csv";
 import { roundHalfAway } from "./values";
 import { FileNet } from "./file-net";
-import { forEachHtmlRow } from "./html";
+import { HtmlRowReader, forEachHtmlRow } from "./html";
 import {
   type ImportResult,
   ImportFailure,
@@ -40,6 +40,239 @@ export interface TradeSink {
   restart(): void;
 }
 
+/** Tells whether some part of a text, handed over piece by piece, matches a pattern. */
+class TextWatch {
+  found = false;
+  /** The end of the text so far where a match could start and go on in the next piece. */
+  private carry = "";
+
+  /**
+   * `complete` matches only what no later text can change; `atEnd` is the pattern itself, for the
+   * last piece; `prefix` tells a text from "<" on that could grow into a match.
+   */
+  constructor(
+    private readonly complete: RegExp,
+    private readonly atEnd: RegExp,
+    private readonly prefix: RegExp,
+  ) {}
+
+  add(piece: string): void {
+    if (this.found) return;
+    const window = this.carry === "" ? piece : this.carry + piece;
+    if (this.complete.test(window)) {
+      this.found = true;
+      this.carry = "";
+      return;
+    }
+    const lt = window.lastIndexOf("<");
+    const tail = lt < 0 ? "" : window.slice(lt);
+    this.carry = this.prefix.test(tail) ? tail : "";
+  }
+
+  end(): void {
+    if (!this.found && this.carry !== "") this.found = this.atEnd.test(this.carry);
+    this.carry = "";
+  }
+}
+
+// `\b` after a tag name, where the next character must be there to tell.
+const TR_OPEN_SURE = /<tr(?=[^A-Za-z0-9_])/i;
+const TR_PREFIX = /^<(?:t(?:r)?)?$/i;
+const HTML_OPEN_SURE = /<html(?=[^A-Za-z0-9_])/i;
+const HTML_OPEN_PREFIX = /^<(?:h(?:t(?:m(?:l)?)?)?)?$/i;
+const HTML_CLOSE_PREFIX = /^<(?:\/(?:h(?:t(?:m(?:l\s*)?)?)?)?)?$/i;
+
+/**
+ * Reads a report's text as it comes, piece after piece (`add`), then gives the result (`end`).
+ * The rows of an HTML report are walked as soon as the text holds them, so that the reading can
+ * go along with the file's; the text read is dropped once it is known that no second walk can be
+ * needed (an MT5 deals table met first, titles recognised). A CSV text, and a report that must
+ * be known whole first, are read at the end as one text.
+ *
+ * `onProgress` hears now and then how much of the reading done at the end is done (`done` of
+ * `total`). With a `sink`, the trades go to it as they are read and the result's list stays empty.
+ */
+export class ReportReader {
+  private readonly name: string;
+  private readonly importedAt = new Date().toISOString();
+  /** A file that is refused whatever it holds: its text is only measured. */
+  private readonly technicalLog: boolean;
+  /** The text so far, while it may have to be read again; null once it cannot. */
+  private pieces: string[] | null = [];
+  private length = 0;
+  /** HTML (a "<tr" met), or not yet known. */
+  private html = false;
+  private readonly trOpen = new TextWatch(TR_OPEN_SURE, TR_OPEN, TR_PREFIX);
+  private readonly htmlOpen = new TextWatch(HTML_OPEN_SURE, HTML_OPEN, HTML_OPEN_PREFIX);
+  private readonly htmlClose = new TextWatch(HTML_CLOSE, HTML_CLOSE, HTML_CLOSE_PREFIX);
+  /** HTML: the text from the first row not yet read, its place in the whole text, and its reader. */
+  private rest = "";
+  private restAt = 0;
+  /** Length of `rest` when its rows last waited for more text. */
+  private waited = 0;
+  private rows: HtmlRowReader | null = null;
+  private index = 0;
+
+  private readonly net = new FileNet();
+  private readonly kept: Trade[] = [];
+  private readonly scan = new HeaderScan();
+  private walk: RowWalk;
+  /** Titles in a language the aliases do not know: tables learnt from their layout until some title is recognised. */
+  private inference: TableInference | null = new TableInference();
+  private known = 0;
+
+  constructor(
+    private readonly accountId: string,
+    fileName: string,
+    private readonly onProgress?: (done: number, total: number) => void,
+    private readonly sink?: TradeSink,
+  ) {
+    if (String(accountId ?? "").trim() === "") throw new ImportFailure(MSG_NO_ACCOUNT);
+    this.name = String(fileName ?? "");
+    this.technicalLog = this.name.toLowerCase().endsWith(".log");
+    this.walk = this.walkWith(this.scan);
+  }
+
+  private walkWith(scan: HeaderSource): RowWalk {
+    const onTrade = (trade: Trade): void => {
+      this.net.add(trade);
+      if (this.sink === undefined) this.kept.push(trade);
+      else this.sink.add(trade);
+    };
+    return new RowWalk({ accountId: this.accountId, fileName: this.name, importedAt: this.importedAt, scan, onTrade });
+  }
+
+  private rowReader(): HtmlRowReader {
+    const { onProgress } = this;
+    const progress = onProgress && ((at: number) => onProgress((0.9 * (this.restAt + at)) / this.length, 1));
+    return new HtmlRowReader(cleanCellText, true, (cells, count) => this.visit(cells, count, this.index++), progress);
+  }
+
+  /** The first pass's visit of one row: header scan, table inference, walk. */
+  private readonly visit = (cells: string[], count: number, index: number): void => {
+    const { scan } = this;
+    scan.note(cells, index);
+    if (this.inference !== null) {
+      if (scan.headers.size !== this.known) {
+        this.known = scan.headers.size;
+        if (scan.recognised(this.name)) this.inference = null;
+      }
+      this.inference?.row(cells, count, index);
+    }
+    this.walk.visit(cells, count, index);
+  };
+
+  /** No second walk can be needed any more: an MT5 report whose tables were all read as such. */
+  private settled(): boolean {
+    return this.inference === null && this.scan.mt5 && !this.walk.guessed;
+  }
+
+  /** More of the text. */
+  add(piece: string): void {
+    this.length += piece.length;
+    if (this.length > MAX_REPORT_CHARS) throw new ImportFailure(MSG_TEXT_TOO_LONG);
+    if (this.technicalLog || piece === "") return;
+    this.htmlOpen.add(piece);
+    this.htmlClose.add(piece);
+    this.pieces?.push(piece);
+    if (!this.html) {
+      this.trOpen.add(piece);
+      if (!this.trOpen.found) return;
+      this.html = true;
+      this.rows = this.rowReader();
+      this.rest = this.pieces === null ? piece : this.pieces.join("");
+    } else {
+      this.rest = this.rest === "" ? piece : this.rest + piece;
+    }
+    // Rows that wait for more text are tried again once the text after them has doubled, so that
+    // a row that never ends costs a linear time.
+    if (this.rest.length < 2 * this.waited) return;
+    this.readRows(false);
+  }
+
+  private readRows(whole: boolean): void {
+    const rows = this.rows as HtmlRowReader;
+    const stop = rows.scan(this.rest, this.restAt, whole);
+    this.restAt += stop;
+    this.rest = stop === 0 ? this.rest : this.rest.slice(stop);
+    this.waited = this.rest.length;
+    if (this.pieces !== null && this.settled()) this.pieces = null;
+  }
+
+  /** The share of the reading already done as the text came (what `end` still does is the rest). */
+  get doneShare(): number {
+    return this.html && this.length > 0 ? (0.9 * this.restAt) / this.length : 0;
+  }
+
+  /** The text is whole: the result. */
+  end(): ImportResult {
+    if (this.technicalLog) throw new ImportFailure(MSG_TECHNICAL_LOG);
+    this.htmlOpen.end();
+    this.htmlClose.end();
+    this.trOpen.end();
+    const { scan, name, onProgress } = this;
+    // Hands every row of the whole text, with its cell count and index, to `visit`; the progress
+    // of a pass goes from `from` to `to` (fractions of the reading).
+    const eachRow = (text: string, visit: (cells: string[], count: number, index: number) => void, from: number, to: number): void => {
+      let index = 0;
+      const progress = onProgress && ((at: number) => onProgress(from + (to - from) * (at / text.length || 0), 1));
+      if (this.html) forEachHtmlRow(text, cleanCellText, true, (cells, count) => visit(cells, count, index++), progress);
+      else forEachCsvRow(text, (cells) => visit(cells, cells.length, index++), progress);
+    };
+    if (!this.html && this.trOpen.found) {
+      // The mark was told by the last characters: the whole text is HTML.
+      this.html = true;
+      this.rest = (this.pieces as string[]).join("");
+      this.rows = this.rowReader();
+    }
+    if (this.html) {
+      this.readRows(true);
+      this.rest = "";
+    } else {
+      // CSV: one pass over the whole text, which may still start with its byte-order mark.
+      const text = (this.pieces as string[]).join("");
+      this.inference = null;
+      eachRow(text.charCodeAt(0) === 0xfeff ? text.slice(1) : text, this.visit, 0, 0.9);
+    }
+    let walk = this.walk;
+    let again = walk.guessed && scan.mt5;
+    if (this.inference !== null && !scan.recognised(name)) {
+      scan.addInferred(this.inference.finish());
+      again = true;
+    }
+    if (again) {
+      // The walk must be done again with what the whole file told: which tables to read, and
+      // whether it is an MT5 report (rare: reports in other languages, unusual files).
+      const whole: HeaderSource = { headers: scan.headers, mt5: scan.mt5 };
+      if (walk.tradeCount > 0) this.sink?.restart();
+      this.net.clear();
+      this.kept.length = 0;
+      walk = this.walkWith(whole);
+      this.walk = walk;
+      eachRow((this.pieces as string[]).join(""), (cells, count, index) => walk.visit(cells, count, index), 0.9, 1);
+    }
+    this.pieces = null;
+
+    walk.finish();
+    if (walk.tradeCount === 0) {
+      // Nothing recognised: say what the file holds, so that the trader can tell a wrong file.
+      throw new ImportFailure(walk.format === "" ? `${MSG_NO_OPERATION} ${describeTables(walk.largest)}` : MSG_NO_OPERATION);
+    }
+    const warnings: string[] = [];
+    if (!walk.costsSeen) warnings.push(WARN_COSTS);
+    if (scan.mt5) warnings.push(WARN_MT5);
+    warnings.push(WARN_DATES);
+    const checks: PrintedCheck[] = [];
+    if (walk.printedNet !== null) {
+      checks.push({ kind: "net", printed: walk.printedNet, read: [roundHalfAway(walk.tradingNet, 8)] });
+    }
+    checks.push(...walk.checks.filter((check) => check.kind === "totals"), ...walk.checks.filter((check) => check.kind === "balance"));
+    const truncated = this.html && this.htmlOpen.found && !this.htmlClose.found;
+    const reconciliation = reconcile(checks, truncated, roundHalfAway(walk.tradingNet, 8));
+    return { trades: this.kept, rejected: walk.rejected, warnings, format: walk.format, reconciliation, net: this.net.value() };
+  }
+}
+
 /**
  * Reads a report's text. `onProgress` hears now and then how much of the reading is done
  * (`done` of `total`). With a `sink`, the trades go to it as they are read and the result's list
@@ -52,81 +285,7 @@ export function parseReport(
   onProgress?: (done: number, total: number) => void,
   sink?: TradeSink,
 ): ImportResult {
-  if (String(accountId ?? "").trim() === "") throw new ImportFailure(MSG_NO_ACCOUNT);
-  if (text.length > MAX_REPORT_CHARS) throw new ImportFailure(MSG_TEXT_TOO_LONG);
-  const name = String(fileName ?? "");
-  if (name.toLowerCase().endsWith(".log")) throw new ImportFailure(MSG_TECHNICAL_LOG);
-
-  const importedAt = new Date().toISOString();
-  const html = TR_OPEN.test(text);
-  // A CSV text may still start with its byte-order mark.
-  const body = !html && text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
-  // Hands every row, with its cell count and index, to `visit`; the progress of a pass goes from
-  // `from` to `to` (fractions of the reading).
-  const eachRow = (visit: (cells: string[], count: number, index: number) => void, from: number, to: number): void => {
-    let index = 0;
-    const progress = onProgress && ((at: number) => onProgress(from + (to - from) * (at / body.length || 0), 1));
-    if (html) forEachHtmlRow(body, cleanCellText, true, (cells, count) => visit(cells, count, index++), progress);
-    else forEachCsvRow(body, (cells) => visit(cells, cells.length, index++), progress);
-  };
-  const net = new FileNet();
-  const kept: Trade[] = [];
-  const onTrade = (trade: Trade): void => {
-    net.add(trade);
-    if (sink === undefined) kept.push(trade);
-    else sink.add(trade);
-  };
-  const walkWith = (scan: HeaderSource) => new RowWalk({ accountId, fileName: name, importedAt, scan, onTrade });
-
-  // One pass finds the header rows and walks the rows under them, without keeping the rows.
-  const scan = new HeaderScan();
-  let walk = walkWith(scan);
-  // Titles in a language the aliases do not know: the tables are learnt from their layout, on
-  // the same pass, until some title is recognised.
-  let inference: TableInference | null = html ? new TableInference() : null;
-  let known = 0;
-  eachRow((cells, count, index) => {
-    scan.note(cells, index);
-    if (inference !== null) {
-      if (scan.headers.size !== known) {
-        known = scan.headers.size;
-        if (scan.recognised(name)) inference = null;
-      }
-      inference?.row(cells, count, index);
-    }
-    walk.visit(cells, count, index);
-  }, 0, 0.9);
-  let again = walk.guessed && scan.mt5;
-  if (inference !== null && !scan.recognised(name)) {
-    scan.addInferred(inference.finish());
-    again = true;
-  }
-  if (again) {
-    // The walk must be done again with what the whole file told: which tables to read, and
-    // whether it is an MT5 report (rare: reports in other languages, unusual files).
-    const whole: HeaderSource = { headers: scan.headers, mt5: scan.mt5 };
-    if (walk.tradeCount > 0) sink?.restart();
-    net.clear();
-    kept.length = 0;
-    walk = walkWith(whole);
-    eachRow((cells, count, index) => walk.visit(cells, count, index), 0.9, 1);
-  }
-
-  walk.finish();
-  if (walk.tradeCount === 0) {
-    // Nothing recognised: say what the file holds, so that the trader can tell a wrong file.
-    throw new ImportFailure(walk.format === "" ? `${MSG_NO_OPERATION} ${describeTables(walk.largest)}` : MSG_NO_OPERATION);
-  }
-  const warnings: string[] = [];
-  if (!walk.costsSeen) warnings.push(WARN_COSTS);
-  if (scan.mt5) warnings.push(WARN_MT5);
-  warnings.push(WARN_DATES);
-  const checks: PrintedCheck[] = [];
-  if (walk.printedNet !== null) {
-    checks.push({ kind: "net", printed: walk.printedNet, read: [roundHalfAway(walk.tradingNet, 8)] });
-  }
-  checks.push(...walk.checks.filter((check) => check.kind === "totals"), ...walk.checks.filter((check) => check.kind === "balance"));
-  const truncated = html && HTML_OPEN.test(text) && !HTML_CLOSE.test(text);
-  const reconciliation = reconcile(checks, truncated, roundHalfAway(walk.tradingNet, 8));
-  return { trades: kept, rejected: walk.rejected, warnings, format: walk.format, reconciliation, net: net.value() };
+  const reader = new ReportReader(accountId, fileName, onProgress, sink);
+  reader.add(text);
+  return reader.end();
 }

@@ -4,7 +4,7 @@
 import type { ImportResult } from "./messages";
 import { ImportFailure, MAX_REPORT_BYTES, MSG_FILE_TOO_LARGE } from "./messages";
 import { LITTLE_ENDIAN, Utf16LeDecoder } from "./decode";
-import { type TradeSink, parseReport } from "./parse";
+import { ReportReader, type TradeSink } from "./parse";
 
 export interface ReportFile {
   name: string;
@@ -39,31 +39,69 @@ function decoderFor(encoding: string): ChunkDecoder {
   return (chunk, last) => decoder.decode(chunk, { stream: !last });
 }
 
+/**
+ * A file's bytes to text, chunk after chunk: the first two bytes choose the encoding (a chunk of
+ * one byte waits for the next), and the decoder keeps what a chunk leaves unfinished.
+ */
+export class ReportDecoder {
+  private decoder: ChunkDecoder | null = null;
+  /** The first bytes, until two are there to choose the encoding. */
+  private head: Uint8Array | null = null;
+
+  /** The text of the next chunk. */
+  push(value: Uint8Array): string {
+    let chunk = value;
+    if (this.decoder === null) {
+      if (this.head !== null) {
+        const joined = new Uint8Array(this.head.length + chunk.length);
+        joined.set(this.head);
+        joined.set(chunk, this.head.length);
+        chunk = joined;
+      }
+      if (chunk.length < 2) {
+        this.head = chunk;
+        return "";
+      }
+      this.decoder = decoderFor(encodingOf(chunk[0], chunk[1]));
+      this.head = null;
+    }
+    return this.decoder(chunk, false);
+  }
+
+  /** The text that the last chunks left unfinished. */
+  end(): string {
+    const { head } = this;
+    this.decoder ??= decoderFor(encodingOf(head?.[0], head?.[1]));
+    this.head = null;
+    return this.decoder(head ?? undefined, true);
+  }
+}
+
 /** The rejection of a reading stopped by its signal. */
 export function abortError(): DOMException {
   return new DOMException("Lecture du rapport annulée.", "AbortError");
 }
 
-/** The file's text, decoded chunk by chunk so that the bytes never sit whole beside the text. */
-export async function readReportText(
+/**
+ * The file's bytes, chunk after chunk, to `onChunk`, with their progress; the size is checked
+ * against the cap as they come.
+ */
+export async function readReportBytes(
   file: ReportFile,
+  onChunk: (chunk: Uint8Array) => void,
   onProgress?: (progress: ReadProgress) => void,
   signal?: AbortSignal,
-): Promise<string> {
+): Promise<void> {
   if (file.size > MAX_REPORT_BYTES) throw new ImportFailure(MSG_FILE_TOO_LARGE);
   const total = file.size;
   if (typeof file.stream !== "function") {
     const buffer = await file.arrayBuffer();
     if (buffer.byteLength > MAX_REPORT_BYTES) throw new ImportFailure(MSG_FILE_TOO_LARGE);
-    const bytes = new Uint8Array(buffer);
-    const text = decoderFor(encodingOf(bytes[0], bytes[1]))(bytes, true);
-    onProgress?.({ phase: "read", loaded: bytes.length, total });
-    return text;
+    onChunk(new Uint8Array(buffer));
+    onProgress?.({ phase: "read", loaded: buffer.byteLength, total });
+    return;
   }
   const reader = file.stream().getReader();
-  const parts: string[] = [];
-  let decoder: ChunkDecoder | null = null;
-  let head: Uint8Array | null = null; // the first bytes, until two are there to choose the encoding
   let loaded = 0;
   for (;;) {
     const { done, value } = await reader.read();
@@ -77,30 +115,35 @@ export async function readReportText(
       await reader.cancel();
       throw new ImportFailure(MSG_FILE_TOO_LARGE);
     }
-    let chunk = value;
-    if (decoder === null) {
-      if (head !== null) {
-        const joined = new Uint8Array(head.length + chunk.length);
-        joined.set(head);
-        joined.set(chunk, head.length);
-        chunk = joined;
-      }
-      if (chunk.length < 2) {
-        head = chunk;
-        continue;
-      }
-      decoder = decoderFor(encodingOf(chunk[0], chunk[1]));
-      head = null;
-    }
-    parts.push(decoder(chunk, false));
+    onChunk(value);
     onProgress?.({ phase: "read", loaded, total });
   }
-  if (decoder === null) decoder = decoderFor(encodingOf(head?.[0], head?.[1]));
-  parts.push(decoder(head ?? undefined, true));
+}
+
+/**
+ * The file's text, decoded chunk by chunk so that the bytes never sit whole beside the text. With
+ * `onPiece`, each decoded piece goes to it as it comes and the text returned is empty.
+ */
+export async function readReportText(
+  file: ReportFile,
+  onProgress?: (progress: ReadProgress) => void,
+  signal?: AbortSignal,
+  onPiece?: (piece: string) => void,
+): Promise<string> {
+  const parts: string[] = [];
+  const take = onPiece ?? ((piece: string) => void parts.push(piece));
+  const decoder = new ReportDecoder();
+  await readReportBytes(file, (chunk) => take(decoder.push(chunk)), onProgress, signal);
+  take(decoder.end());
   return parts.length === 1 ? (parts[0] ?? "") : parts.join("");
 }
 
-/** Reads and parses a report file where it runs; with a `sink`, the trades go to it as they are read. */
+/**
+ * Reads and parses a report file where it runs; with a `sink`, the trades go to it as they are
+ * read. The text is parsed as it is decoded, so that reading the file and parsing it go along
+ * (the stream's chunks come from another thread); what the parsing leaves to the end is told as
+ * the "parse" phase.
+ */
 export async function readReportHere(
   file: ReportFile,
   accountId: string,
@@ -108,11 +151,16 @@ export async function readReportHere(
   signal?: AbortSignal,
   sink?: TradeSink,
 ): Promise<ImportResult> {
-  const text = await readReportText(file, onProgress, signal);
-  if (signal?.aborted) throw abortError();
+  if (file.size > MAX_REPORT_BYTES) throw new ImportFailure(MSG_FILE_TOO_LARGE);
   const total = file.size;
+  let ended = false;
   const parsed = onProgress && ((done: number, length: number) => {
-    onProgress({ phase: "parse", loaded: length === 0 ? total : Math.round((total * done) / length), total });
+    if (ended) onProgress({ phase: "parse", loaded: length === 0 ? total : Math.round((total * done) / length), total });
   });
-  return parseReport(text, accountId, file.name, parsed, sink);
+  const reader = new ReportReader(accountId, file.name, parsed, sink);
+  await readReportText(file, onProgress, signal, (piece) => reader.add(piece));
+  if (signal?.aborted) throw abortError();
+  ended = true;
+  onProgress?.({ phase: "parse", loaded: Math.round(total * reader.doneShare), total });
+  return reader.end();
 }

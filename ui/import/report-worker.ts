@@ -1,13 +1,13 @@
-// The reading worker: reads one report file off the page's thread and answers with its progress,
-// its trades in packed batches (each batch is one short task for the page to unpack) and its
-// result. The trades are packed as they are read, so that the worker never holds them as objects,
-// and sent once the file is read: the page's work and its garbage collection then do not compete
-// with the reading for the processor.
+// The parsing worker: decodes and parses one report off the page's thread as the file worker
+// hands its bytes over, and answers the page with its progress, its trades in packed batches (each
+// batch is one short task for the page to unpack) and its result. The trades are packed as they are read, so that the worker
+// never holds them as objects, and sent once the file is read: the page's work and its garbage
+// collection then do not compete with the reading for the processor.
 import { ImportFailure } from "./messages";
-import type { TradeSink } from "./parse";
-import { type ReadProgress, readReportHere } from "./read";
+import { ReportReader, type TradeSink } from "./parse";
+import { type ReadProgress, ReportDecoder } from "./read";
 import { type PackedTrades, TradePacker, packedTransfer } from "./trade-pack";
-import type { WorkerAnswer, WorkerQuestion } from "./worker-protocol";
+import type { ChunkMessage, WorkerAnswer, WorkerQuestion } from "./worker-protocol";
 
 const BATCH = 500;
 /** Progress is told at most this often (ms), so that the page's thread stays free. */
@@ -18,9 +18,26 @@ const scope = self as unknown as {
   addEventListener(type: "message", listener: (event: MessageEvent<WorkerQuestion>) => void): void;
 };
 
+interface Reading {
+  decoder: ReportDecoder;
+  reader: ReportReader;
+  size: number;
+  packer: TradePacker;
+  batches: PackedTrades[];
+  /** The parsing of what the text left to its end has begun (progress is told from then on). */
+  ended: boolean;
+}
 
-scope.addEventListener("message", (event) => {
-  const { file, accountId } = event.data;
+/** The reading under way; null before the start and once it has answered. */
+let reading: Reading | null = null;
+
+function fail(error: unknown): void {
+  reading = null;
+  const failure = error instanceof ImportFailure;
+  scope.postMessage({ kind: failure ? "failure" : "error", message: error instanceof Error ? error.message : String(error) });
+}
+
+function start(fileName: string, size: number, accountId: string): void {
   let told = 0;
   const onProgress = (progress: ReadProgress) => {
     const now = performance.now();
@@ -29,29 +46,55 @@ scope.addEventListener("message", (event) => {
     scope.postMessage({ kind: "progress", progress });
   };
   const packer = new TradePacker(BATCH);
-  let batches: PackedTrades[] = [];
   const sink: TradeSink = {
     add(trade) {
       packer.add(trade);
-      if (packer.full) batches.push(packer.take());
+      if (packer.full && reading !== null) reading.batches.push(packer.take());
     },
     restart() {
       packer.take();
-      batches = [];
+      if (reading !== null) reading.batches = [];
     },
   };
-  readReportHere(file, accountId, onProgress, undefined, sink).then(
-    (result) => {
-      if (packer.count > 0) batches.push(packer.take());
-      // Parsed to the end: the bar is full while the trades come over.
-      scope.postMessage({ kind: "progress", progress: { phase: "parse", loaded: file.size, total: file.size } });
-      for (const packed of batches) scope.postMessage({ kind: "trades", trades: packed }, packedTransfer(packed));
-      batches = [];
-      scope.postMessage({ kind: "done", result });
-    },
-    (error: unknown) => {
-      const failure = error instanceof ImportFailure;
-      scope.postMessage({ kind: failure ? "failure" : "error", message: error instanceof Error ? error.message : String(error) });
-    },
-  );
+  const parsed = (done: number, length: number) => {
+    if (reading?.ended) onProgress({ phase: "parse", loaded: length === 0 ? size : Math.round((size * done) / length), total: size });
+  };
+  reading = { decoder: new ReportDecoder(), reader: new ReportReader(accountId, fileName, parsed, sink), size, packer, batches: [], ended: false };
+}
+
+function end(current: Reading): void {
+  const { reader, size, packer } = current;
+  reader.add(current.decoder.end());
+  current.ended = true;
+  scope.postMessage({ kind: "progress", progress: { phase: "parse", loaded: Math.round(size * reader.doneShare), total: size } });
+  const result = reader.end();
+  if (packer.count > 0) current.batches.push(packer.take());
+  // Parsed to the end: the bar is full while the trades come over.
+  scope.postMessage({ kind: "progress", progress: { phase: "parse", loaded: size, total: size } });
+  for (const packed of current.batches) scope.postMessage({ kind: "trades", trades: packed }, packedTransfer(packed));
+  current.batches = [];
+  reading = null;
+  scope.postMessage({ kind: "done", result });
+}
+
+scope.addEventListener("message", (event) => {
+  const { fileName, size, accountId, port } = event.data;
+  try {
+    start(fileName, size, accountId);
+  } catch (error) {
+    fail(error);
+    return;
+  }
+  port.onmessage = (message: MessageEvent<ChunkMessage>) => {
+    const chunk = message.data;
+    if (reading === null) return; // the reading failed: the rest of the file is dropped
+    try {
+      if (chunk.kind === "bytes") reading.reader.add(reading.decoder.push(chunk.bytes));
+      else end(reading);
+    } catch (error) {
+      fail(error);
+    }
+  };
 });
+
+scope.postMessage({ kind: "ready" });

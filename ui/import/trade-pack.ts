@@ -53,28 +53,46 @@ export class TradePacker {
     this.tickets.push(trade.ticket);
     this.closedAt.push(trade.closedAt);
     this.openedAt.push(trade.openedAt ?? "");
-    const { words, wordAt, wordIndex, numbers, lastWords, lastIndex } = this;
-    for (let f = 0; f < WORD_FIELDS.length; f++) {
-      const word = String(trade[WORD_FIELDS[f] as (typeof WORD_FIELDS)[number]]);
-      // Most fields repeat the previous trade's text (account, file, time of import, empty notes).
-      if (word === lastWords[f]) {
-        wordIndex[i * WORD_FIELDS.length + f] = lastIndex[f] as number;
-        continue;
-      }
-      let at = wordAt.get(word);
-      lastWords[f] = word;
-      if (at === undefined) {
-        at = words.length;
-        words.push(word);
-        wordAt.set(word, at);
-      }
-      lastIndex[f] = at;
-      wordIndex[i * WORD_FIELDS.length + f] = at;
+    // Each field by its own name (in WORD_FIELDS' and NUMBER_FIELDS' order): a field looked up by
+    // a computed name costs much more per trade.
+    const w = i * WORD_FIELDS.length;
+    const wordIndex = this.wordIndex;
+    wordIndex[w] = this.wordOf(0, trade.accountId);
+    wordIndex[w + 1] = this.wordOf(1, trade.symbol);
+    wordIndex[w + 2] = this.wordOf(2, trade.side);
+    wordIndex[w + 3] = this.wordOf(3, trade.kind);
+    wordIndex[w + 4] = this.wordOf(4, trade.source);
+    wordIndex[w + 5] = this.wordOf(5, trade.importedAt);
+    wordIndex[w + 6] = this.wordOf(6, trade.note);
+    wordIndex[w + 7] = this.wordOf(7, trade.strategy);
+    wordIndex[w + 8] = this.wordOf(8, trade.emotion);
+    const n = i * NUMBER_FIELDS.length;
+    const numbers = this.numbers;
+    numbers[n] = trade.lots;
+    numbers[n + 1] = trade.entry ?? NaN;
+    numbers[n + 2] = trade.exit ?? NaN;
+    numbers[n + 3] = trade.profit;
+    numbers[n + 4] = trade.commission;
+    numbers[n + 5] = trade.swap;
+    numbers[n + 6] = trade.fee;
+    numbers[n + 7] = trade.net;
+    numbers[n + 8] = trade.risk ?? NaN;
+  }
+
+  /** The index in this batch's table of field `f`'s text. */
+  private wordOf(f: number, value: unknown): number {
+    const word = String(value);
+    // Most fields repeat the previous trade's text (account, file, time of import, empty notes).
+    if (word === this.lastWords[f]) return this.lastIndex[f] as number;
+    let at = this.wordAt.get(word);
+    this.lastWords[f] = word;
+    if (at === undefined) {
+      at = this.words.length;
+      this.words.push(word);
+      this.wordAt.set(word, at);
     }
-    for (let f = 0; f < NUMBER_FIELDS.length; f++) {
-      const value = trade[NUMBER_FIELDS[f] as (typeof NUMBER_FIELDS)[number]];
-      numbers[i * NUMBER_FIELDS.length + f] = value === null ? NaN : value;
-    }
+    this.lastIndex[f] = at;
+    return at;
   }
 
   /** The batch packed so far; the packer starts a new one. */

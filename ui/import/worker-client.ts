@@ -1,12 +1,12 @@
-// Reading a report file off the page's thread: the file goes to a worker, which reads and parses
-// it and answers with its progress, its trades in batches and its result, so that the page stays
-// responsive whatever the file's size. Where no worker can start (no Worker, or its script cannot
+// Reading a report file off the page's thread: a worker reads the file and hands its bytes to a
+// second one, which parses them as they come and answers with its progress, its trades in batches
+// and its result, so that the page stays responsive whatever the file's size. Where no worker can start (no Worker, or its script cannot
 // be loaded), the same reading runs on the page.
 import type { Trade } from "../store/workspace";
 import { type ImportResult, ImportFailure } from "./messages";
 import { type ReadProgress, type ReportFile, abortError, readReportHere } from "./read";
 import { unpackTrades } from "./trade-pack";
-import type { WorkerAnswer, WorkerQuestion } from "./worker-protocol";
+import type { FileQuestion, WorkerAnswer, WorkerQuestion } from "./worker-protocol";
 
 export type { ReadProgress, ReportFile };
 
@@ -25,13 +25,29 @@ export function isAbort(error: unknown): boolean {
   return error instanceof DOMException && error.name === "AbortError";
 }
 
-function startWorker(): Worker | null {
+/** Starts a worker, or null where none can start. (The bundler finds a worker's script by the
+ * `new Worker(new URL(...))` written out in full.) */
+function startWorker(start: () => Worker): Worker | null {
   if (typeof Worker === "undefined") return null;
   try {
-    return new Worker(new URL("./report-worker.ts", import.meta.url), { type: "module", name: "report-reader" });
+    return start();
   } catch {
     return null;
   }
+}
+
+/** The two workers of a reading: the file's reader and the parser; null where either cannot start. */
+function startWorkers(): [Worker, Worker] | null {
+  const parser = startWorker(
+    () => new Worker(new URL("./report-worker.ts", import.meta.url), { type: "module", name: "report-reader" }),
+  );
+  if (parser === null) return null;
+  const reader = startWorker(() => new Worker(new URL("./file-worker.ts", import.meta.url), { type: "module", name: "report-file" }));
+  if (reader === null) {
+    parser.terminate();
+    return null;
+  }
+  return [reader, parser];
 }
 
 function readOnPage(file: ReportFile, accountId: string, options: ReadOptions): Promise<ImportResult> {
@@ -43,53 +59,77 @@ function readOnPage(file: ReportFile, accountId: string, options: ReadOptions): 
 }
 
 /**
- * Reads a report file for `accountId` into an import result, in a worker when one can start.
+ * Reads a report file for `accountId` into an import result, in workers when they can start: one
+ * reads the file and moves its bytes, chunk by chunk, to the other, which decodes and parses them
+ * meanwhile, so that the reading and the parsing run on two threads and the page's stays free.
  * Failures of the import reject with an ImportFailure carrying its French message.
  */
 export function readReportFile(file: ReportFile, accountId: string, options: ReadOptions = {}): Promise<ImportResult> {
   const { signal, onProgress } = options;
   if (signal?.aborted) return Promise.reject(abortError());
   // Only a real file can be handed to a worker; a file-like object is read here.
-  const worker = typeof File !== "undefined" && file instanceof File ? startWorker() : null;
-  if (worker === null) return readOnPage(file, accountId, options);
+  const workers = typeof File !== "undefined" && file instanceof File ? startWorkers() : null;
+  if (workers === null) return readOnPage(file, accountId, options);
+  const [reader, parser] = workers;
 
   return new Promise<ImportResult>((resolve, reject) => {
     const trades: Trade[] = [];
-    let heard = false;
+    /** Each worker has spoken (its script runs). */
+    const heard = new Set<Worker>();
+    let settled = false;
+    let parsing = false;
     const finish = () => {
-      worker.terminate();
+      settled = true;
+      reader.terminate();
+      parser.terminate();
       signal?.removeEventListener("abort", onAbort);
     };
     const onAbort = () => {
+      if (settled) return;
       finish();
       reject(abortError());
     };
     signal?.addEventListener("abort", onAbort, { once: true });
-    worker.addEventListener("message", (event: MessageEvent<WorkerAnswer>) => {
-      heard = true;
-      const answer = event.data;
-      if (answer.kind === "progress") {
-        onProgress?.(answer.progress);
-      } else if (answer.kind === "trades") {
-        unpackTrades(answer.trades, trades);
-      } else if (answer.kind === "done") {
+    const listen = (worker: Worker) => {
+      worker.addEventListener("message", (event: MessageEvent<WorkerAnswer>) => {
+        if (settled) return;
+        heard.add(worker);
+        const answer = event.data;
+        if (answer.kind === "ready") {
+          // The script runs.
+        } else if (answer.kind === "progress") {
+          // The bytes read come from one worker, those parsed (once the file is read) from the
+          // other: a late word of the reading does not move the bar back.
+          if (answer.progress.phase === "parse") parsing = true;
+          else if (parsing) return;
+          onProgress?.(answer.progress);
+        } else if (answer.kind === "trades") {
+          unpackTrades(answer.trades, trades);
+        } else if (answer.kind === "done") {
+          finish();
+          resolve({ ...answer.result, trades });
+        } else {
+          finish();
+          if (answer.kind === "error") console.error("report reader:", answer.message);
+          reject(answer.kind === "failure" ? new ImportFailure(answer.message) : new ImportFailure(MSG_READ_FAILED));
+        }
+      });
+      worker.addEventListener("error", (event) => {
+        event.preventDefault();
+        if (settled) return;
+        console.error("report reader worker:", event.message);
         finish();
-        resolve({ ...answer.result, trades });
-      } else {
-        finish();
-        if (answer.kind === "error") console.error("report reader:", answer.message);
-        reject(answer.kind === "failure" ? new ImportFailure(answer.message) : new ImportFailure(MSG_READ_FAILED));
-      }
-    });
-    worker.addEventListener("error", (event) => {
-      event.preventDefault();
-      console.error("report reader worker:", event.message);
-      finish();
-      // A worker that never spoke could not start (its script was refused): read on the page.
-      if (!heard) readOnPage(file, accountId, options).then(resolve, reject);
-      else reject(new ImportFailure(MSG_READ_FAILED));
-    });
-    const question: WorkerQuestion = { file: file as File, accountId };
-    worker.postMessage(question);
+        // A worker that never spoke could not start (its script was refused): read on the page.
+        if (!heard.has(worker)) readOnPage(file, accountId, options).then(resolve, reject);
+        else reject(new ImportFailure(MSG_READ_FAILED));
+      });
+    };
+    listen(reader);
+    listen(parser);
+    const channel = new MessageChannel();
+    const question: WorkerQuestion = { fileName: file.name, size: file.size, accountId, port: channel.port1 };
+    parser.postMessage(question, [channel.port1]);
+    const fileQuestion: FileQuestion = { file: file as File, port: channel.port2 };
+    reader.postMessage(fileQuestion, [channel.port2]);
   });
 }

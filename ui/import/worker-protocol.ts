@@ -1,14 +1,34 @@
-// The messages between the page and the reading worker.
+// The messages between the page and the two reading workers. The file worker reads the file and
+// hands its bytes (moved, not copied) to the parsing worker through a port of their own, so that
+// reading and parsing run on two threads and the page's thread stays free.
 import type { ImportResult } from "./messages";
 import type { ReadProgress } from "./read";
 import type { PackedTrades } from "./trade-pack";
 
+/** To the parsing worker: the reading to start, and the port where the file's bytes will come. */
 export interface WorkerQuestion {
-  file: File;
+  fileName: string;
+  size: number;
   accountId: string;
+  port: MessagePort;
+}
+
+/** From the file worker to the parsing worker. */
+export type ChunkMessage =
+  /** The next chunk of the file's bytes. */
+  | { kind: "bytes"; bytes: Uint8Array }
+  /** The file is read whole. */
+  | { kind: "end" };
+
+/** To the file worker: the file, and the port to the parsing worker. */
+export interface FileQuestion {
+  file: File;
+  port: MessagePort;
 }
 
 export type WorkerAnswer =
+  /** The worker's script runs. */
+  | { kind: "ready" }
   | { kind: "progress"; progress: ReadProgress }
   | { kind: "trades"; trades: PackedTrades }
   /** The result without its trades, which came before in batches. */

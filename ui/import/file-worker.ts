@@ -1,0 +1,41 @@
+// The file worker: reads a report file's bytes off the page's thread and moves them, chunk by
+// chunk, to the parsing worker, which decodes and parses them meanwhile. It tells the page the
+// bytes read, or why the file cannot be read (too large, a reading error).
+import { ImportFailure } from "./messages";
+import { type ReadProgress, readReportBytes } from "./read";
+import type { ChunkMessage, FileQuestion, WorkerAnswer } from "./worker-protocol";
+
+/** Progress is told at most this often (ms), so that the page's thread stays free. */
+const PROGRESS_EVERY = 50;
+
+const scope = self as unknown as {
+  postMessage(message: WorkerAnswer): void;
+  addEventListener(type: "message", listener: (event: MessageEvent<FileQuestion>) => void): void;
+};
+
+scope.addEventListener("message", (event) => {
+  const { file, port } = event.data;
+  const send = (message: ChunkMessage, transfer: Transferable[] = []) => port.postMessage(message, transfer);
+  let told = 0;
+  const onProgress = (progress: ReadProgress) => {
+    const now = performance.now();
+    if (now - told < PROGRESS_EVERY && progress.loaded < progress.total) return;
+    told = now;
+    scope.postMessage({ kind: "progress", progress });
+  };
+  const onChunk = (chunk: Uint8Array) => {
+    // A chunk that has its buffer to itself is moved; one that shares it is copied.
+    const whole = chunk.byteOffset === 0 && chunk.byteLength === chunk.buffer.byteLength;
+    const bytes = whole ? chunk : chunk.slice();
+    send({ kind: "bytes", bytes }, [bytes.buffer as ArrayBuffer]);
+  };
+  readReportBytes(file, onChunk, onProgress).then(
+    () => send({ kind: "end" }),
+    (error: unknown) => {
+      const failure = error instanceof ImportFailure;
+      scope.postMessage({ kind: failure ? "failure" : "error", message: error instanceof Error ? error.message : String(error) });
+    },
+  );
+});
+
+scope.postMessage({ kind: "ready" });
