@@ -19,9 +19,7 @@ step() {
 step "interface build" npm run build
 step "interface layers" npm run layers
 step "host build" bash -c 'cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_TEST_HOOKS=ON >/dev/null && cmake --build build-test'
-# A failing test runs once more: real_host.Bridge has timed out waiting on the journal window
-# in some loaded clean-clone runs (cause not found yet); a second failure still fails the step.
-step "host tests" ctest --test-dir build-test --output-on-failure --timeout 600 --repeat until-pass:2
+step "host tests" ctest --test-dir build-test --output-on-failure --timeout 600
 step "package (build, validate, install, run, remove)" bash -c 'deb=$(./scripts/package.sh | tail -n 1) && ./scripts/check-package.sh "$deb"'
 step "hub tests (sanitizers)" bash -c 'cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_BUILD_UI=OFF >/dev/null && cmake --build build-asan --target hub_tests && ctest --test-dir build-asan -L hub --output-on-failure --timeout 600'
 step "interface unit tests" npx vitest run
