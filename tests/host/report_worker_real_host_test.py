@@ -1,7 +1,8 @@
 """The report reader's worker inside the real host under Xvfb (WebKitGTK).
 
-The journal reads a chosen report in a Web Worker whose script is served by the host's own
-scheme (qel://app/assets/report-worker-….js). This checks that WebKit starts it from that origin
+The journal reads a chosen report in two Web Workers whose scripts are served by the host's own
+scheme (qel://app/assets/report-worker-….js parses, file-worker-….js reads the file and hands its
+bytes to the first through a MessageChannel). This checks that WebKit starts them from that origin
 and that it answers (progress, trades, result), rather than the page falling back to reading on
 its own thread; and that the review shows the reconciliation with the report's printed net.
 Run by CTest (journal.cmake) with QEL_VAZA_BINARY naming the test build's executable.
@@ -51,8 +52,10 @@ class ReportWorker(unittest.TestCase):
                     return [window.__workers, document.querySelector("#import-reconciliation").textContent];
                 """, timeout=90)
                 workers, reconciliation = seen
-                self.assertEqual(len(workers["urls"]), 1, workers)
+                # The parsing worker, then the one that reads the file and hands it its bytes.
+                self.assertEqual(len(workers["urls"]), 2, workers)
                 self.assertRegex(workers["urls"][0], r"^qel://app/assets/report-worker-[\w-]+\.js$")
+                self.assertRegex(workers["urls"][1], r"^qel://app/assets/file-worker-[\w-]+\.js$")
                 self.assertEqual(workers["errors"], [])
                 self.assertGreaterEqual(workers["answers"], 3)  # progress, trades, result
                 self.assertRegex(reconciliation.replace("\u202f", " ").replace("\u00a0", " "),
