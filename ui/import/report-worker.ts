@@ -9,7 +9,11 @@ import { type ReadProgress, ReportDecoder } from "./read";
 import { type PackedTrades, TradePacker, packedTransfer } from "./trade-pack";
 import type { ChunkMessage, WorkerAnswer, WorkerQuestion } from "./worker-protocol";
 
-const BATCH = 500;
+/**
+ * Trades per batch: each batch is one short task for the page to unpack (a few ms), and each
+ * costs the worker the allocation of its typed arrays (a fraction of a millisecond).
+ */
+const BATCH = 2000;
 /** Progress is told at most this often (ms), so that the page's thread stays free. */
 const PROGRESS_EVERY = 50;
 
