@@ -3,10 +3,15 @@
 // bytes read, or why the file cannot be read (too large, a reading error).
 import { ImportFailure } from "./messages";
 import { type ReadProgress, readReportBytes } from "./read";
-import type { ChunkMessage, FileQuestion, WorkerAnswer } from "./worker-protocol";
+import type { ChunkMessage, ChunkTaken, FileQuestion, WorkerAnswer } from "./worker-protocol";
 
 /** Progress is told at most this often (ms), so that the page's thread stays free. */
 const PROGRESS_EVERY = 50;
+/**
+ * Chunks handed over and not yet parsed, at most: the reading waits for the parsing there, so
+ * that a file read faster than it is parsed does not pile up in memory.
+ */
+const AHEAD = 8;
 
 const scope = self as unknown as {
   postMessage(message: WorkerAnswer): void;
@@ -23,11 +28,22 @@ scope.addEventListener("message", (event) => {
     told = now;
     scope.postMessage({ kind: "progress", progress });
   };
-  const onChunk = (chunk: Uint8Array) => {
+  let ahead = 0;
+  let resume: (() => void) | null = null;
+  port.onmessage = (message: MessageEvent<ChunkTaken>) => {
+    if (message.data.kind !== "taken") return;
+    ahead--;
+    const go = resume;
+    resume = null;
+    go?.();
+  };
+  const onChunk = (chunk: Uint8Array): Promise<void> | undefined => {
     // A chunk that has its buffer to itself is moved; one that shares it is copied.
     const whole = chunk.byteOffset === 0 && chunk.byteLength === chunk.buffer.byteLength;
     const bytes = whole ? chunk : chunk.slice();
     send({ kind: "bytes", bytes }, [bytes.buffer as ArrayBuffer]);
+    if (++ahead < AHEAD) return undefined;
+    return new Promise<void>((resolve) => (resume = resolve));
   };
   readReportBytes(file, onChunk, onProgress).then(
     () => send({ kind: "end" }),

@@ -84,11 +84,11 @@ export function abortError(): DOMException {
 
 /**
  * The file's bytes, chunk after chunk, to `onChunk`, with their progress; the size is checked
- * against the cap as they come.
+ * against the cap as they come. When `onChunk` answers with a promise, the next chunk waits for it.
  */
 export async function readReportBytes(
   file: ReportFile,
-  onChunk: (chunk: Uint8Array) => void,
+  onChunk: (chunk: Uint8Array) => void | Promise<void>,
   onProgress?: (progress: ReadProgress) => void,
   signal?: AbortSignal,
 ): Promise<void> {
@@ -97,7 +97,7 @@ export async function readReportBytes(
   if (typeof file.stream !== "function") {
     const buffer = await file.arrayBuffer();
     if (buffer.byteLength > MAX_REPORT_BYTES) throw new ImportFailure(MSG_FILE_TOO_LARGE);
-    onChunk(new Uint8Array(buffer));
+    await onChunk(new Uint8Array(buffer));
     onProgress?.({ phase: "read", loaded: buffer.byteLength, total });
     return;
   }
@@ -115,8 +115,9 @@ export async function readReportBytes(
       await reader.cancel();
       throw new ImportFailure(MSG_FILE_TOO_LARGE);
     }
-    onChunk(value);
+    const taken = onChunk(value);
     onProgress?.({ phase: "read", loaded, total });
+    if (taken !== undefined) await taken;
   }
 }
 

@@ -7,7 +7,7 @@ import { ImportFailure } from "./messages";
 import { ReportReader, type TradeSink } from "./parse";
 import { type ReadProgress, ReportDecoder } from "./read";
 import { type PackedTrades, TradePacker, packedTransfer } from "./trade-pack";
-import type { ChunkMessage, WorkerAnswer, WorkerQuestion } from "./worker-protocol";
+import type { ChunkMessage, ChunkTaken, WorkerAnswer, WorkerQuestion } from "./worker-protocol";
 
 /**
  * Trades per batch: each batch is one short task for the page to unpack (a few ms), and each
@@ -93,8 +93,12 @@ scope.addEventListener("message", (event) => {
     const chunk = message.data;
     if (reading === null) return; // the reading failed: the rest of the file is dropped
     try {
-      if (chunk.kind === "bytes") reading.reader.add(reading.decoder.push(chunk.bytes));
-      else end(reading);
+      if (chunk.kind === "bytes") {
+        reading.reader.add(reading.decoder.push(chunk.bytes));
+        port.postMessage({ kind: "taken" } satisfies ChunkTaken);
+      } else {
+        end(reading);
+      }
     } catch (error) {
       fail(error);
     }

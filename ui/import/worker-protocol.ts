@@ -20,6 +20,11 @@ export type ChunkMessage =
   /** The file is read whole. */
   | { kind: "end" };
 
+/** From the parsing worker to the file worker: a chunk has been parsed. */
+export interface ChunkTaken {
+  kind: "taken";
+}
+
 /** To the file worker: the file, and the port to the parsing worker. */
 export interface FileQuestion {
   file: File;
