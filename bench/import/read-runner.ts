@@ -78,7 +78,7 @@ export async function readingFigures(pageDir: string, smoke: boolean): Promise<s
       const rise = peak - before;
       const worst = results.reduce((a, b) => (b.longestReported > a.longestReported ? b : a));
       process.stderr.write(
-        `read ${c.label}: ${(size / 1e6).toFixed(1)} MB, ${best.trades} trades, ${c.runs} runs, best ${best.ms.toFixed(0)} ms of which ${best.readMs.toFixed(0)} ms to read the file, longest heartbeat delay while ${worst.longestDuring}\n`,
+        `read ${c.label}: ${(size / 1e6).toFixed(1)} MB, ${best.trades} trades, ${c.runs} runs, best ${best.ms.toFixed(0)} ms of which ${best.readMs.toFixed(0)} ms until the whole file was read (parsed alongside), longest heartbeat delay while ${worst.longestDuring}\n`,
       );
       out.push(`import_read_chromium_${c.label}_time ${best.ms.toFixed(0)} ms`);
       out.push(`import_read_chromium_${c.label}_speed ${(size / 1e6 / (best.ms / 1000)).toFixed(1)} MB/s`);

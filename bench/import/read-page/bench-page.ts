@@ -14,7 +14,8 @@ export interface ReadBenchResult {
   longestTask: number;
   /** Longest task reported by the browser itself (the long-task entries, 50 ms and more), or 0. */
   longestReported: number;
-  /** From the reader's call to its first word of parsing (the file read and decoded), ms. */
+  /** From the reader's call to its first word of parsing, ms: the file is read whole by then (and
+   * parsed alongside, all but what its end leaves). */
   readMs: number;
   /** What the reader had last told when the longest gap ended: "read", "parse" or "result" (after parsing). */
   longestDuring: string;
