@@ -626,12 +626,17 @@ export function periodFigures(timeline: FiguresTimeline, lo: number, hi: number,
 /** Each day of a month (YYYY-MM) with operations: its net (closes and entries) and its closes. */
 export function monthDays(timeline: FiguresTimeline, month: string): Map<string, { net: number; count: number }> {
   const [lo, hi] = periodRange(timeline, `${month}-01`, `${month}-31`);
-  const { times, nets, closes } = timeline.base;
+  const { times, nets, closes, dayStarts } = timeline.base;
   const days = new Map<string, { net: number; count: number }>();
+  let cell = { net: 0, count: 0 };
   for (let i = lo; i < hi; i++) {
-    const day = dayOf(times[i] as string);
-    let cell = days.get(day);
-    if (!cell) days.set(day, (cell = { net: 0, count: 0 }));
+    // The operations of one day follow one another: its cell is looked up where the day starts.
+    if (i === lo || dayStarts[i] === 1) {
+      const day = dayOf(times[i] as string);
+      const known = days.get(day);
+      if (known) cell = known;
+      else days.set(day, (cell = { net: 0, count: 0 }));
+    }
     cell.net += nets[i] as number;
     cell.count += closes[i] as number;
   }
