@@ -110,6 +110,9 @@ try {
     count: number,
   ) => {
     await openView(route, control);
+    return collectComplete(control, values, selector, count);
+  };
+  const collectComplete = async (control: string, values: readonly [string, string], selector: string, count: number) => {
     const times = await page.evaluate(
       async ({ control, values, selector, count, runs }) => {
         const frame = () => new Promise<number>((resolve) => requestAnimationFrame(() => resolve(performance.now())));
@@ -137,6 +140,7 @@ try {
         const painted: number[] = [];
         for (let i = 0; i < runs + 1; i++) {
           await quiet();
+          performance.mark(`qel-change-${i}`);
           const t0 = performance.now();
           const input = document.querySelector(control) as HTMLInputElement | HTMLSelectElement;
           input.value = values[i % 2] as string;
@@ -156,7 +160,52 @@ try {
     );
     return { complete: summary(times.complete), painted: summary(times.painted) };
   };
-  const pushComplete = (name: string, figures: Awaited<ReturnType<typeof measureComplete>>) => {
+  // The same runs under a trace of the browser's own events, which shows when the frame with the
+  // change was rasterised and put on screen (a page script cannot see that): from the change's
+  // mark to the activation of the layer tree committed with it, all its tiles rasterised
+  // (`rastered`), and to the end of the next draw and swap of the display compositor (`shown`).
+  // Beside them the thread time (CPU, which moves less with the machine's load) of the frame task
+  // that ran the change, laid out, painted and committed it (`main_cpu`), and of its tiles'
+  // rasterisation (`raster_cpu`). Tracing itself adds a little to each.
+  const measureShown = async (route: string, control: string, values: readonly [string, string], selector: string, count: number) => {
+    await openView(route, control);
+    type TraceEvent = { name: string; ph: string; ts: number; dur?: number; tdur?: number; tid: number; args?: Record<string, unknown> };
+    const cdp = await page.context().newCDPSession(page);
+    const events: TraceEvent[] = [];
+    cdp.on("Tracing.dataCollected", (event) => events.push(...(event.value as unknown as TraceEvent[])));
+    const complete = new Promise<void>((resolve) => cdp.once("Tracing.tracingComplete", () => resolve()));
+    await cdp.send("Tracing.start", {
+      categories: "blink.user_timing,benchmark,viz,disabled-by-default-devtools.timeline",
+      transferMode: "ReportEvents",
+    });
+    await collectComplete(control, values, selector, count);
+    await cdp.send("Tracing.end");
+    await complete;
+    await cdp.detach();
+    events.sort((a, b) => a.ts - b.ts);
+    const figures = { rastered: [] as number[], shown: [] as number[], main_cpu: [] as number[], raster_cpu: [] as number[] };
+    for (const mark of events) {
+      // Run 0 warms up, as in the other figures.
+      if (!mark.name.startsWith("qel-change-") || mark.name === "qel-change-0") continue;
+      const frameTask = events.find(
+        (e) => e.name === "ProxyMain::BeginMainFrame" && e.ph === "X" && e.tid === mark.tid && e.ts <= mark.ts && e.ts + (e.dur ?? 0) >= mark.ts,
+      );
+      const rasterised = (e: TraceEvent) => e.name === "RasterTask" && e.ts > mark.ts;
+      const activation = events.find(
+        (e) => e.name === "LayerTreeHostImpl::ActivateSyncTree" && e.ts > mark.ts && events.some((r) => rasterised(r) && r.ts < e.ts),
+      );
+      if (frameTask === undefined || activation === undefined) throw new Error(`${mark.name}: frame not found in the trace`);
+      const draw = events.find((e) => e.name === "Display::DrawAndSwap" && e.ph === "X" && e.ts > activation.ts);
+      let raster = 0;
+      for (const e of events) if (rasterised(e) && e.ts < activation.ts) raster += e.tdur ?? 0;
+      figures.rastered.push((activation.ts - mark.ts) / 1000);
+      if (draw !== undefined) figures.shown.push((draw.ts + (draw.dur ?? 0) - mark.ts) / 1000);
+      figures.main_cpu.push((frameTask.tdur ?? NaN) / 1000);
+      figures.raster_cpu.push(raster / 1000);
+    }
+    return Object.fromEntries(Object.entries(figures).map(([kind, times]) => [kind, summary(times)]));
+  };
+  const pushComplete = (name: string, figures: Record<string, { best: number; median: number }>) => {
     for (const [kind, summary] of Object.entries(figures)) {
       out.push(`import_${name}_${kind}_${tag}_median ${summary.median.toFixed(2)} ms`);
       out.push(`import_${name}_${kind}_${tag}_best ${summary.best.toFixed(2)} ms`);
@@ -188,6 +237,10 @@ try {
   pushComplete(
     "results_period_change_curve",
     await measureComplete("analytics", "#date-from", ["2020-03-01", ""], "svg.equity-chart polygon[points]", 1),
+  );
+  pushComplete(
+    "results_period_change_curve",
+    await measureShown("analytics", "#date-from", ["2020-03-01", ""], "svg.equity-chart polygon[points]", 1),
   );
 
   // Results view: a breakdown change redraws its table from the figures already computed.
