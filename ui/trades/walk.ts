@@ -90,6 +90,34 @@ function tallyAdd(t: Tally, k: number, i: number, net: number, close: boolean): 
   }
 }
 
+/**
+ * The tallies of every breakdown key of the operations at [lo, hi): `stride` keys per operation.
+ * A loop of its own rather than a part of the walk's: each key still adds its operations in
+ * order, and the two smaller loops run faster than one.
+ */
+function tallyKeys(t: Tally, keys: Uint32Array, stride: number, nets: Float64Array, closes: Uint8Array, lo: number, hi: number): void {
+  const { count, wins, losses, net: sums, gains, lossSum, first } = t;
+  for (let i = lo; i < hi; i++) {
+    const net = nets[i] as number;
+    const close = closes[i] === 1;
+    for (let d = i * stride, stop = d + stride; d < stop; d++) {
+      const k = keys[d] as number;
+      if (first[k] === -1) first[k] = i;
+      sums[k] = (sums[k] as number) + net;
+      if (close) {
+        count[k] = (count[k] as number) + 1;
+        if (net > 0) {
+          wins[k] = (wins[k] as number) + 1;
+          gains[k] = (gains[k] as number) + net;
+        } else if (net < 0) {
+          losses[k] = (losses[k] as number) + 1;
+          lossSum[k] = (lossSum[k] as number) - net;
+        }
+      }
+    }
+  }
+}
+
 function rBin(r: number): number {
   return Math.min(Math.max(Math.floor(r) - R_BIN_LOW + 1, 0), R_BIN_COUNT - 1);
 }
@@ -118,7 +146,6 @@ export function walkOperations(
     lossSum: new Float64Array(keyCount),
     first: new Int32Array(keyCount).fill(-1),
   };
-  const { count: tCount, wins: tWins, losses: tLosses, net: tNet, gains: tGains, lossSum: tLossSum, first: tFirst } = tally;
   const tags = extras?.tags ?? null;
   const tagBase = extras?.tagBase ?? 0;
   const holding = extras?.holding ?? null;
@@ -220,29 +247,6 @@ export function walkOperations(
     if (peak - cumulative > drawdown) drawdown = peak - cumulative;
     curveValues[i - lo] = cumulative;
 
-    // The tallies of every breakdown key of the operation, and of its tags. Written out here
-    // rather than calling tallyAdd: this is the walk's innermost loop.
-    for (let d = i * stride, stop = d + stride; d < stop; d++) {
-      const k = keys[d] as number;
-      if (tFirst[k] === -1) tFirst[k] = i;
-      tNet[k] = (tNet[k] as number) + net;
-      if (close) {
-        tCount[k] = (tCount[k] as number) + 1;
-        if (net > 0) {
-          tWins[k] = (tWins[k] as number) + 1;
-          tGains[k] = (tGains[k] as number) + net;
-        } else if (net < 0) {
-          tLosses[k] = (tLosses[k] as number) + 1;
-          tLossSum[k] = (tLossSum[k] as number) - net;
-        }
-      }
-    }
-    if (tags !== null) {
-      for (let t = tags.starts[i] as number, stop = tags.starts[i + 1] as number; t < stop; t++) {
-        tallyAdd(tally, tagBase + (tags.ids[t] as number), i, net, close);
-      }
-    }
-
     if (balanceValues !== null) {
       const before = (balanceBefore as Float64Array)[i] as number;
       balanceValues[i - lo + 1] = before + net;
@@ -265,6 +269,14 @@ export function walkOperations(
     dayTotal += net;
   }
   if (n > 0) byDay.set(day, dayTotal);
+  tallyKeys(tally, keys, stride, nets, closes, lo, lo + n);
+  if (tags !== null) {
+    for (let i = lo; i < lo + n; i++) {
+      for (let t = tags.starts[i] as number, stop = tags.starts[i + 1] as number; t < stop; t++) {
+        tallyAdd(tally, tagBase + (tags.ids[t] as number), i, nets[i] as number, closes[i] === 1);
+      }
+    }
+  }
   // The curve starts from the balance just before the period's first operation.
   if (balanceValues !== null) balanceValues[0] = (balanceBefore as Float64Array)[lo] as number;
 
