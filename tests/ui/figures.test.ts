@@ -124,6 +124,23 @@ describe("figures of a period", () => {
     expect(f.r).toMatchObject({ count: 2, lacking: 1, average: 0 });
   });
 
+  test("figures that replace others are written on their curves' memory, with the values of new ones", () => {
+    const timeline = figuresTimeline(journal, account);
+    const n = timeline.base.length;
+    const whole = periodFigures(timeline, 0, n, "", "");
+    const wholeCurves = [[...whole.stats.curveValues], [...(whole.balance.values ?? [])]];
+    const [lo, hi] = periodRange(timeline, "2026-01-06", "2026-01-07");
+    const fresh = periodFigures(timeline, lo, hi, "2026-01-06", "2026-01-07");
+    const reusing = periodFigures(timeline, lo, hi, "2026-01-06", "2026-01-07", whole);
+    expect(reusing.stats.curveValues.buffer).toBe(whole.stats.curveValues.buffer);
+    expect(reusing.balance.values?.buffer).toBe(whole.balance.values?.buffer);
+    expect([[...reusing.stats.curveValues], [...(reusing.balance.values ?? [])]]).toEqual([[...fresh.stats.curveValues], [...(fresh.balance.values ?? [])]]);
+    // A longer period than the replaced figures hold gets new memory.
+    const longer = periodFigures(timeline, 0, n, "", "", fresh);
+    expect(longer.stats.curveValues.buffer).not.toBe(fresh.stats.curveValues.buffer);
+    expect([[...longer.stats.curveValues], [...(longer.balance.values ?? [])]]).toEqual(wholeCurves);
+  });
+
   test.each([
     ["no opening deposit", journal.filter((t) => t.ticket !== "9"), account],
     ["a deposit after the first operation", journal.map((t) => (t.ticket === "9" ? { ...t, closedAt: "2026-01-05T09:30:00" } : t)), account],

@@ -105,10 +105,11 @@ export function prefetchOtherScopes(): void {
   next();
 }
 
-/** Every figure of the scope over the chosen period. */
-export function currentFigures(scope: Scope = currentScope()): PeriodFigures {
+/** Every figure of the scope over the chosen period; `replaced`: figures nobody reads any more,
+ * whose memory the new ones may reuse. */
+export function currentFigures(scope: Scope = currentScope(), replaced?: PeriodFigures): PeriodFigures {
   const timeline = scopeTimeline(scope);
   const { periodFrom: from, periodTo: to } = viewState;
   const [lo, hi] = periodRange(timeline, from, to);
-  return periodFigures(timeline, lo, hi, from, to);
+  return periodFigures(timeline, lo, hi, from, to, replaced);
 }

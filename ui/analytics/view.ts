@@ -522,7 +522,9 @@ function figuresOf(scope: Scope): { figures: PeriodFigures; low: number; high: n
     drawn.from !== viewState.periodFrom ||
     drawn.to !== viewState.periodTo
   ) {
-    const figures = currentFigures(scope);
+    // The figures drawn so far are replaced here, and nothing else reads them: the page's
+    // listeners that hold them are replaced with the markup below.
+    const figures = currentFigures(scope, drawn?.figures);
     drawn = {
       accounts: currentWorkspace.accounts,
       trades,

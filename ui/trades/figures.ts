@@ -549,8 +549,12 @@ function buckets(tally: Tally, base: number, names: readonly string[], natural: 
   });
 }
 
-/** Every figure of the operations at positions [lo, hi), with the cash movements of the period. */
-export function periodFigures(timeline: FiguresTimeline, lo: number, hi: number, from: string, to: string): PeriodFigures {
+/**
+ * Every figure of the operations at positions [lo, hi), with the cash movements of the period.
+ * `replaced`: figures that nobody reads any more (the ones these replace on the page); their
+ * curves' memory is written over.
+ */
+export function periodFigures(timeline: FiguresTimeline, lo: number, hi: number, from: string, to: string, replaced?: PeriodFigures): PeriodFigures {
   const { base, dims, tags } = timeline;
   const keyed = Object.keys(dims) as KeyedBreakdown[];
   const D = keyed.length;
@@ -561,7 +565,7 @@ export function periodFigures(timeline: FiguresTimeline, lo: number, hi: number,
     holding: timeline.holding,
     risks: timeline.risks,
     balanceBefore: timeline.balanceKnown ? timeline.balanceBefore : null,
-  });
+  }, replaced ? { curve: replaced.stats.curveValues, balance: replaced.balance.values } : null);
   const n = walk.n;
   const { times } = base;
 

@@ -118,6 +118,22 @@ function tallyKeys(t: Tally, keys: Uint32Array, stride: number, nets: Float64Arr
   }
 }
 
+/**
+ * Arrays of an earlier walk that nobody reads any more, whose memory a new walk may write its
+ * curves into. A new large array costs the browser far more than the walk's writes to it (about
+ * 10 ms a period change at 100 000 operations in Chromium, for fresh pages of memory).
+ */
+export interface RecycledArrays {
+  curve?: Float64Array | null;
+  balance?: Float64Array | null;
+}
+
+/** `length` numbers on the memory of `old` when it is large enough, else a new array. Every
+ * element is written by the walk, so none is cleared. */
+function arrayOn(old: Float64Array | null | undefined, length: number): Float64Array {
+  return old && old.buffer.byteLength >= length * 8 ? new Float64Array(old.buffer, 0, length) : new Float64Array(length);
+}
+
 function rBin(r: number): number {
   return Math.min(Math.max(Math.floor(r) - R_BIN_LOW + 1, 0), R_BIN_COUNT - 1);
 }
@@ -134,6 +150,7 @@ export function walkOperations(
   stride: number,
   keyCount: number,
   extras: WalkExtras | null,
+  recycled: RecycledArrays | null = null,
 ): Walk {
   const { times, nets, costs, closes, dayStarts } = base;
   const n = Math.max(hi - lo, 0);
@@ -180,12 +197,12 @@ export function walkOperations(
   const bins = new Array<number>(R_BIN_COUNT).fill(0);
   // Balance: each result against the balance just before it, compounded, so cash movements
   // neither fall nor rise; the % is unknown as soon as one balance is not above 0.
-  const balanceValues = balanceBefore === null ? null : new Float64Array(n + 1);
+  const balanceValues = balanceBefore === null ? null : arrayOn(recycled?.balance, n + 1);
   let pctValid = balanceValues !== null;
   let growth = 1;
   let growthPeak = 1;
   let drawdownPct = 0;
-  const curveValues = new Float64Array(n);
+  const curveValues = arrayOn(recycled?.curve, n);
   const byDay = new Map<string, number>();
   let day = "";
   let dayTotal = 0;
