@@ -570,16 +570,16 @@ export function periodFigures(timeline: FiguresTimeline, lo: number, hi: number,
   const { times } = base;
 
   // Cash movements of the period: summed in list order (as computeStats sums them), marked on
-  // the balance curve in time order.
-  const inPeriod = (k: number) => {
-    const d = dayOf(timeline.cashTimes[k] as string);
-    return (from === "" || d >= from) && (to === "" || d <= to);
-  };
+  // the balance curve in time order. They are kept in time order, so the period's are the run
+  // [cashLo, cashHi), found as the operations' run is.
+  const cashDay = (k: number) => dayOf(timeline.cashTimes[k] as string);
+  const cashCount = timeline.cashTimes.length;
+  const cashLo = from === "" ? 0 : firstDayNotBefore(cashDay, 0, cashCount, (d) => d < from);
+  const cashHi = to === "" ? cashCount : firstDayNotBefore(cashDay, cashLo, cashCount, (d) => d <= to);
   let cash = 0;
-  for (const k of timeline.cashListOrder) if (inPeriod(k)) cash += timeline.cashNets[k] as number;
+  for (const k of timeline.cashListOrder) if (k >= cashLo && k < cashHi) cash += timeline.cashNets[k] as number;
   const marks: CashMark[] = [];
-  for (let k = 0; k < timeline.cashTimes.length; k++) {
-    if (!inPeriod(k)) continue;
+  for (let k = cashLo; k < cashHi; k++) {
     const index = Math.min(Math.max((timeline.cashPositions[k] as number) - lo, 0), n);
     marks.push({ index, date: timeline.cashTimes[k] as string, net: timeline.cashNets[k] as number });
   }
