@@ -70,3 +70,23 @@ test("a large report shows its progress and Annuler stops it", async () => {
   }
   await context.close();
 }, 120_000);
+
+test("trades packed before a second walk of the file are dropped", async () => {
+  const context = await env.browser.newContext({ locale: "fr-FR" });
+  const page = await context.newPage();
+  await journalWithAccount(page);
+  // More closings than one batch of trades, read as such until the MT5 deals table below them
+  // tells that only the deals count: the file is walked again and one deal is left.
+  const closings = Array.from({ length: 2500 }, (_, i) => `${i + 1};2026.01.05 10:00;EURUSD;buy;1;5`);
+  const text = [
+    "Ticket;Time;Symbol;Type;Volume;Profit",
+    ...closings,
+    "Time;Deal;Symbol;Type;Direction;Volume;Price;Profit",
+    "2026.01.06 10:00;90001;EURUSD;sell;out;1;1.1;7",
+  ].join("\n");
+  await page.setInputFiles("#report-file", { name: "export.csv", mimeType: "text/csv", buffer: Buffer.from(text) });
+  await page.locator("#dialog[open] #confirm-import").waitFor();
+  const newLines = page.locator(".metric", { has: page.locator(".small-label", { hasText: "Nouvelles lignes" }) }).locator("strong");
+  expect(await newLines.innerText()).toBe("1");
+  await context.close();
+});
