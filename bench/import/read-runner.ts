@@ -82,6 +82,8 @@ export async function readingFigures(pageDir: string, smoke: boolean): Promise<s
       );
       out.push(`import_read_chromium_${c.label}_time ${best.ms.toFixed(0)} ms`);
       out.push(`import_read_chromium_${c.label}_speed ${(size / 1e6 / (best.ms / 1000)).toFixed(1)} MB/s`);
+      // The first read of the page starts its workers; the next ones reuse them, already warm.
+      if (c.runs > 1) out.push(`import_read_chromium_${c.label}_first_read_time ${(results[0] as ReadBenchResult).ms.toFixed(0)} ms`);
       // Per trade read: a UTF-8 file holds twice the characters and trades of a UTF-16 file of the
       // same size, so its MB/s is about half at the same pace of reading.
       out.push(`import_read_chromium_${c.label}_trades_speed ${Math.round(best.trades / (best.ms / 1000))} trades/s`);

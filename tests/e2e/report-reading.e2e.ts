@@ -90,3 +90,27 @@ test("trades packed before a second walk of the file are dropped", async () => {
   expect(await newLines.innerText()).toBe("1");
   await context.close();
 });
+
+test("the workers of a reading that ended well read the next file; those of a refused file do not", async () => {
+  const context = await env.browser.newContext({ locale: "fr-FR" });
+  const page = await context.newPage();
+  const parsers: string[] = [];
+  page.on("worker", (w) => {
+    if (/report-worker-[\w-]+\.js$/.test(w.url())) parsers.push(w.url());
+  });
+  await journalWithAccount(page);
+  await page.setInputFiles("#report-file", { name: "binaire.htm", mimeType: "text/html", buffer: Buffer.from("\u0000\u00ff\u0001PK", "latin1") });
+  await expect.poll(() => page.locator(".toast.error").last().innerText().catch(() => "")).toContain("Aucune opération financière reconnue.");
+  const net = await page.evaluate(() => new Intl.NumberFormat("fr-FR", { style: "currency", currency: "USD" }).format(-1324));
+  for (let read = 0; read < 2; read++) {
+    await page.setInputFiles("#report-file", { name: "ReportHistory.html", mimeType: "text/html", buffer: readFileSync(resolve(REPORTS, MT5_FILE)) });
+    const notice = page.locator("#dialog[open] #import-reconciliation");
+    await notice.waitFor();
+    expect(await notice.innerText()).toBe(`Rapprochement : le total du rapport (${net}) est retrouvé au centime.`);
+    await page.keyboard.press("Escape");
+    await page.locator("#dialog[open]").waitFor({ state: "detached" });
+  }
+  // One parser for the refused file, one for both reports.
+  expect(parsers).toHaveLength(2);
+  await context.close();
+});

@@ -98,6 +98,7 @@ scope.addEventListener("message", (event) => {
         port.postMessage({ kind: "taken" } satisfies ChunkTaken);
       } else {
         end(reading);
+        port.close();
       }
     } catch (error) {
       fail(error);

@@ -50,6 +50,38 @@ function startWorkers(): [Worker, Worker] | null {
   return [reader, parser];
 }
 
+/**
+ * The workers of the last reading that ended well, kept a while for the next one: the parser's
+ * code runs fast only once the engine has compiled it for the work at hand, which a new worker
+ * pays again (a few hundred ms per file); a second file read by the same workers does not.
+ */
+let idle: { workers: [Worker, Worker]; timer: ReturnType<typeof setTimeout> } | null = null;
+/** How long idle workers are kept (ms): their memory goes back once they end. */
+const KEEP_IDLE = 60_000;
+
+function keepIdle(workers: [Worker, Worker]): void {
+  endIdle();
+  const timer = setTimeout(endIdle, KEEP_IDLE);
+  idle = { workers, timer };
+}
+
+/** Ends the idle workers, if any. */
+function endIdle(): void {
+  if (idle === null) return;
+  clearTimeout(idle.timer);
+  for (const worker of idle.workers) worker.terminate();
+  idle = null;
+}
+
+/** The idle workers, taken for a new reading, or null. */
+function takeIdle(): [Worker, Worker] | null {
+  if (idle === null) return null;
+  clearTimeout(idle.timer);
+  const { workers } = idle;
+  idle = null;
+  return workers;
+}
+
 function readOnPage(file: ReportFile, accountId: string, options: ReadOptions): Promise<ImportResult> {
   const { signal, onProgress } = options;
   return readReportHere(file, accountId, onProgress, signal).then((result) => {
@@ -68,20 +100,29 @@ export function readReportFile(file: ReportFile, accountId: string, options: Rea
   const { signal, onProgress } = options;
   if (signal?.aborted) return Promise.reject(abortError());
   // Only a real file can be handed to a worker; a file-like object is read here.
-  const workers = typeof File !== "undefined" && file instanceof File ? startWorkers() : null;
+  const real = typeof File !== "undefined" && file instanceof File;
+  const kept = real ? takeIdle() : null;
+  const workers = kept ?? (real ? startWorkers() : null);
   if (workers === null) return readOnPage(file, accountId, options);
   const [reader, parser] = workers;
 
   return new Promise<ImportResult>((resolve, reject) => {
     const trades: Trade[] = [];
-    /** Each worker has spoken (its script runs). */
-    const heard = new Set<Worker>();
+    /** Each worker has spoken (its script runs); kept workers have. */
+    const heard = new Set<Worker>(kept ?? []);
     let settled = false;
     let parsing = false;
-    const finish = () => {
+    /** This reading's listeners, removed when it ends. */
+    const listening = new AbortController();
+    /** `keep`: the reading ended well, both workers are free for the next one. */
+    const finish = (keep = false) => {
       settled = true;
-      reader.terminate();
-      parser.terminate();
+      listening.abort();
+      if (keep) keepIdle(workers);
+      else {
+        reader.terminate();
+        parser.terminate();
+      }
       signal?.removeEventListener("abort", onAbort);
     };
     const onAbort = () => {
@@ -106,14 +147,14 @@ export function readReportFile(file: ReportFile, accountId: string, options: Rea
         } else if (answer.kind === "trades") {
           unpackTrades(answer.trades, trades);
         } else if (answer.kind === "done") {
-          finish();
+          finish(true);
           resolve({ ...answer.result, trades });
         } else {
           finish();
           if (answer.kind === "error") console.error("report reader:", answer.message);
           reject(answer.kind === "failure" ? new ImportFailure(answer.message) : new ImportFailure(MSG_READ_FAILED));
         }
-      });
+      }, { signal: listening.signal });
       worker.addEventListener("error", (event) => {
         event.preventDefault();
         if (settled) return;
@@ -122,7 +163,7 @@ export function readReportFile(file: ReportFile, accountId: string, options: Rea
         // A worker that never spoke could not start (its script was refused): read on the page.
         if (!heard.has(worker)) readOnPage(file, accountId, options).then(resolve, reject);
         else reject(new ImportFailure(MSG_READ_FAILED));
-      });
+      }, { signal: listening.signal });
     };
     listen(reader);
     listen(parser);
