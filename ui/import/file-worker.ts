@@ -2,11 +2,9 @@
 // chunk, to the parsing worker, which decodes and parses them meanwhile. It tells the page the
 // bytes read, or why the file cannot be read (too large, a reading error).
 import { ImportFailure } from "./messages";
-import { type ReadProgress, readReportBytes } from "./read";
-import type { ChunkMessage, ChunkTaken, FileQuestion, WorkerAnswer } from "./worker-protocol";
+import { readReportBytes } from "./read";
+import { type ChunkMessage, type ChunkTaken, type FileQuestion, type WorkerAnswer, progressTeller } from "./worker-protocol";
 
-/** Progress is told at most this often (ms), so that the page's thread stays free. */
-const PROGRESS_EVERY = 50;
 /**
  * Chunks handed over and not yet parsed, at most: the reading waits for the parsing there, so
  * that a file read faster than it is parsed does not pile up in memory.
@@ -21,13 +19,7 @@ const scope = self as unknown as {
 scope.addEventListener("message", (event) => {
   const { file, port } = event.data;
   const send = (message: ChunkMessage, transfer: Transferable[] = []) => port.postMessage(message, transfer);
-  let told = 0;
-  const onProgress = (progress: ReadProgress) => {
-    const now = performance.now();
-    if (now - told < PROGRESS_EVERY && progress.loaded < progress.total) return;
-    told = now;
-    scope.postMessage({ kind: "progress", progress });
-  };
+  const onProgress = progressTeller((answer) => scope.postMessage(answer));
   let ahead = 0;
   let resume: (() => void) | null = null;
   port.onmessage = (message: MessageEvent<ChunkTaken>) => {

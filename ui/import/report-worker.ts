@@ -5,17 +5,15 @@
 // collection then do not compete with the reading for the processor.
 import { ImportFailure } from "./messages";
 import { ReportReader, type TradeSink } from "./parse";
-import { type ReadProgress, ReportDecoder } from "./read";
+import { ReportDecoder } from "./read";
 import { type PackedTrades, TradePacker, packedTransfer } from "./trade-pack";
-import type { ChunkMessage, ChunkTaken, WorkerAnswer, WorkerQuestion } from "./worker-protocol";
+import { type ChunkMessage, type ChunkTaken, type WorkerAnswer, type WorkerQuestion, progressTeller } from "./worker-protocol";
 
 /**
  * Trades per batch: each batch is one short task for the page to unpack (a few ms), and each
  * costs the worker the allocation of its typed arrays (a fraction of a millisecond).
  */
 const BATCH = 2000;
-/** Progress is told at most this often (ms), so that the page's thread stays free. */
-const PROGRESS_EVERY = 50;
 
 const scope = self as unknown as {
   postMessage(message: WorkerAnswer, transfer?: Transferable[]): void;
@@ -42,13 +40,7 @@ function fail(error: unknown): void {
 }
 
 function start(fileName: string, size: number, accountId: string): void {
-  let told = 0;
-  const onProgress = (progress: ReadProgress) => {
-    const now = performance.now();
-    if (now - told < PROGRESS_EVERY && progress.loaded < progress.total) return;
-    told = now;
-    scope.postMessage({ kind: "progress", progress });
-  };
+  const onProgress = progressTeller((answer) => scope.postMessage(answer));
   const packer = new TradePacker(BATCH);
   const sink: TradeSink = {
     add(trade) {

@@ -42,3 +42,18 @@ export type WorkerAnswer =
   | { kind: "failure"; message: string }
   /** Any other error. */
   | { kind: "error"; message: string };
+
+/** Progress is told to the page at most this often (ms), so that the page's thread stays free. */
+const PROGRESS_EVERY = 50;
+
+/** A worker's progress teller: passes on the last word (the whole file) and at most one word per
+ * PROGRESS_EVERY ms before it. */
+export function progressTeller(tell: (answer: WorkerAnswer) => void): (progress: ReadProgress) => void {
+  let told = 0;
+  return (progress) => {
+    const now = performance.now();
+    if (now - told < PROGRESS_EVERY && progress.loaded < progress.total) return;
+    told = now;
+    tell({ kind: "progress", progress });
+  };
+}
