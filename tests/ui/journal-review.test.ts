@@ -7,17 +7,12 @@ import { formatMoney } from "../../ui/shell/helpers";
 import { MSG_IMPORT_ACCOUNT_GONE, openImportReview } from "../../ui/journal/review";
 import * as store from "../../ui/store/workspace";
 import { type Trade, type Workspace, markStorageReady } from "../../ui/store/workspace";
-import { makeTrade } from "./fixtures/trades";
+import { makeTrade, oneAccountWorkspace } from "./fixtures/trades";
 
+/** The one-account workspace, its account named with markup that must show as text. */
 function workspace(trades: Trade[]): Workspace {
-  return {
-    version: 1,
-    accounts: [{ id: "acc", name: "Compte <i>réel</i>", broker: "", currency: "EUR", type: "real", initialBalance: null }],
-    trades,
-    imports: [],
-    selectedAccount: "acc",
-    checklist: {},
-  };
+  const base = oneAccountWorkspace(trades);
+  return { ...base, accounts: base.accounts.map((account) => ({ ...account, name: "Compte <i>réel</i>" })) };
 }
 
 function result(trades: Trade[], rejected: string[] = []): ImportResult {
