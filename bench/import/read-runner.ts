@@ -23,6 +23,9 @@ const FULL: Case[] = [
 ];
 const SMOKE: Case[] = [{ label: "mt5_utf16_2mb", bytes: 2_000_000, utf16: true, runs: 1 }];
 
+/** From the import area's opening to the file's choice, ms. */
+const PICK_DELAY_MS = Number(process.env.QEL_BENCH_PICK_DELAY_MS ?? 1000);
+
 function residentBytes(pid: number): number {
   try {
     const match = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, "utf8"));
@@ -64,6 +67,10 @@ export async function readingFigures(pageDir: string, smoke: boolean): Promise<s
       const sampler = setInterval(() => (peak = Math.max(peak, level())), 10);
       const results: ReadBenchResult[] = [];
       try {
+        // As in the journal: the import area opens (the reading workers start ahead and warm up
+        // where the page has that), and the trader chooses the file a moment later.
+        await page.evaluate(() => window.openImportArea?.());
+        await new Promise((r) => setTimeout(r, PICK_DELAY_MS));
         for (let run = 0; run < c.runs; run++) {
           results.push(await page.evaluate(() => window.readBench()));
           if (run === 0) clearInterval(sampler);
@@ -82,7 +89,8 @@ export async function readingFigures(pageDir: string, smoke: boolean): Promise<s
       );
       out.push(`import_read_chromium_${c.label}_time ${best.ms.toFixed(0)} ms`);
       out.push(`import_read_chromium_${c.label}_speed ${(size / 1e6 / (best.ms / 1000)).toFixed(1)} MB/s`);
-      // The first read of the page starts its workers; the next ones reuse them, already warm.
+      // The first read of the page: the trader's first file, in the workers started when the import
+      // area opened; the next ones reuse them after a read.
       if (c.runs > 1) out.push(`import_read_chromium_${c.label}_first_read_time ${(results[0] as ReadBenchResult).ms.toFixed(0)} ms`);
       // Per trade read: a UTF-8 file holds twice the characters and trades of a UTF-16 file of the
       // same size, so its MB/s is about half at the same pace of reading.

@@ -2,6 +2,7 @@
 import { renderAnalytics } from "../analytics/view";
 import { renderCalculator } from "../calculator/view";
 import { renderJournal } from "../journal/view";
+import { closeReadingArea } from "../import/worker-client";
 import terminalCss from "../styles/terminal.css?url";
 import { renderAccounts } from "../views/accounts";
 import { renderHelp } from "../views/help";
@@ -148,6 +149,8 @@ export function renderRoute(): void {
     terminal.mounted = false;
     terminal.module?.destroyV3();
   }
+  // The journal's import area is left: its waiting reading workers end.
+  if (route.id !== "journal") closeReadingArea();
   if (route.id !== "vip") {
     loadMemberSpace().then(
       (module) => module.destroyVip(),

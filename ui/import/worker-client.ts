@@ -6,7 +6,7 @@ import type { Trade } from "../store/workspace";
 import { type ImportResult, ImportFailure } from "./messages";
 import { type ReadProgress, type ReportFile, abortError, readReportHere } from "./read";
 import { unpackTrades } from "./trade-pack";
-import type { FileQuestion, WorkerAnswer, WorkerQuestion } from "./worker-protocol";
+import type { FileQuestion, WarmQuestion, WorkerAnswer, WorkerQuestion } from "./worker-protocol";
 
 export type { ReadProgress, ReportFile };
 
@@ -36,6 +36,9 @@ function startWorker(start: () => Worker): Worker | null {
   }
 }
 
+/** Workers that have spoken: their script runs. */
+const spoken = new WeakSet<Worker>();
+
 /** The two workers of a reading: the file's reader and the parser; null where either cannot start. */
 function startWorkers(): [Worker, Worker] | null {
   const parser = startWorker(
@@ -47,39 +50,107 @@ function startWorkers(): [Worker, Worker] | null {
     parser.terminate();
     return null;
   }
-  return [reader, parser];
+  const workers: [Worker, Worker] = [reader, parser];
+  for (const worker of workers) {
+    worker.addEventListener("message", () => spoken.add(worker));
+    // A waiting worker that fails (its script refused) is ended with its pair; a reading hears
+    // the failures of the workers it uses.
+    worker.addEventListener("error", (event) => {
+      if (idle === null || !idle.workers.includes(worker)) return;
+      event.preventDefault();
+      console.error("report reader worker:", event.message);
+      if (!spoken.has(worker)) refused = true;
+      endIdle();
+    });
+  }
+  return workers;
 }
 
 /**
- * The workers of the last reading that ended well, kept a while for the next one: the parser's
- * code runs fast only once the engine has compiled it for the work at hand, which a new worker
- * pays again (a few hundred ms per file); a second file read by the same workers does not.
+ * Workers waiting for a reading: those of the last reading that ended well, or those started when
+ * the import area opened. The parser's code runs fast only once the engine has compiled it for the
+ * work at hand, which a new worker pays again (a few hundred ms per file); workers that have
+ * already read, or warmed up on a sample, do not.
  */
-let idle: { workers: [Worker, Worker]; timer: ReturnType<typeof setTimeout> } | null = null;
-/** How long idle workers are kept (ms): their memory goes back once they end. */
+let idle: { workers: [Worker, Worker]; timer: ReturnType<typeof setTimeout> | null } | null = null;
+/** How long the workers of a reading are kept after it (ms) once the import area is left: their
+ * memory goes back when they end. */
 const KEEP_IDLE = 60_000;
+/** The import area is shown: waiting workers are kept. */
+let areaShown = false;
+/** Until when (performance.now()) the last reading's workers are kept after the area is left. */
+let keptUntil = 0;
+/** Readings under way in workers. */
+let busy = 0;
+/** A worker's script was refused: no more workers are started ahead of a reading. */
+let refused = false;
+
+/** Ends the waiting workers now, or sets when they end: not while the area is shown, and not
+ * before the minute after their last reading. */
+function scheduleIdle(): void {
+  if (idle === null) return;
+  if (idle.timer !== null) clearTimeout(idle.timer);
+  idle.timer = null;
+  if (areaShown) return;
+  const wait = keptUntil - performance.now();
+  if (wait <= 0) endIdle();
+  else idle.timer = setTimeout(endIdle, wait);
+}
 
 function keepIdle(workers: [Worker, Worker]): void {
   endIdle();
-  const timer = setTimeout(endIdle, KEEP_IDLE);
-  idle = { workers, timer };
+  idle = { workers, timer: null };
+  keptUntil = performance.now() + KEEP_IDLE;
+  scheduleIdle();
 }
 
-/** Ends the idle workers, if any. */
+/** Ends the waiting workers, if any. */
 function endIdle(): void {
   if (idle === null) return;
-  clearTimeout(idle.timer);
+  if (idle.timer !== null) clearTimeout(idle.timer);
   for (const worker of idle.workers) worker.terminate();
   idle = null;
 }
 
-/** The idle workers, taken for a new reading, or null. */
+/** The waiting workers, taken for a new reading, or null. */
 function takeIdle(): [Worker, Worker] | null {
   if (idle === null) return null;
-  clearTimeout(idle.timer);
+  if (idle.timer !== null) clearTimeout(idle.timer);
   const { workers } = idle;
   idle = null;
   return workers;
+}
+
+/** Starts the workers of the next reading, unless some are waiting or reading already. */
+function startAhead(): void {
+  if (!areaShown || idle !== null || busy > 0 || refused) return;
+  const workers = startWorkers();
+  if (workers === null) {
+    refused = true;
+    return;
+  }
+  idle = { workers, timer: null };
+  // The parser reads a small built-in report meanwhile, so that a first file runs on compiled code.
+  workers[1].postMessage({ kind: "warm" } satisfies WarmQuestion);
+}
+
+/**
+ * The import area is shown: the reading workers are started now, so that the trader's first file
+ * finds them ready and warm, and kept while the area stays. Called at each drawing of the area.
+ */
+export function openReadingArea(): void {
+  areaShown = true;
+  scheduleIdle();
+  startAhead();
+}
+
+/**
+ * The import area is no longer shown: the waiting workers end, at once or a minute after the last
+ * reading; a reading under way goes on.
+ */
+export function closeReadingArea(): void {
+  areaShown = false;
+  scheduleIdle();
 }
 
 function readOnPage(file: ReportFile, accountId: string, options: ReadOptions): Promise<ImportResult> {
@@ -101,15 +172,13 @@ export function readReportFile(file: ReportFile, accountId: string, options: Rea
   if (signal?.aborted) return Promise.reject(abortError());
   // Only a real file can be handed to a worker; a file-like object is read here.
   const real = typeof File !== "undefined" && file instanceof File;
-  const kept = real ? takeIdle() : null;
-  const workers = kept ?? (real ? startWorkers() : null);
+  const workers = real ? (takeIdle() ?? startWorkers()) : null;
   if (workers === null) return readOnPage(file, accountId, options);
   const [reader, parser] = workers;
+  busy++;
 
   return new Promise<ImportResult>((resolve, reject) => {
     const trades: Trade[] = [];
-    /** Each worker has spoken (its script runs); kept workers have. */
-    const heard = new Set<Worker>(kept ?? []);
     let settled = false;
     let parsing = false;
     /** This reading's listeners, removed when it ends. */
@@ -117,11 +186,14 @@ export function readReportFile(file: ReportFile, accountId: string, options: Rea
     /** `keep`: the reading ended well, both workers are free for the next one. */
     const finish = (keep = false) => {
       settled = true;
+      busy--;
       listening.abort();
       if (keep) keepIdle(workers);
       else {
         reader.terminate();
         parser.terminate();
+        // The import area, still shown, gets a new pair for the next file.
+        startAhead();
       }
       signal?.removeEventListener("abort", onAbort);
     };
@@ -134,7 +206,6 @@ export function readReportFile(file: ReportFile, accountId: string, options: Rea
     const listen = (worker: Worker) => {
       worker.addEventListener("message", (event: MessageEvent<WorkerAnswer>) => {
         if (settled) return;
-        heard.add(worker);
         const answer = event.data;
         if (answer.kind === "ready") {
           // The script runs.
@@ -159,10 +230,15 @@ export function readReportFile(file: ReportFile, accountId: string, options: Rea
         event.preventDefault();
         if (settled) return;
         console.error("report reader worker:", event.message);
-        finish();
         // A worker that never spoke could not start (its script was refused): read on the page.
-        if (!heard.has(worker)) readOnPage(file, accountId, options).then(resolve, reject);
-        else reject(new ImportFailure(MSG_READ_FAILED));
+        if (!spoken.has(worker)) {
+          refused = true;
+          finish();
+          readOnPage(file, accountId, options).then(resolve, reject);
+        } else {
+          finish();
+          reject(new ImportFailure(MSG_READ_FAILED));
+        }
       }, { signal: listening.signal });
     };
     listen(reader);

@@ -3,6 +3,7 @@
 import "./journal.css";
 import { downloadCsvTemplate } from "../import/template";
 import { bindImportProgress, importProgressHtml, isAbort, readReportWithProgress } from "../import/progress";
+import { closeReadingArea, openReadingArea } from "../import/worker-client";
 import {
   buttonHtml,
   countLabel,
@@ -146,6 +147,7 @@ export function renderJournal(): void {
   clearTimeout(searchTimer);
   if (currentWorkspace.accounts.length === 0) {
     body.innerHTML = noAccountStateHtml();
+    closeReadingArea();
     return;
   }
   setPageActions(
@@ -250,6 +252,8 @@ function redrawAfterSearch(): void {
 
 function wireImport(): void {
   bindImportProgress();
+  // The reading workers start while the trader looks for the file, so that it is read at once.
+  openReadingArea();
   const input = document.getElementById("report-file") as HTMLInputElement | null;
   input?.addEventListener("change", () => {
     const file = input.files?.[0];

@@ -2,6 +2,7 @@
 // journal's reader (in its worker), timed inside the page. While it is read, a heartbeat on the
 // page's own thread and the browser's long-task entries measure the thread's longest task.
 import { readReportFile } from "../../../ui/import/report";
+import { openReadingArea } from "../../../ui/import/worker-client";
 import { mt5Report } from "../generate";
 
 export interface ReadBenchResult {
@@ -24,6 +25,8 @@ export interface ReadBenchResult {
 declare global {
   interface Window {
     makeReport(bytes: number, utf16: boolean): number;
+    /** What the journal does when it shows its import area (the reading workers started ahead). */
+    openImportArea(): void;
     readBench(watch?: boolean): Promise<ReadBenchResult>;
   }
 }
@@ -44,6 +47,8 @@ window.makeReport = (bytes, utf16) => {
   file = new File([content], "ReportHistory.html", { type: "text/html" });
   return file.size;
 };
+
+window.openImportArea = () => openReadingArea();
 
 window.readBench = async (watch = true) => {
   if (file === null) throw new Error("no report made");
