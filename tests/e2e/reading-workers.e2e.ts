@@ -1,0 +1,70 @@
+// The reading workers in Chromium against the built interface: they start when the journal shows
+// its import area (not at the app's start), the trader's first file is read by them, and they end
+// when the journal is left.
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
+import { expect, test } from "vitest";
+import type { Worker } from "playwright-core";
+import { useBrowserAndServer } from "./support/browser";
+
+const REPORTS = process.env.QEL_MT_REPORTS ?? resolve(import.meta.dirname, "../../../shared/fixtures/mt-reports");
+const MT5_FILE = "benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html"; // UTF-16 LE
+
+const env = useBrowserAndServer();
+
+test("workers start with the import area, read the first file and end when the journal is left", async () => {
+  const context = await env.browser.newContext({ locale: "fr-FR" });
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  const workers: Worker[] = [];
+  const closed = new Set<Worker>();
+  page.on("worker", (w) => {
+    if (/(report|file)-worker-[\w-]+\.js$/.test(w.url())) {
+      workers.push(w);
+      w.on("close", () => closed.add(w));
+    }
+  });
+  const parsers = () => workers.filter((w) => /report-worker-[\w-]+\.js$/.test(w.url()));
+  // The page's timers run as usual; the test moves them on past the minute at the end.
+  await page.clock.install();
+
+  await page.goto(`${env.server.url}#accounts`);
+  await page.locator("#add-account").waitFor();
+  await page.click("#add-account");
+  await page.fill('#account-form input[name="name"]', "Compte MT5");
+  await page.selectOption('#account-form select[name="currency"]', "USD");
+  await page.click('#account-form button[type="submit"]');
+  await page.locator(".account-card").waitFor();
+  // Not started by the app nor by another view.
+  expect(workers).toEqual([]);
+
+  await page.goto(`${env.server.url}#journal`);
+  await page.locator("#report-file").waitFor({ state: "attached" });
+  await expect.poll(() => workers.length).toBe(2);
+  // Left before any file: they end at once; back in the journal, two new ones.
+  await page.goto(`${env.server.url}#overview`);
+  await expect.poll(() => closed.size).toBe(2);
+  await page.goto(`${env.server.url}#journal`);
+  await expect.poll(() => workers.length).toBe(4);
+
+  await page.setInputFiles("#report-file", { name: "ReportHistory.html", mimeType: "text/html", buffer: readFileSync(resolve(REPORTS, MT5_FILE)) });
+  const notice = page.locator("#dialog[open] #import-reconciliation");
+  await notice.waitFor();
+  const net = await page.evaluate(() => new Intl.NumberFormat("fr-FR", { style: "currency", currency: "USD" }).format(-1324));
+  expect(await notice.innerText()).toBe(`Rapprochement : le total du rapport (${net}) est retrouvé au centime.`);
+  await page.keyboard.press("Escape");
+  await page.locator("#dialog[open]").waitFor({ state: "detached" });
+  // Read by the workers started ahead, which stay while the journal is shown.
+  expect(parsers()).toHaveLength(2);
+  expect(closed.size).toBe(2);
+
+  // Left within the minute after a reading: they end a minute after it.
+  await page.goto(`${env.server.url}#overview`);
+  await page.waitForTimeout(300);
+  expect(closed.size).toBe(2);
+  await page.clock.runFor(61_000);
+  await expect.poll(() => closed.size).toBe(4);
+  expect(errors).toEqual([]);
+  await context.close();
+});
