@@ -507,6 +507,9 @@ std::optional<std::string> GtkShell::create_window(const WindowSpec& spec) {
   // Software rendering's heap settings keep freed frame buffers: handed back once painting stops.
   GdkSurface* surface = webkit_acceleration ? nullptr : gtk_native_get_surface(GTK_NATIVE(window));
   if (surface) {
+    // Frames reach the X server through one kept shared-memory pool (cairo renderer only).
+    const char* renderer = g_getenv("GSK_RENDERER");
+    if (renderer && g_ascii_strcasecmp(renderer, "cairo") == 0) upload_pool_.hold(gdk_surface_get_display(surface));
     raw->frame_clock = GDK_FRAME_CLOCK(g_object_ref(gdk_surface_get_frame_clock(surface)));
     g_signal_connect(raw->frame_clock, "after-paint", G_CALLBACK(on_after_paint), raw);
   }

@@ -14,6 +14,7 @@
 #include "shell/render_policy.h"
 #include "shell/shell.h"
 #include "shell/worker_pool.h"
+#include "shell/x11_upload_pool.h"
 
 namespace qel::shell {
 
@@ -107,6 +108,7 @@ class GtkShell final : public Shell {
   guint heap_check_ = 0;  // the pending free-heap check, if any
   gint64 last_paint_us_ = 0;
   gint64 heap_wait_since_us_ = 0;
+  X11UploadPool upload_pool_;  // with GTK's cairo renderer on X11 (x11_upload_pool.h)
   WorkerPool pool_;
 };
 
