@@ -1,6 +1,7 @@
 // A small forward-only scanner for the HTML tables that MetaTrader writes. It never backtracks:
 // every search moves forward through the text, and a search that fails once stops the scan,
 // so the whole read stays linear in the size of the input, whatever the markup looks like.
+import { cleanCellText } from "./cell-text";
 
 /** One table row as laid out on screen: cell texts by column position, plus its real cell count. */
 export interface LaidOutRow {
@@ -66,7 +67,8 @@ function findTag(text: string, from: number, limit: number, tag: Tag, closing: b
   // as one character, the quicker search).
   let at = from;
   while (at < limit) {
-    const lt = text.indexOf("<", at);
+    // Tags mostly follow one another: a look at the first character spares a search.
+    const lt = text.charCodeAt(at) === LT ? at : text.indexOf("<", at);
     if (lt < 0 || lt >= limit) break;
     at = lt + 1;
     if (closing && text.charCodeAt(at) !== 47) continue;
@@ -172,6 +174,8 @@ export class HtmlRowReader {
   private rowCount = 0;
   /** The scan met an end that no more text can change: what follows is not read. */
   private stopped = false;
+  /** `clean` leaves a plain text (printable ASCII, single inner spaces, no "&" or "<") as it is. */
+  private readonly plainIsClean: boolean;
 
   constructor(
     private readonly clean: (markup: string) => string,
@@ -179,7 +183,9 @@ export class HtmlRowReader {
     private readonly onRow: (cells: string[], count: number) => void,
     /** Hears now and then the position reached in the text of the call. */
     private readonly onProgress?: (position: number) => void,
-  ) {}
+  ) {
+    this.plainIsClean = clean === cleanCellText;
+  }
 
   /**
    * Reads the rows of `text`. `before` is the length of the text handed over before this one
@@ -216,9 +222,30 @@ export class HtmlRowReader {
         const cellStart = tagEnd(text, cellOpen);
         if (cellStart < 0 || cellStart > close) break;
         const noSpan = endedWithoutC;
-        const cellClose = findTag(text, cellStart, close, Tag.Cell, true, true);
+        // The cell's text up to its first "<", looked at once: where it is plain (no reference,
+        // no white space to collapse) and its closing tag comes next, it is its own clean text.
+        let lt = cellStart;
+        let plain = this.plainIsClean;
+        let space = true;
+        for (; lt < close; lt++) {
+          const code = text.charCodeAt(lt);
+          if (code === LT) break;
+          if (code === 32) {
+            if (space) plain = false;
+            space = true;
+          } else {
+            if (code < 33 || code > 126 || code === 38) plain = false;
+            space = false;
+          }
+        }
+        if (space && lt > cellStart) plain = false;
+        const cellClose =
+          lt < close && text.charCodeAt(lt + 1) === 47 && tagNameAt(text, lt + 2, Tag.Cell)
+            ? lt
+            : findTag(text, lt, close, Tag.Cell, true, true);
         if (cellClose < 0) break; // no later cell of this row can be closed either
-        cells.push(this.clean(text.slice(cellStart, cellClose)));
+        const markup = text.slice(cellStart, cellClose);
+        cells.push(plain && cellClose === lt ? markup : this.clean(markup));
         count++;
         if (this.expandSpans) {
           const span = noSpan ? 1 : colspanAt(text, cellOpen, cellStart);
