@@ -1,7 +1,7 @@
 // UTF-16 LE report bytes decoded by code units give the platform decoder's text exactly, whatever
 // the chunks: the byte-order mark, split pairs and units, lone surrogates, an odd last byte.
 import { describe, expect, test } from "vitest";
-import { Utf16LeDecoder, decodeReportBytes } from "../../ui/import/decode";
+import { Utf16LeDecoder, Utf8Decoder, decodeReportBytes, isAscii } from "../../ui/import/decode";
 
 function le(...units: number[]): Uint8Array {
   return new Uint8Array(new Uint16Array(units).buffer);
@@ -60,5 +60,63 @@ describe("Utf16LeDecoder", () => {
     const bytes = buffer.subarray(1);
     expect(new Utf16LeDecoder().decode(bytes, true)).toBe(text);
     expect(decodeReportBytes(bytes)).toBe(text);
+  });
+});
+
+function chunked8(bytes: Uint8Array, cuts: number[]): string {
+  const decoder = new Utf8Decoder();
+  const bounds = [0, ...cuts.filter((c) => c > 0 && c < bytes.length).sort((a, b) => a - b), bytes.length];
+  let text = "";
+  for (let k = 1; k < bounds.length; k++) text += decoder.decode(bytes.subarray(bounds[k - 1], bounds[k]), false);
+  return text + decoder.decode(undefined, true);
+}
+
+const utf8 = (text: string) => [...new TextEncoder().encode(text)];
+const ascii = (n: number) => utf8("<td>1.5</td>".repeat(n));
+
+describe("Utf8Decoder", () => {
+  // ASCII runs long enough for the quick path on either side of the hard bytes.
+  test.each([
+    ["a mark, then ASCII", [0xef, 0xbb, 0xbf, ...ascii(12)]],
+    ["a mark in the middle is text", [...ascii(8), 0xef, 0xbb, 0xbf, ...ascii(8)]],
+    ["two and four byte characters between ASCII runs", [...ascii(8), ...utf8("é€\u{1F600}"), ...ascii(8)]],
+    ["a character cut by the file's end", [...ascii(8), 0xe2, 0x82]],
+    ["bad sequences: a lone trail, a lead before ASCII, an overlong form", [...ascii(8), 0x80, 0xc3, 0x41, 0xc0, 0xaf, ...ascii(8)]],
+    ["the mark's start alone", [0xef, 0xbb]],
+    ["empty", []],
+  ])("%s, whole and cut everywhere", (_, list) => {
+    const bytes = new Uint8Array(list);
+    const expected = new TextDecoder().decode(bytes);
+    expect(chunked8(bytes, [])).toBe(expected);
+    for (let cut = 1; cut < bytes.length; cut++) expect(chunked8(bytes, [cut]), `cut ${cut}`).toBe(expected);
+  });
+
+  test("random bytes in long ASCII runs, cut at random, at any offset in their buffer", () => {
+    const next = random(11);
+    const hard = [0x80, 0xbf, 0xc3, 0xa9, 0xe2, 0x82, 0xac, 0xf0, 0x9f, 0x98, 0x80, 0xef, 0xbb, 0xbf, 0xff];
+    for (let round = 0; round < 300; round++) {
+      const list: number[] = [];
+      for (let part = 0; part < 4; part++) {
+        if (next() < 0.5) list.push(...ascii(1 + Math.floor(next() * 12)));
+        for (let k = Math.floor(next() * 4); k > 0; k--) list.push(hard[Math.floor(next() * hard.length)] as number);
+      }
+      const shift = Math.floor(next() * 4);
+      const bytes = new Uint8Array(list.length + shift).subarray(shift);
+      bytes.set(list);
+      const cuts = Array.from({ length: Math.floor(next() * 6) }, () => Math.floor(next() * bytes.length));
+      expect(chunked8(bytes, cuts), `round ${round}`).toBe(new TextDecoder().decode(bytes));
+    }
+  });
+
+  test("isAscii finds a high byte at any place and offset", () => {
+    const buffer = new Uint8Array(200).fill(0x41);
+    for (const shift of [0, 1, 3]) {
+      for (const at of [0, 5, 70, 130, 195]) {
+        const bytes = buffer.slice().subarray(shift, shift + 190);
+        expect(isAscii(bytes)).toBe(true);
+        bytes[at - shift < 0 ? 0 : Math.min(at, 189)] = 0x80;
+        expect(isAscii(bytes)).toBe(false);
+      }
+    }
   });
 });

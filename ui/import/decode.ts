@@ -119,3 +119,48 @@ function fromUnits(units: Uint16Array, from: number, to: number): string {
   }
   return pieces.join("");
 }
+
+/** True when every byte is ASCII (looked at four bytes at a time where they are aligned for it). */
+export function isAscii(bytes: Uint8Array): boolean {
+  const length = bytes.length;
+  let i = 0;
+  while (i < length && ((bytes.byteOffset + i) & 3) !== 0) {
+    if ((bytes[i] as number) >= 0x80) return false;
+    i++;
+  }
+  if (length - i >= 64) {
+    const words = new Uint32Array(bytes.buffer, bytes.byteOffset + i, (length - i) >>> 2);
+    for (let w = 0; w < words.length; w++) if (((words[w] as number) & 0x80808080) !== 0) return false;
+    i += words.length << 2;
+  }
+  for (; i < length; i++) if ((bytes[i] as number) >= 0x80) return false;
+  return true;
+}
+
+/**
+ * A streaming UTF-8 decoder with TextDecoder's results (the byte-order mark at the start dropped,
+ * bad sequences replaced by U+FFFD) that decodes a chunk of ASCII bytes, the common case, in one
+ * call without the stream's bookkeeping (quicker in Chromium). The first chunk, and any chunk
+ * after one that may end inside a character, go through the streaming decoder, so that the mark
+ * is told at the start only and no character is cut.
+ */
+export class Utf8Decoder {
+  private readonly stream = new TextDecoder("utf-8");
+  private readonly plain = new TextDecoder("utf-8");
+  private started = false;
+  /** The streaming decoder may hold the first bytes of a character. */
+  private held = false;
+
+  decode(chunk: Uint8Array | undefined, last = false): string {
+    if (chunk !== undefined && this.started && !this.held && isAscii(chunk)) {
+      if (last) this.started = false;
+      return this.plain.decode(chunk);
+    }
+    const text = this.stream.decode(chunk, { stream: !last });
+    this.started = !last;
+    // A character cut at the chunk's end leaves its bytes, all above 0x7f, at the end.
+    if (chunk !== undefined && chunk.length > 0) this.held = (chunk[chunk.length - 1] as number) >= 0x80;
+    if (last) this.held = false;
+    return text;
+  }
+}

@@ -3,7 +3,7 @@
 // worker can start. Progress is told in bytes of the file: first those read, then those parsed.
 import type { ImportResult } from "./messages";
 import { ImportFailure, MAX_REPORT_BYTES, MSG_FILE_TOO_LARGE } from "./messages";
-import { LITTLE_ENDIAN, Utf16LeDecoder } from "./decode";
+import { LITTLE_ENDIAN, Utf16LeDecoder, Utf8Decoder } from "./decode";
 import { ReportReader, type TradeSink } from "./parse";
 
 export interface ReportFile {
@@ -33,6 +33,10 @@ function decoderFor(encoding: string): ChunkDecoder {
   if (encoding === "utf-16le" && LITTLE_ENDIAN) {
     const decoder = new Utf16LeDecoder();
     return (chunk, last) => decoder.decode(chunk ?? new Uint8Array(0), last);
+  }
+  if (encoding === "utf-8") {
+    const decoder = new Utf8Decoder();
+    return (chunk, last) => decoder.decode(chunk, last);
   }
   // The decoder drops the byte-order mark of its own encoding and replaces bad sequences by U+FFFD.
   const decoder = new TextDecoder(encoding);
