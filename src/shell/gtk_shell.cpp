@@ -386,6 +386,7 @@ GtkShell::GtkShell(const AppConfig& config, GtkApplication* app, CommandHandler 
 }
 
 void GtkShell::release_heap_soon() {
+  if (upload_display_) upload_pool_.hold(upload_display_);
   last_paint_us_ = g_get_monotonic_time();
   if (heap_check_) return;
   heap_wait_since_us_ = last_paint_us_;
@@ -395,6 +396,7 @@ void GtkShell::release_heap_soon() {
     if (now - shell->last_paint_us_ < kHeapQuietUs && now - shell->heap_wait_since_us_ < kHeapMaxWaitUs)
       return G_SOURCE_CONTINUE;
     shell->heap_check_ = 0;
+    shell->upload_pool_.release();
     release_free_heap();
     return G_SOURCE_REMOVE;
   }, this);
@@ -509,7 +511,7 @@ std::optional<std::string> GtkShell::create_window(const WindowSpec& spec) {
   if (surface) {
     // Frames reach the X server through one kept shared-memory pool (cairo renderer only).
     const char* renderer = g_getenv("GSK_RENDERER");
-    if (renderer && g_ascii_strcasecmp(renderer, "cairo") == 0) upload_pool_.hold(gdk_surface_get_display(surface));
+    if (renderer && g_ascii_strcasecmp(renderer, "cairo") == 0) upload_display_ = gdk_surface_get_display(surface);
     raw->frame_clock = GDK_FRAME_CLOCK(g_object_ref(gdk_surface_get_frame_clock(surface)));
     g_signal_connect(raw->frame_clock, "after-paint", G_CALLBACK(on_after_paint), raw);
   }

@@ -73,7 +73,8 @@ class GtkShell final : public Shell {
   void forget(GtkWindow* window);
   void track_download(WebKitDownload* download);
   void forget_download(WebKitDownload* download);
-  // Asked after each paint with software rendering: checks the free heap (heap_release.h) once
+  // Asked after each paint with software rendering: keeps the X server's shared memory for
+  // frames (x11_upload_pool.h), and lets it go and checks the free heap (heap_release.h) once
   // the windows stop painting, within two seconds, or after ten seconds of painting without a
   // pause.
   void release_heap_soon();
@@ -108,7 +109,9 @@ class GtkShell final : public Shell {
   guint heap_check_ = 0;  // the pending free-heap check, if any
   gint64 last_paint_us_ = 0;
   gint64 heap_wait_since_us_ = 0;
-  X11UploadPool upload_pool_;  // with GTK's cairo renderer on X11 (x11_upload_pool.h)
+  // With GTK's cairo renderer on X11: kept while the windows paint (x11_upload_pool.h).
+  GdkDisplay* upload_display_ = nullptr;
+  X11UploadPool upload_pool_;
   WorkerPool pool_;
 };
 

@@ -9,7 +9,7 @@
 namespace qel::shell {
 namespace {
 
-// The largest frame a window can need: the largest monitor, in device pixels.
+// The largest frame a window can need: the largest monitor in device pixels, at least 1920 × 1080.
 void largest_monitor(GdkDisplay* display, int& width, int& height) {
   width = 1920;
   height = 1080;
@@ -29,29 +29,37 @@ void largest_monitor(GdkDisplay* display, int& width, int& height) {
 }  // namespace
 
 bool X11UploadPool::hold(GdkDisplay* display) {
-  if (keeper_ || !display || !GDK_IS_X11_DISPLAY(display)) return held();
-  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
-  const int screen = DefaultScreen(xdisplay);
-  cairo_surface_t* root = cairo_xlib_surface_create(xdisplay, RootWindow(xdisplay, screen),
-                                                    DefaultVisual(xdisplay, screen), 1, 1);
-  int width = 0, height = 0;
-  largest_monitor(display, width, height);
+  if (keeper_) return true;
+  if (!root_) {
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
+    Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+    const int screen = DefaultScreen(xdisplay);
+    root_ = cairo_xlib_surface_create(xdisplay, RootWindow(xdisplay, screen), DefaultVisual(xdisplay, screen), 1, 1);
+    largest_monitor(display, width_, height_);
+    display_ = display;
+  }
   // cairo sizes a pool from the request that creates it: a screen-sized image first, then the
   // small keeper taken from the same pool; the large one goes at once (its pages untouched).
-  cairo_surface_t* frame = cairo_surface_create_similar_image(root, CAIRO_FORMAT_ARGB32, width, height);
-  cairo_surface_t* keeper = cairo_surface_create_similar_image(root, CAIRO_FORMAT_ARGB32, 64, 64);
+  cairo_surface_t* frame = cairo_surface_create_similar_image(root_, CAIRO_FORMAT_ARGB32, width_, height_);
+  keeper_ = cairo_surface_create_similar_image(root_, CAIRO_FORMAT_ARGB32, 64, 64);
   cairo_surface_destroy(frame);
-  cairo_surface_destroy(root);
-  if (cairo_surface_status(keeper) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(keeper);
-    return false;
-  }
-  keeper_ = keeper;
   return true;
+}
+
+void X11UploadPool::release() {
+  if (!keeper_) return;
+  // cairo frees a frame's block once it knows the X server has processed the requests that read
+  // it, and destroys a pool nothing uses when it next takes or frees shared memory: a round trip,
+  // then a small image taken and dropped (its own small pool goes the same way later).
+  gdk_display_sync(display_);
+  cairo_surface_destroy(keeper_);
+  keeper_ = nullptr;
+  cairo_surface_destroy(cairo_surface_create_similar_image(root_, CAIRO_FORMAT_ARGB32, 64, 64));
 }
 
 X11UploadPool::~X11UploadPool() {
   if (keeper_) cairo_surface_destroy(keeper_);
+  if (root_) cairo_surface_destroy(root_);
 }
 
 }  // namespace qel::shell

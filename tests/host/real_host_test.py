@@ -726,6 +726,48 @@ class Rendering(unittest.TestCase):
             host.wait_loaded("vaza_trader")
             self.assertIn("libEGL_mesa", self.gl_driver_mapped(host.process.pid))
 
+    @staticmethod
+    def frame_segments(pid: int) -> dict[int, int]:
+        """The X shared-memory segments of at least 4 MiB that `pid` created: id → resident bytes."""
+        with open("/proc/sysvipc/shm") as f:
+            rows = [line.split() for line in f.readlines()[1:]]
+        return {int(r[1]): int(r[14]) for r in rows if int(r[4]) == pid and int(r[3]) >= 4 << 20}
+
+    def test_frames_share_one_x_segment_given_back_once_painting_stops(self):
+        # Whole-view repaints (the page's background changes each frame) for about two seconds,
+        # while the segments the host made are sampled.
+        paint = """
+const frames = []; const colours = ["#101418", "#182028"];
+await new Promise((done) => {
+  const step = (t) => {
+    document.documentElement.style.background = document.body.style.background = colours[frames.length % 2];
+    frames.push(t);
+    if (frames.length < 120) requestAnimationFrame(step); else done();
+  };
+  requestAnimationFrame(step);
+});
+return frames.length;
+"""
+        with RealHost(BINARY, args=["--journal"]) as host:
+            host.wait_loaded("vaza_trader")
+            pid = host.process.pid
+            seen: set[int] = set()
+            done = threading.Event()
+            answer = {}
+            painter = threading.Thread(target=lambda: answer.update(n=host.eval("vaza_trader", paint)) or done.set())
+            painter.start()
+            while not done.wait(0.03):
+                seen.update(self.frame_segments(pid))
+            painter.join()
+            self.assertEqual(answer.get("n"), 120)
+            # A segment per frame (cairo's pool made and dropped again) would show tens of ids; one
+            # pool kept over the animation shows one (two if a ten-second release fell inside it).
+            self.assertGreaterEqual(len(seen), 1)
+            self.assertLessEqual(len(seen), 2, seen)
+            # Painting stopped: the pool and its pages go back (the check waits for a quiet half
+            # second, at most ten seconds of painting elsewhere).
+            host.wait_for(lambda: not self.frame_segments(pid), timeout=30)
+
 
 if __name__ == "__main__":
     unittest.main()
