@@ -118,6 +118,29 @@ function tagEnd(text: string, start: number, whole = true): number {
   return whole ? -1 : LATER;
 }
 
+/**
+ * tagEnd for a tag free of "<" that ends before the text does: the same position, or -1 where
+ * the tag holds a "<" or runs to the text's end (tagEnd would then look further).
+ */
+function quickTagEnd(text: string, start: number): number {
+  let quote = 0;
+  let sawC = false;
+  for (let i = start + 1; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c === LT) return -1;
+    if ((c | 32) === 99) sawC = true;
+    if (quote !== 0) {
+      if (c === quote) quote = 0;
+    } else if (c === 34 || c === 39) {
+      quote = c;
+    } else if (c === GT) {
+      endedWithoutC = !sawC;
+      return i + 1;
+    }
+  }
+  return -1;
+}
+
 /** The colspan of the opening cell tag text[from..to) (1 when absent or unreadable, at most 1000). */
 function colspanAt(text: string, from: number, to: number): number {
   let i = -1;
@@ -187,6 +210,73 @@ export class HtmlRowReader {
     this.plainIsClean = clean === cleanCellText;
   }
 
+  /** The cells of the row that quickRow read (padding included), their count, the padding used. */
+  private quickCells: string[] = [];
+  private quickCount = 0;
+  private quickPad = 0;
+
+  /**
+   * Reads the cells of a row whose content starts at `from`, when the row is written the common
+   * way: cells one after the other, each `<td …>` (or th) with a tag free of "<", then text
+   * without any tag, then its closing tag free of "<", and then the row's closing tag. Every "<"
+   * of the row is then met on the way, so the first row closing tag met is the one that the
+   * general way searches first, and the cells are those it reads. Returns the position of the
+   * row's closing tag, LATER where the padding waits for more text as the general way does, or
+   * -1 when the row is written otherwise (or ends too near the end of the text to tell), for
+   * the general way to read.
+   */
+  private quickRow(text: string, from: number, budget: number, whole: boolean): number {
+    const length = text.length;
+    const cells: string[] = [];
+    let count = 0;
+    let padUsed = this.padUsed;
+    let c = from;
+    for (;;) {
+      const lt = text.charCodeAt(c) === LT ? c : text.indexOf("<", c);
+      // The tag's name and the character after it must be there.
+      if (lt < 0 || lt + 4 >= length) return -1;
+      const second = text.charCodeAt(lt + 1);
+      if (second === 47) {
+        if (!tagNameAt(text, lt + 2, Tag.Row)) return -1;
+        this.quickCells = cells;
+        this.quickCount = count;
+        this.quickPad = padUsed;
+        return lt;
+      }
+      if (!tagNameAt(text, lt + 1, Tag.Cell)) return -1;
+      const cellStart = quickTagEnd(text, lt);
+      if (cellStart < 0) return -1;
+      const noSpan = endedWithoutC;
+      let close = cellStart;
+      let plain = this.plainIsClean;
+      let space = true;
+      for (; close < length; close++) {
+        const code = text.charCodeAt(close);
+        if (code === LT) break;
+        if (code === 32) {
+          if (space) plain = false;
+          space = true;
+        } else {
+          if (code < 33 || code > 126 || code === 38) plain = false;
+          space = false;
+        }
+      }
+      if (space && close > cellStart) plain = false;
+      if (close + 4 >= length || text.charCodeAt(close + 1) !== 47 || !tagNameAt(text, close + 2, Tag.Cell)) return -1;
+      const markup = text.slice(cellStart, close);
+      cells.push(plain ? markup : this.clean(markup));
+      count++;
+      if (this.expandSpans) {
+        const span = noSpan ? 1 : colspanAt(text, lt, cellStart);
+        let k = 1;
+        for (; k < span && padUsed < budget; k++, padUsed++) cells.push("");
+        if (k < span && !whole) return LATER;
+      }
+      c = quickTagEnd(text, close);
+      if (c < 0) return -1;
+    }
+  }
+
   /**
    * Reads the rows of `text`. `before` is the length of the text handed over before this one
    * (the budget counts the whole text); `whole` says that no text follows. Returns the position
@@ -206,57 +296,49 @@ export class HtmlRowReader {
       const contentStart = tagEnd(text, open, whole);
       if (contentStart === LATER) return open;
       if (contentStart < 0) break;
-      const close = findTag(text, contentStart, end, Tag.Row, true, whole);
-      if (close === LATER) return open;
-      if (close < 0) break; // no row can be closed any more
-      // Known before the cells are read: every search inside the row ends before it.
+      // The quick way first; the row read again the general way where it meets anything else.
+      const quick = this.quickRow(text, contentStart, budget, whole);
+      if (quick === LATER) return open;
+      let close: number;
+      let cells: string[];
+      let count: number;
+      let padUsed: number;
+      if (quick >= 0) {
+        close = quick;
+        cells = this.quickCells;
+        count = this.quickCount;
+        padUsed = this.quickPad;
+      } else {
+        close = findTag(text, contentStart, end, Tag.Row, true, whole);
+        if (close === LATER) return open;
+        if (close < 0) break; // no row can be closed any more
+        cells = [];
+        count = 0;
+        padUsed = this.padUsed;
+        let c = contentStart;
+        while (c < close) {
+          const cellOpen = findTag(text, c, close, Tag.Cell, false, true);
+          if (cellOpen < 0) break;
+          const cellStart = tagEnd(text, cellOpen);
+          if (cellStart < 0 || cellStart > close) break;
+          const noSpan = endedWithoutC;
+          const cellClose = findTag(text, cellStart, close, Tag.Cell, true, true);
+          if (cellClose < 0) break; // no later cell of this row can be closed either
+          cells.push(this.clean(text.slice(cellStart, cellClose)));
+          count++;
+          if (this.expandSpans) {
+            const span = noSpan ? 1 : colspanAt(text, cellOpen, cellStart);
+            let k = 1;
+            for (; k < span && padUsed < budget; k++, padUsed++) cells.push("");
+            // The budget ran out here: the whole text's budget may be larger.
+            if (k < span && !whole) return open;
+          }
+          const after = tagEnd(text, cellClose);
+          c = after < 0 || after > close ? close : after;
+        }
+      }
       const rowEnd = tagEnd(text, close, whole);
       if (rowEnd === LATER) return open;
-      const cells: string[] = [];
-      let count = 0;
-      let padUsed = this.padUsed;
-      let c = contentStart;
-      while (c < close) {
-        const cellOpen = findTag(text, c, close, Tag.Cell, false, true);
-        if (cellOpen < 0) break;
-        const cellStart = tagEnd(text, cellOpen);
-        if (cellStart < 0 || cellStart > close) break;
-        const noSpan = endedWithoutC;
-        // The cell's text up to its first "<", looked at once: where it is plain (no reference,
-        // no white space to collapse) and its closing tag comes next, it is its own clean text.
-        let lt = cellStart;
-        let plain = this.plainIsClean;
-        let space = true;
-        for (; lt < close; lt++) {
-          const code = text.charCodeAt(lt);
-          if (code === LT) break;
-          if (code === 32) {
-            if (space) plain = false;
-            space = true;
-          } else {
-            if (code < 33 || code > 126 || code === 38) plain = false;
-            space = false;
-          }
-        }
-        if (space && lt > cellStart) plain = false;
-        const cellClose =
-          lt < close && text.charCodeAt(lt + 1) === 47 && tagNameAt(text, lt + 2, Tag.Cell)
-            ? lt
-            : findTag(text, lt, close, Tag.Cell, true, true);
-        if (cellClose < 0) break; // no later cell of this row can be closed either
-        const markup = text.slice(cellStart, cellClose);
-        cells.push(plain && cellClose === lt ? markup : this.clean(markup));
-        count++;
-        if (this.expandSpans) {
-          const span = noSpan ? 1 : colspanAt(text, cellOpen, cellStart);
-          let k = 1;
-          for (; k < span && padUsed < budget; k++, padUsed++) cells.push("");
-          // The budget ran out here: the whole text's budget may be larger.
-          if (k < span && !whole) return open;
-        }
-        const after = tagEnd(text, cellClose);
-        c = after < 0 || after > close ? close : after;
-      }
       this.padUsed = padUsed;
       if (count > 0) {
         this.onRow(cells, count);
