@@ -1,10 +1,11 @@
 """The report reader's worker inside the real host under Xvfb (WebKitGTK).
 
-The journal reads a chosen report in two Web Workers whose scripts are served by the host's own
-scheme (qel://app/assets/report-worker-….js parses, file-worker-….js reads the file and hands its
-bytes to the first through a MessageChannel). This checks that WebKit starts them from that origin
-and that it answers (progress, trades, result), rather than the page falling back to reading on
-its own thread; and that the review shows the reconciliation with the report's printed net.
+The journal reads a chosen report in two Web Workers, started when it shows its import area, whose
+scripts are served by the host's own scheme (qel://app/assets/report-worker-….js parses,
+file-worker-….js reads the file and hands its bytes to the first through a MessageChannel). This
+checks that WebKit starts them from that origin and that they answer (progress, trades, result),
+rather than the page falling back to reading on its own thread; and that the review shows the
+reconciliation with the report's printed net.
 Run by CTest (journal.cmake) with QEL_VAZA_BINARY naming the test build's executable.
 """
 from __future__ import annotations
@@ -33,7 +34,7 @@ class ReportWorker(unittest.TestCase):
         try:
             with RealHost(BINARY, args=["--journal"], data_home=data_home) as host:
                 host.wait_loaded("vaza_trader")
-                host.eval("vaza_trader", WAIT + add_account_script("Compte MT5", "USD") + """
+                started = host.eval("vaza_trader", WAIT + """
                     // Note the workers that the page starts, their errors and their answers.
                     window.__workers = { urls: [], errors: [], answers: 0 };
                     const Original = window.Worker;
@@ -44,7 +45,11 @@ class ReportWorker(unittest.TestCase):
                       worker.addEventListener("message", () => window.__workers.answers++);
                       return worker;
                     };
+                """ + add_account_script("Compte MT5", "USD") + """
+                    return window.__workers.urls.length;
                 """, timeout=90)
+                # Started when the journal shows its import area, before any file is chosen.
+                self.assertEqual(started, 2)
                 host.file_chooser([report])
                 seen = host.eval("vaza_trader", WAIT + """
                     document.querySelector('label[for="report-file"]').click();
@@ -52,7 +57,8 @@ class ReportWorker(unittest.TestCase):
                     return [window.__workers, document.querySelector("#import-reconciliation").textContent];
                 """, timeout=90)
                 workers, reconciliation = seen
-                # The parsing worker, then the one that reads the file and hands it its bytes.
+                # The parsing worker, then the one that reads the file and hands it its bytes: the
+                # file was read by those started ahead.
                 self.assertEqual(len(workers["urls"]), 2, workers)
                 self.assertRegex(workers["urls"][0], r"^qel://app/assets/report-worker-[\w-]+\.js$")
                 self.assertRegex(workers["urls"][1], r"^qel://app/assets/file-worker-[\w-]+\.js$")
