@@ -2,8 +2,9 @@
 between requestAnimationFrame callbacks in the journal window while the journal scrolls (5 000
 operations), while the terminal's chart is dragged, and while the ticker strip runs, for each
 rendering setting given. Prints "name value unit" lines: median, 95th percentile and longest
-interval, in ms (16.7 ms is one frame at 60 Hz); and the CPU time per frame of the host process and
-of its web processes, which a shared, loaded machine moves far less than the intervals.
+interval, in ms (16.7 ms is one frame at 60 Hz); and the CPU time per frame of the host process, of
+its web processes and of the X server (the private Xvfb each run starts), which a shared, loaded
+machine moves far less than the intervals.
 
 Usage: frames.py <qel-vaza with test hooks> <setting>[:NAME=value[,NAME=value...]] ...
 e.g. frames.py build/src/qel-vaza chosen gpu:QEL_RENDERING=gpu cairo_accel:QEL_RENDERING=gpu,GSK_RENDERER=cairo
@@ -134,6 +135,8 @@ def measure(binary, setting, env):
                     host.wait_for(lambda: host.window(LABEL) and host.window(LABEL).get("loads_finished", 0) >= 2,
                                   timeout=60)
                 pids = [host.process.pid] + descendants(host.process.pid)
+                if host.xvfb:
+                    pids.append(host.xvfb.process.pid)
                 before = cpu_ms(pids)
                 deltas = host.eval(LABEL, script, timeout=120) or []
                 after = cpu_ms(pids)
@@ -142,8 +145,10 @@ def measure(binary, setting, env):
                     continue
                 for label, v in zip(("median", "p95", "max"), s):
                     out("host_frames_%s_%s_%s" % (scenario, setting, label), v, "ms")
-                # Names as /proc gives them (cut to 15 characters): the host, its web processes.
-                for label, name in (("host", os.path.basename(binary)[:15]), ("web", "WebKitWebProces")):
+                # Names as /proc gives them (cut to 15 characters): the host, its web processes,
+                # the X server (which copies each frame the host sends into the window).
+                for label, name in (("host", os.path.basename(binary)[:15]), ("web", "WebKitWebProces"),
+                                    ("x", "Xvfb")):
                     used = after.get(name, 0.0) - before.get(name, 0.0)
                     out("host_frames_%s_%s_cpu_%s_per_frame" % (scenario, setting, label), used / len(deltas), "ms")
     finally:
