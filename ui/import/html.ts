@@ -42,6 +42,17 @@ function tagNameAt(text: string, at: number, tag: Tag): boolean {
   return next !== next || !isNameChar(next);
 }
 
+/**
+ * The position of the first "<" at or after `from`, or -1. Tags mostly follow one another within
+ * a few characters (a line's end between rows): those are looked at one by one, which in a
+ * long text costs much less than a call of the search.
+ */
+function nextLt(text: string, from: number): number {
+  const near = Math.min(text.length, from + 8);
+  for (let i = from; i < near; i++) if (text.charCodeAt(i) === LT) return i;
+  return near < text.length ? text.indexOf("<", near) : -1;
+}
+
 /** A search whose answer depends on text not yet there (the text read so far ends too soon). */
 const LATER = -2;
 
@@ -67,8 +78,7 @@ function findTag(text: string, from: number, limit: number, tag: Tag, closing: b
   // as one character, the quicker search).
   let at = from;
   while (at < limit) {
-    // Tags mostly follow one another: a look at the first character spares a search.
-    const lt = text.charCodeAt(at) === LT ? at : text.indexOf("<", at);
+    const lt = nextLt(text, at);
     if (lt < 0 || lt >= limit) break;
     at = lt + 1;
     if (closing && text.charCodeAt(at) !== 47) continue;
@@ -232,7 +242,7 @@ export class HtmlRowReader {
     let padUsed = this.padUsed;
     let c = from;
     for (;;) {
-      const lt = text.charCodeAt(c) === LT ? c : text.indexOf("<", c);
+      const lt = nextLt(text, c);
       // The tag's name and the character after it must be there.
       if (lt < 0 || lt + 4 >= length) return -1;
       const second = text.charCodeAt(lt + 1);
