@@ -17,6 +17,14 @@ function cellAt(cells: readonly string[], position: number | undefined): string 
   return position === undefined ? "" : (cells[position] ?? "");
 }
 
+/** A cost cell's amount: 0 without the column, and for a cash row's blank cell (statements leave them blank). */
+function costAt(cells: readonly string[], position: number | undefined, cash: boolean): number | null {
+  if (position === undefined) return 0;
+  const written = cells[position] ?? "";
+  if (cash && written.trim() === "") return 0;
+  return parseAmount(written);
+}
+
 function isHeaderRow(map: HeaderMap): boolean {
   return map.ticket !== undefined && map.side !== undefined && map.lots !== undefined;
 }
@@ -240,9 +248,8 @@ export class RowWalk {
   }
 
   private readRow(cells: readonly string[], line: number, mode: Mode, h: HeaderMap): void {
-    const cell = (column: Column): string => cellAt(cells, h[column]);
-
-    const ticket = cell("ticket").trim();
+    // Each column by its own name: a column looked up by a computed name costs much more per row.
+    const ticket = cellAt(cells, h.ticket).trim();
     if (!DIGITS_ONLY.test(ticket)) {
       if (ticket === "") this.noteTotals(cells, h, mode);
       // A summary under the last table may follow without a short row to close it.
@@ -250,14 +257,14 @@ export class RowWalk {
       return;
     }
 
-    const sideWord = normalizeHeader(cell("side"));
+    const sideWord = normalizeHeader(cellAt(cells, h.side));
     const side: "buy" | "sell" | "" = BUY_WORDS.has(sideWord) ? "buy" : SELL_WORDS.has(sideWord) ? "sell" : "";
     const cash = CASH_WORDS.has(sideWord);
     if (side === "" && !cash) return;
 
     let directionWord = "";
     if (mode === "deals" && !cash) {
-      const written = cell("direction").trim();
+      const written = cellAt(cells, h.direction).trim();
       directionWord = normalizeHeader(written);
       if (!DIRECTION_WORDS.has(directionWord)) {
         this.rejected.push(`Ligne ${line} : direction MT5 non prise en charge (${written === "" ? "absente" : written}).`);
@@ -265,23 +272,16 @@ export class RowWalk {
       }
     }
 
-    const closedCell = cell("closedAt").trim();
-    let dateCell = closedCell !== "" ? closedCell : cell("time");
+    const closedCell = cellAt(cells, h.closedAt).trim();
+    let dateCell = closedCell !== "" ? closedCell : cellAt(cells, h.time);
     // A cash row of a closed-positions statement only carries the time of its opening column.
-    if (cash && dateCell.trim() === "") dateCell = cell("openedAt");
+    if (cash && dateCell.trim() === "") dateCell = cellAt(cells, h.openedAt);
     const date = parseReportDate(dateCell);
-    const profit = parseAmount(cell("profit"));
-    const lots = cash ? 0 : parseAmount(cell("lots"));
-    const cost = (column: Column): number | null => {
-      if (h[column] === undefined) return 0;
-      const written = cell(column);
-      // Statements leave the cost cells of a cash row blank: a cash row carries no costs.
-      if (cash && written.trim() === "") return 0;
-      return parseAmount(written);
-    };
-    const commission = cost("commission");
-    const swap = cost("swap");
-    const fee = cost("fee");
+    const profit = parseAmount(cellAt(cells, h.profit));
+    const lots = cash ? 0 : parseAmount(cellAt(cells, h.lots));
+    const commission = costAt(cells, h.commission, cash);
+    const swap = costAt(cells, h.swap, cash);
+    const fee = costAt(cells, h.fee, cash);
     if (
       date === null ||
       profit === null ||
@@ -300,12 +300,12 @@ export class RowWalk {
 
     let entry: number | null = null;
     if (kind === "close" && mode !== "deals") {
-      entry = parseAmount(cell("entryPrice")) ?? parseAmount(cellAt(cells, this.priceColumns[0]));
+      entry = parseAmount(cellAt(cells, h.entryPrice)) ?? parseAmount(cellAt(cells, this.priceColumns[0]));
     }
-    let exit = parseAmount(cell("exitPrice"));
-    if (exit === null) exit = mode === "deals" ? parseAmount(cell("price")) : parseAmount(cellAt(cells, this.priceColumns[1]));
+    let exit = parseAmount(cellAt(cells, h.exitPrice));
+    if (exit === null) exit = mode === "deals" ? parseAmount(cellAt(cells, h.price)) : parseAmount(cellAt(cells, this.priceColumns[1]));
 
-    const symbol = cell("symbol").trim();
+    const symbol = cellAt(cells, h.symbol).trim();
     if (!cash && symbol === "") {
       this.rejected.push(`Ligne ${line} : symbole absent.`);
       return;
@@ -334,7 +334,7 @@ export class RowWalk {
       side,
       kind,
       closedAt: date,
-      openedAt: parseReportDate(cell("openedAt")),
+      openedAt: parseReportDate(cellAt(cells, h.openedAt)),
       lots,
       entry,
       exit,
