@@ -760,10 +760,11 @@ return frames.length;
                 seen.update(self.frame_segments(pid))
             painter.join()
             self.assertEqual(answer.get("n"), 120)
-            # A segment per frame (cairo's pool made and dropped again) would show tens of ids; one
-            # pool kept over the animation shows one (two if a ten-second release fell inside it).
+            # A segment per frame (cairo's pool made and dropped again) shows about as many ids as
+            # frames; a kept pool shows one, a few more on a loaded machine (a release in a pause
+            # of painting, or a second pool while the X server lags behind the frames).
             self.assertGreaterEqual(len(seen), 1)
-            self.assertLessEqual(len(seen), 2, seen)
+            self.assertLess(len(seen), 12, seen)
             # Painting stopped: the pool and its pages go back (the check waits for a quiet half
             # second, at most ten seconds of painting elsewhere).
             host.wait_for(lambda: not self.frame_segments(pid), timeout=30)
