@@ -39,8 +39,26 @@ describe("parseAmount", () => {
     ["-,", null],
     ["1,2,3", null],
     ["12,345678901234567", 12.345678901234567],
+    ["-1 234.56", -1234.56],
+    ["- 5", -5],
+    [" -5", -5],
+    ["5 .", null],
+    ["1 000 000,5", 1000000.5],
+    ["12 345 678 901 234 567", 12345678901234567],
   ])("%j gives %j", (text, expected) => {
     expect(parseAmount(text)).toBe(expected);
+  });
+
+  // Spaces between digits are read on the quick way; a no-break space always takes the full
+  // reading, which drops both alike: random texts read the same either way.
+  test("texts with spaces read as with no-break spaces", () => {
+    let state = 5;
+    const next = () => (state = (state * 1664525 + 1013904223) >>> 0) / 2 ** 32;
+    const pool = ["1", "0", "9", "5", " ", " ", "-", ".", ","];
+    for (let round = 0; round < 3000; round++) {
+      const text = Array.from({ length: 1 + Math.floor(next() * 24) }, () => pool[Math.floor(next() * pool.length)]).join("");
+      expect(parseAmount(text), JSON.stringify(text)).toBe(parseAmount(text.replaceAll(" ", "\u00a0")));
+    }
   });
 
   // Plain numbers are read digit by digit: the value must be Number()'s to the last bit, on both

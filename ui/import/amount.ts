@@ -69,8 +69,8 @@ function isSimple(text: string): boolean {
 const POWERS_OF_TEN = Array.from({ length: 23 }, (_, k) => 10 ** k);
 
 /**
- * One pass over the texts that most cells hold: an optional hyphen, digits and at most one
- * decimal mark, a point or (as the full reading takes a lone comma) a comma. Returns the value,
+ * One pass over the texts that most cells hold: an optional hyphen, digits (grouped by spaces or
+ * not) and at most one decimal mark, a point or (as the full reading takes a lone comma) a comma. Returns the value,
  * null when such a text has no digit after its mark or none at all (as the full reading says),
  * or undefined for any other text, left to the full reading. With at most fifteen digits the
  * value is the digits as an integer over a power of ten, both exact, which rounds as Number() does.
@@ -85,6 +85,7 @@ function quickAmount(text: string): number | null | undefined {
   let value = 0;
   let decimals = -1;
   let mark = 0;
+  let spaced = false;
   for (; i < n; i++) {
     const c = text.charCodeAt(i);
     if (c >= 48 && c <= 57) {
@@ -94,12 +95,17 @@ function quickAmount(text: string): number | null | undefined {
     } else if ((c === 46 || c === 44) && mark === 0) {
       mark = c;
       decimals = 0;
+    } else if (c === 32) {
+      spaced = true; // thousands grouped by spaces, dropped as the full reading drops them
     } else {
       return undefined;
     }
   }
   if (digits === 0 || decimals === 0) return null;
-  if (value >= 1e15 || decimals > 22) return Number(mark === 44 ? text.replace(",", ".") : text);
+  if (value >= 1e15 || decimals > 22) {
+    if (spaced) return undefined;
+    return Number(mark === 44 ? text.replace(",", ".") : text);
+  }
   const scaled = decimals > 0 ? value / (POWERS_OF_TEN[decimals] as number) : value;
   return negative ? -scaled : scaled;
 }
