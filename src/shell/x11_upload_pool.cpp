@@ -38,8 +38,11 @@ bool X11UploadPool::hold(GdkDisplay* display) {
     largest_monitor(display, width_, height_);
     display_ = display;
   }
-  // cairo sizes a pool from the request that creates it: a screen-sized image first, then the
-  // small keeper taken from the same pool; the large one goes at once (its pages untouched).
+  // cairo sizes a pool from the request that creates it, and takes memory from the newest pool
+  // with room: after a round trip (cairo then frees the blocks of frames the X server has read,
+  // and drops the pools left empty) a screen-sized image makes a new pool, and the small keeper
+  // comes from it; the large one goes at once (its pages untouched).
+  gdk_display_sync(display_);
   cairo_surface_t* frame = cairo_surface_create_similar_image(root_, CAIRO_FORMAT_ARGB32, width_, height_);
   keeper_ = cairo_surface_create_similar_image(root_, CAIRO_FORMAT_ARGB32, 64, 64);
   cairo_surface_destroy(frame);
