@@ -42,6 +42,9 @@ function tagNameAt(text: string, at: number, tag: Tag): boolean {
   return next !== next || !isNameChar(next);
 }
 
+/** Characters of a row that the quick way reads at most (MetaTrader's rows hold a few hundred). */
+const QUICK_ROW_LENGTH = 16384;
+
 /**
  * The position of the first "<" at or after `from`, or -1. Tags mostly follow one another within
  * a few characters (a line's end between rows): those are looked at one by one, which in a
@@ -232,8 +235,8 @@ export class HtmlRowReader {
    * of the row is then met on the way, so the first row closing tag met is the one that the
    * general way searches first, and the cells are those it reads. Returns the position of the
    * row's closing tag, LATER where the padding waits for more text as the general way does, or
-   * -1 when the row is written otherwise (or ends too near the end of the text to tell), for
-   * the general way to read.
+   * -1 when the row is written otherwise, is long, or ends too near the end of the text to tell,
+   * for the general way to read.
    */
   private quickRow(text: string, from: number, budget: number, whole: boolean): number {
     const length = text.length;
@@ -242,6 +245,8 @@ export class HtmlRowReader {
     let padUsed = this.padUsed;
     let c = from;
     for (;;) {
+      // A long row is left to the general way, which makes no cell of a row never closed.
+      if (c - from > QUICK_ROW_LENGTH) return -1;
       const lt = nextLt(text, c);
       // The tag's name and the character after it must be there.
       if (lt < 0 || lt + 4 >= length) return -1;
