@@ -67,8 +67,8 @@ export async function readingFigures(pageDir: string, smoke: boolean): Promise<s
       const sampler = setInterval(() => (peak = Math.max(peak, level())), 10);
       const results: ReadBenchResult[] = [];
       try {
-        // As in the journal: the import area opens (the reading workers start ahead and warm up
-        // where the page has that), and the trader chooses the file a moment later.
+        // As in the journal: the import area opens (the reading workers start ahead, where the
+        // page does that), and the trader chooses the file a moment later.
         await page.evaluate(() => window.openImportArea?.());
         await new Promise((r) => setTimeout(r, PICK_DELAY_MS));
         for (let run = 0; run < c.runs; run++) {

@@ -1,10 +1,9 @@
-// The reading workers started when the import area opens: ready (and warmed up) for the trader's
-// first file, kept while the area is shown, ended when it is left; a worker that cannot start
-// still leaves the file read on the page. Workers are stand-ins that the test answers for.
+// The reading workers started when the import area opens: ready for the trader's first file,
+// kept while the area is shown, ended when it is left; a worker that cannot start still leaves
+// the file read on the page. Workers are stand-ins that the test answers for.
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { CSV_TEMPLATE_TEXT } from "../../ui/import/messages";
 import { packTrades } from "../../ui/import/trade-pack";
-import { warmUpReader } from "../../ui/import/warm-up";
 import type { Trade } from "../../ui/store/workspace";
 
 class StandInWorker extends EventTarget {
@@ -75,17 +74,17 @@ function answerRead(parser: StandInWorker, trade: Trade): void {
 }
 
 describe("reading workers started with the import area", () => {
-  test("start once when the area opens, warm up, read the first file and stay while the area is shown", async () => {
+  test("start once when the area opens, read the first file and stay while the area is shown", async () => {
     expect(made()).toHaveLength(0);
     client.openReadingArea();
     client.openReadingArea(); // the journal drawn again
     expect(made().map((w) => w.options.name)).toEqual(["report-reader", "report-file"]);
     const [parser] = named("report-reader") as [StandInWorker];
-    expect(parser.sent).toEqual([{ kind: "warm" }]);
+    expect(parser.sent).toEqual([]);
 
     const reading = client.readReportFile(csv(), "acc");
     expect(made()).toHaveLength(2);
-    expect(parser.sent[1]).toMatchObject({ fileName: "modele.csv", accountId: "acc" });
+    expect(parser.sent[0]).toMatchObject({ fileName: "modele.csv", accountId: "acc" });
     const sample = (await readOnPageTrade()) as Trade;
     answerRead(parser, sample);
     expect((await reading).trades).toEqual([sample]);
@@ -156,14 +155,3 @@ async function readOnPageTrade(): Promise<Trade | undefined> {
   const { parseReport } = await import("../../ui/import/parse");
   return parseReport(CSV_TEMPLATE_TEXT, "acc", "modele.csv").trades[0];
 }
-
-test("the warm-up's built-in report reads whole, in UTF-16 and UTF-8, every deal packed and its printed net found", () => {
-  const results = warmUpReader(200);
-  expect(results).toHaveLength(2);
-  for (const result of results) {
-    expect(result.rejected).toEqual([]);
-    expect(result.format).toBe("MT5 · transactions");
-    expect(result.packed).toBe(200);
-    expect(result.reconciliation?.outcome).toBe("agree");
-  }
-});

@@ -3,8 +3,6 @@
 // batch is one short task for the page to unpack) and its result. The trades are packed as they are read, so that the worker
 // never holds them as objects, and sent once the file is read: the page's work and its garbage
 // collection then do not compete with the reading for the processor.
-// Loaded first: it answers the warm-up question of a worker started ahead of a reading.
-import "./warm-up";
 import { ImportFailure } from "./messages";
 import { ReportReader, type TradeSink } from "./parse";
 import { ReportDecoder } from "./read";

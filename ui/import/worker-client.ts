@@ -6,7 +6,7 @@ import type { Trade } from "../store/workspace";
 import { type ImportResult, ImportFailure } from "./messages";
 import { type ReadProgress, type ReportFile, abortError, readReportHere } from "./read";
 import { unpackTrades } from "./trade-pack";
-import type { FileQuestion, WarmQuestion, WorkerAnswer, WorkerQuestion } from "./worker-protocol";
+import type { FileQuestion, WorkerAnswer, WorkerQuestion } from "./worker-protocol";
 
 export type { ReadProgress, ReportFile };
 
@@ -67,10 +67,10 @@ function startWorkers(): [Worker, Worker] | null {
 }
 
 /**
- * Workers waiting for a reading: those of the last reading that ended well, or those started when
- * the import area opened. The parser's code runs fast only once the engine has compiled it for the
- * work at hand, which a new worker pays again (a few hundred ms per file); workers that have
- * already read, or warmed up on a sample, do not.
+ * Workers waiting for a reading: those started when the import area opened (a new worker takes
+ * 40 to 80 ms to start), or those of the last reading that ended well, kept for the next file: a
+ * worker that has read a large report parses the next one faster (by a third for 50 MB), which a
+ * new worker pays again on each file.
  */
 let idle: { workers: [Worker, Worker]; timer: ReturnType<typeof setTimeout> | null } | null = null;
 /** How long the workers of a reading are kept after it (ms) once the import area is left: their
@@ -130,13 +130,11 @@ function startAhead(): void {
     return;
   }
   idle = { workers, timer: null };
-  // The parser reads a small built-in report meanwhile, so that a first file runs on compiled code.
-  workers[1].postMessage({ kind: "warm" } satisfies WarmQuestion);
 }
 
 /**
  * The import area is shown: the reading workers are started now, so that the trader's first file
- * finds them ready and warm, and kept while the area stays. Called at each drawing of the area.
+ * finds them running, and kept while the area stays. Called at each drawing of the area.
  */
 export function openReadingArea(): void {
   areaShown = true;

@@ -13,14 +13,6 @@ export interface WorkerQuestion {
   port: MessagePort;
 }
 
-/**
- * To a parsing worker started ahead of a reading: read a small built-in report meanwhile, so that
- * the engine has compiled the parser before the trader's file comes. Nothing is answered.
- */
-export interface WarmQuestion {
-  kind: "warm";
-}
-
 /** From the file worker to the parsing worker. */
 export type ChunkMessage =
   /** The next chunk of the file's bytes. */
