@@ -3,7 +3,7 @@
 // byte-order mark), progress in bytes of the file, and "Annuler" of the import area.
 import { beforeEach, describe, expect, test } from "vitest";
 import { bindImportProgress, importProgressHtml, isAbort, isReadingReport, readReportWithProgress } from "../../ui/import/progress";
-import { type ReadProgress, readReportText } from "../../ui/import/read";
+import { type ReadProgress, readReportHere, readReportText } from "../../ui/import/read";
 import { CSV_TEMPLATE_TEXT, parseReport, readReportFile } from "../../ui/import/report";
 import { packTrades, packedTransfer, unpackTrades } from "../../ui/import/trade-pack";
 import type { Trade } from "../../ui/store/workspace";
@@ -51,6 +51,23 @@ describe("readReportText", () => {
     expect(seen.every((p) => p.phase === "read" && p.total === bytes.length)).toBe(true);
     expect(seen.map((p) => p.loaded)).toEqual([...seen.map((p) => p.loaded)].sort((a, b) => a - b));
     expect(seen.at(-1)?.loaded).toBe(bytes.length);
+  });
+
+  // A UTF-8 report whose ASCII chunks take the decoder's quick way: cut at every byte (inside the
+  // mark, a character, a cell, a line's CRLF), it reads as its whole text does.
+  test("a UTF-8 report with its mark, CRLF and cells beyond ASCII, cut at every byte", async () => {
+    const rows =
+      "<tr><td>Time</td><td>Deal</td><td>Symbol</td><td>Type</td><td>Direction</td><td>Volume</td><td>Price</td><td>Commission</td><td>Swap</td><td>Profit</td><td>Comment</td></tr>\r\n" +
+      "<tr><td nowrap>2026.01.05 10:00</td><td>1</td><td>EURUSD</td><td>buy</td><td>in</td><td>1</td><td>1.1</td><td>-1</td><td>0</td><td>0</td><td>entrée €</td></tr>\r\n" +
+      "<tr><td nowrap>2026.01.05 11:00</td><td>2</td><td>ÉURUSD\u{1F600}</td><td>sell</td><td>out</td><td>1</td><td>1.2</td><td>-1</td><td>0</td><td>1 000.50</td><td>tp</td></tr>\r\n";
+    const text = `<html><body><table>${rows}</table></body></html>`;
+    const bytes = new Uint8Array([0xef, 0xbb, 0xbf, ...new TextEncoder().encode(text)]);
+    const expected = JSON.stringify(parseReport(text, "acc", "r.html"), (key, value: unknown) => (key === "importedAt" ? "" : value));
+    expect(expected).toContain("ÉURUSD\u{1F600}");
+    for (let at = 1; at < bytes.length; at++) {
+      const result = await readReportHere(chunkedFile("r.html", cut(bytes, at, Math.min(bytes.length, at + 70))).file, "acc");
+      expect(JSON.stringify(result, (key, value: unknown) => (key === "importedAt" ? "" : value)), `cut ${at}`).toBe(expected);
+    }
   });
 
   test("a one-byte file and an empty one", async () => {
