@@ -92,6 +92,10 @@ export async function readingFigures(pageDir: string, smoke: boolean): Promise<s
       // The first read of the page: the trader's first file, in the workers started when the import
       // area opened; the next ones reuse them after a read.
       if (c.runs > 1) out.push(`import_read_chromium_${c.label}_first_read_time ${(results[0] as ReadBenchResult).ms.toFixed(0)} ms`);
+      // The trades' trip at the end (posted by the parser, unpacked by the page), in the best read and
+      // in the first, where the page's own code and heap are new to the work.
+      out.push(`import_read_chromium_${c.label}_trades_trip_time ${best.tripMs.toFixed(0)} ms`);
+      if (c.runs > 1) out.push(`import_read_chromium_${c.label}_first_read_trades_trip_time ${(results[0] as ReadBenchResult).tripMs.toFixed(0)} ms`);
       // Per trade read: a UTF-8 file holds twice the characters and trades of a UTF-16 file of the
       // same size, so its MB/s is about half at the same pace of reading.
       out.push(`import_read_chromium_${c.label}_trades_speed ${Math.round(best.trades / (best.ms / 1000))} trades/s`);

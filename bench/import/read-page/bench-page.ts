@@ -18,6 +18,9 @@ export interface ReadBenchResult {
   /** From the reader's call to its first word of parsing, ms: the file is read whole by then (and
    * parsed alongside, all but what its end leaves). */
   readMs: number;
+  /** From the parser's word that the file is parsed to the end to the result, ms: the trades'
+   * trip to the page (posted in batches, unpacked into trade objects). */
+  tripMs: number;
   /** What the reader had last told when the longest gap ended: "read", "parse" or "result" (after parsing). */
   longestDuring: string;
 }
@@ -81,15 +84,18 @@ window.readBench = async (watch = true) => {
   const heartbeat = watch ? setInterval(beat, BEAT) : undefined;
   const t0 = performance.now();
   let readMs = 0;
+  let parsedAt = 0;
   const result = await readReportFile(report, "acc", {
     onProgress: (p) => {
       if (p.phase === "parse" && readMs === 0) readMs = performance.now() - t0;
       phase = p.phase === "parse" && p.loaded >= p.total ? "result" : p.phase;
+      if (phase === "result" && parsedAt === 0) parsedAt = performance.now();
     },
   });
   const ms = performance.now() - t0;
   clearInterval(heartbeat);
   beat();
   observer.disconnect();
-  return { bytes: report.size, trades: result.trades.length, ms, readMs, longestTask, longestReported, longestDuring };
+  const tripMs = parsedAt === 0 ? 0 : t0 + ms - parsedAt;
+  return { bytes: report.size, trades: result.trades.length, ms, readMs, tripMs, longestTask, longestReported, longestDuring };
 };
