@@ -245,8 +245,9 @@ export class HtmlRowReader {
     let padUsed = this.padUsed;
     let c = from;
     for (;;) {
-      // A long row is left to the general way, which makes no cell of a row never closed.
-      if (c - from > QUICK_ROW_LENGTH) return -1;
+      // A long row is left to the general way, which makes no cell of a row never closed; so is
+      // a row whose spans already laid out many cells (a hostile colspan would be padded twice).
+      if (c - from > QUICK_ROW_LENGTH || cells.length > QUICK_ROW_LENGTH) return -1;
       const lt = nextLt(text, c);
       // The tag's name and the character after it must be there.
       if (lt < 0 || lt + 4 >= length) return -1;
