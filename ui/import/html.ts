@@ -24,7 +24,7 @@ function isNameChar(code: number): boolean {
 }
 
 /** The tags the scanner looks for: a row ("tr"), or a cell ("td" or "th"). */
-const enum Tag {
+export const enum Tag {
   Row,
   Cell,
 }
@@ -57,7 +57,7 @@ function nextLt(text: string, from: number): number {
 }
 
 /** A search whose answer depends on text not yet there (the text read so far ends too soon). */
-const LATER = -2;
+export const LATER = -2;
 
 /** A row's closing tag: one search in place of a look at every cell's closing tag before it. */
 const ROW_CLOSE = /<\/[tT][rR](?![A-Za-z0-9_])/g;
@@ -67,7 +67,7 @@ const ROW_CLOSE = /<\/[tT][rR](?![A-Za-z0-9_])/g;
  * `limit`. Returns its position or -1; when the text is not `whole` (more may follow), LATER
  * where the answer depends on what follows.
  */
-function findTag(text: string, from: number, limit: number, tag: Tag, closing: boolean, whole: boolean): number {
+export function findTag(text: string, from: number, limit: number, tag: Tag, closing: boolean, whole: boolean): number {
   if (tag === Tag.Row && closing && from < limit) {
     ROW_CLOSE.lastIndex = from;
     const found = ROW_CLOSE.test(text);
@@ -99,13 +99,18 @@ function findTag(text: string, from: number, limit: number, tag: Tag, closing: b
  */
 let endedWithoutC = false;
 
+/** Whether the last tag that tagEnd ended holds no "c" (for a reader built on these searches). */
+export function lastTagWithoutC(): boolean {
+  return endedWithoutC;
+}
+
 /**
  * Position just after the `>` that ends the tag starting at `start`, honouring quoted attribute
  * values; -1 when the tag never ends (LATER when the text is not `whole` and that is not known
  * yet). A quote left open before the next `<` is taken as a typo and the first `>` ends the tag,
  * so a broken attribute cannot swallow the rest of the file.
  */
-function tagEnd(text: string, start: number, whole = true): number {
+export function tagEnd(text: string, start: number, whole = true): number {
   let quote = 0;
   let i = start + 1;
   let sawC = false;
@@ -155,7 +160,7 @@ function quickTagEnd(text: string, start: number): number {
 }
 
 /** The colspan of the opening cell tag text[from..to) (1 when absent or unreadable, at most 1000). */
-function colspanAt(text: string, from: number, to: number): number {
+export function colspanAt(text: string, from: number, to: number): number {
   let i = -1;
   for (let k = from; k + 7 <= to; k++) {
     if ((text.charCodeAt(k) | 32) === 99 && matchesLower(text, k, "colspan")) {
