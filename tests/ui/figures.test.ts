@@ -11,6 +11,7 @@ import {
 } from "../../ui/trades/figures";
 import type { Trade } from "../../ui/store/workspace";
 import { makeTrade } from "./fixtures/trades";
+import { seededRandom } from "./fixtures/random";
 
 // A small journal, listed out of time order. 2026-01-05 is a Monday. In time order:
 // deposit 1000; #1 entry -2; #2 +100 (R 2); #3 -50 (R -2); #4 -30; withdrawal -500; #6 +40 (R 2); #7 0.
@@ -214,22 +215,10 @@ describe("the kept ordering after a commit", () => {
   });
 });
 
-/** Deterministic pseudo-random numbers (mulberry32). */
-function random(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
 describe("property: on random journals and periods", () => {
   test("each breakdown's buckets add up to the period's net and closes; a period of the whole journal has the figures of its trades alone", () => {
     for (let seed = 1; seed <= 150; seed++) {
-      const next = random(seed);
+      const next = seededRandom(seed);
       const pick = <T>(list: readonly T[]) => list[Math.floor(next() * list.length)] as T;
       const time = () =>
         `2026-0${1 + Math.floor(next() * 3)}-${String(1 + Math.floor(next() * 28)).padStart(2, "0")}T${String(Math.floor(next() * 24)).padStart(2, "0")}:${pick(["00", "30"])}:00`;

@@ -1,4 +1,5 @@
 import { describe, expect, test } from "vitest";
+import { seededRandom } from "./fixtures/random";
 import {
   computePositionSize,
   INCOMPATIBLE_REASON,
@@ -119,21 +120,9 @@ describe("lotDecimals", () => {
   });
 });
 
-// A small seeded generator so that a failing case can be replayed.
-function mulberry32(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
 describe("computePositionSize over random valid inputs", () => {
   test("the volume is on the step within the limits (or 0 with the reason) and within budget", () => {
-    const random = mulberry32(20261215);
+    const random = seededRandom(20261215);
     const pick = <T>(items: readonly T[]): T => items[Math.floor(random() * items.length)] as T;
     const logUniform = (lo: number, hi: number) => Math.exp(Math.log(lo) + random() * (Math.log(hi) - Math.log(lo)));
     let incompatible = 0;

@@ -2,17 +2,7 @@
 // French failures, never another exception. Seeded, so a failure can be replayed.
 import { describe, expect, test } from "vitest";
 import { CSV_TEMPLATE_TEXT, ImportFailure, decodeReportBytes, parseReport } from "../../ui/import/report";
-
-function rng(seed: number): () => number {
-  let s = seed >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = s;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+import { seededRandom } from "./fixtures/random";
 
 const HTML_SAMPLE =
   "<table><tr><td>Time</td><td>Deal</td><td>Symbol</td><td>Type</td><td>Direction</td><td>Volume</td>" +
@@ -53,7 +43,7 @@ function mutate(base: string, random: () => number): string {
 
 describe("reader robustness", () => {
   test("mutated HTML and CSV reports, and random bytes, end with a result or a clear message", () => {
-    const random = rng(20260105);
+    const random = seededRandom(20260105);
     const seen = { ok: 0, refused: 0 };
     const deadline = Date.now() + 3000; // bounded run; the iteration count bounds it too
     for (let i = 0; i < 3000 && Date.now() < deadline; i++) {

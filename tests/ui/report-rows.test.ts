@@ -6,6 +6,7 @@ import { describe, expect, test } from "vitest";
 import { cleanCellText } from "../../ui/import/cell-text";
 import { HtmlRowReader } from "../../ui/import/html";
 import { ReferenceRowReader } from "./html-rows-reference";
+import { seededRandom } from "./fixtures/random";
 
 type Reader = { scan(text: string, before: number, whole: boolean): number };
 type Make = (onRow: (cells: string[], count: number) => void) => Reader;
@@ -30,17 +31,6 @@ function rows(make: Make, text: string, cuts: number[] = []): string[] {
   }
   reader.scan(rest, before, true);
   return out;
-}
-
-function rng(seed: number): () => number {
-  let s = seed >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = s;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
 }
 
 const CASES: [string, string][] = [
@@ -79,7 +69,7 @@ describe("row reader's quick ways", () => {
   });
 
   test("mutated rows give the reference's rows, whole and in random pieces", () => {
-    const random = rng(20261215);
+    const random = seededRandom(20261215);
     const base = CASES.map(([, text]) => text).join("\r\n");
     let differentFromBase = 0;
     for (let round = 0; round < 1500; round++) {
