@@ -2,14 +2,13 @@
 // reviewed and merged, a note kept across reloads and re-imports, the results view, the CSV
 // export read back, and markup from files and notes shown as text everywhere.
 import { readFileSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 import { expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { SCREENSHOT_DIR, useBrowserAndServer } from "./support/browser";
+import { MT5_FILE, REPORTS } from "./support/journal";
 
-const REPORTS = process.env.QEL_MT_REPORTS ?? resolve(import.meta.dirname, "../../../shared/fixtures/mt-reports");
 const MT4_FILE = "learncoding3027__note__DetailedStatement.htm"; // 46 closes + 1 deposit, 1 606.59 USD
-const MT5_FILE = "benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html"; // UTF-16 LE
 
 const PAYLOAD = '<img src=x onerror="window.__pwned=1">';
 const SCRIPT = "<script>window.__pwned=2</script>";

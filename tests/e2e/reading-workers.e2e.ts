@@ -1,14 +1,10 @@
 // The reading workers in Chromium against the built interface: they start when the journal shows
 // its import area (not at the app's start), the trader's first file is read by them, and they end
 // when the journal is left.
-import { readFileSync } from "node:fs";
-import { resolve } from "node:path";
 import { expect, test } from "vitest";
 import type { Worker } from "playwright-core";
 import { useBrowserAndServer } from "./support/browser";
-
-const REPORTS = process.env.QEL_MT_REPORTS ?? resolve(import.meta.dirname, "../../../shared/fixtures/mt-reports");
-const MT5_FILE = "benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html"; // UTF-16 LE
+import { addAccount, mt5ReportFile } from "./support/journal";
 
 const env = useBrowserAndServer();
 
@@ -29,13 +25,7 @@ test("workers start with the import area, read the first file and end when the j
   // The page's timers run as usual; the test moves them on past the minute at the end.
   await page.clock.install();
 
-  await page.goto(`${env.server.url}#accounts`);
-  await page.locator("#add-account").waitFor();
-  await page.click("#add-account");
-  await page.fill('#account-form input[name="name"]', "Compte MT5");
-  await page.selectOption('#account-form select[name="currency"]', "USD");
-  await page.click('#account-form button[type="submit"]');
-  await page.locator(".account-card").waitFor();
+  await addAccount(page, env.server.url);
   // Not started by the app nor by another view.
   expect(workers).toEqual([]);
 
@@ -48,7 +38,7 @@ test("workers start with the import area, read the first file and end when the j
   await page.goto(`${env.server.url}#journal`);
   await expect.poll(() => workers.length).toBe(4);
 
-  await page.setInputFiles("#report-file", { name: "ReportHistory.html", mimeType: "text/html", buffer: readFileSync(resolve(REPORTS, MT5_FILE)) });
+  await page.setInputFiles("#report-file", mt5ReportFile());
   const notice = page.locator("#dialog[open] #import-reconciliation");
   await notice.waitFor();
   const net = await page.evaluate(() => new Intl.NumberFormat("fr-FR", { style: "currency", currency: "USD" }).format(-1324));

@@ -1,27 +1,20 @@
 // Reading a report in Chromium against the built interface: the reading runs in a Web Worker, the
 // review shows the reconciliation with the report's totals, and a large report shows its progress
 // in the import area and can be cancelled ("Annuler") without a review or an error.
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 import { expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { mt5Report } from "../../bench/import/generate";
 import { useBrowserAndServer } from "./support/browser";
+import { addAccount, mt5ReportFile } from "./support/journal";
 
-const REPORTS = process.env.QEL_MT_REPORTS ?? resolve(import.meta.dirname, "../../../shared/fixtures/mt-reports");
-const MT5_FILE = "benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html"; // UTF-16 LE
 
 const env = useBrowserAndServer();
 
 async function journalWithAccount(page: Page): Promise<void> {
-  await page.goto(`${env.server.url}#accounts`);
-  await page.locator("#add-account").waitFor();
-  await page.click("#add-account");
-  await page.fill('#account-form input[name="name"]', "Compte MT5");
-  await page.selectOption('#account-form select[name="currency"]', "USD");
-  await page.click('#account-form button[type="submit"]');
-  await page.locator(".account-card").waitFor();
+  await addAccount(page, env.server.url);
   await page.goto(`${env.server.url}#journal`);
   await page.locator("#report-file").waitFor({ state: "attached" });
 }
@@ -34,7 +27,7 @@ test("a genuine MT5 report is read in a worker and reconciled with its printed n
   const workers: string[] = [];
   page.on("worker", (w) => workers.push(w.url()));
   await journalWithAccount(page);
-  await page.setInputFiles("#report-file", { name: "ReportHistory.html", mimeType: "text/html", buffer: readFileSync(resolve(REPORTS, MT5_FILE)) });
+  await page.setInputFiles("#report-file", mt5ReportFile());
   const notice = page.locator("#dialog[open] #import-reconciliation");
   await notice.waitFor();
   const net = await page.evaluate(() => new Intl.NumberFormat("fr-FR", { style: "currency", currency: "USD" }).format(-1324));
@@ -103,7 +96,7 @@ test("the workers of a reading that ended well read the next file; those of a re
   await expect.poll(() => page.locator(".toast.error").last().innerText().catch(() => "")).toContain("Aucune opération financière reconnue.");
   const net = await page.evaluate(() => new Intl.NumberFormat("fr-FR", { style: "currency", currency: "USD" }).format(-1324));
   for (let read = 0; read < 2; read++) {
-    await page.setInputFiles("#report-file", { name: "ReportHistory.html", mimeType: "text/html", buffer: readFileSync(resolve(REPORTS, MT5_FILE)) });
+    await page.setInputFiles("#report-file", mt5ReportFile());
     const notice = page.locator("#dialog[open] #import-reconciliation");
     await notice.waitFor();
     expect(await notice.innerText()).toBe(`Rapprochement : le total du rapport (${net}) est retrouvé au centime.`);
