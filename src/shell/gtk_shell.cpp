@@ -278,6 +278,7 @@ void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpoint
   auto* shell = static_cast<GtkShell*>(data);
   const WindowEntry* entry = shell->find(webkit_download_get_web_view(download));
   if (!entry || !entry->downloads) {
+    ++shell->refused_downloads;
     webkit_download_cancel(download);
     return;
   }

@@ -87,6 +87,7 @@ class GtkShell final : public Shell {
   std::optional<std::vector<std::string>> chosen_files;
   std::string download_dir_override;
   std::vector<std::string> finished_downloads;  // paths, in order
+  int refused_downloads = 0;  // cancelled at their start: their window may not save files
   // The folder the user saved into last ("Enregistrer sous" opens there next), and the folders
   // (file: URIs ending in /) where files were saved, which the saving page may show.
   std::string last_save_folder;

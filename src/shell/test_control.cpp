@@ -164,6 +164,10 @@ void handle(const std::shared_ptr<Connection>& c, const std::string& line) {
     answer(c, id, shell.finished_downloads);
     return;
   }
+  if (cmd == "refused_downloads") {
+    answer(c, id, shell.refused_downloads);
+    return;
+  }
   if (cmd == "quit") {
     answer(c, id, nullptr);
     g_application_quit(G_APPLICATION(shell.application()));

@@ -354,6 +354,10 @@ class RealHost:
         """Paths of finished downloads; `folder` sets where later downloads go."""
         return self.request("downloads", **({"dir": folder} if folder else {}))
 
+    def refused_downloads(self) -> int:
+        """How many downloads the host cancelled at their start (from a window that may not save)."""
+        return self.request("refused_downloads")
+
     def wait_for(self, predicate, timeout: float = 60, interval: float = 0.05):
         """Polls `predicate` until it returns a true value, which is returned."""
         deadline = time.monotonic() + timeout

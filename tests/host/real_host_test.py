@@ -495,8 +495,9 @@ class Files(unittest.TestCase):
                     a.download = "export.csv";
                     document.body.append(a); a.click(); a.remove();
                 """)
-                # The file was asked for, and nothing was written.
-                host.wait_for(lambda: "/vaza/vip/export.csv" in site.paths)
+                # The download was refused at its start (WebKit may cancel it before the file is
+                # even asked for), and nothing was written.
+                host.wait_for(lambda: host.refused_downloads() >= 1)
                 host.eval("main", "return await new Promise((ok) => setTimeout(ok, 1000))")
                 self.assertEqual(host.downloads(), [])
                 self.assertEqual(os.listdir(folder), [])
