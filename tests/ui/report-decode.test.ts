@@ -67,7 +67,12 @@ function chunked8(bytes: Uint8Array, cuts: number[]): string {
   const decoder = new Utf8Decoder();
   const bounds = [0, ...cuts.filter((c) => c > 0 && c < bytes.length).sort((a, b) => a - b), bytes.length];
   let text = "";
-  for (let k = 1; k < bounds.length; k++) text += decoder.decode(bytes.subarray(bounds[k - 1], bounds[k]), false);
+  for (let k = 1; k < bounds.length; k++) {
+    const piece = decoder.decode(bytes.subarray(bounds[k - 1], bounds[k]), false);
+    // Bytes told as the piece's characters must be them, one for one.
+    if (decoder.codes !== null) expect(String.fromCharCode(...decoder.codes)).toBe(piece);
+    text += piece;
+  }
   return text + decoder.decode(undefined, true);
 }
 
@@ -106,6 +111,21 @@ describe("Utf8Decoder", () => {
       const cuts = Array.from({ length: Math.floor(next() * 6) }, () => Math.floor(next() * bytes.length));
       expect(chunked8(bytes, cuts), `round ${round}`).toBe(new TextDecoder().decode(bytes));
     }
+  });
+
+  test("an ASCII chunk after the first is told as its bytes; the first, and one after a cut character, are not", () => {
+    const decoder = new Utf8Decoder();
+    const chunk = new Uint8Array(ascii(2));
+    decoder.decode(chunk);
+    expect(decoder.codes).toBeNull(); // the first chunk may start with the mark
+    decoder.decode(chunk);
+    expect(decoder.codes).toBe(chunk);
+    decoder.decode(new Uint8Array([...ascii(1), 0xc3]));
+    expect(decoder.codes).toBeNull();
+    decoder.decode(new Uint8Array([0xa9, ...ascii(1)]));
+    expect(decoder.codes).toBeNull(); // the character's end is decoded with the stream
+    decoder.decode(chunk);
+    expect(decoder.codes).toBe(chunk);
   });
 
   test("isAscii finds a high byte at any place and offset", () => {

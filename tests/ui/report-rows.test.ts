@@ -6,16 +6,21 @@ import { describe, expect, test } from "vitest";
 import { cleanCellText } from "../../ui/import/cell-text";
 import { HtmlRowReader } from "../../ui/import/html";
 import { ReferenceRowReader } from "./html-rows-reference";
+import { asciiBytes } from "./fixtures/ascii";
 import { seededRandom } from "./fixtures/random";
 
-type Reader = { scan(text: string, before: number, whole: boolean): number };
+type Reader = { scan(text: string, before: number, whole: boolean, codes?: Uint8Array | null): number };
 type Make = (onRow: (cells: string[], count: number) => void) => Reader;
 
 const current: Make = (onRow) => new HtmlRowReader(cleanCellText, true, onRow);
 const reference: Make = (onRow) => new ReferenceRowReader(cleanCellText, true, onRow);
 
-/** The rows read, handing the text over in pieces cut at `cuts` as the report reader does. */
-function rows(make: Make, text: string, cuts: number[] = []): string[] {
+/**
+ * The rows read, handing the text over in pieces cut at `cuts` as the report reader does; with
+ * `codes`, also the text's characters as bytes where they are all ASCII (an ASCII chunk of a
+ * UTF-8 file), which the reader then reads instead of the text.
+ */
+function rows(make: Make, text: string, cuts: number[] = [], codes = false): string[] {
   const out: string[] = [];
   const reader = make((cells, count) => out.push(`${count}:${cells.join("|")}`));
   let rest = "";
@@ -25,11 +30,11 @@ function rows(make: Make, text: string, cuts: number[] = []): string[] {
     rest += text.slice(from, at);
     from = at;
     if (at === text.length) break;
-    const stop = reader.scan(rest, before, false);
+    const stop = reader.scan(rest, before, false, codes ? asciiBytes(rest) : null);
     before += stop;
     rest = rest.slice(stop);
   }
-  reader.scan(rest, before, true);
+  reader.scan(rest, before, true, codes ? asciiBytes(rest) : null);
   return out;
 }
 
@@ -66,19 +71,26 @@ describe("row reader's quick ways", () => {
     expect(expected.length).toBeGreaterThan(0);
     expect(rows(current, text)).toEqual(expected);
     for (let cut = 1; cut < text.length; cut++) expect(rows(current, text, [cut]), `cut ${cut}`).toEqual(expected);
+    const ascii = asciiBytes(text) !== null;
+    expect(rows(current, text, [], true)).toEqual(expected);
+    for (let cut = 1; cut < text.length; cut++) expect(rows(current, text, [cut], true), `cut ${cut}, bytes: ${ascii}`).toEqual(expected);
   });
 
   test("mutated rows give the reference's rows, whole and in random pieces", () => {
     const random = seededRandom(20261215);
-    const base = CASES.map(([, text]) => text).join("\r\n");
+    const withAccent = CASES.map(([, text]) => text).join("\r\n");
+    // Every other text is ASCII before its mutations, so that most of it is read from bytes.
+    const ascii = withAccent.replaceAll("é", "e");
     let differentFromBase = 0;
     for (let round = 0; round < 1500; round++) {
+      const base = round % 2 === 0 ? ascii : withAccent;
       const text = mutate(base, random);
       const expected = rows(reference, text);
       if (expected.join("\n") !== rows(reference, base).join("\n")) differentFromBase++;
       expect(rows(current, text), `round ${round}: ${JSON.stringify(text)}`).toEqual(expected);
       const cuts = Array.from({ length: 1 + Math.floor(random() * 4) }, () => Math.floor(random() * text.length));
       expect(rows(current, text, cuts), `round ${round} in pieces`).toEqual(expected);
+      expect(rows(current, text, cuts, true), `round ${round} in pieces, from bytes`).toEqual(expected);
     }
     // The mutations do reach the rows.
     expect(differentFromBase).toBeGreaterThan(1000);

@@ -9,6 +9,7 @@ import { ReportReader } from "../../ui/import/parse";
 import { cleanCellText } from "../../ui/import/cell-text";
 import { forEachHtmlRow } from "../../ui/import/html";
 import { decodeReportBytes, parseReport } from "../../ui/import/report";
+import { asciiBytes } from "./fixtures/ascii";
 
 const DIR = process.env.QEL_MT_REPORTS ?? resolve(import.meta.dirname, "../../../shared/fixtures/mt-reports");
 
@@ -43,12 +44,17 @@ function outcome(read: () => unknown): string {
   }
 }
 
-function inPieces(text: string, name: string, cuts: number[]): string {
+/**
+ * The result of the text handed over cut at `cuts`; with `codes`, each ASCII piece comes with its
+ * bytes, as the reading worker hands over an ASCII chunk of a UTF-8 file.
+ */
+function inPieces(text: string, name: string, cuts: number[], codes = false): string {
   return outcome(() => {
     const reader = new ReportReader("acc", name);
     let from = 0;
     for (const at of [...cuts, text.length]) {
-      reader.add(text.slice(from, at));
+      const piece = text.slice(from, at);
+      reader.add(piece, codes ? asciiBytes(piece) : null);
       from = at;
     }
     return reader.end();
@@ -59,9 +65,22 @@ describe("a report read piece by piece", () => {
   test.each(CASES)("%s: every cut in two, and cuts in three", (_, name, text) => {
     const whole = outcome(() => parseReport(text, "acc", name));
     expect(whole).toMatch(/"trades":\[\{/);
-    for (let at = 0; at <= text.length; at++) expect(inPieces(text, name, [at]), `cut at ${at}`).toBe(whole);
-    for (let a = 1; a < text.length; a += 7) {
-      for (let b = a; b < text.length; b += 13) expect(inPieces(text, name, [a, b]), `cuts at ${a}, ${b}`).toBe(whole);
+    for (const codes of [false, true]) {
+      for (let at = 0; at <= text.length; at++) expect(inPieces(text, name, [at], codes), `cut at ${at}`).toBe(whole);
+      for (let a = 1; a < text.length; a += 7) {
+        for (let b = a; b < text.length; b += 13) expect(inPieces(text, name, [a, b], codes), `cuts at ${a}, ${b}`).toBe(whole);
+      }
+    }
+  });
+
+  test("pieces with their bytes: a long row left over between pieces, a piece with other characters", () => {
+    const comment = (length: number) => `<tr><td colspan=11>${"x".repeat(length)}</td></tr>\r\n`;
+    const text = `<html><table>${MT5_HEADER}${comment(70_000)}${MT5_ROWS}${comment(10)}${MT5_ROWS.replace("EURUSD", "ÉUR")}${MT5_ROWS}</table></html>`;
+    const whole = outcome(() => parseReport(text, "acc", "ReportHistory.html"));
+    expect(whole).toMatch(/"trades":\[\{/);
+    for (const step of [997, 4096, 30_011]) {
+      const cuts = Array.from({ length: Math.floor(text.length / step) }, (_, k) => (k + 1) * step);
+      expect(inPieces(text, "ReportHistory.html", cuts, true), `pieces of ${step}`).toBe(whole);
     }
   });
 
@@ -74,6 +93,7 @@ describe("a report read piece by piece", () => {
       for (let round = 0; round < 4; round++) {
         const cuts = Array.from({ length: 1 + Math.floor(random() * 40) }, () => Math.floor(random() * text.length)).sort((x, y) => x - y);
         expect(inPieces(text, file, cuts), `${file} cut at ${cuts.join(",")}`).toBe(whole);
+        expect(inPieces(text, file, cuts, true), `${file} cut at ${cuts.join(",")}, with bytes`).toBe(whole);
       }
     }
   });

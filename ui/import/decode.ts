@@ -150,12 +150,16 @@ export class Utf8Decoder {
   private started = false;
   /** The streaming decoder may hold the first bytes of a character. */
   private held = false;
+  /** The last chunk's bytes when its text is those bytes character for character (ASCII), else null. */
+  codes: Uint8Array | null = null;
 
   decode(chunk: Uint8Array | undefined, last = false): string {
     if (chunk !== undefined && this.started && !this.held && isAscii(chunk)) {
       if (last) this.started = false;
+      this.codes = chunk;
       return this.plain.decode(chunk);
     }
+    this.codes = null;
     const text = this.stream.decode(chunk, { stream: !last });
     this.started = !last;
     // A character cut at the chunk's end leaves its bytes, all above 0x7f, at the end.

@@ -159,6 +159,60 @@ function quickTagEnd(text: string, start: number): number {
   return -1;
 }
 
+// The same searches on the text's character codes, where the caller has them as bytes (an ASCII
+// chunk of a UTF-8 file: byte i is character i). A byte array is read several times faster than
+// the text's characters, and the scanner meets nearly every character of a report.
+
+/** nextLt over `codes`, up to `end`; -1 when none is there. */
+function nextLtIn(codes: Uint8Array, from: number, end: number): number {
+  for (let i = from; i < end; i++) if (codes[i] === LT) return i;
+  return -1;
+}
+
+/** tagNameAt over `codes`; the name and the character after it must be below codes.length. */
+function tagNameIn(codes: Uint8Array, at: number, tag: Tag): boolean {
+  if (((codes[at] as number) | 32) !== 116) return false; // t
+  const second = (codes[at + 1] as number) | 32;
+  if (tag === Tag.Row ? second !== 114 : second !== 100 && second !== 104) return false; // r, d, h
+  return !isNameChar(codes[at + 2] as number);
+}
+
+/** quickTagEnd over `codes`. */
+function quickTagEndIn(codes: Uint8Array, start: number): number {
+  let quote = 0;
+  let sawC = false;
+  const length = codes.length;
+  for (let i = start + 1; i < length; i++) {
+    const c = codes[i] as number;
+    if (c === LT) return -1;
+    if ((c | 32) === 99) sawC = true;
+    if (quote !== 0) {
+      if (c === quote) quote = 0;
+    } else if (c === 34 || c === 39) {
+      quote = c;
+    } else if (c === GT) {
+      endedWithoutC = !sawC;
+      return i + 1;
+    }
+  }
+  return -1;
+}
+
+/**
+ * The first row's opening tag at or after `from` found in `codes`, or -1 where the search must be
+ * left to findTag (none there, or one too near the end to tell its name).
+ */
+function rowOpenIn(codes: Uint8Array, from: number): number {
+  const length = codes.length;
+  let at = from;
+  for (;;) {
+    const lt = nextLtIn(codes, at, length);
+    if (lt < 0 || lt + 3 >= length) return -1;
+    if (tagNameIn(codes, lt + 1, Tag.Row)) return lt;
+    at = lt + 1;
+  }
+}
+
 /** The colspan of the opening cell tag text[from..to) (1 when absent or unreadable, at most 1000). */
 export function colspanAt(text: string, from: number, to: number): number {
   let i = -1;
@@ -298,27 +352,92 @@ export class HtmlRowReader {
     }
   }
 
+  /** quickRow over `codes`, the text's characters as bytes (cells are still cut from `text`). */
+  private quickRowIn(codes: Uint8Array, text: string, from: number, budget: number, whole: boolean): number {
+    const length = codes.length;
+    const cells: string[] = [];
+    let count = 0;
+    let padUsed = this.padUsed;
+    let c = from;
+    for (;;) {
+      // A long row is left to the general way, which makes no cell of a row never closed; so is
+      // a row whose spans already laid out many cells (a hostile colspan would be padded twice).
+      if (c - from > QUICK_ROW_LENGTH || cells.length > QUICK_ROW_LENGTH) return -1;
+      const lt = nextLtIn(codes, c, length);
+      // The tag's name and the character after it must be there.
+      if (lt < 0 || lt + 4 >= length) return -1;
+      const second = codes[lt + 1] as number;
+      if (second === 47) {
+        if (!tagNameIn(codes, lt + 2, Tag.Row)) return -1;
+        this.quickCells = cells;
+        this.quickCount = count;
+        this.quickPad = padUsed;
+        return lt;
+      }
+      if (!tagNameIn(codes, lt + 1, Tag.Cell)) return -1;
+      const cellStart = quickTagEndIn(codes, lt);
+      if (cellStart < 0) return -1;
+      const noSpan = endedWithoutC;
+      let close = cellStart;
+      let plain = this.plainIsClean;
+      let space = true;
+      for (; close < length; close++) {
+        const code = codes[close] as number;
+        if (code === LT) break;
+        if (code === 32) {
+          if (space) plain = false;
+          space = true;
+        } else {
+          if (code < 33 || code > 126 || code === 38) plain = false;
+          space = false;
+        }
+      }
+      if (space && close > cellStart) plain = false;
+      if (close + 4 >= length || codes[close + 1] !== 47 || !tagNameIn(codes, close + 2, Tag.Cell)) return -1;
+      const markup = text.slice(cellStart, close);
+      cells.push(plain ? markup : this.clean(markup));
+      count++;
+      if (this.expandSpans) {
+        const span = noSpan ? 1 : colspanAt(text, lt, cellStart);
+        let k = 1;
+        for (; k < span && padUsed < budget; k++, padUsed++) cells.push("");
+        if (k < span && !whole) return LATER;
+      }
+      c = quickTagEndIn(codes, close);
+      if (c < 0) return -1;
+    }
+  }
+
   /**
    * Reads the rows of `text`. `before` is the length of the text handed over before this one
    * (the budget counts the whole text); `whole` says that no text follows. Returns the position
-   * of the first row that more text could change (text.length when all is read).
+   * of the first row that more text could change (text.length when all is read). `codes`, when
+   * given, holds the text's characters as bytes (codes[i] is text.charCodeAt(i)), which the quick
+   * way reads instead of the text.
    */
-  scan(text: string, before: number, whole: boolean): number {
+  scan(text: string, before: number, whole: boolean, codes: Uint8Array | null = null): number {
     const end = text.length;
     if (this.stopped) return end;
     // Until the text is whole, its length so far bounds the budget from below: a row that needs
     // more waits for more text.
     const budget = Math.max(4096, before + end);
+    // The cells are cut from the text, which the caller often joins from two: reading one of its
+    // characters makes the engine flatten it once, rather than at every cut (when all else is
+    // read from `codes`, nothing else would).
+    if (codes !== null && end > 0) text.charCodeAt(0);
     let at = 0;
     while (at < end) {
-      const open = findTag(text, at, end, Tag.Row, false, whole);
+      let open = codes === null ? -1 : rowOpenIn(codes, at);
+      if (open < 0) open = findTag(text, at, end, Tag.Row, false, whole);
       if (open === LATER) return at;
       if (open < 0) break;
-      const contentStart = tagEnd(text, open, whole);
+      let contentStart = codes === null ? -1 : quickTagEndIn(codes, open);
+      if (contentStart < 0) contentStart = tagEnd(text, open, whole);
       if (contentStart === LATER) return open;
       if (contentStart < 0) break;
       // The quick way first; the row read again the general way where it meets anything else.
-      const quick = this.quickRow(text, contentStart, budget, whole);
+      const quick =
+        codes === null ? this.quickRow(text, contentStart, budget, whole) : this.quickRowIn(codes, text, contentStart, budget, whole);
       if (quick === LATER) return open;
       let close: number;
       let cells: string[];
@@ -358,7 +477,8 @@ export class HtmlRowReader {
           c = after < 0 || after > close ? close : after;
         }
       }
-      const rowEnd = tagEnd(text, close, whole);
+      let rowEnd = codes === null ? -1 : quickTagEndIn(codes, close);
+      if (rowEnd < 0) rowEnd = tagEnd(text, close, whole);
       if (rowEnd === LATER) return open;
       this.padUsed = padUsed;
       if (count > 0) {

@@ -75,6 +75,43 @@ class TextWatch {
   }
 }
 
+/** Length up to which the text left over by a scan has its bytes found again for the next piece. */
+const CODES_CARRY = 65536;
+
+/** The characters of an ASCII text as bytes, or null when some character is not ASCII. */
+function asciiCodes(text: string): Uint8Array | null {
+  const codes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c >= 128) return null;
+    codes[i] = c;
+  }
+  return codes;
+}
+
+/**
+ * The bytes of a text left over and of the piece after it, one after the other, in a buffer kept
+ * from piece to piece (a new buffer of a chunk's size for every piece costs more than the copy).
+ */
+class CodesJoin {
+  private buffer = new Uint8Array(0);
+
+  join(first: Uint8Array | null, second: Uint8Array): Uint8Array | null {
+    if (first === null) return null;
+    const length = first.length + second.length;
+    if (first.buffer === this.buffer.buffer && length <= this.buffer.length) {
+      // What is left over is the end of the last join: moved to the front.
+      this.buffer.copyWithin(0, first.byteOffset, first.byteOffset + first.length);
+    } else {
+      const target = length <= this.buffer.length ? this.buffer : new Uint8Array(Math.max(length, 2 * this.buffer.length));
+      target.set(first);
+      this.buffer = target;
+    }
+    this.buffer.set(second, first.length);
+    return this.buffer.subarray(0, length);
+  }
+}
+
 // `\b` after a tag name, where the next character must be there to tell.
 const TR_OPEN_SURE = /<tr(?=[^A-Za-z0-9_])/i;
 const TR_PREFIX = /^<(?:t(?:r)?)?$/i;
@@ -107,6 +144,9 @@ export class ReportReader {
   private readonly htmlClose = new TextWatch(HTML_CLOSE, HTML_CLOSE, HTML_CLOSE_PREFIX);
   /** HTML: the text from the first row not yet read, its place in the whole text, and its reader. */
   private rest = "";
+  /** The characters of `rest` as bytes, where they are known to be ASCII; else null. */
+  private restCodes: Uint8Array | null = null;
+  private readonly codesJoin = new CodesJoin();
   private restAt = 0;
   /** Length of `rest` when its rows last waited for more text. */
   private waited = 0;
@@ -167,8 +207,11 @@ export class ReportReader {
     return this.inference === null && this.scan.mt5 && !this.walk.guessed;
   }
 
-  /** More of the text. */
-  add(piece: string): void {
+  /**
+   * More of the text. `codes`, when given, holds its characters as bytes (an ASCII chunk of a
+   * UTF-8 file): the rows are then read from them, which is quicker.
+   */
+  add(piece: string, codes: Uint8Array | null = null): void {
     this.length += piece.length;
     if (this.length > MAX_REPORT_CHARS) throw new ImportFailure(MSG_TEXT_TOO_LONG);
     if (this.technicalLog || piece === "") return;
@@ -181,8 +224,14 @@ export class ReportReader {
       this.html = true;
       this.rows = this.rowReader();
       this.rest = this.pieces === null ? piece : this.pieces.join("");
+      this.restCodes = this.rest === piece ? codes : null;
+    } else if (this.rest === "") {
+      this.rest = piece;
+      this.restCodes = codes;
     } else {
-      this.rest = this.rest === "" ? piece : this.rest + piece;
+      // What is left over is usually part of a row: its bytes go on with the piece's.
+      this.restCodes = codes !== null && this.rest.length <= CODES_CARRY ? this.codesJoin.join(this.restCodes ?? asciiCodes(this.rest), codes) : null;
+      this.rest = this.rest + piece;
     }
     // Rows that wait for more text are tried again once the text after them has doubled, so that
     // a row that never ends costs a linear time.
@@ -192,9 +241,10 @@ export class ReportReader {
 
   private readRows(whole: boolean): void {
     const rows = this.rows as HtmlRowReader;
-    const stop = rows.scan(this.rest, this.restAt, whole);
+    const stop = rows.scan(this.rest, this.restAt, whole, this.restCodes);
     this.restAt += stop;
     this.rest = stop === 0 ? this.rest : this.rest.slice(stop);
+    if (this.restCodes !== null && stop > 0) this.restCodes = this.restCodes.subarray(stop);
     this.waited = this.rest.length;
     if (this.pieces !== null && this.settled()) this.pieces = null;
   }
@@ -223,11 +273,13 @@ export class ReportReader {
       // The mark was told by the last characters: the whole text is HTML.
       this.html = true;
       this.rest = (this.pieces as string[]).join("");
+      this.restCodes = null;
       this.rows = this.rowReader();
     }
     if (this.html) {
       this.readRows(true);
       this.rest = "";
+      this.restCodes = null;
     } else {
       // CSV: one pass over the whole text, which may still start with its byte-order mark.
       const text = (this.pieces as string[]).join("");

@@ -26,8 +26,11 @@ function encodingOf(first: number | undefined, second: number | undefined): stri
   return "utf-8";
 }
 
-/** Decodes one chunk after the other; `last` ends the stream. */
-type ChunkDecoder = (chunk: Uint8Array | undefined, last: boolean) => string;
+/**
+ * Decodes one chunk after the other; `last` ends the stream. `codes`, where the decoder tells it,
+ * gives the last chunk's bytes when its text is those bytes character for character.
+ */
+type ChunkDecoder = ((chunk: Uint8Array | undefined, last: boolean) => string) & { codes?: () => Uint8Array | null };
 
 function decoderFor(encoding: string): ChunkDecoder {
   if (encoding === "utf-16le" && LITTLE_ENDIAN) {
@@ -36,7 +39,9 @@ function decoderFor(encoding: string): ChunkDecoder {
   }
   if (encoding === "utf-8") {
     const decoder = new Utf8Decoder();
-    return (chunk, last) => decoder.decode(chunk, last);
+    const decode: ChunkDecoder = (chunk, last) => decoder.decode(chunk, last);
+    decode.codes = () => decoder.codes;
+    return decode;
   }
   // The decoder drops the byte-order mark of its own encoding and replaces bad sequences by U+FFFD.
   const decoder = new TextDecoder(encoding);
@@ -70,6 +75,14 @@ export class ReportDecoder {
       this.head = null;
     }
     return this.decoder(chunk, false);
+  }
+
+  /**
+   * The bytes of the last text given when they are its characters one for one (an ASCII chunk of
+   * a UTF-8 file), else null: the row reader reads them quicker than the text.
+   */
+  get codes(): Uint8Array | null {
+    return this.decoder?.codes?.() ?? null;
   }
 
   /** The text that the last chunks left unfinished. */
@@ -133,13 +146,13 @@ export async function readReportText(
   file: ReportFile,
   onProgress?: (progress: ReadProgress) => void,
   signal?: AbortSignal,
-  onPiece?: (piece: string) => void,
+  onPiece?: (piece: string, codes: Uint8Array | null) => void,
 ): Promise<string> {
   const parts: string[] = [];
   const take = onPiece ?? ((piece: string) => void parts.push(piece));
   const decoder = new ReportDecoder();
-  await readReportBytes(file, (chunk) => take(decoder.push(chunk)), onProgress, signal);
-  take(decoder.end());
+  await readReportBytes(file, (chunk) => { const piece = decoder.push(chunk); take(piece, decoder.codes); }, onProgress, signal);
+  take(decoder.end(), decoder.codes);
   return parts.length === 1 ? (parts[0] ?? "") : parts.join("");
 }
 
@@ -163,7 +176,7 @@ export async function readReportHere(
     if (ended) onProgress({ phase: "parse", loaded: length === 0 ? total : Math.round((total * done) / length), total });
   });
   const reader = new ReportReader(accountId, file.name, parsed, sink);
-  await readReportText(file, onProgress, signal, (piece) => reader.add(piece));
+  await readReportText(file, onProgress, signal, (piece, codes) => reader.add(piece, codes));
   if (signal?.aborted) throw abortError();
   ended = true;
   onProgress?.({ phase: "parse", loaded: Math.round(total * reader.doneShare), total });

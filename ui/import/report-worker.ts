@@ -60,7 +60,8 @@ function start(fileName: string, size: number, accountId: string): void {
 
 function end(current: Reading): void {
   const { reader, size, packer } = current;
-  reader.add(current.decoder.end());
+  const { decoder } = current;
+  reader.add(decoder.end(), decoder.codes);
   current.ended = true;
   scope.postMessage({ kind: "progress", progress: { phase: "parse", loaded: Math.round(size * reader.doneShare), total: size } });
   const result = reader.end();
@@ -86,7 +87,8 @@ scope.addEventListener("message", (event) => {
     if (reading === null) return; // the reading failed: the rest of the file is dropped
     try {
       if (chunk.kind === "bytes") {
-        reading.reader.add(reading.decoder.push(chunk.bytes));
+        const { decoder } = reading;
+        reading.reader.add(decoder.push(chunk.bytes), decoder.codes);
         port.postMessage({ kind: "taken" } satisfies ChunkTaken);
       } else {
         end(reading);
