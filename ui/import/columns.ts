@@ -103,13 +103,31 @@ function hasDigit(cell: string): boolean {
   return false;
 }
 
+/**
+ * The column that a cell's text names, or null, by the text as written: the data rows of a report
+ * repeat a few such texts (symbols, types, directions) on every row, so their normal form is
+ * worked out once.
+ */
+const columnOfText = new Map<string, Column | null>();
+const COLUMN_OF_TEXT_SIZE = 4096;
+
+function columnOf(cell: string): Column | null {
+  let column = columnOfText.get(cell);
+  if (column === undefined) {
+    column = ALIAS_COLUMN.get(normalizeHeader(cell)) ?? null;
+    if (columnOfText.size >= COLUMN_OF_TEXT_SIZE) columnOfText.clear();
+    columnOfText.set(cell, column);
+  }
+  return column;
+}
+
 export function mapHeader(row: readonly string[]): HeaderMap {
   let map: HeaderMap | null = null;
   for (let position = 0; position < row.length; position++) {
     const cell = row[position] ?? "";
     if (cell === "" || hasDigit(cell) || tooLongForAlias(cell)) continue;
-    const column = ALIAS_COLUMN.get(normalizeHeader(cell));
-    if (column === undefined) continue;
+    const column = columnOf(cell);
+    if (column === null) continue;
     map ??= {};
     if (map[column] === undefined) map[column] = position;
   }

@@ -19,10 +19,6 @@ function daysInMonth(year: number, month: number): number {
   return month === 4 || month === 6 || month === 9 || month === 11 ? 30 : 31;
 }
 
-function pad2(value: number): string {
-  return value < 10 ? "0" + value : String(value);
-}
-
 /**
  * YYYY-MM-DDTHH:MM:SS of a report date such as 2026.01.05 10:00, 2026/01/05 or
  * 2026-01-05T10:00:00.123+02:00 (fraction and zone dropped: the report's own clock), or null
@@ -74,7 +70,26 @@ export function parseReportDate(text: string | null | undefined): string | null 
   if (i !== t.length) return null;
   if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return null;
   if (hour > 23 || minute > 59 || second > 59) return null;
-  return `${t.slice(0, 4)}-${pad2(month)}-${pad2(day)}T${pad2(hour)}:${pad2(minute)}:${pad2(second)}`;
+  // One flat string of its 19 characters: a trade keeps it, and a text joined from parts would be
+  // kept as the chain of its parts.
+  return String.fromCharCode(
+    t.charCodeAt(0), t.charCodeAt(1), t.charCodeAt(2), t.charCodeAt(3), DASH,
+    tens(month), units(month), DASH, tens(day), units(day), LETTER_T,
+    tens(hour), units(hour), COLON, tens(minute), units(minute), COLON, tens(second), units(second),
+  );
+}
+
+const DASH = 45;
+const COLON = 58;
+const LETTER_T = 84;
+
+/** The character of a two-digit value's tens (values below 100). */
+function tens(value: number): number {
+  return 48 + ((value / 10) | 0);
+}
+
+function units(value: number): number {
+  return 48 + (value % 10);
 }
 
 /** Plain decimal digits of a non-negative finite number's shortest form (no exponent). */

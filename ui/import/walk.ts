@@ -125,8 +125,14 @@ export class RowWalk {
    */
   guessed = false;
 
+  /** The start of a trade's id, by the table it comes from. */
+  private readonly dealPrefix: string;
+  private readonly positionPrefix: string;
+
   constructor(private readonly context: WalkContext) {
     this.csvName = context.fileName.toLowerCase().endsWith(".csv");
+    this.dealPrefix = `${context.accountId}:deal:`;
+    this.positionPrefix = `${context.accountId}:position:`;
   }
 
   /** One row: `cells` by column position, `count` the cells actually written, `index` its 0-based place. */
@@ -327,7 +333,7 @@ export class RowWalk {
 
     const { accountId, fileName, importedAt } = this.context;
     const trade: Trade = {
-      id: `${accountId}:${mode === "deals" ? "deal" : "position"}:${ticket}`,
+      id: (mode === "deals" ? this.dealPrefix : this.positionPrefix) + ticket,
       accountId,
       ticket,
       symbol: cash ? "Mouvement de fonds" : symbol,
