@@ -9,18 +9,21 @@ import { ReferenceRowReader } from "./html-rows-reference";
 import { asciiBytes } from "./fixtures/ascii";
 import { seededRandom } from "./fixtures/random";
 
-type Reader = { scan(text: string, before: number, whole: boolean, codes?: Uint8Array | null): number };
+type Reader = { scan(text: string | null, before: number, whole: boolean, codes?: Uint8Array | null): number };
 type Make = (onRow: (cells: string[], count: number) => void) => Reader;
 
 const current: Make = (onRow) => new HtmlRowReader(cleanCellText, true, onRow);
 const reference: Make = (onRow) => new ReferenceRowReader(cleanCellText, true, onRow);
 
 /**
- * The rows read, handing the text over in pieces cut at `cuts` as the report reader does; with
- * `codes`, also the text's characters as bytes where they are all ASCII (an ASCII chunk of a
- * UTF-8 file), which the reader then reads instead of the text.
+ * How the text is handed over: as text; with its characters as bytes where they are all ASCII
+ * (an ASCII chunk of a UTF-8 file), which the reader then reads instead of the text; or as those
+ * bytes alone, the text left out.
  */
-function rows(make: Make, text: string, cuts: number[] = [], codes = false): string[] {
+type Given = "text" | "codes" | "bytes";
+
+/** The rows read, handing the text over in pieces cut at `cuts` as the report reader does. */
+function rows(make: Make, text: string, cuts: number[] = [], given: Given = "text"): string[] {
   const out: string[] = [];
   const reader = make((cells, count) => out.push(`${count}:${cells.join("|")}`));
   let rest = "";
@@ -30,12 +33,17 @@ function rows(make: Make, text: string, cuts: number[] = [], codes = false): str
     rest += text.slice(from, at);
     from = at;
     if (at === text.length) break;
-    const stop = reader.scan(rest, before, false, codes ? asciiBytes(rest) : null);
+    const stop = scan(reader, rest, before, false, given);
     before += stop;
     rest = rest.slice(stop);
   }
-  reader.scan(rest, before, true, codes ? asciiBytes(rest) : null);
+  scan(reader, rest, before, true, given);
   return out;
+}
+
+function scan(reader: Reader, text: string, before: number, whole: boolean, given: Given): number {
+  const codes = given === "text" ? null : asciiBytes(text);
+  return reader.scan(given === "bytes" && codes !== null ? null : text, before, whole, codes);
 }
 
 const CASES: [string, string][] = [
@@ -71,9 +79,10 @@ describe("row reader's quick ways", () => {
     expect(expected.length).toBeGreaterThan(0);
     expect(rows(current, text)).toEqual(expected);
     for (let cut = 1; cut < text.length; cut++) expect(rows(current, text, [cut]), `cut ${cut}`).toEqual(expected);
-    const ascii = asciiBytes(text) !== null;
-    expect(rows(current, text, [], true)).toEqual(expected);
-    for (let cut = 1; cut < text.length; cut++) expect(rows(current, text, [cut], true), `cut ${cut}, bytes: ${ascii}`).toEqual(expected);
+    for (const given of ["codes", "bytes"] as const) {
+      expect(rows(current, text, [], given), given).toEqual(expected);
+      for (let cut = 1; cut < text.length; cut++) expect(rows(current, text, [cut], given), `cut ${cut}, ${given}`).toEqual(expected);
+    }
   });
 
   test("mutated rows give the reference's rows, whole and in random pieces", () => {
@@ -90,7 +99,8 @@ describe("row reader's quick ways", () => {
       expect(rows(current, text), `round ${round}: ${JSON.stringify(text)}`).toEqual(expected);
       const cuts = Array.from({ length: 1 + Math.floor(random() * 4) }, () => Math.floor(random() * text.length));
       expect(rows(current, text, cuts), `round ${round} in pieces`).toEqual(expected);
-      expect(rows(current, text, cuts, true), `round ${round} in pieces, from bytes`).toEqual(expected);
+      expect(rows(current, text, cuts, "codes"), `round ${round} in pieces, with their bytes`).toEqual(expected);
+      expect(rows(current, text, cuts, "bytes"), `round ${round} in pieces, as bytes`).toEqual(expected);
     }
     // The mutations do reach the rows.
     expect(differentFromBase).toBeGreaterThan(1000);

@@ -45,16 +45,19 @@ function outcome(read: () => unknown): string {
 }
 
 /**
- * The result of the text handed over cut at `cuts`; with `codes`, each ASCII piece comes with its
- * bytes, as the reading worker hands over an ASCII chunk of a UTF-8 file.
+ * The result of the text handed over cut at `cuts`: as text; each ASCII piece with its bytes; or
+ * each ASCII piece as its bytes alone once the reader takes them, as the reading worker hands
+ * over an ASCII chunk of a UTF-8 file.
  */
-function inPieces(text: string, name: string, cuts: number[], codes = false): string {
+function inPieces(text: string, name: string, cuts: number[], given: "text" | "codes" | "bytes" = "text"): string {
   return outcome(() => {
     const reader = new ReportReader("acc", name);
     let from = 0;
     for (const at of [...cuts, text.length]) {
       const piece = text.slice(from, at);
-      reader.add(piece, codes ? asciiBytes(piece) : null);
+      const codes = given === "text" ? null : asciiBytes(piece);
+      if (given === "bytes" && codes !== null && reader.takesBytes) reader.addBytes(codes);
+      else reader.add(piece, codes);
       from = at;
     }
     return reader.end();
@@ -65,7 +68,7 @@ describe("a report read piece by piece", () => {
   test.each(CASES)("%s: every cut in two, and cuts in three", (_, name, text) => {
     const whole = outcome(() => parseReport(text, "acc", name));
     expect(whole).toMatch(/"trades":\[\{/);
-    for (const codes of [false, true]) {
+    for (const codes of ["text", "codes", "bytes"] as const) {
       for (let at = 0; at <= text.length; at++) expect(inPieces(text, name, [at], codes), `cut at ${at}`).toBe(whole);
       for (let a = 1; a < text.length; a += 7) {
         for (let b = a; b < text.length; b += 13) expect(inPieces(text, name, [a, b], codes), `cuts at ${a}, ${b}`).toBe(whole);
@@ -73,14 +76,30 @@ describe("a report read piece by piece", () => {
     }
   });
 
-  test("pieces with their bytes: a long row left over between pieces, a piece with other characters", () => {
+  test("pieces with their bytes: a long row left over between pieces, a piece with other characters, the closing mark cut", () => {
     const comment = (length: number) => `<tr><td colspan=11>${"x".repeat(length)}</td></tr>\r\n`;
     const text = `<html><table>${MT5_HEADER}${comment(70_000)}${MT5_ROWS}${comment(10)}${MT5_ROWS.replace("EURUSD", "ÉUR")}${MT5_ROWS}</table></html>`;
     const whole = outcome(() => parseReport(text, "acc", "ReportHistory.html"));
     expect(whole).toMatch(/"trades":\[\{/);
     for (const step of [997, 4096, 30_011]) {
       const cuts = Array.from({ length: Math.floor(text.length / step) }, (_, k) => (k + 1) * step);
-      expect(inPieces(text, "ReportHistory.html", cuts, true), `pieces of ${step}`).toBe(whole);
+      expect(inPieces(text, "ReportHistory.html", cuts, "codes"), `pieces of ${step}`).toBe(whole);
+      expect(inPieces(text, "ReportHistory.html", cuts, "bytes"), `pieces of ${step}, as bytes`).toBe(whole);
+    }
+  });
+
+  test("a report without totals, with and without its closing mark, read as bytes cut everywhere", () => {
+    const deals = MT5_ROWS.split("\r\n").slice(0, 2).join("\r\n");
+    const closed = `<html><table>${MT5_HEADER}${deals}</table></body></HTML \r\n><!-- saved -->`;
+    const cut = `<html><table>${MT5_HEADER}${deals}</table></body>`;
+    // Only the closing mark tells the two apart.
+    expect(outcome(() => parseReport(closed, "acc", "r.html"))).not.toBe(outcome(() => parseReport(cut, "acc", "r.html")));
+    for (const text of [closed, cut]) {
+      const whole = outcome(() => parseReport(text, "acc", "r.html"));
+      for (let at = 0; at <= text.length; at++) expect(inPieces(text, "r.html", [at], "bytes"), `cut at ${at}`).toBe(whole);
+      for (let a = text.length - 40; a < text.length; a++) {
+        for (let b = a; b < text.length; b += 3) expect(inPieces(text, "r.html", [a, b], "bytes"), `cuts at ${a}, ${b}`).toBe(whole);
+      }
     }
   });
 
@@ -93,7 +112,8 @@ describe("a report read piece by piece", () => {
       for (let round = 0; round < 4; round++) {
         const cuts = Array.from({ length: 1 + Math.floor(random() * 40) }, () => Math.floor(random() * text.length)).sort((x, y) => x - y);
         expect(inPieces(text, file, cuts), `${file} cut at ${cuts.join(",")}`).toBe(whole);
-        expect(inPieces(text, file, cuts, true), `${file} cut at ${cuts.join(",")}, with bytes`).toBe(whole);
+        expect(inPieces(text, file, cuts, "codes"), `${file} cut at ${cuts.join(",")}, with bytes`).toBe(whole);
+        expect(inPieces(text, file, cuts, "bytes"), `${file} cut at ${cuts.join(",")}, as bytes`).toBe(whole);
       }
     }
   });

@@ -153,6 +153,14 @@ export class Utf8Decoder {
   /** The last chunk's bytes when its text is those bytes character for character (ASCII), else null. */
   codes: Uint8Array | null = null;
 
+  /**
+   * True when the chunk's text is its bytes one for one (ASCII after the start of the stream, no
+   * character held): the caller may then take the bytes and leave the chunk undecoded.
+   */
+  isPlain(chunk: Uint8Array): boolean {
+    return this.started && !this.held && isAscii(chunk);
+  }
+
   decode(chunk: Uint8Array | undefined, last = false): string {
     if (chunk !== undefined && this.started && !this.held && isAscii(chunk)) {
       if (last) this.started = false;

@@ -59,6 +59,9 @@ function nextLt(text: string, from: number): number {
 /** A search whose answer depends on text not yet there (the text read so far ends too soon). */
 export const LATER = -2;
 
+/** A row read the quick way up to the end of the text given. */
+const OUT_OF_TEXT = -3;
+
 /** A row's closing tag: one search in place of a look at every cell's closing tag before it. */
 const ROW_CLOSE = /<\/[tT][rR](?![A-Za-z0-9_])/g;
 
@@ -177,7 +180,10 @@ function tagNameIn(codes: Uint8Array, at: number, tag: Tag): boolean {
   return !isNameChar(codes[at + 2] as number);
 }
 
-/** quickTagEnd over `codes`. */
+/**
+ * quickTagEnd over `codes`, but LATER where the tag runs to the end of the bytes (-1 still where
+ * it holds a "<").
+ */
 function quickTagEndIn(codes: Uint8Array, start: number): number {
   let quote = 0;
   let sawC = false;
@@ -195,7 +201,49 @@ function quickTagEndIn(codes: Uint8Array, start: number): number {
       return i + 1;
     }
   }
-  return -1;
+  return LATER;
+}
+
+const fromCodes = String.fromCharCode;
+
+/**
+ * The text of codes[from..to), ASCII bytes. Short texts (most cells) are made by one call with
+ * their characters as arguments, quicker than any call over a part of the array.
+ */
+function textIn(codes: Uint8Array, from: number, to: number): string {
+  const c = codes;
+  const a = from;
+  switch (to - from) {
+    case 0: return "";
+    case 1: return fromCodes(c[a] as number);
+    case 2: return fromCodes(c[a] as number, c[a + 1] as number);
+    case 3: return fromCodes(c[a] as number, c[a + 1] as number, c[a + 2] as number);
+    case 4: return fromCodes(c[a] as number, c[a + 1] as number, c[a + 2] as number, c[a + 3] as number);
+    case 5: return fromCodes(c[a] as number, c[a + 1] as number, c[a + 2] as number, c[a + 3] as number, c[a + 4] as number);
+    case 6:
+      return fromCodes(c[a] as number, c[a + 1] as number, c[a + 2] as number, c[a + 3] as number, c[a + 4] as number, c[a + 5] as number);
+    case 7:
+      return fromCodes(c[a] as number, c[a + 1] as number, c[a + 2] as number, c[a + 3] as number, c[a + 4] as number, c[a + 5] as number, c[a + 6] as number);
+    case 8:
+      return fromCodes(c[a] as number, c[a + 1] as number, c[a + 2] as number, c[a + 3] as number, c[a + 4] as number, c[a + 5] as number, c[a + 6] as number, c[a + 7] as number);
+    case 9:
+      return fromCodes(c[a] as number, c[a + 1] as number, c[a + 2] as number, c[a + 3] as number, c[a + 4] as number, c[a + 5] as number, c[a + 6] as number, c[a + 7] as number, c[a + 8] as number);
+    case 10:
+      return fromCodes(c[a] as number, c[a + 1] as number, c[a + 2] as number, c[a + 3] as number, c[a + 4] as number, c[a + 5] as number, c[a + 6] as number, c[a + 7] as number, c[a + 8] as number, c[a + 9] as number);
+    case 11:
+      return fromCodes(c[a] as number, c[a + 1] as number, c[a + 2] as number, c[a + 3] as number, c[a + 4] as number, c[a + 5] as number, c[a + 6] as number, c[a + 7] as number, c[a + 8] as number, c[a + 9] as number, c[a + 10] as number);
+    case 12:
+      return fromCodes(c[a] as number, c[a + 1] as number, c[a + 2] as number, c[a + 3] as number, c[a + 4] as number, c[a + 5] as number, c[a + 6] as number, c[a + 7] as number, c[a + 8] as number, c[a + 9] as number, c[a + 10] as number, c[a + 11] as number);
+    default:
+      return fromCodes.apply(null, codes.subarray(from, to) as unknown as number[]);
+  }
+}
+
+const ASCII_TEXT = new TextDecoder();
+
+/** The text of ASCII bytes (the same as the UTF-8 text of those bytes). */
+export function asciiText(codes: Uint8Array): string {
+  return ASCII_TEXT.decode(codes);
 }
 
 /**
@@ -215,9 +263,19 @@ function rowOpenIn(codes: Uint8Array, from: number): number {
 
 /** The colspan of the opening cell tag text[from..to) (1 when absent or unreadable, at most 1000). */
 export function colspanAt(text: string, from: number, to: number): number {
+  return colspanOf((k) => text.charCodeAt(k), from, to);
+}
+
+/** colspanAt over the text's characters as bytes. */
+function colspanIn(codes: Uint8Array, from: number, to: number): number {
+  return colspanOf((k) => codes[k] as number, from, to);
+}
+
+/** The colspan of the opening cell tag whose characters `code` gives from `from` to `to`. */
+function colspanOf(code: (at: number) => number, from: number, to: number): number {
   let i = -1;
   for (let k = from; k + 7 <= to; k++) {
-    if ((text.charCodeAt(k) | 32) === 99 && matchesLower(text, k, "colspan")) {
+    if ((code(k) | 32) === 99 && matchesLower(code, k, "colspan")) {
       i = k + 7;
       break;
     }
@@ -225,14 +283,14 @@ export function colspanAt(text: string, from: number, to: number): number {
   if (i < 0) return 1;
   const spaceOrQuote = (c: number, quotes: boolean) =>
     c === 32 || (quotes ? c === 34 || c === 39 : c === 9 || c === 10 || c === 13);
-  while (i < to && spaceOrQuote(text.charCodeAt(i), false)) i++;
-  if (i >= to || text.charCodeAt(i) !== 61) return 1; // =
+  while (i < to && spaceOrQuote(code(i), false)) i++;
+  if (i >= to || code(i) !== 61) return 1; // =
   i++;
-  while (i < to && spaceOrQuote(text.charCodeAt(i), true)) i++;
+  while (i < to && spaceOrQuote(code(i), true)) i++;
   let value = 0;
   let digits = 0;
   while (i < to && digits < 5) {
-    const c = text.charCodeAt(i);
+    const c = code(i);
     if (c < 48 || c > 57) break;
     value = value * 10 + (c - 48);
     digits++;
@@ -242,10 +300,10 @@ export function colspanAt(text: string, from: number, to: number): number {
   return Math.min(value, 1000);
 }
 
-/** True when text[at..] spells `word` (lower-case ASCII) in any case. */
-function matchesLower(text: string, at: number, word: string): boolean {
+/** True when the characters from `at` spell `word` (lower-case ASCII) in any case. */
+function matchesLower(code: (at: number) => number, at: number, word: string): boolean {
   for (let k = 0; k < word.length; k++) {
-    if (lower(text.charCodeAt(at + k)) !== word.charCodeAt(k)) return false;
+    if (lower(code(at + k)) !== word.charCodeAt(k)) return false;
   }
   return true;
 }
@@ -352,8 +410,11 @@ export class HtmlRowReader {
     }
   }
 
-  /** quickRow over `codes`, the text's characters as bytes (cells are still cut from `text`). */
-  private quickRowIn(codes: Uint8Array, text: string, from: number, budget: number, whole: boolean): number {
+  /**
+   * quickRow over `codes`, the text's characters as bytes; cells are cut from `text`, or made from
+   * the bytes where there is no text.
+   */
+  private quickRowIn(codes: Uint8Array, text: string | null, from: number, budget: number, whole: boolean): number {
     const length = codes.length;
     const cells: string[] = [];
     let count = 0;
@@ -365,7 +426,7 @@ export class HtmlRowReader {
       if (c - from > QUICK_ROW_LENGTH || cells.length > QUICK_ROW_LENGTH) return -1;
       const lt = nextLtIn(codes, c, length);
       // The tag's name and the character after it must be there.
-      if (lt < 0 || lt + 4 >= length) return -1;
+      if (lt < 0 || lt + 4 >= length) return OUT_OF_TEXT;
       const second = codes[lt + 1] as number;
       if (second === 47) {
         if (!tagNameIn(codes, lt + 2, Tag.Row)) return -1;
@@ -376,7 +437,7 @@ export class HtmlRowReader {
       }
       if (!tagNameIn(codes, lt + 1, Tag.Cell)) return -1;
       const cellStart = quickTagEndIn(codes, lt);
-      if (cellStart < 0) return -1;
+      if (cellStart < 0) return cellStart === LATER ? OUT_OF_TEXT : -1;
       const noSpan = endedWithoutC;
       let close = cellStart;
       let plain = this.plainIsClean;
@@ -393,18 +454,19 @@ export class HtmlRowReader {
         }
       }
       if (space && close > cellStart) plain = false;
-      if (close + 4 >= length || codes[close + 1] !== 47 || !tagNameIn(codes, close + 2, Tag.Cell)) return -1;
-      const markup = text.slice(cellStart, close);
+      if (close + 4 >= length) return OUT_OF_TEXT;
+      if (codes[close + 1] !== 47 || !tagNameIn(codes, close + 2, Tag.Cell)) return -1;
+      const markup = text === null ? textIn(codes, cellStart, close) : text.slice(cellStart, close);
       cells.push(plain ? markup : this.clean(markup));
       count++;
       if (this.expandSpans) {
-        const span = noSpan ? 1 : colspanAt(text, lt, cellStart);
+        const span = noSpan ? 1 : colspanIn(codes, lt, cellStart);
         let k = 1;
         for (; k < span && padUsed < budget; k++, padUsed++) cells.push("");
         if (k < span && !whole) return LATER;
       }
       c = quickTagEndIn(codes, close);
-      if (c < 0) return -1;
+      if (c < 0) return c === LATER ? OUT_OF_TEXT : -1;
     }
   }
 
@@ -413,10 +475,12 @@ export class HtmlRowReader {
    * (the budget counts the whole text); `whole` says that no text follows. Returns the position
    * of the first row that more text could change (text.length when all is read). `codes`, when
    * given, holds the text's characters as bytes (codes[i] is text.charCodeAt(i)), which the quick
-   * way reads instead of the text.
+   * way reads instead of the text; the text may then be left out (null) and is made from them
+   * only where a row needs it.
    */
-  scan(text: string, before: number, whole: boolean, codes: Uint8Array | null = null): number {
-    const end = text.length;
+  scan(given: string | null, before: number, whole: boolean, codes: Uint8Array | null = null): number {
+    let text = given;
+    const end = codes !== null ? codes.length : (text as string).length;
     if (this.stopped) return end;
     // Until the text is whole, its length so far bounds the budget from below: a row that needs
     // more waits for more text.
@@ -424,21 +488,26 @@ export class HtmlRowReader {
     // The cells are cut from the text, which the caller often joins from two: reading one of its
     // characters makes the engine flatten it once, rather than at every cut (when all else is
     // read from `codes`, nothing else would).
-    if (codes !== null && end > 0) text.charCodeAt(0);
+    if (codes !== null && text !== null && end > 0) text.charCodeAt(0);
+    // Given only the bytes, the text is made where a row is not read the quick way.
+    const full = (): string => (text ??= asciiText(codes as Uint8Array));
     let at = 0;
     while (at < end) {
       let open = codes === null ? -1 : rowOpenIn(codes, at);
-      if (open < 0) open = findTag(text, at, end, Tag.Row, false, whole);
+      // Bytes without a row that can be told to open: more text decides (as findTag would say).
+      if (open < 0 && codes !== null && !whole) return at;
+      if (open < 0) open = findTag(full(), at, end, Tag.Row, false, whole);
       if (open === LATER) return at;
       if (open < 0) break;
       let contentStart = codes === null ? -1 : quickTagEndIn(codes, open);
-      if (contentStart < 0) contentStart = tagEnd(text, open, whole);
+      if (contentStart === LATER && !whole) return open;
+      if (contentStart < 0) contentStart = tagEnd(full(), open, whole);
       if (contentStart === LATER) return open;
       if (contentStart < 0) break;
       // The quick way first; the row read again the general way where it meets anything else.
       const quick =
-        codes === null ? this.quickRow(text, contentStart, budget, whole) : this.quickRowIn(codes, text, contentStart, budget, whole);
-      if (quick === LATER) return open;
+        codes === null ? this.quickRow(full(), contentStart, budget, whole) : this.quickRowIn(codes, text, contentStart, budget, whole);
+      if (quick === LATER || (quick === OUT_OF_TEXT && !whole)) return open;
       let close: number;
       let cells: string[];
       let count: number;
@@ -449,6 +518,7 @@ export class HtmlRowReader {
         count = this.quickCount;
         padUsed = this.quickPad;
       } else {
+        const text = full();
         close = findTag(text, contentStart, end, Tag.Row, true, whole);
         if (close === LATER) return open;
         if (close < 0) break; // no row can be closed any more
@@ -478,7 +548,8 @@ export class HtmlRowReader {
         }
       }
       let rowEnd = codes === null ? -1 : quickTagEndIn(codes, close);
-      if (rowEnd < 0) rowEnd = tagEnd(text, close, whole);
+      if (rowEnd === LATER && !whole) return open;
+      if (rowEnd < 0) rowEnd = tagEnd(full(), close, whole);
       if (rowEnd === LATER) return open;
       this.padUsed = padUsed;
       if (count > 0) {

@@ -6,7 +6,7 @@ import { cleanCellText } from "./cell-text";
 import { forEachCsvRow } from "./csv";
 import { roundHalfAway } from "./values";
 import { FileNet } from "./file-net";
-import { HtmlRowReader, forEachHtmlRow } from "./html";
+import { HtmlRowReader, asciiText, forEachHtmlRow } from "./html";
 import {
   type ImportResult,
   ImportFailure,
@@ -69,11 +69,51 @@ class TextWatch {
     this.carry = this.prefix.test(tail) ? tail : "";
   }
 
+  /**
+   * `add` for a piece given as ASCII bytes, without its text, for a pattern whose matches start
+   * with `lead` (lower-case, any case matches) and hold no "<" after it: a match then lies between
+   * a "<" and the next, so only the few parts that start as a match does are made into text.
+   */
+  addBytes(codes: Uint8Array, lead: string): void {
+    if (this.found) return;
+    const length = codes.length;
+    const second = lead.charCodeAt(1);
+    const third = lead.charCodeAt(2);
+    let first = -1;
+    let last = -1;
+    for (let i = 0; i < length; i++) {
+      if (codes[i] !== LT) continue;
+      if (first < 0) first = i;
+      if (last >= 0 && this.leadAt(codes, last, second, third) && this.complete.test(asciiText(codes.subarray(last, i)))) {
+        this.found = true;
+        break;
+      }
+      last = i;
+    }
+    // What the carry reaches: the piece up to its first "<".
+    if (!this.found && this.carry !== "") this.found = this.complete.test(this.carry + asciiText(codes.subarray(0, first < 0 ? length : first)));
+    // The part after the last "<", which may match with what follows.
+    if (!this.found && last >= 0 && this.leadAt(codes, last, second, third)) this.found = this.complete.test(asciiText(codes.subarray(last)));
+    if (this.found) {
+      this.carry = "";
+      return;
+    }
+    const tail = last >= 0 ? asciiText(codes.subarray(last)) : this.carry === "" ? "" : this.carry + asciiText(codes);
+    this.carry = this.prefix.test(tail) ? tail : "";
+  }
+
+  /** codes[at..] starts as `lead` does, or is cut before it can tell. */
+  private leadAt(codes: Uint8Array, at: number, second: number, third: number): boolean {
+    return (at + 1 >= codes.length || ((codes[at + 1] as number) | 32) === second) && (at + 2 >= codes.length || ((codes[at + 2] as number) | 32) === third);
+  }
+
   end(): void {
     if (!this.found && this.carry !== "") this.found = this.atEnd.test(this.carry);
     this.carry = "";
   }
 }
+
+const LT = 60; // <
 
 /** Length up to which the text left over by a scan has its bytes found again for the next piece. */
 const CODES_CARRY = 65536;
@@ -143,8 +183,11 @@ export class ReportReader {
   private readonly htmlOpen = new TextWatch(HTML_OPEN_SURE, HTML_OPEN, HTML_OPEN_PREFIX);
   private readonly htmlClose = new TextWatch(HTML_CLOSE, HTML_CLOSE, HTML_CLOSE_PREFIX);
   /** HTML: the text from the first row not yet read, its place in the whole text, and its reader. */
-  private rest = "";
-  /** The characters of `rest` as bytes, where they are known to be ASCII; else null. */
+  private rest: string | null = "";
+  /**
+   * The characters of `rest` as bytes, where they are known to be ASCII; else null. A `rest` of
+   * null is held by these bytes alone (pieces given as bytes, without their text).
+   */
   private restCodes: Uint8Array | null = null;
   private readonly codesJoin = new CodesJoin();
   private restAt = 0;
@@ -218,6 +261,8 @@ export class ReportReader {
     this.htmlOpen.add(piece);
     this.htmlClose.add(piece);
     this.pieces?.push(piece);
+    // Rows left over from pieces given as bytes: their text, to go on with this piece's.
+    if (this.rest === null) this.rest = asciiText(this.restCodes as Uint8Array);
     if (!this.html) {
       this.trOpen.add(piece);
       if (!this.trOpen.found) return;
@@ -233,9 +278,56 @@ export class ReportReader {
       this.restCodes = codes !== null && this.rest.length <= CODES_CARRY ? this.codesJoin.join(this.restCodes ?? asciiCodes(this.rest), codes) : null;
       this.rest = this.rest + piece;
     }
-    // Rows that wait for more text are tried again once the text after them has doubled, so that
-    // a row that never ends costs a linear time.
-    if (this.rest.length < 2 * this.waited) return;
+    this.readRowsWhenDue();
+  }
+
+  /**
+   * A piece can be given as its bytes alone (`addBytes`) instead of its text: the report is HTML,
+   * its text need not be kept for a second walk, and the marks looked for in every piece are
+   * found but the closing one.
+   */
+  get takesBytes(): boolean {
+    return this.html && this.pieces === null && this.htmlOpen.found && !this.technicalLog;
+  }
+
+  /**
+   * More of the text, given as ASCII bytes (byte i is character i) without the text, where
+   * `takesBytes`: the rows are read from the bytes, and only their cells are made into text.
+   */
+  addBytes(codes: Uint8Array): void {
+    if (!this.takesBytes) {
+      this.add(asciiText(codes), codes);
+      return;
+    }
+    this.length += codes.length;
+    if (this.length > MAX_REPORT_CHARS) throw new ImportFailure(MSG_TEXT_TOO_LONG);
+    if (codes.length === 0) return;
+    this.htmlClose.addBytes(codes, "</h");
+    const leftover = this.rest === null ? (this.restCodes as Uint8Array).length : this.rest.length;
+    if (leftover === 0) {
+      this.rest = null;
+      this.restCodes = codes;
+    } else {
+      const before = leftover <= CODES_CARRY ? (this.restCodes ?? asciiCodes(this.rest as string)) : null;
+      if (before !== null) {
+        this.restCodes = this.codesJoin.join(before, codes);
+        this.rest = null;
+      } else {
+        // A long row, or one with other characters, is left over: read on as text.
+        this.rest = (this.rest ?? asciiText(this.restCodes as Uint8Array)) + asciiText(codes);
+        this.restCodes = null;
+      }
+    }
+    this.readRowsWhenDue();
+  }
+
+  /**
+   * Reads the rows of what is left over. Rows that wait for more text are tried again once the
+   * text after them has doubled, so that a row that never ends costs a linear time.
+   */
+  private readRowsWhenDue(): void {
+    const length = this.rest === null ? (this.restCodes as Uint8Array).length : this.rest.length;
+    if (length < 2 * this.waited) return;
     this.readRows(false);
   }
 
@@ -243,9 +335,9 @@ export class ReportReader {
     const rows = this.rows as HtmlRowReader;
     const stop = rows.scan(this.rest, this.restAt, whole, this.restCodes);
     this.restAt += stop;
-    this.rest = stop === 0 ? this.rest : this.rest.slice(stop);
+    if (this.rest !== null && stop > 0) this.rest = this.rest.slice(stop);
     if (this.restCodes !== null && stop > 0) this.restCodes = this.restCodes.subarray(stop);
-    this.waited = this.rest.length;
+    this.waited = this.rest === null ? (this.restCodes as Uint8Array).length : this.rest.length;
     if (this.pieces !== null && this.settled()) this.pieces = null;
   }
 

@@ -30,7 +30,11 @@ function encodingOf(first: number | undefined, second: number | undefined): stri
  * Decodes one chunk after the other; `last` ends the stream. `codes`, where the decoder tells it,
  * gives the last chunk's bytes when its text is those bytes character for character.
  */
-type ChunkDecoder = ((chunk: Uint8Array | undefined, last: boolean) => string) & { codes?: () => Uint8Array | null };
+type ChunkDecoder = ((chunk: Uint8Array | undefined, last: boolean) => string) & {
+  codes?: () => Uint8Array | null;
+  /** The chunk's text would be its bytes one for one. */
+  isPlain?: (chunk: Uint8Array) => boolean;
+};
 
 function decoderFor(encoding: string): ChunkDecoder {
   if (encoding === "utf-16le" && LITTLE_ENDIAN) {
@@ -41,6 +45,7 @@ function decoderFor(encoding: string): ChunkDecoder {
     const decoder = new Utf8Decoder();
     const decode: ChunkDecoder = (chunk, last) => decoder.decode(chunk, last);
     decode.codes = () => decoder.codes;
+    decode.isPlain = (chunk) => decoder.isPlain(chunk);
     return decode;
   }
   // The decoder drops the byte-order mark of its own encoding and replaces bad sequences by U+FFFD.
@@ -83,6 +88,15 @@ export class ReportDecoder {
    */
   get codes(): Uint8Array | null {
     return this.decoder?.codes?.() ?? null;
+  }
+
+  /**
+   * The chunk itself when its text is its bytes one for one (an ASCII chunk of a UTF-8 file after
+   * the first), else null: such a chunk needs no decoding where its bytes are read. Either way the
+   * next chunk goes on as if this one was pushed.
+   */
+  plainBytes(chunk: Uint8Array): Uint8Array | null {
+    return this.decoder?.isPlain?.(chunk) ? chunk : null;
   }
 
   /** The text that the last chunks left unfinished. */

@@ -87,8 +87,11 @@ scope.addEventListener("message", (event) => {
     if (reading === null) return; // the reading failed: the rest of the file is dropped
     try {
       if (chunk.kind === "bytes") {
-        const { decoder } = reading;
-        reading.reader.add(decoder.push(chunk.bytes), decoder.codes);
+        const { decoder, reader } = reading;
+        // Once the report is known, an ASCII chunk is read from its bytes without being decoded.
+        const plain = reader.takesBytes ? decoder.plainBytes(chunk.bytes) : null;
+        if (plain !== null) reader.addBytes(plain);
+        else reader.add(decoder.push(chunk.bytes), decoder.codes);
         port.postMessage({ kind: "taken" } satisfies ChunkTaken);
       } else {
         end(reading);
