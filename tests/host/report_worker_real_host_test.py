@@ -70,6 +70,48 @@ class ReportWorker(unittest.TestCase):
         finally:
             shutil.rmtree(data_home, ignore_errors=True)
 
+    def test_utf8_report_read_from_its_bytes(self):
+        # A UTF-8 report of several MB, ASCII throughout: once its deals table is known, the
+        # parsing worker reads its chunks from their bytes without decoding them. The review must
+        # find the printed totals to the cent.
+        data_home = tempfile.mkdtemp(prefix="qel-worker-utf8-")
+        report = os.path.join(data_home, "ReportHistory.html")
+        pairs = 6000
+        header = ("<tr><td>Time</td><td>Deal</td><td>Symbol</td><td>Type</td><td>Direction</td><td>Volume</td>"
+                  "<td>Price</td><td>Commission</td><td>Swap</td><td>Profit</td><td>Balance</td></tr>\r\n")
+        rows = []
+        balance = 100000.0
+        for i in range(pairs):
+            profit = (i % 17) * 3.25 - 20
+            for direction, amount in (("in", 0.0), ("out", profit)):
+                balance += amount - 1
+                rows.append(f'<tr bgcolor="#F7F7F7" align="right"><td nowrap>2026.01.{1 + i % 28:02d} 10:00:00</td>'
+                            f'<td nowrap>{len(rows) + 1000}</td><td nowrap>EURUSD</td><td nowrap>buy</td>'
+                            f'<td nowrap>{direction}</td><td nowrap>0.10</td><td nowrap>1.10000</td><td nowrap>-1.00</td>'
+                            f'<td nowrap>0.00</td><td nowrap>{amount:.2f}</td><td nowrap>{balance:.2f}</td></tr>\r\n')
+        profit_total = sum((i % 17) * 3.25 - 20 for i in range(pairs))
+        totals = f"<tr><td colspan=7></td><td>{-2 * pairs:.2f}</td><td>0.00</td><td>{profit_total:.2f}</td><td></td></tr>\r\n"
+        with open(report, "w", encoding="utf-8") as out:
+            out.write("<html><body><table>" + header + "".join(rows) + totals + "</table></body></html>")
+        self.assertGreater(os.path.getsize(report), 2_000_000)
+        try:
+            with RealHost(BINARY, args=["--journal"], data_home=data_home) as host:
+                host.wait_loaded("vaza_trader")
+                host.eval("vaza_trader", WAIT + add_account_script("Compte MT5", "USD") + "return true;", timeout=90)
+                host.file_chooser([report])
+                reconciliation = host.eval("vaza_trader", WAIT + """
+                    document.querySelector('label[for="report-file"]').click();
+                    await until(() => document.querySelector("#dialog[open] #confirm-import"));
+                    return document.querySelector("#import-reconciliation").textContent;
+                """, timeout=90)
+                net = profit_total - 2 * pairs
+                printed = ("-" if net < 0 else "") + f"{abs(net):,.2f}".replace(",", " ").replace(".", ",")
+                self.assertEqual(reconciliation.replace("\u202f", " ").replace("\u00a0", " "),
+                                 f"Rapprochement : le total du rapport ({printed} $US) est retrouvé au centime.")
+                self.assertEqual(host.quit(), 0)
+        finally:
+            shutil.rmtree(data_home, ignore_errors=True)
+
 
 if __name__ == "__main__":
     unittest.main()
