@@ -79,32 +79,32 @@ class TextWatch {
     const length = codes.length;
     const second = lead.charCodeAt(1);
     const third = lead.charCodeAt(2);
+    // One pass for the first and last "<", and the few that start as a match does.
     let first = -1;
     let last = -1;
+    let starts: number[] | null = null;
     for (let i = 0; i < length; i++) {
       if (codes[i] !== LT) continue;
-      if (first < 0) first = i;
-      if (last >= 0 && this.leadAt(codes, last, second, third) && this.complete.test(asciiText(codes.subarray(last, i)))) {
-        this.found = true;
-        break;
-      }
       last = i;
+      // A "<" too near the end to tell is the last one, which the carry takes on.
+      if (((codes[i + 1] as number) | 32) === second && ((codes[i + 2] as number) | 32) === third) (starts ??= []).push(i);
     }
+    if (last >= 0) first = codes.indexOf(LT);
     // What the carry reaches: the piece up to its first "<".
-    if (!this.found && this.carry !== "") this.found = this.complete.test(this.carry + asciiText(codes.subarray(0, first < 0 ? length : first)));
-    // The part after the last "<", which may match with what follows.
-    if (!this.found && last >= 0 && this.leadAt(codes, last, second, third)) this.found = this.complete.test(asciiText(codes.subarray(last)));
+    if (this.carry !== "") this.found = this.complete.test(this.carry + asciiText(codes.subarray(0, first < 0 ? length : first)));
+    // Each part from a "<" that starts as a match does to the next "<" (or the piece's end).
+    for (const at of starts ?? []) {
+      if (this.found) break;
+      let next = at + 1;
+      while (next < length && codes[next] !== LT) next++;
+      this.found = this.complete.test(asciiText(codes.subarray(at, next)));
+    }
     if (this.found) {
       this.carry = "";
       return;
     }
     const tail = last >= 0 ? asciiText(codes.subarray(last)) : this.carry === "" ? "" : this.carry + asciiText(codes);
     this.carry = this.prefix.test(tail) ? tail : "";
-  }
-
-  /** codes[at..] starts as `lead` does, or is cut before it can tell. */
-  private leadAt(codes: Uint8Array, at: number, second: number, third: number): boolean {
-    return (at + 1 >= codes.length || ((codes[at + 1] as number) | 32) === second) && (at + 2 >= codes.length || ((codes[at + 2] as number) | 32) === third);
   }
 
   end(): void {
