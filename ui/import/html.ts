@@ -215,25 +215,18 @@ function textIn(codes: Uint8Array, from: number, to: number): string {
   const a = from;
   switch (to - from) {
     case 0: return "";
-    case 1: return fromCodes(c[a] as number);
-    case 2: return fromCodes(c[a] as number, c[a + 1] as number);
-    case 3: return fromCodes(c[a] as number, c[a + 1] as number, c[a + 2] as number);
-    case 4: return fromCodes(c[a] as number, c[a + 1] as number, c[a + 2] as number, c[a + 3] as number);
-    case 5: return fromCodes(c[a] as number, c[a + 1] as number, c[a + 2] as number, c[a + 3] as number, c[a + 4] as number);
-    case 6:
-      return fromCodes(c[a] as number, c[a + 1] as number, c[a + 2] as number, c[a + 3] as number, c[a + 4] as number, c[a + 5] as number);
-    case 7:
-      return fromCodes(c[a] as number, c[a + 1] as number, c[a + 2] as number, c[a + 3] as number, c[a + 4] as number, c[a + 5] as number, c[a + 6] as number);
-    case 8:
-      return fromCodes(c[a] as number, c[a + 1] as number, c[a + 2] as number, c[a + 3] as number, c[a + 4] as number, c[a + 5] as number, c[a + 6] as number, c[a + 7] as number);
-    case 9:
-      return fromCodes(c[a] as number, c[a + 1] as number, c[a + 2] as number, c[a + 3] as number, c[a + 4] as number, c[a + 5] as number, c[a + 6] as number, c[a + 7] as number, c[a + 8] as number);
-    case 10:
-      return fromCodes(c[a] as number, c[a + 1] as number, c[a + 2] as number, c[a + 3] as number, c[a + 4] as number, c[a + 5] as number, c[a + 6] as number, c[a + 7] as number, c[a + 8] as number, c[a + 9] as number);
-    case 11:
-      return fromCodes(c[a] as number, c[a + 1] as number, c[a + 2] as number, c[a + 3] as number, c[a + 4] as number, c[a + 5] as number, c[a + 6] as number, c[a + 7] as number, c[a + 8] as number, c[a + 9] as number, c[a + 10] as number);
-    case 12:
-      return fromCodes(c[a] as number, c[a + 1] as number, c[a + 2] as number, c[a + 3] as number, c[a + 4] as number, c[a + 5] as number, c[a + 6] as number, c[a + 7] as number, c[a + 8] as number, c[a + 9] as number, c[a + 10] as number, c[a + 11] as number);
+    case 1: return fromCodes(c[a]!);
+    case 2: return fromCodes(c[a]!, c[a + 1]!);
+    case 3: return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!);
+    case 4: return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!, c[a + 3]!);
+    case 5: return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!, c[a + 3]!, c[a + 4]!);
+    case 6: return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!, c[a + 3]!, c[a + 4]!, c[a + 5]!);
+    case 7: return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!, c[a + 3]!, c[a + 4]!, c[a + 5]!, c[a + 6]!);
+    case 8: return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!, c[a + 3]!, c[a + 4]!, c[a + 5]!, c[a + 6]!, c[a + 7]!);
+    case 9: return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!, c[a + 3]!, c[a + 4]!, c[a + 5]!, c[a + 6]!, c[a + 7]!, c[a + 8]!);
+    case 10: return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!, c[a + 3]!, c[a + 4]!, c[a + 5]!, c[a + 6]!, c[a + 7]!, c[a + 8]!, c[a + 9]!);
+    case 11: return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!, c[a + 3]!, c[a + 4]!, c[a + 5]!, c[a + 6]!, c[a + 7]!, c[a + 8]!, c[a + 9]!, c[a + 10]!);
+    case 12: return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!, c[a + 3]!, c[a + 4]!, c[a + 5]!, c[a + 6]!, c[a + 7]!, c[a + 8]!, c[a + 9]!, c[a + 10]!, c[a + 11]!);
     default:
       return fromCodes.apply(null, codes.subarray(from, to) as unknown as number[]);
   }
