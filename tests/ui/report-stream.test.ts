@@ -44,19 +44,26 @@ function outcome(read: () => unknown): string {
   }
 }
 
+/** The same bytes at `offset` in a larger buffer (the reader looks at some four at a time). */
+function atOffset(bytes: Uint8Array, offset: number): Uint8Array {
+  const moved = new Uint8Array(bytes.length + offset).subarray(offset);
+  moved.set(bytes);
+  return moved;
+}
+
 /**
  * The result of the text handed over cut at `cuts`: as text; each ASCII piece with its bytes; or
  * each ASCII piece as its bytes alone once the reader takes them, as the reading worker hands
  * over an ASCII chunk of a UTF-8 file.
  */
-function inPieces(text: string, name: string, cuts: number[], given: "text" | "codes" | "bytes" = "text"): string {
+function inPieces(text: string, name: string, cuts: number[], given: "text" | "codes" | "bytes" = "text", shift = 0): string {
   return outcome(() => {
     const reader = new ReportReader("acc", name);
     let from = 0;
     for (const at of [...cuts, text.length]) {
       const piece = text.slice(from, at);
       const codes = given === "text" ? null : asciiBytes(piece);
-      if (given === "bytes" && codes !== null && reader.takesBytes) reader.addBytes(codes);
+      if (given === "bytes" && codes !== null && reader.takesBytes) reader.addBytes(atOffset(codes, (from + shift) % 4));
       else reader.add(piece, codes);
       from = at;
     }
@@ -96,7 +103,9 @@ describe("a report read piece by piece", () => {
     expect(outcome(() => parseReport(closed, "acc", "r.html"))).not.toBe(outcome(() => parseReport(cut, "acc", "r.html")));
     for (const text of [closed, cut]) {
       const whole = outcome(() => parseReport(text, "acc", "r.html"));
-      for (let at = 0; at <= text.length; at++) expect(inPieces(text, "r.html", [at], "bytes"), `cut at ${at}`).toBe(whole);
+      for (let at = 0; at <= text.length; at++) {
+        for (const shift of [0, 1, 2, 3]) expect(inPieces(text, "r.html", [at], "bytes", shift), `cut at ${at}, shift ${shift}`).toBe(whole);
+      }
       for (let a = text.length - 40; a < text.length; a++) {
         for (let b = a; b < text.length; b += 3) expect(inPieces(text, "r.html", [a, b], "bytes"), `cuts at ${a}, ${b}`).toBe(whole);
       }

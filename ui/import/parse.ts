@@ -77,23 +77,14 @@ class TextWatch {
   addBytes(codes: Uint8Array, lead: string): void {
     if (this.found) return;
     const length = codes.length;
-    const second = lead.charCodeAt(1);
-    const third = lead.charCodeAt(2);
-    // One pass for the first and last "<", and the few that start as a match does.
-    let first = -1;
-    let last = -1;
-    let starts: number[] | null = null;
-    for (let i = 0; i < length; i++) {
-      if (codes[i] !== LT) continue;
-      last = i;
-      // A "<" too near the end to tell is the last one, which the carry takes on.
-      if (((codes[i + 1] as number) | 32) === second && ((codes[i + 2] as number) | 32) === third) (starts ??= []).push(i);
-    }
-    if (last >= 0) first = codes.indexOf(LT);
+    const starts = leadStarts(codes, lead);
+    const first = codes.indexOf(LT);
+    let last = length - 1;
+    while (last >= 0 && codes[last] !== LT) last--;
     // What the carry reaches: the piece up to its first "<".
     if (this.carry !== "") this.found = this.complete.test(this.carry + asciiText(codes.subarray(0, first < 0 ? length : first)));
     // Each part from a "<" that starts as a match does to the next "<" (or the piece's end).
-    for (const at of starts ?? []) {
+    for (const at of starts) {
       if (this.found) break;
       let next = at + 1;
       while (next < length && codes[next] !== LT) next++;
@@ -114,6 +105,39 @@ class TextWatch {
 }
 
 const LT = 60; // <
+
+/**
+ * Where `codes` holds `lead` (three characters, the last a lower-case letter; any case matches),
+ * found by its last character four bytes at a time: a report's text seldom holds that letter, so
+ * most words are passed over at once. A lead cut by the start of `codes` is not told.
+ */
+function leadStarts(codes: Uint8Array, lead: string): number[] {
+  const starts: number[] = [];
+  const first = lead.charCodeAt(0);
+  const second = lead.charCodeAt(1);
+  const letter = lead.charCodeAt(2);
+  const length = codes.length;
+  const check = (at: number): void => {
+    if (((codes[at] as number) | 32) === letter && at >= 2 && codes[at - 1] === second && codes[at - 2] === first) starts.push(at - 2);
+  };
+  let i = 0;
+  while (i < length && ((codes.byteOffset + i) & 3) !== 0) check(i++);
+  // (A short piece may end before its first aligned byte: no words then.)
+  const words = i < length ? new Uint32Array(codes.buffer, codes.byteOffset + i, (length - i) >>> 2) : new Uint32Array(0);
+  const spread = letter * 0x01010101;
+  for (let w = 0; w < words.length; w++) {
+    // A byte equal to the letter in either case (bit 5 set on every byte) makes a zero byte here.
+    const x = ((words[w] as number) | 0x20202020) ^ spread;
+    if (((x - 0x01010101) & ~x & 0x80808080) === 0) continue;
+    const at = i + (w << 2);
+    check(at);
+    check(at + 1);
+    check(at + 2);
+    check(at + 3);
+  }
+  for (i += words.length << 2; i < length; i++) check(i);
+  return starts;
+}
 
 /** Length up to which the text left over by a scan has its bytes found again for the next piece. */
 const CODES_CARRY = 65536;
