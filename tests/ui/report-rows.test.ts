@@ -4,9 +4,8 @@
 // a row closed inside a cell, spans, references, white space, the text's end), whole or in pieces.
 import { describe, expect, test } from "vitest";
 import { cleanCellText } from "../../ui/import/cell-text";
-import { HtmlRowReader } from "../../ui/import/html";
+import { HtmlRowReader, asciiCodes } from "../../ui/import/html";
 import { ReferenceRowReader } from "./html-rows-reference";
-import { asciiBytes } from "./fixtures/ascii";
 import { seededRandom } from "./fixtures/random";
 
 type Reader = { scan(text: string | null, before: number, whole: boolean, codes?: Uint8Array | null): number };
@@ -42,7 +41,7 @@ function rows(make: Make, text: string, cuts: number[] = [], given: Given = "tex
 }
 
 function scan(reader: Reader, text: string, before: number, whole: boolean, given: Given): number {
-  const codes = given === "text" ? null : asciiBytes(text);
+  const codes = given === "text" ? null : asciiCodes(text);
   return reader.scan(given === "bytes" && codes !== null ? null : text, before, whole, codes);
 }
 

@@ -7,9 +7,8 @@ import { resolve } from "node:path";
 import { describe, expect, test } from "vitest";
 import { ReportReader } from "../../ui/import/parse";
 import { cleanCellText } from "../../ui/import/cell-text";
-import { forEachHtmlRow } from "../../ui/import/html";
+import { asciiCodes, forEachHtmlRow } from "../../ui/import/html";
 import { decodeReportBytes, parseReport } from "../../ui/import/report";
-import { asciiBytes } from "./fixtures/ascii";
 
 const DIR = process.env.QEL_MT_REPORTS ?? resolve(import.meta.dirname, "../../../shared/fixtures/mt-reports");
 
@@ -62,7 +61,7 @@ function inPieces(text: string, name: string, cuts: number[], given: "text" | "c
     let from = 0;
     for (const at of [...cuts, text.length]) {
       const piece = text.slice(from, at);
-      const codes = given === "text" ? null : asciiBytes(piece);
+      const codes = given === "text" ? null : asciiCodes(piece);
       if (given === "bytes" && codes !== null && reader.takesBytes) reader.addBytes(atOffset(codes, (from + shift) % 4));
       else reader.add(piece, codes);
       from = at;

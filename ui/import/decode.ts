@@ -162,7 +162,7 @@ export class Utf8Decoder {
   }
 
   decode(chunk: Uint8Array | undefined, last = false): string {
-    if (chunk !== undefined && this.started && !this.held && isAscii(chunk)) {
+    if (chunk !== undefined && this.isPlain(chunk)) {
       if (last) this.started = false;
       this.codes = chunk;
       return this.plain.decode(chunk);

@@ -239,6 +239,17 @@ export function asciiText(codes: Uint8Array): string {
   return ASCII_TEXT.decode(codes);
 }
 
+/** The characters of an ASCII text as bytes, or null when some character is not ASCII. */
+export function asciiCodes(text: string): Uint8Array | null {
+  const codes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c >= 128) return null;
+    codes[i] = c;
+  }
+  return codes;
+}
+
 /**
  * The first row's opening tag at or after `from` found in `codes`, or -1 where the search must be
  * left to findTag (none there, or one too near the end to tell its name).

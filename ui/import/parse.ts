@@ -6,7 +6,7 @@ import { cleanCellText } from "./cell-text";
 import { forEachCsvRow } from "./csv";
 import { roundHalfAway } from "./values";
 import { FileNet } from "./file-net";
-import { HtmlRowReader, asciiText, forEachHtmlRow } from "./html";
+import { HtmlRowReader, asciiCodes, asciiText, forEachHtmlRow } from "./html";
 import {
   type ImportResult,
   ImportFailure,
@@ -141,17 +141,6 @@ function leadStarts(codes: Uint8Array, lead: string): number[] {
 
 /** Length up to which the text left over by a scan has its bytes found again for the next piece. */
 const CODES_CARRY = 65536;
-
-/** The characters of an ASCII text as bytes, or null when some character is not ASCII. */
-function asciiCodes(text: string): Uint8Array | null {
-  const codes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; i++) {
-    const c = text.charCodeAt(i);
-    if (c >= 128) return null;
-    codes[i] = c;
-  }
-  return codes;
-}
 
 /**
  * The bytes of a text left over and of the piece after it, one after the other, in a buffer kept
@@ -298,8 +287,7 @@ export class ReportReader {
       this.rest = piece;
       this.restCodes = codes;
     } else {
-      // What is left over is usually part of a row: its bytes go on with the piece's.
-      this.restCodes = codes !== null && this.rest.length <= CODES_CARRY ? this.codesJoin.join(this.restCodes ?? asciiCodes(this.rest), codes) : null;
+      this.restCodes = codes === null ? null : this.codesAfterRest(codes);
       this.rest = this.rest + piece;
     }
     this.readRowsWhenDue();
@@ -327,14 +315,13 @@ export class ReportReader {
     if (this.length > MAX_REPORT_CHARS) throw new ImportFailure(MSG_TEXT_TOO_LONG);
     if (codes.length === 0) return;
     this.htmlClose.addBytes(codes, "</h");
-    const leftover = this.rest === null ? (this.restCodes as Uint8Array).length : this.rest.length;
-    if (leftover === 0) {
+    if (this.restLength === 0) {
       this.rest = null;
       this.restCodes = codes;
     } else {
-      const before = leftover <= CODES_CARRY ? (this.restCodes ?? asciiCodes(this.rest as string)) : null;
-      if (before !== null) {
-        this.restCodes = this.codesJoin.join(before, codes);
+      const joined = this.codesAfterRest(codes);
+      if (joined !== null) {
+        this.restCodes = joined;
         this.rest = null;
       } else {
         // A long row, or one with other characters, is left over: read on as text.
@@ -345,13 +332,27 @@ export class ReportReader {
     this.readRowsWhenDue();
   }
 
+  /** The length of what is left over, as text or as bytes. */
+  private get restLength(): number {
+    return this.rest === null ? (this.restCodes as Uint8Array).length : this.rest.length;
+  }
+
+  /**
+   * The bytes of what is left over followed by `codes`, or null where what is left over is long
+   * (a row waiting for much more text is read on as text) or not ASCII. What is left over is
+   * usually part of a row.
+   */
+  private codesAfterRest(codes: Uint8Array): Uint8Array | null {
+    if (this.restLength > CODES_CARRY) return null;
+    return this.codesJoin.join(this.restCodes ?? asciiCodes(this.rest as string), codes);
+  }
+
   /**
    * Reads the rows of what is left over. Rows that wait for more text are tried again once the
    * text after them has doubled, so that a row that never ends costs a linear time.
    */
   private readRowsWhenDue(): void {
-    const length = this.rest === null ? (this.restCodes as Uint8Array).length : this.rest.length;
-    if (length < 2 * this.waited) return;
+    if (this.restLength < 2 * this.waited) return;
     this.readRows(false);
   }
 
@@ -361,7 +362,7 @@ export class ReportReader {
     this.restAt += stop;
     if (this.rest !== null && stop > 0) this.rest = this.rest.slice(stop);
     if (this.restCodes !== null && stop > 0) this.restCodes = this.restCodes.subarray(stop);
-    this.waited = this.rest === null ? (this.restCodes as Uint8Array).length : this.rest.length;
+    this.waited = this.restLength;
     if (this.pieces !== null && this.settled()) this.pieces = null;
   }
 

@@ -59,8 +59,7 @@ function start(fileName: string, size: number, accountId: string): void {
 }
 
 function end(current: Reading): void {
-  const { reader, size, packer } = current;
-  const { decoder } = current;
+  const { reader, decoder, size, packer } = current;
   reader.add(decoder.end(), decoder.codes);
   current.ended = true;
   scope.postMessage({ kind: "progress", progress: { phase: "parse", loaded: Math.round(size * reader.doneShare), total: size } });
