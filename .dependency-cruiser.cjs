@@ -4,7 +4,7 @@
 // a feature (one folder of the feature layer) never imports another feature; no import cycles.
 // What two features need moves down a layer.
 const layers = [
-  // The workspace value, its checks, its storage and the change notification.
+  // The state { workspace, view }, its one dispatch, the named edits and selectors, the workspace checks and storage.
   { name: "store", folders: ["ui/store/"] },
   // Rendering helpers, host bridge, hub records and answer formatting, module loading, the shown route.
   { name: "shell", folders: ["ui/shell/"] },

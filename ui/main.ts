@@ -4,7 +4,8 @@ import { errorMessage, showToast } from "./shell/helpers";
 import { renderRoute, routeIdFromHash, setCurrentRoute, startRouter } from "./app/router";
 import { routeFor } from "./app/routes";
 import { STORAGE_FAILED_STATUS, renderShell, setConnectionStatus } from "./app/skeleton";
-import { loadWorkspace, markStorageReady } from "./store/workspace";
+import { markStorageReady } from "./store/state";
+import { loadWorkspace } from "./store/workspace";
 
 /** Performance mark set once the first view after the workspace load has been drawn. */
 const FIRST_ROUTE_MARK = "qel-first-route";

@@ -1,6 +1,6 @@
 // Pure-logic figures of the import group: report reading, statistics and merging.
 import { decodeReportBytes, parseReport } from "../../ui/import/report";
-import { mergeTrades } from "../../ui/journal/merge";
+import { mergeTrades } from "../../ui/store/merge";
 import { computeStats } from "../../ui/trades/stats";
 import { figuresTimeline, periodFigures, periodRange } from "../../ui/trades/figures";
 import { closingsCsv, manyTrades, mt5Report } from "./generate";

@@ -1,9 +1,8 @@
-// Store benchmark page: validateWorkspace, commitWorkspace and loadWorkspace of a large
-// workspace against Chromium's IndexedDB, timed inside the page.
+// Store benchmark page: validateWorkspace, a dispatched workspace change and loadWorkspace of a
+// large workspace against Chromium's IndexedDB, timed inside the page.
 import {
-  commitWorkspace,
+  type Workspace,
   loadWorkspace,
-  markStorageReady,
   openWorkspaceDatabase,
   RECORD_KEY,
   STORE_NAME,
@@ -11,6 +10,7 @@ import {
   workspaceProblem,
 } from "../../ui/store/workspace";
 import { recordOf, valueOfRecord } from "../../ui/store/record";
+import { dispatch, markStorageReady } from "../../ui/store/state";
 import { workspaceOf } from "./workspace-of";
 
 interface StoreBenchResult {
@@ -33,6 +33,9 @@ declare global {
     storeBench(accounts: number, trades: number, runs: number): Promise<StoreBenchResult>;
   }
 }
+
+/** Dispatches the given workspace as the next one (the write every named edit goes through). */
+const commitWorkspace = (workspace: Workspace) => dispatch({ name: "bench", apply: (state) => ({ ...state, workspace }) });
 
 window.storeBench = async (accountCount, tradeCount, runs) => {
   markStorageReady(await loadWorkspace());

@@ -2,15 +2,16 @@
 import "fake-indexeddb/auto";
 import { beforeEach, describe, expect, test, vi } from "vitest";
 import { columnPoints, curveGeometry, realisedPoints, strokeRuns } from "../../ui/analytics/curve";
-import { analyticsState, currentFigures, currentScope, scopeTimeline } from "../../ui/analytics/period-stats";
+import { currentFigures, currentScope, scopeTimeline } from "../../ui/analytics/period-stats";
 import { computeStats } from "../../ui/trades/stats";
-import { BREAKDOWN_LABELS, renderAnalytics, resultsChoices } from "../../ui/analytics/view";
+import { BREAKDOWN_LABELS, renderAnalytics } from "../../ui/analytics/view";
 import { figuresCsvText } from "../../ui/analytics/export";
 import { periodFigures } from "../../ui/trades/figures";
-import { accountPeriodTrades, viewState } from "../../ui/trades/period";
+import { accountPeriodTrades } from "../../ui/trades/period";
 import { formatMoney, formatNumber } from "../../ui/shell/helpers";
-import { type Trade, commitWorkspace, currentWorkspace, markStorageReady } from "../../ui/store/workspace";
-import { makeTrade, oneAccountWorkspace } from "./fixtures/trades";
+import { getState, markStorageReady } from "../../ui/store/state";
+import type { Trade } from "../../ui/store/workspace";
+import { commitWorkspace, makeTrade, oneAccountWorkspace, setView } from "./fixtures/trades";
 
 function show(trades: Trade[]): HTMLElement {
   document.body.innerHTML = '<div id="page-actions"></div><div id="page-body"></div><div id="toasts"></div>';
@@ -83,7 +84,7 @@ describe("a long line in runs", () => {
 });
 
 describe("results view", () => {
-  beforeEach(() => Object.assign(viewState, { periodFrom: "", periodTo: "", journalSearch: "", journalKind: "all" }));
+  beforeEach(() => setView({ periodFrom: "", periodTo: "", journalSearch: "", journalKind: "all" }));
 
   test("tiles, curve drawing, contributions sorted by net, quality lines", () => {
     const body = show([
@@ -161,7 +162,7 @@ describe("results view", () => {
     expect(figures()).toEqual(first);
     expect(body.querySelectorAll("svg.equity-chart")).toHaveLength(1);
 
-    await commitWorkspace({ ...currentWorkspace, trades: [makeTrade({ ticket: "3", net: -20, closedAt: "2026-01-07T09:00:00" })] });
+    await commitWorkspace({ ...getState().workspace, trades: [makeTrade({ ticket: "3", net: -20, closedAt: "2026-01-07T09:00:00" })] });
     (document.getElementById("reset-dates") as HTMLButtonElement).click();
     const next = figures();
     expect(next.tiles[1]).toBe("1");
@@ -180,7 +181,7 @@ describe("results view", () => {
 });
 
 describe("a long curve", () => {
-  beforeEach(() => Object.assign(viewState, { periodFrom: "", periodTo: "" }));
+  beforeEach(() => setView({ periodFrom: "", periodTo: "" }));
 
   test("is drawn with the rest of the view, reduced per pixel column, its figures exact", () => {
     const trades = Array.from({ length: 20_001 }, (_, i) =>
@@ -207,7 +208,7 @@ describe("a long curve", () => {
 });
 
 describe("statistics of a period", () => {
-  beforeEach(() => Object.assign(viewState, { periodFrom: "", periodTo: "" }));
+  beforeEach(() => setView({ periodFrom: "", periodTo: "" }));
   // Two accounts, cash movements, equal times with ids out of list order, one time that is not
   // normalised (the other ordering path), spread over nine days.
   const trades = Array.from({ length: 80 }, (_, i) =>
@@ -234,7 +235,7 @@ describe("statistics of a period", () => {
     for (const normalised of [true, false]) {
       const list = normalised ? trades.map((t) => (t.closedAt.includes(" ") ? { ...t, closedAt: "2026-01-04T23:00:00" } : t)) : trades;
       show(list);
-      Object.assign(viewState, { periodFrom: from, periodTo: to });
+      setView({ periodFrom: from, periodTo: to });
       const expected = computeStats(accountPeriodTrades());
       const actual = currentFigures().stats;
       expect({ ...actual, curve: actual.curve }).toEqual({ ...expected, curve: expected.curve });
@@ -244,7 +245,7 @@ describe("statistics of a period", () => {
   test("a commit of new trades gives new figures", async () => {
     show([makeTrade({ ticket: "1", net: 5 })]);
     expect(currentFigures().stats.net).toBe(5);
-    await commitWorkspace({ ...currentWorkspace, trades: [...currentWorkspace.trades, makeTrade({ ticket: "2", net: 7 })] });
+    await commitWorkspace({ ...getState().workspace, trades: [...getState().workspace.trades, makeTrade({ ticket: "2", net: 7 })] });
     expect(currentFigures().stats.net).toBe(12);
   });
 });
@@ -260,9 +261,9 @@ describe("results figures beyond the base statistics", () => {
   const column = (body: HTMLElement, n: number) =>
     [...body.querySelectorAll(`#breakdown-panel tbody td:nth-child(${n})`)].map((e) => e.textContent);
   beforeEach(() => {
-    Object.assign(viewState, { periodFrom: "", periodTo: "" });
-    Object.assign(analyticsState, { allOf: "" });
-    Object.assign(resultsChoices, { breakdown: "symbol", sort: "", descending: true, curve: "realised", month: "" });
+    setView({ periodFrom: "", periodTo: "" });
+    setView({ allOf: "" });
+    setView({ results: { breakdown: "symbol", sort: "", descending: true, curve: "realised", month: "" } });
   });
 
   const trades = [
@@ -331,28 +332,28 @@ describe("results figures beyond the base statistics", () => {
     };
     const net = () => body.querySelector(".metric strong")?.textContent;
     choose("b");
-    expect(currentWorkspace.selectedAccount).toBe("acc");
+    expect(getState().workspace.selectedAccount).toBe("acc");
     expect(net()).toBe(formatMoney(7, "EUR"));
     expect((body.querySelector("#account-switch") as HTMLSelectElement).value).toBe("b");
-    await vi.waitFor(() => expect(currentWorkspace.selectedAccount).toBe("b"));
+    await vi.waitFor(() => expect(getState().workspace.selectedAccount).toBe("b"));
     expect(net()).toBe(formatMoney(7, "EUR"));
 
     // A commit already in flight: storing the choice fails, the stored account comes back.
-    const other = commitWorkspace({ ...currentWorkspace, checklist: { x: true } });
+    const other = commitWorkspace({ ...getState().workspace, checklist: { x: true } });
     choose("acc");
     expect(net()).toBe(formatMoney(computeStats(trades).net, "EUR"));
     await vi.waitFor(() => expect(document.querySelector(".toast.error")).not.toBeNull());
     expect(net()).toBe(formatMoney(7, "EUR"));
     expect((body.querySelector("#account-switch") as HTMLSelectElement).value).toBe("b");
     await other;
-    expect(currentWorkspace.selectedAccount).toBe("b");
+    expect(getState().workspace.selectedAccount).toBe("b");
   });
 
   test("a note saved keeps the scope's order; the figures follow an edited result", async () => {
     const body = showAccounts([...trades]);
     const before = scopeTimeline();
-    const edited = currentWorkspace.trades.map((t) => (t.ticket === "2" ? { ...t, note: "Revu", net: t.net + 1000, profit: t.profit + 1000 } : t));
-    await commitWorkspace({ ...currentWorkspace, trades: edited });
+    const edited = getState().workspace.trades.map((t) => (t.ticket === "2" ? { ...t, note: "Revu", net: t.net + 1000, profit: t.profit + 1000 } : t));
+    await commitWorkspace({ ...getState().workspace, trades: edited });
     expect(scopeTimeline().base.sources).toBe(before.base.sources);
     expect(body.querySelector(".metric strong")?.textContent).toBe(formatMoney(computeStats(edited).net, "EUR"));
   });
@@ -431,7 +432,7 @@ describe("results figures beyond the base statistics", () => {
     expect((body.querySelector("#calendar-month") as HTMLInputElement).value).toBe("2026-02");
     (body.querySelector("#month-previous") as HTMLButtonElement).click();
     (body.querySelector('.calendar-day[data-day="2026-01-06"]') as HTMLButtonElement).click();
-    expect([viewState.periodFrom, viewState.periodTo]).toEqual(["2026-01-06", "2026-01-06"]);
+    expect([getState().view.periodFrom, getState().view.periodTo]).toEqual(["2026-01-06", "2026-01-06"]);
     expect(window.location.hash).toBe("#journal");
   });
 

@@ -8,8 +8,9 @@ vi.mock("../../ui/import/report", async (original) => ({ ...(await original<obje
 
 import { renderJournal } from "../../ui/journal/view";
 import { showingWorkspaceView } from "../../ui/shell/shown-view";
-import { commitWorkspace, emptyWorkspace, loadWorkspace, markStorageReady } from "../../ui/store/workspace";
-import { makeTrade } from "./fixtures/trades";
+import { markStorageReady } from "../../ui/store/state";
+import { emptyWorkspace, loadWorkspace } from "../../ui/store/workspace";
+import { commitWorkspace, makeTrade } from "./fixtures/trades";
 
 const account = { id: "acc", name: "Compte", broker: "", currency: "EUR" as const, type: "real" as const, initialBalance: null };
 

@@ -1,7 +1,7 @@
 // The review's preview counts an import a slice of trades at a time: whatever the slice, its
 // counts are those of the merge that the confirmation makes.
 import { describe, expect, test } from "vitest";
-import { MergeCount, mergeTrades } from "../../ui/journal/merge";
+import { MergeCount, mergeTrades } from "../../ui/store/merge";
 import type { Trade } from "../../ui/store/workspace";
 import { makeTrade } from "./fixtures/trades";
 

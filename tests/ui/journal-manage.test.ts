@@ -12,9 +12,9 @@ import {
   manualTrade,
 } from "../../ui/journal/manual";
 import { renderJournal } from "../../ui/journal/view";
-import { viewState } from "../../ui/trades/period";
-import { type Trade, type Workspace, currentWorkspace, markStorageReady, validateWorkspace } from "../../ui/store/workspace";
-import { makeTrade } from "./fixtures/trades";
+import { getState, markStorageReady } from "../../ui/store/state";
+import { type Trade, type Workspace, validateWorkspace } from "../../ui/store/workspace";
+import { makeTrade, setView } from "./fixtures/trades";
 
 const entry: ManualInput = {
   kind: "sell", closedAt: "2026-03-02T14:05", symbol: " XAUUSD ", lots: "0,5", profit: "120,40", commission: "-3,5", swap: "", fee: "-0.1", ticket: "",
@@ -61,7 +61,7 @@ const tickets = () => [...document.querySelectorAll("#page-body tbody tr small")
 
 beforeEach(() => {
   document.body.innerHTML = '<div id="page-actions"></div><div id="page-body"></div><div id="toasts"></div><dialog id="dialog"></dialog>';
-  Object.assign(viewState, { periodFrom: "", periodTo: "", journalSearch: "", journalKind: "all", journalTag: "" });
+  setView({ periodFrom: "", periodTo: "", journalSearch: "", journalKind: "all", journalTag: "" });
 });
 
 describe("journal", () => {
@@ -74,7 +74,7 @@ describe("journal", () => {
     select.dispatchEvent(new Event("change"));
     expect(tickets()).toEqual(["#1"]);
     expect(document.querySelector(".journal-toolbar .muted")?.textContent).toBe("1 ligne");
-    Object.assign(viewState, { journalTag: "", journalSearch: "NEWS" });
+    setView({ journalTag: "", journalSearch: "NEWS" });
     renderJournal();
     expect(tickets()).toEqual(["#2"]);
   });
@@ -95,9 +95,9 @@ describe("journal", () => {
     set("lots", "1");
     set("profit", "-25");
     form.dispatchEvent(new Event("submit", { cancelable: true }));
-    await vi.waitFor(() => expect(currentWorkspace.trades).toHaveLength(1));
-    expect(currentWorkspace.trades[0]).toMatchObject({ symbol: "EURUSD", side: "buy", net: -25, manual: true, closedAt: "2026-03-02T14:05:07" });
-    expect(validateWorkspace(currentWorkspace)).toEqual(currentWorkspace);
+    await vi.waitFor(() => expect(getState().workspace.trades).toHaveLength(1));
+    expect(getState().workspace.trades[0]).toMatchObject({ symbol: "EURUSD", side: "buy", net: -25, manual: true, closedAt: "2026-03-02T14:05:07" });
+    expect(validateWorkspace(getState().workspace)).toEqual(getState().workspace);
     expect(document.querySelector(".toast:not(.error)")?.textContent).toBe("Opération ajoutée au journal.");
     expect(document.querySelector("#page-body tbody .badge.gold")?.textContent).toBe("Saisie manuelle");
   });

@@ -6,7 +6,8 @@ import { openTradeDetail } from "../../ui/journal/detail";
 import { formatMoney } from "../../ui/shell/helpers";
 import { MSG_IMPORT_ACCOUNT_GONE, openImportReview } from "../../ui/journal/review";
 import * as store from "../../ui/store/workspace";
-import { type Trade, type Workspace, markStorageReady } from "../../ui/store/workspace";
+import { getState, markStorageReady } from "../../ui/store/state";
+import type { Trade, Workspace } from "../../ui/store/workspace";
 import { makeTrade, oneAccountWorkspace } from "./fixtures/trades";
 
 /** The one-account workspace, its account named with markup that must show as text. */
@@ -68,33 +69,33 @@ describe("import review", () => {
     markStorageReady(workspace([noted]));
     openImportReview(result([makeTrade({ ticket: "1", net: 10 }), makeTrade({ ticket: "2", net: 5 })], ["x"]), "r.htm", "acc");
     // A trade added elsewhere after the review opened is part of the second merge.
-    markStorageReady({ ...store.currentWorkspace, trades: [noted, makeTrade({ ticket: "2", net: 5 })] });
+    markStorageReady({ ...getState().workspace, trades: [noted, makeTrade({ ticket: "2", net: 5 })] });
     const button = dialog().querySelector("#confirm-import") as HTMLButtonElement;
     button.click();
     button.click(); // disabled while the commit runs
-    await vi.waitFor(() => expect(store.currentWorkspace.imports).toHaveLength(1));
-    const [record] = store.currentWorkspace.imports;
+    await vi.waitFor(() => expect(getState().workspace.imports).toHaveLength(1));
+    const [record] = getState().workspace.imports;
     expect(record).toMatchObject({ accountId: "acc", file: "r.htm", added: 0, duplicates: 2, conflicts: 0, rejected: 1 });
     // What undoing this import needs: it added nothing and met two stored operations.
     expect([record?.tradeIds, record?.alsoBrought]).toEqual([[], ["acc:position:1", "acc:position:2"]]);
     expect(record?.warnings).toEqual(["Avertissement <b>un</b>", "Deux"]);
     expect(record?.id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
-    expect(store.currentWorkspace.trades).toHaveLength(2);
-    expect(store.currentWorkspace.trades[0]?.note).toBe("à garder");
+    expect(getState().workspace.trades).toHaveLength(2);
+    expect(getState().workspace.trades[0]?.note).toBe("à garder");
     expect(dialog().open).toBe(false);
     expect(document.querySelector(".toast")?.textContent).toBe("0 ligne importée. 2 doublons ignorés.");
   });
 
   test("a failed commit re-enables the button, shows the message and changes nothing", async () => {
     markStorageReady(workspace([]));
-    vi.spyOn(store, "commitWorkspace").mockRejectedValueOnce(new Error("Enregistrement interrompu."));
+    vi.spyOn(store, "saveWorkspace").mockRejectedValueOnce(new Error("Enregistrement interrompu."));
     openImportReview(result([makeTrade({ ticket: "9" })]), "r.htm", "acc");
     const button = dialog().querySelector("#confirm-import") as HTMLButtonElement;
     button.click();
     expect(button.disabled).toBe(true);
     await vi.waitFor(() => expect(document.querySelector(".toast.error")?.textContent).toBe("Enregistrement interrompu."));
     expect(button.disabled).toBe(false);
-    expect(store.currentWorkspace.trades).toEqual([]);
+    expect(getState().workspace.trades).toEqual([]);
   });
 
   test("the import goes to the account the file was read for, even if another is selected since", async () => {
@@ -104,18 +105,18 @@ describe("import review", () => {
     openImportReview(result([makeTrade({ ticket: "4" })]), "r.htm", "acc");
     expect(dialog().textContent).toContain("Compte <i>réel</i> ·");
     (dialog().querySelector("#confirm-import") as HTMLButtonElement).click();
-    await vi.waitFor(() => expect(store.currentWorkspace.imports).toHaveLength(1));
-    expect(store.currentWorkspace.imports[0]?.accountId).toBe("acc");
-    expect(store.currentWorkspace.trades.map((t) => t.accountId)).toEqual(["acc"]);
+    await vi.waitFor(() => expect(getState().workspace.imports).toHaveLength(1));
+    expect(getState().workspace.imports[0]?.accountId).toBe("acc");
+    expect(getState().workspace.trades.map((t) => t.accountId)).toEqual(["acc"]);
   });
 
   test("an account deleted while the review is open refuses the import", async () => {
     markStorageReady(workspace([]));
     openImportReview(result([makeTrade({ ticket: "4" })]), "r.htm", "acc");
-    markStorageReady({ ...store.currentWorkspace, accounts: [], selectedAccount: "" });
+    markStorageReady({ ...getState().workspace, accounts: [], selectedAccount: "" });
     (dialog().querySelector("#confirm-import") as HTMLButtonElement).click();
     expect(document.querySelector(".toast.error")?.textContent).toBe(MSG_IMPORT_ACCOUNT_GONE);
-    expect(store.currentWorkspace.imports).toEqual([]);
+    expect(getState().workspace.imports).toEqual([]);
   });
 });
 
@@ -131,8 +132,8 @@ describe("trade detail", () => {
     (form.elements.namedItem("emotion") as HTMLSelectElement).value = "Hésitant";
     (form.elements.namedItem("note") as HTMLTextAreaElement).value = "ligne 1\nligne 2 ";
     form.dispatchEvent(new Event("submit", { cancelable: true }));
-    await vi.waitFor(() => expect(store.currentWorkspace.trades[0]?.strategy).toBe("  Retest "));
-    expect(store.currentWorkspace.trades[0]).toMatchObject({ emotion: "Hésitant", note: "ligne 1\nligne 2 ", net: 19.3 });
+    await vi.waitFor(() => expect(getState().workspace.trades[0]?.strategy).toBe("  Retest "));
+    expect(getState().workspace.trades[0]).toMatchObject({ emotion: "Hésitant", note: "ligne 1\nligne 2 ", net: 19.3 });
     expect(document.querySelector(".toast")?.textContent).toBe("Note enregistrée sur cet appareil.");
   });
 });
@@ -155,8 +156,8 @@ describe("trade detail: what the trader wrote stays as it was", () => {
     expect((form.elements.namedItem("emotion") as HTMLSelectElement).value).toBe("Euphorique");
     submit(form);
     await vi.waitFor(() => expect(document.querySelector(".toast")?.textContent).toBe("Note enregistrée sur cet appareil."));
-    expect(store.currentWorkspace.trades[0]).toMatchObject({ note, emotion: "Euphorique" });
-    expect(store.currentWorkspace.trades[0]).not.toHaveProperty("tags");
+    expect(getState().workspace.trades[0]).toMatchObject({ note, emotion: "Euphorique" });
+    expect(getState().workspace.trades[0]).not.toHaveProperty("tags");
   });
 
   test("tags: typed with Enter or commas, suggested from the account's tags, removable, saved cleaned", async () => {
@@ -171,15 +172,15 @@ describe("trade detail: what the trader wrote stays as it was", () => {
     (dialog().querySelector('[data-remove-tag="0"]') as HTMLButtonElement).click();
     input.value = "news";
     submit(form);
-    await vi.waitFor(() => expect(store.currentWorkspace.trades[0]?.tags).toEqual(["<b>zone</b>", "asie", "news"]));
+    await vi.waitFor(() => expect(getState().workspace.trades[0]?.tags).toEqual(["<b>zone</b>", "asie", "news"]));
   });
 
   test("deleting the operation asks first, then removes it", async () => {
     open(makeTrade({ ticket: "7" }));
     (dialog().querySelector("#delete-trade") as HTMLButtonElement).click();
-    expect(store.currentWorkspace.trades).toHaveLength(2);
+    expect(getState().workspace.trades).toHaveLength(2);
     (dialog().querySelector("#confirm-delete-trade") as HTMLButtonElement).click();
     await vi.waitFor(() => expect(document.querySelector(".toast")?.textContent).toBe("Opération supprimée."));
-    expect(store.currentWorkspace.trades.map((t) => t.ticket)).toEqual(["8"]);
+    expect(getState().workspace.trades.map((t) => t.ticket)).toEqual(["8"]);
   });
 });

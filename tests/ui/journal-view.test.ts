@@ -2,10 +2,11 @@
 import "fake-indexeddb/auto";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { journalTimeline, periodRange, selectRows } from "../../ui/journal/listing";
-import { type JournalKind, accountPeriodTrades, viewState } from "../../ui/trades/period";
+import { type JournalKind, accountPeriodTrades } from "../../ui/trades/period";
 import { FIRST_SCREEN_ROWS, renderJournal, shownTrades } from "../../ui/journal/view";
-import { type Trade, type Workspace, commitWorkspace, currentWorkspace, markStorageReady } from "../../ui/store/workspace";
-import { makeTrade } from "./fixtures/trades";
+import { getState, markStorageReady } from "../../ui/store/state";
+import type { Trade, Workspace } from "../../ui/store/workspace";
+import { commitWorkspace, makeTrade, setView } from "./fixtures/trades";
 
 const ACC = "acc";
 
@@ -32,7 +33,7 @@ const rowCount = () => document.querySelectorAll("#page-body tbody tr").length;
 const countText = () => document.querySelector(".journal-toolbar .muted")?.textContent;
 
 beforeEach(() => {
-  Object.assign(viewState, { periodFrom: "", periodTo: "", journalSearch: "", journalKind: "all" });
+  setView({ periodFrom: "", periodTo: "", journalSearch: "", journalKind: "all" });
 });
 afterEach(() => vi.useRealTimers());
 
@@ -143,7 +144,7 @@ describe("journal list", () => {
     expect(document.querySelector(".empty-state h3")?.textContent).toBe("Commence par ajouter ton compte");
     mount(workspace([]));
     expect(document.querySelector(".empty-state h3")?.textContent).toBe("Ton journal commence ici");
-    viewState.journalSearch = "zzz";
+    setView({ journalSearch: "zzz" });
     mount(workspace([makeTrade({ ticket: "1" })]));
     expect(document.querySelector(".empty-state h3")?.textContent).toBe("Aucun résultat pour ces filtres");
   });
@@ -162,7 +163,7 @@ describe("period", () => {
         [{ id: ACC }, { id: "other" }],
       ),
     );
-    Object.assign(viewState, { periodFrom: "2026-01-05", periodTo: "2026-01-05" });
+    setView({ periodFrom: "2026-01-05", periodTo: "2026-01-05" });
     expect(accountPeriodTrades().map((t) => t.ticket)).toEqual(["1"]);
   });
 
@@ -175,7 +176,7 @@ describe("period", () => {
     to.value = "2026-01-05";
     to.dispatchEvent(new Event("change"));
     expect(document.querySelector(".toast.error")?.textContent).toBe("La fin de période doit suivre son début.");
-    expect(viewState.periodTo).toBe("2026-01-05");
+    expect(getState().view.periodTo).toBe("2026-01-05");
     expect(rowCount()).toBe(0); // drawn once, for the start alone (2026-01-06 onwards), then left as it was
     expect(document.getElementById("date-to")).toBe(to);
   });
@@ -186,7 +187,7 @@ describe("period", () => {
     expect(select.selectedOptions[0]?.textContent).toBe("Choisis un compte");
     select.value = ACC;
     select.dispatchEvent(new Event("change"));
-    await vi.waitFor(() => expect(currentWorkspace.selectedAccount).toBe(ACC));
+    await vi.waitFor(() => expect(getState().workspace.selectedAccount).toBe(ACC));
     await vi.waitFor(() => expect(rowCount()).toBe(1));
     expect((document.getElementById("account-switch") as HTMLSelectElement).value).toBe(ACC);
   });
@@ -200,7 +201,7 @@ describe("period", () => {
     expect([...select.options].map((o) => o.textContent)).toEqual(["Compte <b> · EUR", "Défi · USD · Prop firm"]);
     select.value = "b";
     select.dispatchEvent(new Event("change"));
-    await vi.waitFor(() => expect(currentWorkspace.selectedAccount).toBe("b"));
+    await vi.waitFor(() => expect(getState().workspace.selectedAccount).toBe("b"));
     await vi.waitFor(() => expect(document.querySelector(".empty-state h3")?.textContent).toBe("Ton journal commence ici"));
   });
 });
@@ -218,7 +219,7 @@ describe("redraws", () => {
     expect(opened).toHaveBeenCalledTimes(1);
     opened.mockRestore();
 
-    const next = { ...currentWorkspace, trades: [makeTrade({ ticket: "1", note: "Après" }), makeTrade({ ticket: "3", net: -4 })] };
+    const next = { ...getState().workspace, trades: [makeTrade({ ticket: "1", note: "Après" }), makeTrade({ ticket: "3", net: -4 })] };
     await commitWorkspace(next);
     (document.getElementById("reset-dates") as HTMLButtonElement).click();
     expect(notes()).toEqual(["Après", "Ajoute ton retour sur cette opération."]);

@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { mergeTrades } from "../../ui/journal/merge";
+import { mergeTrades } from "../../ui/store/merge";
 import { makeTrade } from "./fixtures/trades";
 
 describe("mergeTrades", () => {

@@ -1,12 +1,13 @@
 // @vitest-environment happy-dom
 import { beforeEach, describe, expect, test } from "vitest";
-import { dateBounds, periodToolbarHtml, viewState } from "../../ui/trades/period";
-import { type Trade, markStorageReady } from "../../ui/store/workspace";
-import { makeTrade, oneAccountWorkspace } from "./fixtures/trades";
+import { dateBounds, periodToolbarHtml } from "../../ui/trades/period";
+import { markStorageReady } from "../../ui/store/state";
+import type { Trade } from "../../ui/store/workspace";
+import { makeTrade, oneAccountWorkspace, setView } from "./fixtures/trades";
 
 function toolbar(trades: Trade[], from = "", to = ""): HTMLElement {
   markStorageReady(oneAccountWorkspace(trades));
-  Object.assign(viewState, { periodFrom: from, periodTo: to });
+  setView({ periodFrom: from, periodTo: to });
   document.body.innerHTML = periodToolbarHtml();
   return document.body;
 }
@@ -19,7 +20,7 @@ const trades = [
 ];
 
 describe("period toolbar", () => {
-  beforeEach(() => Object.assign(viewState, { periodFrom: "", periodTo: "" }));
+  beforeEach(() => setView({ periodFrom: "", periodTo: "" }));
 
   test.each([
     // An open bound reads the first or last date of the account's operations, never an empty field.

@@ -4,7 +4,8 @@ import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { MSG_BAD_RISK, readRisk } from "../../ui/journal/risk";
 import { openTradeDetail } from "../../ui/journal/detail";
 import { linkCandidates, openLinkDialog } from "../../ui/calculator/link-trade";
-import { MSG_BAD_TRADE, type Trade, type Workspace, currentWorkspace, markStorageReady, workspaceProblem } from "../../ui/store/workspace";
+import { getState, markStorageReady } from "../../ui/store/state";
+import { MSG_BAD_TRADE, type Trade, type Workspace, workspaceProblem } from "../../ui/store/workspace";
 import { makeTrade } from "./fixtures/trades";
 
 function workspace(trades: Trade[]): Workspace {
@@ -66,10 +67,10 @@ describe("planned risk", () => {
     risk().value = "-2";
     submit("note-form");
     expect(toastText()).toContain(MSG_BAD_RISK);
-    expect(currentWorkspace.trades[0]?.risk).toBeNull();
+    expect(getState().workspace.trades[0]?.risk).toBeNull();
     risk().value = "20,5";
     submit("note-form");
-    await vi.waitFor(() => expect(currentWorkspace.trades[0]?.risk).toBe(20.5));
+    await vi.waitFor(() => expect(getState().workspace.trades[0]?.risk).toBe(20.5));
     openTradeDetail("acc:position:1");
     expect(risk().value).toBe("20.5");
     openTradeDetail("acc:position:2");
@@ -99,8 +100,8 @@ describe("Associer à une opération", () => {
     expect(select.options[0]?.textContent).toContain("#3");
     select.value = "acc:position:2";
     submit("link-form");
-    await vi.waitFor(() => expect(currentWorkspace.trades.find((t) => t.ticket === "2")?.risk).toBe(99.36));
-    expect(currentWorkspace.trades.filter((t) => t.risk !== null)).toHaveLength(1);
+    await vi.waitFor(() => expect(getState().workspace.trades.find((t) => t.ticket === "2")?.risk).toBe(99.36));
+    expect(getState().workspace.trades.filter((t) => t.risk !== null)).toHaveLength(1);
     expect(toastText()).toContain("Risque prévu enregistré sur l’opération #2.");
   });
 });

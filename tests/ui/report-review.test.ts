@@ -6,8 +6,8 @@ import { beforeEach, expect, test, vi } from "vitest";
 import { parseReport } from "../../ui/import/report";
 import { openImportReview } from "../../ui/journal/review";
 import { countLabel, formatMoney } from "../../ui/shell/helpers";
-import * as store from "../../ui/store/workspace";
-import { type Workspace, markStorageReady, validateWorkspace } from "../../ui/store/workspace";
+import { getState, markStorageReady } from "../../ui/store/state";
+import { type Workspace, validateWorkspace } from "../../ui/store/workspace";
 import { makeTrade } from "./fixtures/trades";
 
 const ACCOUNT = { id: "acc", name: "Réel", broker: "", currency: "EUR", type: "real", initialBalance: null } as const;
@@ -42,10 +42,10 @@ test("a report that differs from its totals is said so, and the outcome is kept 
     `Le rapport annonce ${formatMoney(100, "EUR")}, l'import lit ${formatMoney(97.5, "EUR")} (écart ${formatMoney(-2.5, "EUR")}). Le fichier est peut-être tronqué ou modifié.`,
   );
   (dialog().querySelector("#confirm-import") as HTMLButtonElement).click();
-  await vi.waitFor(() => expect(store.currentWorkspace.imports).toHaveLength(1));
-  expect(store.currentWorkspace.imports[0]?.reconciliation).toEqual({ outcome: "differ", printed: 100, read: 97.5 });
+  await vi.waitFor(() => expect(getState().workspace.imports).toHaveLength(1));
+  expect(getState().workspace.imports[0]?.reconciliation).toEqual({ outcome: "differ", printed: 100, read: 97.5 });
   // The record goes through a backup and back.
-  const restored = validateWorkspace(JSON.parse(JSON.stringify(store.currentWorkspace)));
+  const restored = validateWorkspace(JSON.parse(JSON.stringify(getState().workspace)));
   expect(restored.imports[0]?.reconciliation).toEqual({ outcome: "differ", printed: 100, read: 97.5 });
 });
 

@@ -3,12 +3,20 @@ import { IDBFactory } from "fake-indexeddb";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { valueOfRecord } from "../../ui/store/record";
 
-type Store = typeof import("../../ui/store/workspace");
+type Store = typeof import("../../ui/store/workspace") &
+  typeof import("../../ui/store/state") &
+  typeof import("../../ui/store/select") & { commitWorkspace(next: unknown): Promise<void> };
 
-// Each test gets a fresh database and a fresh store module (the store keeps page-lifetime state).
+// Each test gets a fresh database and fresh store modules (the store keeps page-lifetime state).
+// A commit here is a whole workspace dispatched as the next one, as a restore does.
 async function freshStore(): Promise<Store> {
   vi.resetModules();
-  return import("../../ui/store/workspace");
+  const workspace = await import("../../ui/store/workspace");
+  const state = await import("../../ui/store/state");
+  const select = await import("../../ui/store/select");
+  const { restoreBackup } = await import("../../ui/store/workspace-edits");
+  const commitWorkspace = (next: unknown) => state.dispatch(restoreBackup(next as never));
+  return { ...workspace, ...state, ...select, commitWorkspace };
 }
 
 /** The workspace held by the stored record (undefined when there is none). */
@@ -54,7 +62,7 @@ describe("loading", () => {
     store.markStorageReady(await store.loadWorkspace());
     const next = { ...oneAccount(store), later: { kept: true } };
     await store.commitWorkspace(next);
-    expect(store.currentWorkspace).toBe(next);
+    expect(store.getState().workspace).toBe(next);
 
     store = await freshStore();
     const loaded = await store.loadWorkspace();
@@ -71,7 +79,7 @@ describe("loading", () => {
 
     store = await freshStore();
     await expect(store.loadWorkspace()).rejects.toThrow(store.MSG_BAD_ACCOUNT);
-    expect(store.storageReady).toBe(false);
+    expect(store.isStorageReady()).toBe(false);
     await expect(store.commitWorkspace(store.emptyWorkspace())).rejects.toThrow(store.MSG_NOT_READY);
     expect(await rawRecord()).toEqual(before);
   });
@@ -94,7 +102,7 @@ describe("committing", () => {
     await expect(store.commitWorkspace(oneAccount(store))).rejects.toThrow(
       "Le stockage local n’est pas prêt. Recharge l’application avant de modifier les données.",
     );
-    expect(store.currentWorkspace).toEqual(store.emptyWorkspace());
+    expect(store.getState().workspace).toEqual(store.emptyWorkspace());
     expect(await rawRecord()).toBeUndefined();
   });
 
@@ -125,7 +133,7 @@ describe("committing", () => {
     await store.commitWorkspace(first);
     patch();
     await expect(store.commitWorkspace(next(store) as never)).rejects.toThrow(message);
-    expect(store.currentWorkspace).toBe(first);
+    expect(store.getState().workspace).toBe(first);
     expect(await rawRecord()).toEqual(first);
   });
 
@@ -136,7 +144,7 @@ describe("committing", () => {
     const tooMany = { ...base, accounts: Array.from({ length: 201 }, (_, i) => ({ ...base.accounts[0]!, id: `a${i}` })), selectedAccount: "" };
     await expect(store.commitWorkspace(tooMany)).rejects.toThrow(store.MSG_COMMIT_CAPACITY);
     await expect(store.commitWorkspace({ ...base, selectedAccount: "nobody" })).rejects.toThrow(store.MSG_COMMIT_INVALID);
-    expect(store.currentWorkspace).toEqual(store.emptyWorkspace());
+    expect(store.getState().workspace).toEqual(store.emptyWorkspace());
     expect(await rawRecord()).toBeUndefined();
   });
 
@@ -148,11 +156,11 @@ describe("committing", () => {
     const first = store.commitWorkspace(one);
     await expect(store.commitWorkspace(two)).rejects.toThrow(store.MSG_COMMIT_BUSY);
     await first;
-    expect(store.currentWorkspace).toBe(one);
+    expect(store.getState().workspace).toBe(one);
     expect(await rawRecord()).toEqual(one);
     // Once the write is done, the next commit goes through.
     await store.commitWorkspace(two);
-    expect(store.currentWorkspace).toBe(two);
+    expect(store.getState().workspace).toBe(two);
   });
 
   test("listeners hear each stored commit once it is current, never a refused one; a throwing one spoils nothing", async () => {
@@ -160,12 +168,12 @@ describe("committing", () => {
     store.markStorageReady(await store.loadWorkspace());
     const heard: unknown[] = [];
     const seenCurrent: unknown[] = [];
-    store.onWorkspaceChange(() => {
+    store.subscribe(() => {
       throw new Error("vue cassée");
     });
-    const stop = store.onWorkspaceChange((ws) => {
-      heard.push(ws);
-      seenCurrent.push(store.currentWorkspace);
+    const stop = store.subscribe(({ after }) => {
+      heard.push(after.workspace);
+      seenCurrent.push(store.getState().workspace);
     });
     // The listener's error is raised again in a task of its own: catch it there.
     const reported: unknown[] = [];

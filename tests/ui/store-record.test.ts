@@ -194,9 +194,11 @@ describe("store with records in columns", () => {
   test("a commit writes columns, the next start loads the same workspace; an old record loads too", async () => {
     vi.resetModules();
     let store = await import("../../ui/store/workspace");
-    store.markStorageReady(await store.loadWorkspace());
+    const state = await import("../../ui/store/state");
+    const { restoreBackup } = await import("../../ui/store/workspace-edits");
+    state.markStorageReady(await store.loadWorkspace());
     const ws = mixedWorkspace();
-    await store.commitWorkspace(ws);
+    await state.dispatch(restoreBackup(ws));
     const raw = await new Promise<Record<string, unknown>>((resolve) => {
       const open = indexedDB.open("qel-desk-private", 1);
       open.onsuccess = () => {

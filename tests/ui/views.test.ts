@@ -4,9 +4,9 @@ import { beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
 import { renderShell } from "../../ui/app/skeleton";
 import { workspaceOf } from "../../bench/store/workspace-of";
 import { BACKUP_MAX_BYTES, backupText } from "../../ui/store/backup";
-import {
-  commitWorkspace, emptyWorkspace, loadWorkspace, markStorageReady, MAX_ACCOUNTS, MAX_TRADES, type Trade, type Workspace,
-} from "../../ui/store/workspace";
+import { getState, markStorageReady } from "../../ui/store/state";
+import { emptyWorkspace, loadWorkspace, MAX_ACCOUNTS, MAX_TRADES, type Trade, type Workspace } from "../../ui/store/workspace";
+import { commitWorkspace } from "./fixtures/trades";
 import { renderAccounts } from "../../ui/views/accounts";
 import { renderHelp } from "../../ui/views/help";
 import { MSG_BACKUP_TOO_LARGE, readBackupFile } from "../../ui/views/settings";
@@ -94,9 +94,8 @@ describe("accounts view", () => {
     expect(dialog.textContent).toContain("1 opération porte tes notes");
     (dialog.querySelector("#confirm-undo") as HTMLButtonElement).click();
     await vi.waitFor(() => expect(document.querySelector(".toast")?.textContent).toBe("Import annulé : 2 opérations retirées."));
-    const { currentWorkspace } = await import("../../ui/store/workspace");
-    expect(currentWorkspace.trades.map((t) => t.id)).toEqual(["3", "4", "5", "n"]);
-    expect(currentWorkspace.imports).toEqual([]);
+    expect(getState().workspace.trades.map((t) => t.id)).toEqual(["3", "4", "5", "n"]);
+    expect(getState().workspace.imports).toEqual([]);
     expect(document.querySelector(".panel .empty-state h3")?.textContent).toBe("Aucun rapport importé");
   });
 

@@ -5,7 +5,7 @@
 import type { BreakdownId, PeriodFigures } from "../trades/figures";
 import { R_BIN_COUNT, R_BIN_LOW } from "../trades/figures";
 import type { Scope } from "./period-stats";
-import { viewState } from "../trades/period";
+import { getState } from "../store/state";
 
 export const FIGURES_CSV_NAME = "qel-resultats.csv";
 export const FIGURES_CSV_TYPE = "text/csv;charset=utf-8";
@@ -21,13 +21,14 @@ const row = (...values: unknown[]) => values.map(cell).join(";");
 
 export function figuresCsvText(figures: PeriodFigures, scope: Scope, labels: Record<BreakdownId, string>): string {
   const { stats, quality: q, balance, r } = figures;
+  const { periodFrom, periodTo } = getState().view;
   const who = scope.key.startsWith("all:") ? `Tous les comptes ${scope.currency}` : (scope.accounts[0]?.name ?? "");
   const lines: string[] = [
     row("Résumé", "Valeur"),
     row("Périmètre", who),
     row("Devise", scope.currency),
-    row("Du", viewState.periodFrom),
-    row("Au", viewState.periodTo),
+    row("Du", periodFrom),
+    row("Au", periodTo),
     row("Résultat net", stats.net),
     row("Clôtures", stats.count),
     row("Positives", stats.wins),

@@ -2,15 +2,10 @@
 // chosen period. The scope's operations are put in statistics order once per trade list; a period
 // is then a run of consecutive operations (their dates are in order too), found by two binary
 // searches and walked once.
-import { shownAccount, viewState } from "../trades/period";
 import { type FiguresTimeline, type PeriodFigures, figuresTimeline, periodFigures, periodRange, updatedTimeline } from "../trades/figures";
-import { type Account, type Currency, currentWorkspace } from "../store/workspace";
-
-/** View state of the results view, kept for the life of the page. */
-export const analyticsState = {
-  /** A currency: every account in it ("Tous les comptes"); empty: the selected account. */
-  allOf: "" as Currency | "",
-};
+import { shownAccount } from "../store/select";
+import { type State, getState } from "../store/state";
+import type { Account, Currency } from "../store/workspace";
 
 export interface Scope {
   key: string;
@@ -19,17 +14,19 @@ export interface Scope {
 }
 
 /** Currencies that two accounts or more share, in order of their first account. */
-export function sharedCurrencies(): Currency[] {
+export function sharedCurrencies(state: State = getState()): Currency[] {
   const counts = new Map<Currency, number>();
-  for (const account of currentWorkspace.accounts) counts.set(account.currency, (counts.get(account.currency) ?? 0) + 1);
+  for (const account of state.workspace.accounts) counts.set(account.currency, (counts.get(account.currency) ?? 0) + 1);
   return [...counts].filter(([, n]) => n > 1).map(([currency]) => currency);
 }
 
-export function currentScope(): Scope {
-  const { accounts } = currentWorkspace;
-  const selectedAccount = shownAccount();
-  if (analyticsState.allOf !== "" && sharedCurrencies().includes(analyticsState.allOf)) {
-    const currency = analyticsState.allOf;
+/** The scope the results show: every account of the chosen currency, or the shown account. */
+export function currentScope(state: State = getState()): Scope {
+  const { accounts } = state.workspace;
+  const selectedAccount = shownAccount(state);
+  const { allOf } = state.view;
+  if (allOf !== "" && sharedCurrencies(state).includes(allOf)) {
+    const currency = allOf;
     return { key: `all:${currency}`, currency, accounts: accounts.filter((a) => a.currency === currency) };
   }
   const account = accounts.find((a) => a.id === selectedAccount);
@@ -45,7 +42,7 @@ const CACHE_SIZE = 4;
 let cache: { accounts: object; timelines: Map<string, { trades: object; length: number; timeline: FiguresTimeline }> } | null = null;
 
 export function scopeTimeline(scope: Scope = currentScope()): FiguresTimeline {
-  const { trades, accounts } = currentWorkspace;
+  const { trades, accounts } = getState().workspace;
   if (cache === null || cache.accounts !== accounts) cache = { accounts, timelines: new Map() };
   const kept = cache.timelines.get(scope.key);
   let timeline = kept?.timeline;
@@ -64,7 +61,7 @@ export function scopeTimeline(scope: Scope = currentScope()): FiguresTimeline {
 
 /** The scopes the account list offers besides the current one: other accounts, then currencies. */
 export function otherScopes(current: Scope = currentScope()): Scope[] {
-  const { accounts } = currentWorkspace;
+  const { accounts } = getState().workspace;
   const out: Scope[] = accounts
     .filter((a) => a.id !== current.key)
     .map((a) => ({ key: a.id, currency: a.currency, accounts: [a] }));
@@ -82,12 +79,12 @@ let prefetch: ReturnType<typeof setTimeout> | undefined;
  */
 export function prefetchOtherScopes(): void {
   clearTimeout(prefetch);
-  const { trades } = currentWorkspace;
+  const { trades } = getState().workspace;
   const pending = otherScopes().slice(0, CACHE_SIZE - 1);
   const next = () => {
     prefetch = setTimeout(() => {
       const scope = pending.shift();
-      if (scope === undefined || currentWorkspace.trades !== trades) return;
+      if (scope === undefined || getState().workspace.trades !== trades) return;
       // Ordered, or brought up to date with the trade list, while nothing else runs.
       if (cache?.timelines.get(scope.key)?.trades !== trades) {
         const current = currentScope().key;
@@ -107,9 +104,9 @@ export function prefetchOtherScopes(): void {
 
 /** Every figure of the scope over the chosen period; `replaced`: figures nobody reads any more,
  * whose memory the new ones may reuse. */
-export function currentFigures(scope: Scope = currentScope(), replaced?: PeriodFigures): PeriodFigures {
+export function currentFigures(scope: Scope = currentScope(), replaced?: PeriodFigures, state: State = getState()): PeriodFigures {
   const timeline = scopeTimeline(scope);
-  const { periodFrom: from, periodTo: to } = viewState;
+  const { periodFrom: from, periodTo: to } = state.view;
   const [lo, hi] = periodRange(timeline, from, to);
   return periodFigures(timeline, lo, hi, from, to, replaced);
 }

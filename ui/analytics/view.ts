@@ -14,12 +14,14 @@ import {
   metricHtml,
   setPageActions,
 } from "../shell/helpers";
-import { currentWorkspace } from "../store/workspace";
-import { type DateBounds, bindPeriodToolbar, dateBounds, noAccountStateHtml, periodToolbarHtml, viewState } from "../trades/period";
+import { selector } from "../store/select";
+import { type ResultsChoices, type State, dispatch, getState } from "../store/state";
+import { setPeriod, setResultsChoices, setResultsScope } from "../store/view-edits";
+import { type DateBounds, bindPeriodToolbar, dateBounds, noAccountStateHtml, periodToolbarHtml } from "../trades/period";
 import type { TradeStats } from "../trades/stats";
 import { type BreakdownId, type Bucket, type FiguresTimeline, type PeriodFigures, R_BIN_COUNT, R_BIN_LOW, monthDays } from "../trades/figures";
 import { realisedParts, seriesParts, strokeRuns } from "./curve";
-import { type Scope, analyticsState, currentFigures, currentScope, prefetchOtherScopes, scopeTimeline, sharedCurrencies } from "./period-stats";
+import { type Scope, currentFigures, currentScope, prefetchOtherScopes, scopeTimeline, sharedCurrencies } from "./period-stats";
 import { FIGURES_CSV_NAME, FIGURES_CSV_TYPE, figuresCsvText } from "./export";
 
 export const DAY_GRID_CAP = 62;
@@ -37,18 +39,17 @@ export const BREAKDOWN_LABELS: Record<BreakdownId, string> = {
 
 export type SortColumn = "" | "key" | "count" | "net" | "winRate" | "profitFactor";
 
-/** Choices of the results view that are not figures, kept for the life of the page. */
-export const resultsChoices = {
-  breakdown: "symbol" as BreakdownId,
-  sort: "" as SortColumn,
-  descending: true,
-  curve: "realised" as "realised" | "balance",
-  /** YYYY-MM of the calendar; empty: the month of the period's latest operation. */
-  month: "",
-};
+/** The results view's choices that are not figures (breakdown, sort, curve, month). */
+function choices(): ResultsChoices & { breakdown: BreakdownId; sort: SortColumn } {
+  return getState().view.results as ResultsChoices & { breakdown: BreakdownId; sort: SortColumn };
+}
 
-let currency = "USD";
-const money = (value: unknown) => formatMoney(value, currency);
+/** The currency of the scope shown, which every amount of the view is written in. */
+const scopeCurrency = selector(
+  (state: State) => [state.workspace.accounts, state.workspace.selectedAccount, state.view.pendingAccount, state.view.allOf] as const,
+  (_inputs, _last, state): string => currentScope(state).currency,
+);
+const money = (value: unknown) => formatMoney(value, scopeCurrency());
 
 export function profitFactorText(value: number | null): string {
   if (value === null) return "—";
@@ -212,7 +213,7 @@ export function curveSvg(drawing: CurveDrawing, standalone = false): string {
 }
 
 function curvePanelHtml(figures: PeriodFigures, scope: Scope, drawing: CurveDrawing, placeholder: boolean): string {
-  const balance = resultsChoices.curve === "balance" && figures.balance.values !== null;
+  const balance = choices().curve === "balance" && figures.balance.values !== null;
   const toggle = (id: string, text: string, pressed: boolean, disabled: boolean, title = "") =>
     `<button type="button" class="button compact" id="${id}" aria-pressed="${pressed}"${disabled ? " disabled" : ""}${
       title ? ` title="${escapeHtml(title)}"` : ""
@@ -349,12 +350,13 @@ function breakdownNote(id: BreakdownId): string {
 
 function breakdownHtml(figures: PeriodFigures): string {
   const available = (Object.keys(BREAKDOWN_LABELS) as BreakdownId[]).filter((id) => figures.breakdowns[id] !== undefined);
-  if (!available.includes(resultsChoices.breakdown)) resultsChoices.breakdown = "symbol";
-  const id = resultsChoices.breakdown;
+  // A breakdown the period does not offer (no tag on it, say) shows the instruments.
+  const id = available.includes(choices().breakdown) ? choices().breakdown : "symbol";
+  const { sort, descending } = choices();
   const options = available
     .map((b) => `<option value="${b}"${b === id ? " selected" : ""}>${escapeHtml(BREAKDOWN_LABELS[b])}</option>`)
     .join("");
-  const rows = sortedBuckets(figures.breakdowns[id] ?? [], resultsChoices.sort, resultsChoices.descending)
+  const rows = sortedBuckets(figures.breakdowns[id] ?? [], sort, descending)
     .map(
       (b) =>
         `<tr><td>${escapeHtml(b.key)}</td><td class="numeric">${escapeHtml(formatNumber(b.count, 0))}</td>` +
@@ -363,10 +365,10 @@ function breakdownHtml(figures: PeriodFigures): string {
     )
     .join("");
   const headers = SORT_HEADERS.map(([column, text, numeric]) => {
-    const active = resultsChoices.sort === column;
-    const sort = active ? (resultsChoices.descending ? "descending" : "ascending") : "none";
-    return `<th class="${numeric ? "numeric" : ""}" aria-sort="${sort}"><button type="button" class="sort" data-sort="${column}">${escapeHtml(text)}${
-      active ? (resultsChoices.descending ? " ↓" : " ↑") : ""
+    const active = sort === column;
+    const order = active ? (descending ? "descending" : "ascending") : "none";
+    return `<th class="${numeric ? "numeric" : ""}" aria-sort="${order}"><button type="button" class="sort" data-sort="${column}">${escapeHtml(text)}${
+      active ? (descending ? " ↓" : " ↑") : ""
     }</button></th>`;
   }).join("");
   return `<section class="panel" id="breakdown-panel"><div class="panel-head"><h2>Résultats par catégorie</h2>
@@ -432,9 +434,7 @@ function shiftMonth(month: string, by: number): string {
 }
 
 function calendarHtml(scope: Scope, figures: PeriodFigures): string {
-  const latest = figures.lastDate;
-  if (!/^\d{4}-\d{2}$/.test(resultsChoices.month)) resultsChoices.month = latest ? monthOf(latest) : new Date().toISOString().slice(0, 7);
-  const month = resultsChoices.month;
+  const month = choices().month;
   const days = monthDays(scopeTimeline(scope), month);
   let strongest = 0;
   for (const { net } of days.values()) strongest = Math.max(strongest, Math.abs(net));
@@ -481,8 +481,7 @@ function scopeLineHtml(scope: Scope, stats: TradeStats): string {
   const who = scope.key.startsWith("all:")
     ? `Tous les comptes en ${scope.currency} (${scope.accounts.length})`
     : `${scope.accounts[0]?.name ?? ""} · ${scope.currency}`;
-  const from = viewState.periodFrom;
-  const to = viewState.periodTo;
+  const { periodFrom: from, periodTo: to } = getState().view;
   const period = from === "" && to === "" ? "tout l’historique" : `du ${from || "début"} au ${to || "dernier import"}`;
   return `<p class="scope-line muted">${escapeHtml(
     `${who} · ${period} · ${countLabel(stats.count, "clôture", "clôtures")}. Chiffres réalisés, tirés des lignes importées ; dates à l’heure du rapport.`,
@@ -492,62 +491,39 @@ function scopeLineHtml(scope: Scope, stats: TradeStats): string {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-/**
- * The last figures drawn, with what they were computed from. The trade and account lists are
- * replaced, never changed in place, so the same lists, scope and period give the same figures
- * (a commit that changes neither, such as the selection of an account, keeps them).
- */
-let drawn: {
-  accounts: object;
-  trades: object;
-  length: number;
-  scope: string;
-  from: string;
-  to: string;
+interface ScopeFigures {
   figures: PeriodFigures;
   low: number;
   high: number;
-  /** Curve drawings made from these figures, by curve and column count. */
+  /** Curve drawings made from these figures, by curve, column count and currency. */
   drawings: Map<string, CurveDrawing>;
-} | null = null;
-
-function figuresOf(scope: Scope): { figures: PeriodFigures; low: number; high: number } {
-  const { trades } = currentWorkspace;
-  if (
-    drawn === null ||
-    drawn.accounts !== currentWorkspace.accounts ||
-    drawn.trades !== trades ||
-    drawn.length !== trades.length ||
-    drawn.scope !== scope.key ||
-    drawn.from !== viewState.periodFrom ||
-    drawn.to !== viewState.periodTo
-  ) {
-    // The figures drawn so far are replaced here, and nothing else reads them: the page's
-    // listeners that hold them are replaced with the markup below.
-    const figures = currentFigures(scope, drawn?.figures);
-    drawn = {
-      accounts: currentWorkspace.accounts,
-      trades,
-      length: trades.length,
-      scope: scope.key,
-      from: viewState.periodFrom,
-      to: viewState.periodTo,
-      figures,
-      low: figures.curveLow,
-      high: figures.curveHigh,
-      drawings: new Map(),
-    };
-  }
-  return drawn;
 }
 
+/**
+ * The figures of the scope shown over the chosen period. The trade and account lists are
+ * replaced, never changed in place, so the same lists, scope and period give the same figures
+ * (a change that touches neither, such as the selection of an account, keeps them).
+ */
+const scopeFigures = selector(
+  (state: State) =>
+    [state.workspace.accounts, state.workspace.trades, currentScope(state).key, state.view.periodFrom, state.view.periodTo] as const,
+  (_inputs, last: { value: ScopeFigures } | null, state): ScopeFigures => {
+    // The figures built before are replaced here and nothing else reads them: the page's
+    // listeners that hold them are replaced with the markup drawn from the new ones.
+    const figures = currentFigures(currentScope(state), last?.value.figures, state);
+    return { figures, low: figures.curveLow, high: figures.curveHigh, drawings: new Map() };
+  },
+);
+
 function shownDrawing(figures: PeriodFigures, low: number, high: number, columns: number): CurveDrawing {
-  const key = `${resultsChoices.curve}:${columns}:${currency}`;
-  const kept = drawn?.figures === figures ? drawn.drawings.get(key) : undefined;
+  const { curve } = choices();
+  const key = `${curve}:${columns}:${scopeCurrency()}`;
+  const built = scopeFigures();
+  const kept = built.figures === figures ? built.drawings.get(key) : undefined;
   if (kept) return kept;
-  const balance = resultsChoices.curve === "balance" ? balanceDrawing(figures, columns) : null;
+  const balance = curve === "balance" ? balanceDrawing(figures, columns) : null;
   const drawing = balance ?? realisedDrawing(figures, low, high, columns);
-  if (drawn?.figures === figures) drawn.drawings.set(key, drawing);
+  if (built.figures === figures) built.drawings.set(key, drawing);
   return drawing;
 }
 
@@ -568,22 +544,22 @@ function addScopeOptions(): void {
     option.textContent = `Tous les comptes · ${shared}`;
     select.append(option);
   }
-  if (analyticsState.allOf !== "" && sharedCurrencies().includes(analyticsState.allOf)) select.value = `all:${analyticsState.allOf}`;
+  const { allOf } = getState().view;
+  if (allOf !== "" && sharedCurrencies().includes(allOf)) select.value = `all:${allOf}`;
   select.addEventListener("change", () => {
     if (select.value.startsWith("all:")) {
-      analyticsState.allOf = select.value.slice(4) as typeof analyticsState.allOf;
+      void dispatch(setResultsScope(select.value.slice(4) as Scope["currency"]));
       renderAnalytics();
     } else {
-      // An account: the period toolbar commits it and draws again.
-      analyticsState.allOf = "";
+      // An account: the period toolbar stores it and draws again.
+      void dispatch(setResultsScope(""));
     }
   });
 }
 
 /** Shows the journal filtered to one day (the period toolbar's dates, shared with the journal). */
 export function showJournalDay(day: string): void {
-  viewState.periodFrom = day;
-  viewState.periodTo = day;
+  void dispatch(setPeriod(day, day));
   window.location.hash = "#journal";
 }
 
@@ -595,17 +571,14 @@ function bindBreakdown(figures: PeriodFigures): void {
     bindBreakdown(figures);
   };
   panel.querySelector<HTMLSelectElement>("#breakdown-choice")?.addEventListener("change", (event) => {
-    resultsChoices.breakdown = (event.target as HTMLSelectElement).value as BreakdownId;
+    void dispatch(setResultsChoices({ breakdown: (event.target as HTMLSelectElement).value }));
     redraw();
   });
   for (const button of panel.querySelectorAll<HTMLButtonElement>("button[data-sort]")) {
     button.addEventListener("click", () => {
       const column = button.dataset.sort as SortColumn;
-      if (resultsChoices.sort === column) resultsChoices.descending = !resultsChoices.descending;
-      else {
-        resultsChoices.sort = column;
-        resultsChoices.descending = column !== "key";
-      }
+      const { sort, descending } = choices();
+      void dispatch(setResultsChoices(sort === column ? { descending: !descending } : { sort: column, descending: column !== "key" }));
       redraw();
     });
   }
@@ -616,12 +589,12 @@ function bindCalendar(scope: Scope, figures: PeriodFigures): void {
   if (!panel) return;
   const show = (month: string) => {
     if (!/^\d{4}-\d{2}$/.test(month)) return;
-    resultsChoices.month = month;
+    void dispatch(setResultsChoices({ month }));
     panel.outerHTML = calendarHtml(scope, figures);
     bindCalendar(scope, figures);
   };
-  panel.querySelector("#month-previous")?.addEventListener("click", () => show(shiftMonth(resultsChoices.month, -1)));
-  panel.querySelector("#month-next")?.addEventListener("click", () => show(shiftMonth(resultsChoices.month, 1)));
+  panel.querySelector("#month-previous")?.addEventListener("click", () => show(shiftMonth(choices().month, -1)));
+  panel.querySelector("#month-next")?.addEventListener("click", () => show(shiftMonth(choices().month, 1)));
   const input = panel.querySelector<HTMLInputElement>("#calendar-month");
   input?.addEventListener("change", () => show(input.value));
   for (const day of panel.querySelectorAll<HTMLButtonElement>("button[data-day]")) {
@@ -640,11 +613,11 @@ function bindActions(figures: PeriodFigures, scope: Scope, low: number, high: nu
     downloadFile(CURVE_SVG_NAME, curveSvg(shownDrawing(figures, low, high, 4 * 940), true), "image/svg+xml");
   });
   document.getElementById("curve-realised")?.addEventListener("click", () => {
-    resultsChoices.curve = "realised";
+    void dispatch(setResultsChoices({ curve: "realised" }));
     renderAnalytics();
   });
   document.getElementById("curve-balance")?.addEventListener("click", () => {
-    resultsChoices.curve = "balance";
+    void dispatch(setResultsChoices({ curve: "balance" }));
     renderAnalytics();
   });
 }
@@ -652,14 +625,17 @@ function bindActions(figures: PeriodFigures, scope: Scope, low: number, high: nu
 export function renderAnalytics(): void {
   const body = document.getElementById("page-body");
   if (!body) return;
-  if (currentWorkspace.accounts.length === 0) {
+  if (getState().workspace.accounts.length === 0) {
     setPageActions("");
     body.innerHTML = noAccountStateHtml();
     return;
   }
   const scope = currentScope();
-  currency = scope.currency;
-  const { figures, low, high } = figuresOf(scope);
+  const { figures, low, high } = scopeFigures();
+  // The calendar opens on the month of the period's latest operation, and stays on the month shown.
+  if (!/^\d{4}-\d{2}$/.test(choices().month)) {
+    void dispatch(setResultsChoices({ month: figures.lastDate ? monthOf(figures.lastDate) : new Date().toISOString().slice(0, 7) }));
+  }
   const stats = figures.stats;
   let content: string;
   // A drawing on the page made from the same curve is kept rather than parsed again: its point

@@ -1,7 +1,9 @@
 // "Associer à une opération": saves the calculator's estimated loss at the stop as the planned
 // risk ("Risque prévu") of one of the selected account's closed operations.
 import { errorMessage, escapeHtml, formatMoney, openDialog, showToast } from "../shell/helpers";
-import { type Trade, commitWorkspace, currentWorkspace } from "../store/workspace";
+import { dispatch, getState } from "../store/state";
+import type { Trade } from "../store/workspace";
+import { updateTrade } from "../store/workspace-edits";
 
 export const LINK_CHOICES_CAP = 200;
 
@@ -29,7 +31,7 @@ export function riskAmount(estimatedLoss: number): number {
 }
 
 export function openLinkDialog(estimatedLoss: number, symbol: string): void {
-  const { selectedAccount, accounts, trades } = currentWorkspace;
+  const { selectedAccount, accounts, trades } = getState().workspace;
   const account = accounts.find((a) => a.id === selectedAccount);
   const risk = riskAmount(estimatedLoss);
   if (!account) {
@@ -64,10 +66,9 @@ export function openLinkDialog(estimatedLoss: number, symbol: string): void {
   form?.addEventListener("submit", (event) => {
     event.preventDefault();
     const id = (form.elements.namedItem("trade") as HTMLSelectElement | null)?.value ?? "";
-    const chosen = currentWorkspace.trades.find((t) => t.id === id);
+    const chosen = getState().workspace.trades.find((t) => t.id === id);
     if (!chosen) return;
-    const next = currentWorkspace.trades.map((t) => (t.id === id ? { ...t, risk } : t));
-    commitWorkspace({ ...currentWorkspace, trades: next }).then(
+    dispatch(updateTrade(id, { risk })).then(
       () => {
         dialog.close();
         showToast(`Risque prévu enregistré sur l’opération #${chosen.ticket}.`);

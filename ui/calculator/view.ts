@@ -9,7 +9,7 @@ import {
   setPageActions,
   showToast,
 } from "../shell/helpers";
-import { accountCurrency } from "../store/workspace";
+import { accountCurrency } from "../store/select";
 import {
   CALCULATOR_KEYS,
   DEFAULT_VALUES,

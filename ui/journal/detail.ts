@@ -6,8 +6,10 @@ import {
   openDialog,
   showToast,
 } from "../shell/helpers";
-import { cleanTags, deleteTrade, usedTags } from "../store/edits";
-import { EMOTIONS, type Trade, commitWorkspace, currentWorkspace } from "../store/workspace";
+import { cleanTags, usedTags } from "../store/edits";
+import { dispatch, getState } from "../store/state";
+import { EMOTIONS, type Trade } from "../store/workspace";
+import { removeTrade, updateTrade } from "../store/workspace-edits";
 import { readRisk, riskFieldHtml } from "./risk";
 
 /** A text with its line breaks as a text area gives them back (every CR LF or lone CR as LF). */
@@ -81,10 +83,11 @@ function sourceLine(trade: Trade): string {
 }
 
 export function openTradeDetail(tradeId: string): void {
-  const trade = currentWorkspace.trades.find((t) => t.id === tradeId);
+  const { workspace } = getState();
+  const trade = workspace.trades.find((t) => t.id === tradeId);
   if (!trade) return;
   const emotionOptions = emotionOptionsHtml(trade.emotion);
-  const suggestions = usedTags(currentWorkspace, trade.accountId)
+  const suggestions = usedTags(workspace, trade.accountId)
     .map((tag) => `<option value="${escapeHtml(tag)}"></option>`)
     .join("");
   const costs = [trade.commission, trade.swap, trade.fee].map((v) => formatAccountMoney(v)).join(" / ");
@@ -102,7 +105,7 @@ export function openTradeDetail(tradeId: string): void {
     <input name="strategy" maxlength="100" placeholder="Ex. Retest d’un niveau" autocomplete="off" value="${escapeHtml(trade.strategy)}"></label>
   <label class="field"><span>État d’esprit</span>
     <select name="emotion">${emotionOptions}</select></label>
-  ${trade.kind === "close" ? riskFieldHtml(trade.risk, currentWorkspace.accounts.find((a) => a.id === trade.accountId)?.currency ?? "USD") : ""}
+  ${trade.kind === "close" ? riskFieldHtml(trade.risk, workspace.accounts.find((a) => a.id === trade.accountId)?.currency ?? "USD") : ""}
   <div class="field"><label for="tag-input">Tags</label>
     <div class="tag-list" id="tag-list"></div>
     <input id="tag-input" list="tag-suggestions" maxlength="200" autocomplete="off" placeholder="Ex. breakout, news — Entrée pour ajouter">
@@ -140,11 +143,9 @@ export function openTradeDetail(tradeId: string): void {
       showToast(errorMessage(error), "error");
       return;
     }
-    // A new workspace value: the edited trade is a copy, every other record is shared unchanged.
     // Tags are written once there is one, or when the operation had some (an empty list then).
     const tagField = tags.length > 0 || trade.tags !== undefined ? { tags } : {};
-    const trades = currentWorkspace.trades.map((t) => (t.id === tradeId ? { ...t, note, strategy, emotion, risk, ...tagField } : t));
-    commitWorkspace({ ...currentWorkspace, trades }).then(
+    dispatch(updateTrade(tradeId, { note, strategy, emotion, risk, ...tagField })).then(
       () => {
         dialog.close();
         showToast("Note enregistrée sur cet appareil.");
@@ -164,7 +165,7 @@ function wireDelete(dialog: HTMLDialogElement, tradeId: string): void {
       '<button type="button" class="button" id="keep-trade">Garder</button>';
     zone.querySelector("#keep-trade")?.addEventListener("click", () => dialog.close());
     zone.querySelector("#confirm-delete-trade")?.addEventListener("click", () => {
-      commitWorkspace(deleteTrade(currentWorkspace, tradeId)).then(
+      dispatch(removeTrade(tradeId)).then(
         () => {
           dialog.close();
           showToast("Opération supprimée.");

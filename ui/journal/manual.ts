@@ -4,8 +4,9 @@
 import { parseAmount } from "../import/amount";
 import { parseReportDate, roundHalfAway } from "../import/values";
 import { errorMessage, escapeHtml, openDialog, showToast } from "../shell/helpers";
-import { addTrade } from "../store/edits";
-import { type Trade, commitWorkspace, currentWorkspace } from "../store/workspace";
+import { dispatch, getState } from "../store/state";
+import type { Trade } from "../store/workspace";
+import { addManualTrade } from "../store/workspace-edits";
 
 export const MANUAL_SOURCE = "Saisie manuelle";
 export const CASH_SYMBOL = "Mouvement de fonds";
@@ -109,8 +110,8 @@ function fieldHtml(name: string, label: string, attributes = ""): string {
 
 /** The entry form for the selected account; saving adds the operation through the commit. */
 export function openManualEntry(): void {
-  const accountId = currentWorkspace.selectedAccount;
-  const account = currentWorkspace.accounts.find((a) => a.id === accountId);
+  const accountId = getState().workspace.selectedAccount;
+  const account = getState().workspace.accounts.find((a) => a.id === accountId);
   if (!account) {
     showToast(MSG_MANUAL_NO_ACCOUNT, "error");
     return;
@@ -148,7 +149,7 @@ export function openManualEntry(): void {
     const kind = value("kind");
     let trade: Trade;
     try {
-      if (!currentWorkspace.accounts.some((a) => a.id === accountId)) throw new Error(MSG_MANUAL_NO_ACCOUNT);
+      if (!getState().workspace.accounts.some((a) => a.id === accountId)) throw new Error(MSG_MANUAL_NO_ACCOUNT);
       trade = manualTrade(
         {
           kind: kind === "sell" || kind === "cash" ? kind : "buy",
@@ -162,13 +163,13 @@ export function openManualEntry(): void {
           ticket: value("ticket"),
         },
         accountId,
-        new Set(currentWorkspace.trades.map((t) => t.id)),
+        new Set(getState().workspace.trades.map((t) => t.id)),
       );
     } catch (error) {
       showToast(errorMessage(error), "error");
       return;
     }
-    commitWorkspace(addTrade(currentWorkspace, trade)).then(
+    dispatch(addManualTrade(trade)).then(
       () => {
         dialog.close();
         showToast("Opération ajoutée au journal.");

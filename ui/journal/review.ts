@@ -11,9 +11,10 @@ import {
   openDialog,
   showToast,
 } from "../shell/helpers";
-import { type ImportRecord, commitWorkspace, currentWorkspace } from "../store/workspace";
+import { MergeCount } from "../store/merge";
+import { dispatch, getState } from "../store/state";
 import { newUuid } from "../store/uuid";
-import { MergeCount, mergeTrades } from "./merge";
+import { applyImport } from "../store/workspace-edits";
 import { computeStats } from "../trades/stats";
 
 const REFUSALS_SHOWN = 100;
@@ -41,7 +42,7 @@ function nextTask(): Promise<void> {
  * slice of trades per task, so that the page stays responsive.
  */
 export function openImportReview(result: ImportResult, fileName: string, accountId: string): Promise<void> {
-  const preview = new MergeCount(currentWorkspace.trades, result.trades);
+  const preview = new MergeCount(getState().workspace.trades, result.trades);
   if (preview.step(PREVIEW_SLICE)) {
     showImportReview(result, fileName, accountId, preview);
     return Promise.resolve();
@@ -54,7 +55,7 @@ export function openImportReview(result: ImportResult, fileName: string, account
 }
 
 function showImportReview(result: ImportResult, fileName: string, accountId: string, preview: MergeCount): void {
-  const account = currentWorkspace.accounts.find((a) => a.id === accountId);
+  const account = getState().workspace.accounts.find((a) => a.id === accountId);
   // The reader sums the file's result while it reads; a result made elsewhere is summed here.
   const fileNet = result.net ?? computeStats(result.trades).net;
 
@@ -90,32 +91,27 @@ ${conflicts}${refusals}
   const confirm = dialog.querySelector<HTMLButtonElement>("#confirm-import");
   confirm?.addEventListener("click", () => {
     if (confirm.disabled) return;
-    if (!currentWorkspace.accounts.some((a) => a.id === accountId)) {
+    if (!getState().workspace.accounts.some((a) => a.id === accountId)) {
       showToast(MSG_IMPORT_ACCOUNT_GONE, "error");
       return;
     }
     confirm.disabled = true;
-    const merged = mergeTrades(currentWorkspace.trades, result.trades, true);
-    const record: ImportRecord = {
-      id: newUuid(),
+    const id = newUuid();
+    const outcome = {
       accountId,
       file: fileName,
-      at: new Date().toISOString(),
-      added: merged.added,
-      duplicates: merged.duplicates,
-      conflicts: merged.conflicts,
+      trades: result.trades,
       rejected: result.rejected.length,
-      warnings: result.warnings.slice(),
-      tradeIds: merged.addedIds,
-      alsoBrought: merged.storedIds,
+      warnings: result.warnings,
+      ...(result.reconciliation ? { reconciliation: result.reconciliation } : {}),
     };
-    if (result.reconciliation) record.reconciliation = { ...result.reconciliation };
-    commitWorkspace({ ...currentWorkspace, trades: merged.trades, imports: [...currentWorkspace.imports, record] }).then(
+    dispatch(applyImport(outcome, id, new Date().toISOString())).then(
       () => {
         dialog.close();
-        showToast(
-          `${countLabel(merged.added, "ligne importée", "lignes importées")}. ${countLabel(merged.duplicates, "doublon ignoré", "doublons ignorés")}.`,
-        );
+        const record = getState().workspace.imports.find((r) => r.id === id);
+        const added = record?.added ?? 0;
+        const duplicates = record?.duplicates ?? 0;
+        showToast(`${countLabel(added, "ligne importée", "lignes importées")}. ${countLabel(duplicates, "doublon ignoré", "doublons ignorés")}.`);
       },
       (error: unknown) => {
         confirm.disabled = false;

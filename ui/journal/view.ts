@@ -18,14 +18,16 @@ import {
   showToast,
 } from "../shell/helpers";
 import { currentRoute } from "../shell/navigation";
-import { type Trade, currentWorkspace } from "../store/workspace";
+import { perAccount } from "../store/select";
+import { dispatch, getState } from "../store/state";
+import { setJournalFilter } from "../store/view-edits";
+import type { Trade } from "../store/workspace";
 import { openTradeDetail } from "./detail";
 import { openManualEntry } from "./manual";
 import { usedTags } from "../store/edits";
 import { JOURNAL_CSV_NAME, JOURNAL_CSV_TYPE, journalCsvText } from "./export";
-import { perAccount } from "../trades/account-cache";
 import { journalTimeline, periodRange, selectRows } from "./listing";
-import { type JournalKind, bindPeriodToolbar, noAccountStateHtml, periodToolbarHtml, viewState } from "../trades/period";
+import { type JournalKind, bindPeriodToolbar, noAccountStateHtml, periodToolbarHtml } from "../trades/period";
 import { openImportReview } from "./review";
 
 export { shownTrades } from "./listing";
@@ -42,7 +44,7 @@ const KIND_OPTIONS: ReadonlyArray<readonly [JournalKind, string]> = [
 
 let searchTimer: ReturnType<typeof setTimeout> | undefined;
 
-/** The selected account's trades in listing order, kept while the trade list stays the same. */
+/** The selected account's trades in listing order, built again only when they change. */
 const accountTimeline = perAccount(journalTimeline);
 
 /** The list on the page and the markup of all its rows (those appended later included). */
@@ -87,22 +89,23 @@ function importStripHtml(): string {
 </div>`;
 }
 
-function tagFilterHtml(tags: readonly string[]): string {
+function tagFilterHtml(tags: readonly string[], chosen: string): string {
   if (tags.length === 0) return "";
   const options = ["", ...tags]
-    .map((tag) => `<option value="${escapeHtml(tag)}"${viewState.journalTag === tag ? " selected" : ""}>${escapeHtml(tag === "" ? "Tous les tags" : tag)}</option>`)
+    .map((tag) => `<option value="${escapeHtml(tag)}"${chosen === tag ? " selected" : ""}>${escapeHtml(tag === "" ? "Tous les tags" : tag)}</option>`)
     .join("");
   return `<select id="journal-tag" aria-label="Tag">${options}</select>`;
 }
 
-function journalBarHtml(count: number, tags: readonly string[]): string {
+function journalBarHtml(count: number, tags: readonly string[], tag: string): string {
+  const { journalKind, journalSearch } = getState().view;
   const options = KIND_OPTIONS.map(
-    ([value, label]) => `<option value="${value}"${viewState.journalKind === value ? " selected" : ""}>${label}</option>`,
+    ([value, label]) => `<option value="${value}"${journalKind === value ? " selected" : ""}>${label}</option>`,
   ).join("");
   return `<div class="toolbar journal-toolbar">
-  <label class="search">${iconSvg("search")}<input type="search" id="journal-search" placeholder="Symbole, ticket, stratégie, note ou tag…" aria-label="Rechercher une opération" value="${escapeHtml(viewState.journalSearch)}" autocomplete="off" spellcheck="false"></label>
+  <label class="search">${iconSvg("search")}<input type="search" id="journal-search" placeholder="Symbole, ticket, stratégie, note ou tag…" aria-label="Rechercher une opération" value="${escapeHtml(journalSearch)}" autocomplete="off" spellcheck="false"></label>
   <select id="journal-kind" aria-label="Type d’opération">${options}</select>
-  ${tagFilterHtml(tags)}
+  ${tagFilterHtml(tags, tag)}
   <span class="muted">${escapeHtml(countLabel(count, "ligne", "lignes"))}</span>
 </div>`;
 }
@@ -145,7 +148,8 @@ export function renderJournal(): void {
   const body = document.getElementById("page-body");
   if (!body) return;
   clearTimeout(searchTimer);
-  if (currentWorkspace.accounts.length === 0) {
+  const { workspace, view } = getState();
+  if (workspace.accounts.length === 0) {
     body.innerHTML = noAccountStateHtml();
     closeReadingArea();
     return;
@@ -156,14 +160,14 @@ export function renderJournal(): void {
   );
   document.getElementById("add-trade")?.addEventListener("click", openManualEntry);
 
-  const kind = viewState.journalKind;
-  const search = viewState.journalSearch;
-  const tags = usedTags(currentWorkspace, currentWorkspace.selectedAccount);
-  // A tag no longer used on this account filters nothing out.
-  if (viewState.journalTag !== "" && !tags.includes(viewState.journalTag)) viewState.journalTag = "";
-  const tag = viewState.journalTag;
+  const kind = view.journalKind;
+  const search = view.journalSearch;
+  const tags = usedTags(workspace, workspace.selectedAccount);
+  // A tag no longer used on this account filters nothing out, and is forgotten.
+  if (view.journalTag !== "" && !tags.includes(view.journalTag)) void dispatch(setJournalFilter({ journalTag: "" }));
+  const tag = getState().view.journalTag;
   const timeline = accountTimeline();
-  const [lo, hi] = periodRange(timeline, viewState.periodFrom, viewState.periodTo);
+  const [lo, hi] = periodRange(timeline, view.periodFrom, view.periodTo);
   const shown = selectRows(timeline, lo, hi, kind, search, JOURNAL_ROW_CAP, tag);
   let list: string;
   let laterRows = "";
@@ -177,7 +181,7 @@ export function renderJournal(): void {
       "Ton journal commence ici",
       "Exporte ton historique depuis MetaTrader puis choisis le rapport ci-dessus. Tu pourras annoter chaque opération.",
     );
-  const before = periodToolbarHtml() + importStripHtml() + journalBarHtml(shown.count, tags);
+  const before = periodToolbarHtml() + importStripHtml() + journalBarHtml(shown.count, tags, tag);
   const after =
     '<p class="footnote">Résultat net = profit + commission + swap + frais signés du rapport. Une sortie partielle MT5 compte comme une clôture. Les mouvements de fonds restent séparés.</p>';
   // A list identical to the one on the page stays in place, untouched: laying out its rows again
@@ -200,19 +204,19 @@ export function renderJournal(): void {
   const kindList = document.getElementById("journal-kind") as HTMLSelectElement | null;
   kindList?.addEventListener("change", () => {
     const value = kindList.value;
-    viewState.journalKind = (KIND_OPTIONS.some(([option]) => option === value) ? value : "all") as JournalKind;
+    void dispatch(setJournalFilter({ journalKind: (KIND_OPTIONS.some(([option]) => option === value) ? value : "all") as JournalKind }));
     renderJournal();
   });
 
   const tagList = document.getElementById("journal-tag") as HTMLSelectElement | null;
   tagList?.addEventListener("change", () => {
-    viewState.journalTag = tagList.value;
+    void dispatch(setJournalFilter({ journalTag: tagList.value }));
     renderJournal();
   });
 
   const searchField = document.getElementById("journal-search") as HTMLInputElement | null;
   searchField?.addEventListener("input", () => {
-    viewState.journalSearch = searchField.value;
+    void dispatch(setJournalFilter({ journalSearch: searchField.value }));
     clearTimeout(searchTimer);
     searchTimer = setTimeout(redrawAfterSearch, SEARCH_DELAY_MS);
   });
@@ -238,7 +242,7 @@ export function renderJournal(): void {
 function redrawAfterSearch(): void {
   if (currentRoute !== "journal") return;
   const before = document.getElementById("journal-search") as HTMLInputElement | null;
-  const caret = before?.selectionStart ?? viewState.journalSearch.length;
+  const caret = before?.selectionStart ?? getState().view.journalSearch.length;
   renderJournal();
   const after = document.getElementById("journal-search") as HTMLInputElement | null;
   if (!after) return;
@@ -260,7 +264,7 @@ function wireImport(): void {
     if (!file) return;
     // The account chosen when the file was picked: its trades and its import record both go there,
     // even when another account is selected while the file is being read.
-    const accountId = currentWorkspace.selectedAccount;
+    const accountId = getState().workspace.selectedAccount;
     // Read off the page's thread, with the import area's progress bar and "Annuler".
     readReportWithProgress(file, accountId)
       .then((result) => openImportReview(result, file.name, accountId))

@@ -1,5 +1,5 @@
 // Rendering helpers shared by every view and by the lazily loaded modules.
-import { accountCurrency } from "../store/workspace";
+import { accountCurrency } from "../store/select";
 
 const HTML_ESCAPES: Record<string, string> = {
   "&": "&amp;",

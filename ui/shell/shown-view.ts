@@ -1,7 +1,7 @@
-// The view in #page-body that draws from the workspace, drawn again after every commit. A view
-// says so when it draws; the router forgets it before drawing the next route. Writers (dialogs,
-// toolbars) therefore only commit: nobody calls a view to redraw it.
-import { onWorkspaceChange } from "../store/workspace";
+// The view in #page-body that draws from the workspace, drawn again after every change of it. A
+// view says so when it draws; the router forgets it before drawing the next route. Writers
+// (dialogs, toolbars) therefore only dispatch: nobody calls a view to redraw it.
+import { subscribe } from "../store/state";
 import { errorMessage, showToast } from "./helpers";
 
 let shownRedraw: (() => void) | null = null;
@@ -16,12 +16,14 @@ function redrawShown(): void {
   }
 }
 
-/** Called by a view that draws from the workspace: `redraw` runs after each later commit. */
+/** Called by a view that draws from the workspace: `redraw` runs after each later change of it. */
 export function showingWorkspaceView(redraw: () => void): void {
   shownRedraw = redraw;
   if (!listening) {
     listening = true;
-    onWorkspaceChange(redrawShown);
+    subscribe(({ before, after }) => {
+      if (before.workspace !== after.workspace) redrawShown();
+    });
   }
 }
 

@@ -1,6 +1,6 @@
 // Changes of the trader's data as pure functions: each takes a workspace and gives a new one (or
-// what a confirmation needs to show), sharing every record it does not change. Views pass the
-// result to commitWorkspace.
+// what a confirmation needs to show), sharing every record it does not change. The named edits of
+// ./workspace-edits.ts apply them for dispatch.
 import type { Account, ImportRecord, Trade, Workspace } from "./workspace";
 
 export const ACCOUNT_NAME_MAX = 80;

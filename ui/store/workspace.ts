@@ -1,5 +1,5 @@
-// The trader's journal: one Workspace value, kept as a single IndexedDB record, replaced whole by
-// each commit. Views read `currentWorkspace` and change data only through `commitWorkspace`.
+// The trader's journal: one Workspace value, its checks, and its single IndexedDB record, replaced
+// whole by each write. The value on screen is the state's (./state.ts), changed through dispatch.
 import { recordOf, valueOfRecord } from "./record";
 import { TRADE_KEYS } from "./trade-keys";
 
@@ -105,31 +105,17 @@ export const MSG_SAVE_ERROR =
   "Enregistrement impossible. Exporte une sauvegarde avant de fermer l’application.";
 export const MSG_SAVE_ABORT = "Enregistrement interrompu.";
 export const MSG_DB_UNAVAILABLE = "Le stockage local est indisponible.";
-/** A commit that the next start would refuse is not written (see commitWorkspace). */
+/** A change that the next start would refuse is not written (see dispatch). */
 export const MSG_COMMIT_CAPACITY =
   "Capacité de cet espace atteinte : 200 comptes et 100\u202f000 opérations au maximum.";
 export const MSG_COMMIT_INVALID =
   "Enregistrement refusé : ces données ne pourraient pas être relues au prochain démarrage.";
 
-/**
- * A commit asked for while another is being written was built from the workspace as it was before
- * that write, so storing it would silently drop the change being written: it is refused instead.
- */
+/** A change asked for while another is being written is refused (see dispatch). */
 export const MSG_COMMIT_BUSY = "Un enregistrement est déjà en cours. Réessaie dans un instant.";
 
 export function emptyWorkspace(): Workspace {
   return { version: 1, accounts: [], trades: [], imports: [], selectedAccount: "", checklist: {} };
-}
-
-/** True until the start-up load succeeded; while false every commit is refused. */
-export let storageReady = false;
-/** The workspace every view reads. Replaced whole, never changed in place. */
-export let currentWorkspace: Workspace = emptyWorkspace();
-
-/** Start-up only: the loaded workspace becomes current and commits are allowed. */
-export function markStorageReady(loaded: Workspace): void {
-  currentWorkspace = loaded;
-  storageReady = true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -388,67 +374,4 @@ export async function saveWorkspace(workspace: Workspace): Promise<void> {
       }
     }
   });
-}
-
-let commitInFlight = false;
-
-/** Told of each committed workspace, once it is stored and current. */
-export type WorkspaceListener = (workspace: Workspace) => void;
-
-const listeners = new Set<WorkspaceListener>();
-
-/** Adds a listener of committed workspaces; the returned function removes it. */
-export function onWorkspaceChange(listener: WorkspaceListener): () => void {
-  listeners.add(listener);
-  return () => {
-    listeners.delete(listener);
-  };
-}
-
-/**
- * Tells every listener. A listener that throws does not stop the others nor undo the commit (the
- * value is stored): its error is raised again outside the commit, where the page reports it.
- */
-function notifyListeners(workspace: Workspace): void {
-  for (const listener of Array.from(listeners)) {
-    try {
-      listener(workspace);
-    } catch (error) {
-      setTimeout(() => {
-        throw error;
-      }, 0);
-    }
-  }
-}
-
-/**
- * The only way views change data. Refused before the start-up load succeeded; a value that the
- * next start would refuse is not written, nor one asked for while another is being written; the new
- * value becomes current only once it is stored, and then the listeners are told (the views redraw
- * from there, before the caller's continuation runs).
- */
-export async function commitWorkspace(next: Workspace): Promise<void> {
-  if (!storageReady) throw new Error(MSG_NOT_READY);
-  if (commitInFlight) throw new Error(MSG_COMMIT_BUSY);
-  const problem = workspaceProblem(next);
-  if (problem === MSG_CAPACITY) throw new Error(MSG_COMMIT_CAPACITY);
-  if (problem !== null) throw new Error(MSG_COMMIT_INVALID);
-  commitInFlight = true;
-  try {
-    await saveWorkspace(next);
-    currentWorkspace = next;
-  } finally {
-    commitInFlight = false;
-  }
-  notifyListeners(next);
-}
-
-export function selectedAccountRecord(): Account | undefined {
-  const id = currentWorkspace.selectedAccount;
-  if (id === "") return undefined;
-  return currentWorkspace.accounts.find((account) => account.id === id);
-}
-
-export function accountCurrency(): Currency {
-  return selectedAccountRecord()?.currency ?? "USD";
 }

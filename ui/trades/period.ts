@@ -1,38 +1,22 @@
-// The account and period toolbar shared by the journal and the results view, the view state it
-// drives (kept for the life of the page), and the trades it selects.
+// The account and period toolbar shared by the journal and the results view, and the trades the
+// chosen account and period select.
 import { emptyStateHtml, errorMessage, escapeHtml, linkButtonHtml, showToast } from "../shell/helpers";
 import { showingWorkspaceView } from "../shell/shown-view";
-import { type Trade, commitWorkspace, currentWorkspace } from "../store/workspace";
-import { perAccount } from "./account-cache";
+import { perAccount, shownAccount } from "../store/select";
+import { type State, dispatch, getState } from "../store/state";
+import { setPeriod, setPeriodBound, showAccount } from "../store/view-edits";
+import { selectAccount } from "../store/workspace-edits";
+import type { Trade } from "../store/workspace";
 import { dayOf } from "./time-order";
 
-export type JournalKind = "all" | "close" | "entry" | "cash";
-
-/** View state: survives route changes, never stored. */
-export const viewState = {
-  periodFrom: "",
-  periodTo: "",
-  journalSearch: "",
-  journalKind: "all" as JournalKind,
-  /** The journal's tag filter; empty for every operation. */
-  journalTag: "",
-};
+export type { JournalKind } from "../store/state";
 
 export const MSG_PERIOD_ORDER = "La fin de période doit suivre son début.";
 
-/** The account chosen in the toolbar while its selection is being stored; "" otherwise. */
-let pendingAccount = "";
-
-/** The selected account, or the one just chosen in the toolbar while its selection is stored. */
-export function shownAccount(): string {
-  return pendingAccount !== "" ? pendingAccount : currentWorkspace.selectedAccount;
-}
-
 /** Trades of the selected account whose report date lies within the chosen period. */
-export function accountPeriodTrades(): Trade[] {
-  const { trades, selectedAccount } = currentWorkspace;
-  const from = viewState.periodFrom;
-  const to = viewState.periodTo;
+export function accountPeriodTrades(state: State = getState()): Trade[] {
+  const { trades, selectedAccount } = state.workspace;
+  const { periodFrom: from, periodTo: to } = state.view;
   const out: Trade[] = [];
   for (const trade of trades) {
     if (trade.accountId === selectedAccount && inPeriod(trade.closedAt, from, to)) out.push(trade);
@@ -80,7 +64,7 @@ const accountBounds = perAccount((own) => dateBounds(own.map((trade) => trade.cl
  * no operation there is no period to choose and the date fields are left out.
  */
 export function periodToolbarHtml(bounds: DateBounds = accountBounds()): string {
-  const { accounts } = currentWorkspace;
+  const { accounts } = getState().workspace;
   const selectedAccount = shownAccount();
   // With no account chosen, a placeholder is shown as chosen: otherwise the list would show the
   // first account while none is selected, and choosing that account would change nothing.
@@ -107,7 +91,7 @@ export function periodToolbarHtml(bounds: DateBounds = accountBounds()): string 
 }
 
 function periodFieldsHtml(bounds: DateBounds): string {
-  const { periodFrom: from, periodTo: to } = viewState;
+  const { periodFrom: from, periodTo: to } = getState().view;
   const all = from === "" && to === "";
   const field = (id: string, label: string, value: string, open: string, openTitle: string) =>
     `<input type="date" id="${id}" aria-label="${label}" value="${escapeHtml(value || open)}"${
@@ -133,31 +117,29 @@ export function bindPeriodToolbar(redraw: () => void, drawsShownAccount = false)
   const accountSwitch = document.getElementById("account-switch") as HTMLSelectElement | null;
   accountSwitch?.addEventListener("change", () => {
     const id = accountSwitch.value;
-    if (!currentWorkspace.accounts.some((account) => account.id === id)) return;
-    if (id === currentWorkspace.selectedAccount && pendingAccount === "") {
+    const { workspace, view } = getState();
+    if (!workspace.accounts.some((account) => account.id === id)) return;
+    if (id === workspace.selectedAccount && view.pendingAccount === "") {
       // Already the stored selection (the results view's list also offers other scopes).
       redraw();
       return;
     }
     if (drawsShownAccount) {
-      pendingAccount = id;
+      void dispatch(showAccount(id));
       redraw();
     }
-    commitWorkspace({ ...currentWorkspace, selectedAccount: id })
-      .then(() => {
-        if (pendingAccount === id) pendingAccount = "";
-      })
-      .catch((error: unknown) => {
-        if (pendingAccount === id) pendingAccount = "";
-        showToast(errorMessage(error), "error");
-        if (drawsShownAccount) redraw();
-        else accountSwitch.value = currentWorkspace.selectedAccount;
-      });
+    dispatch(selectAccount(id)).catch((error: unknown) => {
+      if (getState().view.pendingAccount === id) void dispatch(showAccount(""));
+      showToast(errorMessage(error), "error");
+      if (drawsShownAccount) redraw();
+      else accountSwitch.value = getState().workspace.selectedAccount;
+    });
   });
-  const onDate = (input: HTMLInputElement | null, key: "periodFrom" | "periodTo") => {
+  const onDate = (input: HTMLInputElement | null, bound: "periodFrom" | "periodTo") => {
     input?.addEventListener("change", () => {
-      viewState[key] = input.value;
-      if (viewState.periodFrom !== "" && viewState.periodTo !== "" && viewState.periodFrom > viewState.periodTo) {
+      void dispatch(setPeriodBound(bound, input.value));
+      const { periodFrom, periodTo } = getState().view;
+      if (periodFrom !== "" && periodTo !== "" && periodFrom > periodTo) {
         showToast(MSG_PERIOD_ORDER, "error");
         return;
       }
@@ -167,8 +149,7 @@ export function bindPeriodToolbar(redraw: () => void, drawsShownAccount = false)
   onDate(document.getElementById("date-from") as HTMLInputElement | null, "periodFrom");
   onDate(document.getElementById("date-to") as HTMLInputElement | null, "periodTo");
   document.getElementById("reset-dates")?.addEventListener("click", () => {
-    viewState.periodFrom = "";
-    viewState.periodTo = "";
+    void dispatch(setPeriod("", ""));
     redraw();
   });
 }

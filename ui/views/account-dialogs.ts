@@ -1,15 +1,17 @@
 // The account and import dialogs of "Comptes & imports": renaming and deleting an account,
-// undoing an import. Each builds the new workspace with the store's edits and commits it; the
-// view redraws from the commit.
+// undoing an import. Each dispatches its named edit; the view redraws from the change.
 import { buttonHtml, countLabel, errorMessage, escapeHtml, openDialog, showToast } from "../shell/helpers";
-import { accountCounts, deleteAccount, planImportUndo, renameAccount, undoImport } from "../store/edits";
-import { type Workspace, commitWorkspace, currentWorkspace } from "../store/workspace";
+import { accountCounts, planImportUndo } from "../store/edits";
+import { type Edit, dispatch, getState } from "../store/state";
+import { MSG_IMPORT_GONE, nameAccount, removeAccount, revertImport } from "../store/workspace-edits";
 import { downloadBackup } from "./settings";
 
-/** Commits, then closes the dialog and says so; a refusal is shown and the dialog stays open. */
-async function commitFromDialog(next: () => Workspace, dialog: HTMLDialogElement, done: string): Promise<void> {
+export { MSG_IMPORT_GONE };
+
+/** Dispatches, then closes the dialog and says so; a refusal is shown and the dialog stays open. */
+async function commitFromDialog(edit: Edit, dialog: HTMLDialogElement, done: string): Promise<void> {
   try {
-    await commitWorkspace(next());
+    await dispatch(edit);
   } catch (error) {
     showToast(errorMessage(error), "error");
     return;
@@ -19,7 +21,7 @@ async function commitFromDialog(next: () => Workspace, dialog: HTMLDialogElement
 }
 
 export function openRenameAccount(accountId: string): void {
-  const account = currentWorkspace.accounts.find((a) => a.id === accountId);
+  const account = getState().workspace.accounts.find((a) => a.id === accountId);
   if (!account) return;
   const dialog = openDialog(`
 <div class="eyebrow">COMPTE</div>
@@ -33,15 +35,16 @@ export function openRenameAccount(accountId: string): void {
   const input = form?.querySelector<HTMLInputElement>('input[name="name"]');
   form?.addEventListener("submit", (event) => {
     event.preventDefault();
-    void commitFromDialog(() => renameAccount(currentWorkspace, accountId, input?.value ?? ""), dialog, "Compte renommé.");
+    void commitFromDialog(nameAccount(accountId, input?.value ?? ""), dialog, "Compte renommé.");
   });
   input?.focus();
 }
 
 export function openDeleteAccount(accountId: string): void {
-  const account = currentWorkspace.accounts.find((a) => a.id === accountId);
+  const { workspace } = getState();
+  const account = workspace.accounts.find((a) => a.id === accountId);
   if (!account) return;
-  const counts = accountCounts(currentWorkspace, accountId);
+  const counts = accountCounts(workspace, accountId);
   const annotated =
     counts.annotated > 0 ? ` Parmi elles, ${countLabel(counts.annotated, "porte", "portent")} tes notes.` : "";
   const dialog = openDialog(`
@@ -57,14 +60,12 @@ export function openDeleteAccount(accountId: string): void {
 </div>`);
   dialog.querySelector("#backup-before-delete")?.addEventListener("click", downloadBackup);
   dialog.querySelector("#confirm-delete-account")?.addEventListener("click", () => {
-    void commitFromDialog(() => deleteAccount(currentWorkspace, accountId), dialog, "Compte supprimé.");
+    void commitFromDialog(removeAccount(accountId), dialog, "Compte supprimé.");
   });
 }
 
-export const MSG_IMPORT_GONE = "Cet import n’est plus dans l’historique.";
-
 export function openUndoImport(importId: string): void {
-  const plan = planImportUndo(currentWorkspace, importId);
+  const plan = planImportUndo(getState().workspace, importId);
   if (!plan) return;
   const file = typeof plan.record.file === "string" ? plan.record.file : "";
   const lines = [
@@ -109,14 +110,14 @@ ${lines.join("\n")}
   dialog.querySelector("#confirm-undo")?.addEventListener("click", () => {
     const withAnnotated = dialog.querySelector<HTMLInputElement>("#undo-annotated")?.checked === true;
     // Planned again on the workspace of this moment: a change since the dialog opened counts.
-    const fresh = planImportUndo(currentWorkspace, importId);
+    const fresh = planImportUndo(getState().workspace, importId);
     if (!fresh) {
       showToast(MSG_IMPORT_GONE, "error");
       return;
     }
     const removed = fresh.remove.length + (withAnnotated ? fresh.annotated.length : 0);
     void commitFromDialog(
-      () => undoImport(currentWorkspace, fresh, withAnnotated),
+      revertImport(importId, withAnnotated),
       dialog,
       `Import annulé : ${countLabel(removed, "opération retirée", "opérations retirées")}.`,
     );

@@ -20,9 +20,9 @@ import {
   type AccountType,
   CURRENCIES,
   type Currency,
-  commitWorkspace,
-  currentWorkspace,
 } from "../store/workspace";
+import { dispatch, getState } from "../store/state";
+import { addAccount, selectAccount as selectAccountEdit } from "../store/workspace-edits";
 import { newUuid } from "../store/uuid";
 import { openDeleteAccount, openRenameAccount, openUndoImport } from "./account-dialogs";
 
@@ -36,7 +36,7 @@ const TYPE_LABELS: Record<AccountType, string> = { real: "Réel", demo: "Démo",
 
 function closeCounts(): Map<string, number> {
   const counts = new Map<string, number>();
-  for (const trade of currentWorkspace.trades) {
+  for (const trade of getState().workspace.trades) {
     if (trade.kind === "close") counts.set(trade.accountId, (counts.get(trade.accountId) ?? 0) + 1);
   }
   return counts;
@@ -68,7 +68,7 @@ export function importTimeLabel(at: unknown): string {
 }
 
 function importHistoryHtml(): string {
-  const { imports, accounts } = currentWorkspace;
+  const { imports, accounts } = getState().workspace;
   const head = '<div class="panel-head"><h2>Historique des imports</h2></div>';
   if (imports.length === 0) {
     return `<section class="panel">${head}${emptyStateHtml(
@@ -106,7 +106,7 @@ export function renderAccounts(): void {
   setPageActions(buttonHtml("Ajouter un compte", "add-account", true, "wallet"));
   document.getElementById("add-account")?.addEventListener("click", openAddAccount);
 
-  const { accounts, selectedAccount } = currentWorkspace;
+  const { accounts, selectedAccount } = getState().workspace;
   if (accounts.length === 0) {
     body.innerHTML = emptyStateHtml(
       "Tes comptes, bien séparés",
@@ -137,7 +137,7 @@ export function renderAccounts(): void {
 
 async function selectAccount(id: string): Promise<void> {
   try {
-    await commitWorkspace({ ...currentWorkspace, selectedAccount: id });
+    await dispatch(selectAccountEdit(id));
   } catch (error) {
     showToast(errorMessage(error), "error");
     return;
@@ -192,11 +192,7 @@ async function submitAccount(form: HTMLFormElement, dialog: HTMLDialogElement): 
     initialBalance: null,
   };
   try {
-    await commitWorkspace({
-      ...currentWorkspace,
-      accounts: [...currentWorkspace.accounts, account],
-      selectedAccount: account.id,
-    });
+    await dispatch(addAccount(account));
   } catch (error) {
     showToast(errorMessage(error), "error");
     return;

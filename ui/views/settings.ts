@@ -11,20 +11,22 @@ import {
 } from "../shell/helpers";
 import { showingWorkspaceView } from "../shell/shown-view";
 import { BACKUP_MAX_BYTES, backupFileName, backupText } from "../store/backup";
-import { type Workspace, commitWorkspace, currentWorkspace, validateWorkspace } from "../store/workspace";
+import { dispatch, getState } from "../store/state";
+import { type Workspace, validateWorkspace } from "../store/workspace";
+import { restoreBackup } from "../store/workspace-edits";
 
 export const MSG_BACKUP_TOO_LARGE = "Sauvegarde trop volumineuse (250 Mo maximum).";
 
 /** Offers the current workspace as "qel-desk-{UTC date}.json". */
 export function downloadBackup(): void {
-  downloadFile(backupFileName(), backupText(currentWorkspace), "application/json");
+  downloadFile(backupFileName(), backupText(getState().workspace), "application/json");
 }
 
 export function renderSettings(): void {
   const body = document.getElementById("page-body");
   if (!body) return;
   showingWorkspaceView(renderSettings);
-  const { accounts, trades } = currentWorkspace;
+  const { accounts, trades } = getState().workspace;
   body.innerHTML = `
 <div class="two-columns">
   <section class="panel">
@@ -86,7 +88,7 @@ async function startRestore(file: Blob): Promise<void> {
   dialog.querySelector("#confirm-restore")?.addEventListener("click", () => {
     void (async () => {
       try {
-        await commitWorkspace(restored);
+        await dispatch(restoreBackup(restored));
       } catch (error) {
         showToast(errorMessage(error), "error");
         return;

@@ -1,6 +1,6 @@
 // Merging imported trades into the stored ones without duplicates: the id is the key, and a
 // stored trade (with the trader's notes) always wins over an imported one with the same id.
-import type { Trade } from "../store/workspace";
+import type { Trade } from "./workspace";
 
 export interface MergeResult {
   trades: Trade[];

@@ -1,0 +1,115 @@
+// The named edits that change the trader's data, for dispatch. Each applies the pure functions of
+// ./edits.ts and ./merge.ts to the workspace of the moment it is applied (not of the moment a
+// dialog opened), sharing every record it does not change.
+import { addTrade, deleteAccount, deleteTrade, planImportUndo, renameAccount, undoImport } from "./edits";
+import { mergeTrades } from "./merge";
+import type { Edit, State } from "./state";
+import type { Account, ImportRecord, Trade, Workspace } from "./workspace";
+
+export const MSG_IMPORT_GONE = "Cet import n’est plus dans l’historique.";
+
+function onWorkspace(name: string, change: (workspace: Workspace) => Workspace): Edit {
+  return { name, apply: (state: State) => ({ ...state, workspace: change(state.workspace) }) };
+}
+
+/** The trader's own fields of one operation (note, strategy, mood, planned risk, tags). */
+export type TradeFields = Partial<Pick<Trade, "note" | "strategy" | "emotion" | "risk" | "tags">>;
+
+/** Sets fields of one operation, as a copy; an id that names no operation changes nothing. */
+export function updateTrade(tradeId: string, fields: TradeFields): Edit {
+  return {
+    name: "updateTrade",
+    apply: (state) => {
+      const { trades } = state.workspace;
+      if (!trades.some((t) => t.id === tradeId)) return state;
+      return { ...state, workspace: { ...state.workspace, trades: trades.map((t) => (t.id === tradeId ? { ...t, ...fields } : t)) } };
+    },
+  };
+}
+
+export function removeTrade(tradeId: string): Edit {
+  return onWorkspace("removeTrade", (workspace) => deleteTrade(workspace, tradeId));
+}
+
+/** Adds an operation entered by hand; its id must not be stored yet. */
+export function addManualTrade(trade: Trade): Edit {
+  return onWorkspace("addManualTrade", (workspace) => addTrade(workspace, trade));
+}
+
+/** What a confirmed import brings: the report's trades and what its reading found. */
+export interface ImportOutcome {
+  /** The account chosen when the file was picked. */
+  accountId: string;
+  file: string;
+  trades: readonly Trade[];
+  rejected: number;
+  warnings: readonly string[];
+  reconciliation?: ImportRecord["reconciliation"];
+}
+
+/**
+ * Merges a report's trades into the account (stored ones, with their notes, win) and records the
+ * import under `id` at `at`, listing what it added and what it found already stored.
+ */
+export function applyImport(outcome: ImportOutcome, id: string, at: string): Edit {
+  return onWorkspace("applyImport", (workspace) => {
+    const merged = mergeTrades(workspace.trades, outcome.trades, true);
+    const record: ImportRecord = {
+      id,
+      accountId: outcome.accountId,
+      file: outcome.file,
+      at,
+      added: merged.added,
+      duplicates: merged.duplicates,
+      conflicts: merged.conflicts,
+      rejected: outcome.rejected,
+      warnings: outcome.warnings.slice(),
+      tradeIds: merged.addedIds,
+      alsoBrought: merged.storedIds,
+    };
+    if (outcome.reconciliation) record.reconciliation = { ...outcome.reconciliation };
+    return { ...workspace, trades: merged.trades, imports: [...workspace.imports, record] };
+  });
+}
+
+/** Stores the account chosen as the selected one; the account shown while it was stored is forgotten. */
+export function selectAccount(accountId: string): Edit {
+  return {
+    name: "selectAccount",
+    apply: (state) => ({
+      workspace: { ...state.workspace, selectedAccount: accountId },
+      view: state.view.pendingAccount === "" ? state.view : { ...state.view, pendingAccount: "" },
+    }),
+  };
+}
+
+/** Adds an account and selects it. */
+export function addAccount(account: Account): Edit {
+  return onWorkspace("addAccount", (workspace) => ({
+    ...workspace,
+    accounts: [...workspace.accounts, account],
+    selectedAccount: account.id,
+  }));
+}
+
+export function nameAccount(accountId: string, name: string): Edit {
+  return onWorkspace("nameAccount", (workspace) => renameAccount(workspace, accountId, name));
+}
+
+export function removeAccount(accountId: string): Edit {
+  return onWorkspace("removeAccount", (workspace) => deleteAccount(workspace, accountId));
+}
+
+/** Undoes an import as planned on the workspace of this moment; refused when it is gone. */
+export function revertImport(importId: string, withAnnotated: boolean): Edit {
+  return onWorkspace("revertImport", (workspace) => {
+    const plan = planImportUndo(workspace, importId);
+    if (!plan) throw new Error(MSG_IMPORT_GONE);
+    return undoImport(workspace, plan, withAnnotated);
+  });
+}
+
+/** Replaces the whole workspace with a checked backup. */
+export function restoreBackup(restored: Workspace): Edit {
+  return onWorkspace("restoreBackup", () => restored);
+}
