@@ -4,6 +4,8 @@
 // a feature (one folder of the feature layer) never imports another feature; no import cycles.
 // What two features need moves down a layer.
 const layers = [
+  // Readers of amounts, dates and their rounding, as reports and traders write them; import nothing.
+  { name: "readers", folders: ["ui/readers/"] },
   // The state { workspace, view }, its one dispatch, the named edits and selectors, the workspace checks and storage.
   { name: "store", folders: ["ui/store/"] },
   // Rendering helpers, host bridge, hub records and answer formatting, module loading, the shown route.

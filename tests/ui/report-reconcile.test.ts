@@ -4,6 +4,7 @@ import { existsSync, readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { describe, expect, test } from "vitest";
 import { CSV_TEMPLATE_TEXT, MSG_NO_OPERATION, decodeReportBytes, parseReport, reconciliationText } from "../../ui/import/report";
+import { NET_LABELS } from "../../ui/import/formats/registry";
 import { summaryNet } from "../../ui/import/reconcile";
 
 const DIR = process.env.QEL_MT_REPORTS ?? resolve(import.meta.dirname, "../../../shared/fixtures/mt-reports");
@@ -64,7 +65,7 @@ describe("printed nets", () => {
     [["Credit Facility:", "0.00", "Margin:", "0.00", "Free:", "0.00"], null],
     [["2026.01.05", "10", "EURUSD", "buy"], null],
   ])("%j", (cells, net) => {
-    expect(summaryNet(cells)).toBe(net);
+    expect(summaryNet(cells, NET_LABELS)).toBe(net);
   });
 });
 

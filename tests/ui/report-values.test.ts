@@ -1,6 +1,8 @@
 import { describe, expect, test } from "vitest";
-import { parseAmount } from "../../ui/import/amount";
-import { cleanCellText, normalizeHeader, parseReportDate, roundHalfAway } from "../../ui/import/report";
+import { cleanCellText, normalizeHeader } from "../../ui/import/report";
+import { parseAmount } from "../../ui/readers/amount";
+import { parseReportDate } from "../../ui/readers/date";
+import { roundHalfAway } from "../../ui/readers/rounding";
 
 describe("parseAmount", () => {
   test.each([

@@ -1,6 +1,6 @@
 // The calculator's form values (texts as typed) and what is derived from them without the DOM:
 // the sizing input and the copied summary.
-import { parseAmount } from "../import/amount";
+import { parseAmount } from "../readers/amount";
 import { nounFor } from "../shell/helpers";
 import type { PositionSize, PositionSizeInput } from "./position-size";
 

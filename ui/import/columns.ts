@@ -1,4 +1,5 @@
-// Column recognition by title: normalised header texts and the alias table of logical columns.
+// Column recognition by title: normalised header texts, the alias tables of logical columns and the
+// mapping of a row to the columns it names. Each format adds the titles of its own columns (formats/).
 
 export type Column =
   | "ticket"
@@ -23,29 +24,51 @@ export type HeaderMap = Partial<Record<Column, number>>;
 /** The map of a row that names no column (shared: never changed). */
 export const NO_COLUMNS: HeaderMap = Object.freeze({});
 
-export const headerAliases: ReadonlyArray<readonly [Column, readonly string[]]> = [
-  ["ticket", ["ticket", "deal", "transaction", "order", "ordre", "position", "id"]],
-  ["symbol", ["symbol", "symbole", "item", "instrument", "marche"]],
-  ["side", ["type", "side", "sens"]],
-  ["direction", ["direction", "entry", "entree"]],
-  ["lots", ["volume", "size", "lots", "taille"]],
-  ["profit", ["profit", "pnl", "benefice", "gain", "profitloss"]],
-  ["commission", ["commission", "commissions"]],
-  ["swap", ["swap", "swaps"]],
-  ["fee", ["fee", "fees", "taxes", "tax", "frais"]],
-  ["closedAt", ["closetime", "closingtime", "datecloture", "heuredefermeture", "heurefermeture", "closedat"]],
-  ["time", ["time", "date", "heure"]],
-  ["openedAt", ["opentime", "openingtime", "dateouverture", "heureouverture", "heuredouverture"]],
-  ["price", ["price", "prix"]],
-  ["entryPrice", ["entryprice", "openprice", "prixentree"]],
-  ["exitPrice", ["exitprice", "closeprice", "prixsortie"]],
-  ["balance", ["balance", "solde"]],
+/** The logical columns, in the order of the alias table. */
+const COLUMN_ORDER: readonly Column[] = [
+  "ticket", "symbol", "side", "direction", "lots", "profit", "commission", "swap", "fee",
+  "closedAt", "time", "openedAt", "price", "entryPrice", "exitPrice", "balance",
 ];
 
-/** Alias → logical column. Each alias belongs to exactly one column in the table above. */
-const ALIAS_COLUMN = new Map<string, Column>();
-for (const [column, aliases] of headerAliases) {
-  for (const alias of aliases) ALIAS_COLUMN.set(alias, column);
+/** Titles by logical column: the normalised header texts that name it. */
+export type ColumnTitles = Partial<Record<Column, readonly string[]>>;
+
+/** The titles of the columns that every table read holds, or that several formats read. */
+export const SHARED_TITLES: ColumnTitles = {
+  ticket: ["ticket", "deal", "transaction", "order", "ordre", "position", "id"],
+  symbol: ["symbol", "symbole", "item", "instrument", "marche"],
+  side: ["type", "side", "sens"],
+  lots: ["volume", "size", "lots", "taille"],
+  profit: ["profit", "pnl", "benefice", "gain", "profitloss"],
+  commission: ["commission", "commissions"],
+  swap: ["swap", "swaps"],
+  fee: ["fee", "fees", "taxes", "tax", "frais"],
+  time: ["time", "date", "heure"],
+  price: ["price", "prix"],
+};
+
+export type AliasTable = ReadonlyArray<readonly [Column, readonly string[]]>;
+
+/**
+ * One alias table from several titles tables (the shared titles and each format's own), in
+ * the columns' order. An alias may name one column only: a second is a mistake in the tables.
+ */
+export function aliasTable(tables: readonly ColumnTitles[]): AliasTable {
+  const owner = new Map<string, Column>();
+  const table: [Column, string[]][] = [];
+  for (const column of COLUMN_ORDER) {
+    const aliases: string[] = [];
+    for (const titles of tables) {
+      for (const alias of titles[column] ?? []) {
+        const known = owner.get(alias);
+        if (known !== undefined && known !== column) throw new Error(`title "${alias}" names both ${known} and ${column}`);
+        if (known === undefined) aliases.push(alias);
+        owner.set(alias, column);
+      }
+    }
+    if (aliases.length > 0) table.push([column, aliases]);
+  }
+  return table;
 }
 
 const ASCII_ONLY = /^[\x00-\x7f]*$/;
@@ -76,25 +99,7 @@ export function normalizeHeader(text: string): string {
   return base.toLowerCase().replace(NOT_ALPHANUMERIC, "");
 }
 
-const LONGEST_ALIAS = Math.max(...[...ALIAS_COLUMN.keys()].map((alias) => alias.length));
-
-/**
- * True when the cell holds more ASCII letters and digits than the longest alias. Those all
- * survive normalisation, so such a cell cannot name a column (data cells, comments, long lines).
- */
-function tooLongForAlias(cell: string): boolean {
-  if (cell.length <= LONGEST_ALIAS) return false;
-  let count = 0;
-  for (let i = 0; i < cell.length; i++) {
-    const c = cell.charCodeAt(i);
-    if ((c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122)) {
-      if (++count > LONGEST_ALIAS) return true;
-    }
-  }
-  return false;
-}
-
-/** True when the cell holds an ASCII digit: normalisation keeps digits and no alias has one. */
+/** True when the text holds an ASCII digit. */
 function hasDigit(cell: string): boolean {
   for (let i = 0; i < cell.length; i++) {
     const c = cell.charCodeAt(i);
@@ -103,34 +108,69 @@ function hasDigit(cell: string): boolean {
   return false;
 }
 
-/**
- * The column that a cell's text names, or null, by the text as written: the data rows of a report
- * repeat a few such texts (symbols, types, directions) on every row, so their normal form is
- * worked out once.
- */
-const columnOfText = new Map<string, Column | null>();
 const COLUMN_OF_TEXT_SIZE = 4096;
 
-function columnOf(cell: string): Column | null {
-  let column = columnOfText.get(cell);
-  if (column === undefined) {
-    column = ALIAS_COLUMN.get(normalizeHeader(cell)) ?? null;
-    if (columnOfText.size >= COLUMN_OF_TEXT_SIZE) columnOfText.clear();
-    columnOfText.set(cell, column);
-  }
-  return column;
-}
+/** Maps a row's cells to the logical columns that an alias table names. */
+export class HeaderMapper {
+  /** Alias → logical column. */
+  private readonly aliasColumn = new Map<string, Column>();
+  private readonly longestAlias: number;
+  /** No alias has a digit: a cell with one names no column (normalisation keeps digits). */
+  private readonly digitsNameNothing: boolean;
+  /**
+   * The column that a cell's text names, or null, by the text as written: the data rows of a
+   * report repeat a few such texts (symbols, types, directions) on every row, so their normal form
+   * is worked out once.
+   */
+  private readonly columnOfText = new Map<string, Column | null>();
 
-export function mapHeader(row: readonly string[]): HeaderMap {
-  let map: HeaderMap | null = null;
-  for (let position = 0; position < row.length; position++) {
-    const cell = row[position] ?? "";
-    if (cell === "" || hasDigit(cell) || tooLongForAlias(cell)) continue;
-    const column = columnOf(cell);
-    if (column === null) continue;
-    map ??= {};
-    if (map[column] === undefined) map[column] = position;
+  constructor(aliases: AliasTable) {
+    for (const [column, titles] of aliases) {
+      for (const alias of titles) this.aliasColumn.set(alias, column);
+    }
+    const names = [...this.aliasColumn.keys()];
+    this.longestAlias = Math.max(...names.map((alias) => alias.length));
+    this.digitsNameNothing = !names.some(hasDigit);
   }
-  return map ?? NO_COLUMNS;
-}
 
+  /**
+   * True when the cell holds more ASCII letters and digits than the longest alias. Those all
+   * survive normalisation, so such a cell cannot name a column (data cells, comments, long lines).
+   */
+  private tooLongForAlias(cell: string): boolean {
+    const longest = this.longestAlias;
+    if (cell.length <= longest) return false;
+    let count = 0;
+    for (let i = 0; i < cell.length; i++) {
+      const c = cell.charCodeAt(i);
+      if ((c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122)) {
+        if (++count > longest) return true;
+      }
+    }
+    return false;
+  }
+
+  private columnOf(cell: string): Column | null {
+    let column = this.columnOfText.get(cell);
+    if (column === undefined) {
+      column = this.aliasColumn.get(normalizeHeader(cell)) ?? null;
+      if (this.columnOfText.size >= COLUMN_OF_TEXT_SIZE) this.columnOfText.clear();
+      this.columnOfText.set(cell, column);
+    }
+    return column;
+  }
+
+  /** For each logical column, the position of the first cell that names it. */
+  map(row: readonly string[]): HeaderMap {
+    let map: HeaderMap | null = null;
+    for (let position = 0; position < row.length; position++) {
+      const cell = row[position] ?? "";
+      if (cell === "" || (this.digitsNameNothing && hasDigit(cell)) || this.tooLongForAlias(cell)) continue;
+      const column = this.columnOf(cell);
+      if (column === null) continue;
+      map ??= {};
+      if (map[column] === undefined) map[column] = position;
+    }
+    return map ?? NO_COLUMNS;
+  }
+}

@@ -1,5 +1,6 @@
 // What the reader hands back and the texts it shows: the result shape, the whole-import failure,
-// the limits, the messages, the warnings and the table format labels.
+// the limits, the messages and the warnings of every format (a format's own label and warning are
+// in its descriptor, formats/).
 import type { Trade } from "../store/workspace";
 import type { Reconciliation } from "./reconcile";
 
@@ -41,14 +42,8 @@ export const MSG_NO_OPERATION =
   "Aucune opération financière reconnue. Utilise un rapport HTML MT4/MT5 ou le modèle CSV proposé. Les positions ouvertes et les ordres en attente ne sont pas des clôtures.";
 export const WARN_COSTS =
   "Le rapport ne fournit pas toutes les colonnes commission et swap. Les coûts absents ne sont pas inclus dans le résultat.";
-export const WARN_MT5 =
-  "MT5 : le journal compte les transactions de sortie, y compris les sorties partielles. Les frais d’entrée sont comptabilisés séparément ; les positions ne sont pas reconstituées.";
 export const WARN_DATES =
   "Dates conservées dans l’heure du rapport. Résultats calculés sur les lignes importées, hors positions ouvertes.";
-
-export const FORMAT_DEALS = "MT5 · transactions";
-export const FORMAT_MT4 = "MT4 / positions clôturées";
-export const FORMAT_CLOSED = "CSV · clôtures";
 
 export const CSV_TEMPLATE_NAME = "modele-qel-vaza.csv";
 export const CSV_TEMPLATE_TEXT =

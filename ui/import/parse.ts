@@ -2,10 +2,12 @@
 // layout when the titles are in another language), the row walk, the warnings and the
 // reconciliation with the totals that the report prints.
 import type { Trade } from "../store/workspace";
+import { roundHalfAway } from "../readers/rounding";
 import { cleanCellText } from "./cell-text";
 import { forEachCsvRow } from "./csv";
-import { roundHalfAway } from "./values";
 import { FileNet } from "./file-net";
+import type { FileFacts } from "./formats/format";
+import { fileFacts } from "./formats/registry";
 import { HtmlRowReader, asciiCodes, asciiText, forEachHtmlRow } from "./html";
 import {
   type ImportResult,
@@ -17,10 +19,10 @@ import {
   MSG_TEXT_TOO_LONG,
   WARN_COSTS,
   WARN_DATES,
-  WARN_MT5,
 } from "./messages";
 import { type PrintedCheck, reconcile } from "./reconcile";
 import { TableInference } from "./structure";
+import { TextWatch } from "./text-watch";
 import { HeaderScan, type HeaderSource, RowWalk, type TableSize } from "./walk";
 
 const TR_OPEN = /<tr\b/i;
@@ -38,105 +40,6 @@ export interface TradeSink {
   add(trade: Trade): void;
   /** The trades added so far are void: the reading starts again from the first row. */
   restart(): void;
-}
-
-/** Tells whether some part of a text, handed over piece by piece, matches a pattern. */
-class TextWatch {
-  found = false;
-  /** The end of the text so far where a match could start and go on in the next piece. */
-  private carry = "";
-
-  /**
-   * `complete` matches only what no later text can change; `atEnd` is the pattern itself, for the
-   * last piece; `prefix` tells a text from "<" on that could grow into a match.
-   */
-  constructor(
-    private readonly complete: RegExp,
-    private readonly atEnd: RegExp,
-    private readonly prefix: RegExp,
-  ) {}
-
-  add(piece: string): void {
-    if (this.found) return;
-    const window = this.carry === "" ? piece : this.carry + piece;
-    if (this.complete.test(window)) {
-      this.found = true;
-      this.carry = "";
-      return;
-    }
-    const lt = window.lastIndexOf("<");
-    const tail = lt < 0 ? "" : window.slice(lt);
-    this.carry = this.prefix.test(tail) ? tail : "";
-  }
-
-  /**
-   * `add` for a piece given as ASCII bytes, without its text, for a pattern whose matches start
-   * with `lead` (lower-case, any case matches) and hold no "<" after it: a match then lies between
-   * a "<" and the next, so only the few parts that start as a match does are made into text.
-   */
-  addBytes(codes: Uint8Array, lead: string): void {
-    if (this.found) return;
-    const length = codes.length;
-    const starts = leadStarts(codes, lead);
-    const first = codes.indexOf(LT);
-    let last = length - 1;
-    while (last >= 0 && codes[last] !== LT) last--;
-    // What the carry reaches: the piece up to its first "<".
-    if (this.carry !== "") this.found = this.complete.test(this.carry + asciiText(codes.subarray(0, first < 0 ? length : first)));
-    // Each part from a "<" that starts as a match does to the next "<" (or the piece's end).
-    for (const at of starts) {
-      if (this.found) break;
-      let next = at + 1;
-      while (next < length && codes[next] !== LT) next++;
-      this.found = this.complete.test(asciiText(codes.subarray(at, next)));
-    }
-    if (this.found) {
-      this.carry = "";
-      return;
-    }
-    const tail = last >= 0 ? asciiText(codes.subarray(last)) : this.carry === "" ? "" : this.carry + asciiText(codes);
-    this.carry = this.prefix.test(tail) ? tail : "";
-  }
-
-  end(): void {
-    if (!this.found && this.carry !== "") this.found = this.atEnd.test(this.carry);
-    this.carry = "";
-  }
-}
-
-const LT = 60; // <
-
-/**
- * Where `codes` holds `lead` (three characters, the last a lower-case letter; any case matches),
- * found by its last character four bytes at a time: a report's text seldom holds that letter, so
- * most words are passed over at once. A lead cut by the start of `codes` is not told.
- */
-function leadStarts(codes: Uint8Array, lead: string): number[] {
-  const starts: number[] = [];
-  const first = lead.charCodeAt(0);
-  const second = lead.charCodeAt(1);
-  const letter = lead.charCodeAt(2);
-  const length = codes.length;
-  const check = (at: number): void => {
-    if (((codes[at] as number) | 32) === letter && at >= 2 && codes[at - 1] === second && codes[at - 2] === first) starts.push(at - 2);
-  };
-  let i = 0;
-  while (i < length && ((codes.byteOffset + i) & 3) !== 0) check(i++);
-  // (A short piece may end before its first aligned byte: no words then.)
-  const words = i < length ? new Uint32Array(codes.buffer, codes.byteOffset + i, (length - i) >>> 2) : new Uint32Array(0);
-  const spread = letter * 0x01010101;
-  for (let w = 0; w < words.length; w++) {
-    // A byte equal to the letter in either case (bit 5 set on every byte) makes a zero byte here.
-    const x = ((words[w] as number) | 0x20202020) ^ spread;
-    if (((x - 0x01010101) & ~x & 0x80808080) === 0) continue;
-    const at = i + (w << 2);
-    check(at);
-    check(at + 1);
-    check(at + 2);
-    check(at + 3);
-  }
-  for (i += words.length << 2; i < length; i++) check(i);
-  return starts;
 }
 
 /** Length up to which the text left over by a scan has its bytes found again for the next piece. */
@@ -184,6 +87,7 @@ const HTML_CLOSE_PREFIX = /^<(?:\/(?:h(?:t(?:m(?:l\s*)?)?)?)?)?$/i;
  */
 export class ReportReader {
   private readonly name: string;
+  private readonly file: FileFacts;
   private readonly importedAt = new Date().toISOString();
   /** A file that is refused whatever it holds: its text is only measured. */
   private readonly technicalLog: boolean;
@@ -225,6 +129,7 @@ export class ReportReader {
   ) {
     if (String(accountId ?? "").trim() === "") throw new ImportFailure(MSG_NO_ACCOUNT);
     this.name = String(fileName ?? "");
+    this.file = fileFacts(this.name);
     this.technicalLog = this.name.toLowerCase().endsWith(".log");
     this.walk = this.walkWith(this.scan);
   }
@@ -251,16 +156,16 @@ export class ReportReader {
     if (this.inference !== null) {
       if (scan.headers.size !== this.known) {
         this.known = scan.headers.size;
-        if (scan.recognised(this.name)) this.inference = null;
+        if (scan.recognised(this.file)) this.inference = null;
       }
       this.inference?.row(cells, count, index);
     }
     this.walk.visit(cells, count, index);
   };
 
-  /** No second walk can be needed any more: an MT5 report whose tables were all read as such. */
+  /** No second walk can be needed any more: a marked file (an MT5 report) whose tables were all read as such. */
   private settled(): boolean {
-    return this.inference === null && this.scan.mt5 && !this.walk.guessed;
+    return this.inference === null && this.scan.marked && !this.walk.guessed;
   }
 
   /**
@@ -377,7 +282,7 @@ export class ReportReader {
     this.htmlOpen.end();
     this.htmlClose.end();
     this.trOpen.end();
-    const { scan, name, onProgress } = this;
+    const { scan, onProgress } = this;
     // Hands every row of the whole text, with its cell count and index, to `visit`; the progress
     // of a pass goes from `from` to `to` (fractions of the reading).
     const eachRow = (text: string, visit: (cells: string[], count: number, index: number) => void, from: number, to: number): void => {
@@ -404,15 +309,15 @@ export class ReportReader {
       eachRow(text.charCodeAt(0) === 0xfeff ? text.slice(1) : text, this.visit, 0, 0.9);
     }
     let walk = this.walk;
-    let again = walk.guessed && scan.mt5;
-    if (this.inference !== null && !scan.recognised(name)) {
+    let again = walk.guessed && scan.marked;
+    if (this.inference !== null && !scan.recognised(this.file)) {
       scan.addInferred(this.inference.finish());
       again = true;
     }
     if (again) {
       // The walk must be done again with what the whole file told: which tables to read, and
-      // whether it is an MT5 report (rare: reports in other languages, unusual files).
-      const whole: HeaderSource = { headers: scan.headers, mt5: scan.mt5 };
+      // whether some format marked it (rare: reports in other languages, unusual files).
+      const whole: HeaderSource = { headers: scan.headers, marked: scan.marked };
       if (walk.tradeCount > 0) this.sink?.restart();
       this.net.clear();
       this.kept.length = 0;
@@ -429,7 +334,7 @@ export class ReportReader {
     }
     const warnings: string[] = [];
     if (!walk.costsSeen) warnings.push(WARN_COSTS);
-    if (scan.mt5) warnings.push(WARN_MT5);
+    warnings.push(...scan.markWarnings());
     warnings.push(WARN_DATES);
     const checks: PrintedCheck[] = [];
     if (walk.printedNet !== null) {

@@ -1,7 +1,8 @@
 // Reconciliation with the totals that MetaTrader prints itself: the summary's net ("Closed Trade
-// P/L", "Total Net Profit" or its translation), the totals row under a table of closed positions or
-// deals, and the running balance of the deals. What was read must give each of them to the cent.
-import { parseAmount } from "./amount";
+// P/L", "Total Net Profit" or its translation: each format's `printed` labels), the totals row under
+// a table of closed positions or deals, and the running balance of the deals. What was read must
+// give each of them to the cent.
+import { parseAmount } from "../readers/amount";
 import { normalizeHeader } from "./columns";
 
 export type ReconciliationOutcome = "agree" | "differ" | "none";
@@ -24,15 +25,6 @@ export interface PrintedCheck {
   read: readonly number[];
 }
 
-const NET_LABELS = new Set([
-  "closedtradepl", // MT4 summary
-  "closedpl", // MT4, under the closed transactions
-  "totalnetprofit", // MT5 results, MT4 details
-  "profitnettotal",
-  "beneficenettotal",
-  "resultatnettotal",
-]);
-
 /** Two amounts are equal to the cent. */
 export function sameCents(a: number, b: number): boolean {
   return Math.abs(a - b) < 0.005;
@@ -43,11 +35,12 @@ function isLabel(cell: string): boolean {
 }
 
 /**
- * The net that a summary row prints, or null: a row whose label names the net, or (in any
- * language) a row of three label and amount pairs where the first is the sum of the other two,
- * as "Total Net Profit, Gross Profit, Gross Loss" is (the loss negative in MT5, positive in MT4).
+ * The net that a summary row prints, or null: a row whose label is one of `netLabels` (the
+ * formats' labels of the net, normalised), or (in any language) a row of three label and amount
+ * pairs where the first is the sum of the other two, as "Total Net Profit, Gross Profit, Gross
+ * Loss" is (the loss negative in MT5, positive in MT4).
  */
-export function summaryNet(cells: readonly string[]): number | null {
+export function summaryNet(cells: readonly string[], netLabels: ReadonlySet<string>): number | null {
   const filled: string[] = [];
   for (const cell of cells) {
     const text = cell.trim();
@@ -56,7 +49,7 @@ export function summaryNet(cells: readonly string[]): number | null {
   }
   const first = filled[0];
   if (first === undefined || !isLabel(first)) return null;
-  if (filled.length >= 2 && NET_LABELS.has(normalizeHeader(first))) {
+  if (filled.length >= 2 && netLabels.has(normalizeHeader(first))) {
     const value = parseAmount(filled[1]);
     if (value !== null) return value;
   }

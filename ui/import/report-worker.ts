@@ -4,8 +4,8 @@
 // never holds them as objects, and sent once the file is read: the page's work and its garbage
 // collection then do not compete with the reading for the processor.
 import { ImportFailure } from "./messages";
-import { ReportReader, type TradeSink } from "./parse";
-import { ReportDecoder } from "./read";
+import type { TradeSink } from "./parse";
+import { ReportReading } from "./reading";
 import { type PackedTrades, TradePacker, packedTransfer } from "./trade-pack";
 import { type ChunkMessage, type ChunkTaken, type WorkerAnswer, type WorkerQuestion, progressTeller } from "./worker-protocol";
 
@@ -20,21 +20,19 @@ const scope = self as unknown as {
   addEventListener(type: "message", listener: (event: MessageEvent<WorkerQuestion>) => void): void;
 };
 
-interface Reading {
-  decoder: ReportDecoder;
-  reader: ReportReader;
+/** A reading under way, with the trades packed so far. */
+interface Underway {
+  reading: ReportReading;
   size: number;
   packer: TradePacker;
   batches: PackedTrades[];
-  /** The parsing of what the text left to its end has begun (progress is told from then on). */
-  ended: boolean;
 }
 
 /** The reading under way; null before the start and once it has answered. */
-let reading: Reading | null = null;
+let underway: Underway | null = null;
 
 function fail(error: unknown): void {
-  reading = null;
+  underway = null;
   const failure = error instanceof ImportFailure;
   scope.postMessage({ kind: failure ? "failure" : "error", message: error instanceof Error ? error.message : String(error) });
 }
@@ -45,31 +43,25 @@ function start(fileName: string, size: number, accountId: string): void {
   const sink: TradeSink = {
     add(trade) {
       packer.add(trade);
-      if (packer.full && reading !== null) reading.batches.push(packer.take());
+      if (packer.full && underway !== null) underway.batches.push(packer.take());
     },
     restart() {
       packer.take();
-      if (reading !== null) reading.batches = [];
+      if (underway !== null) underway.batches = [];
     },
   };
-  const parsed = (done: number, length: number) => {
-    if (reading?.ended) onProgress({ phase: "parse", loaded: length === 0 ? size : Math.round((size * done) / length), total: size });
-  };
-  reading = { decoder: new ReportDecoder(), reader: new ReportReader(accountId, fileName, parsed, sink), size, packer, batches: [], ended: false };
+  underway = { reading: new ReportReading(fileName, size, accountId, onProgress, sink), size, packer, batches: [] };
 }
 
-function end(current: Reading): void {
-  const { reader, decoder, size, packer } = current;
-  reader.add(decoder.end(), decoder.codes);
-  current.ended = true;
-  scope.postMessage({ kind: "progress", progress: { phase: "parse", loaded: Math.round(size * reader.doneShare), total: size } });
-  const result = reader.end();
+function end(current: Underway): void {
+  const { size, packer } = current;
+  const result = current.reading.end();
   if (packer.count > 0) current.batches.push(packer.take());
   // Parsed to the end: the bar is full while the trades come over.
   scope.postMessage({ kind: "progress", progress: { phase: "parse", loaded: size, total: size } });
   for (const packed of current.batches) scope.postMessage({ kind: "trades", trades: packed }, packedTransfer(packed));
   current.batches = [];
-  reading = null;
+  underway = null;
   scope.postMessage({ kind: "done", result });
 }
 
@@ -83,17 +75,13 @@ scope.addEventListener("message", (event) => {
   }
   port.onmessage = (message: MessageEvent<ChunkMessage>) => {
     const chunk = message.data;
-    if (reading === null) return; // the reading failed: the rest of the file is dropped
+    if (underway === null) return; // the reading failed: the rest of the file is dropped
     try {
       if (chunk.kind === "bytes") {
-        const { decoder, reader } = reading;
-        // Once the report is known, an ASCII chunk is read from its bytes without being decoded.
-        const plain = reader.takesBytes ? decoder.plainBytes(chunk.bytes) : null;
-        if (plain !== null) reader.addBytes(plain);
-        else reader.add(decoder.push(chunk.bytes), decoder.codes);
+        underway.reading.push(chunk.bytes);
         port.postMessage({ kind: "taken" } satisfies ChunkTaken);
       } else {
-        end(reading);
+        end(underway);
         port.close();
       }
     } catch (error) {

@@ -2,17 +2,23 @@
 // CSV template into trades for one account, with the refused rows, the warnings and the
 // reconciliation with the report's own totals. Pure: no DOM, no storage; the journal decides what
 // to do with the result. The parts live beside it: decoding, cell text, CSV and HTML rows, column
-// recognition, values, the row walk, the reading of a file in a worker.
+// recognition, the formats (formats/, one descriptor each), the row walk, the reading driver and
+// the reading of a file in workers. Amounts and dates are read by ui/readers/.
 import { cleanCellText } from "./cell-text";
 import { scanHtmlTable } from "./html";
 
 export * from "./messages";
-export { parseAmount } from "./amount";
+export { parseAmount } from "../readers/amount";
+export { parseReportDate } from "../readers/date";
+export { roundHalfAway } from "../readers/rounding";
 export { cleanCellText };
 export { decodeReportBytes } from "./decode";
 export { forEachCsvRow, parseCsvRows } from "./csv";
-export { type Column, type HeaderMap, headerAliases, mapHeader, normalizeHeader } from "./columns";
-export { parseReportDate, roundHalfAway } from "./values";
+export { type Column, type HeaderMap, normalizeHeader } from "./columns";
+export { headerAliases, mapHeader } from "./formats/registry";
+export { FORMAT_DEALS, WARN_MT5 } from "./formats/mt5-deals";
+export { FORMAT_MT4 } from "./formats/mt4-closed";
+export { FORMAT_CLOSED } from "./formats/csv-closings";
 export { type Reconciliation, reconciliationText } from "./reconcile";
 export { parseReport } from "./parse";
 export { type ReadOptions, type ReadProgress, type ReportFile, readReportFile } from "./worker-client";

@@ -1,4 +1,4 @@
-// The words that MetaTrader writes in every language in the type and direction cells, and the
+// The words that MetaTrader writes in every language in the type cells of all its tables, and the
 // short rows that end a table.
 import { normalizeHeader } from "./columns";
 
@@ -7,10 +7,6 @@ export const SELL_WORDS: ReadonlySet<string> = new Set(["sell", "vente"]);
 export const CASH_WORDS: ReadonlySet<string> = new Set([
   "balance", "credit", "deposit", "withdrawal", "solde", "depot", "retrait",
 ]);
-// "in/out" is a netting account's reversal: it closes the position and opens the opposite one
-// in one deal; "out by" closes a position by an opposite one. Both realise a result: exits.
-export const DIRECTION_WORDS: ReadonlySet<string> = new Set(["in", "out", "inout", "outby", "entree", "sortie"]);
-export const ENTRY_DIRECTIONS: ReadonlySet<string> = new Set(["in", "entree"]);
 
 /** A type or direction cell compared as a header title is: accents, case and punctuation dropped. */
 export const normalizeWord = normalizeHeader;

@@ -2,7 +2,7 @@
 // hands its bytes (moved, not copied) to the parsing worker through a port of their own, so that
 // reading and parsing run on two threads and the page's thread stays free.
 import type { ImportResult } from "./messages";
-import type { ReadProgress } from "./read";
+import type { ReadProgress } from "./reading";
 import type { PackedTrades } from "./trade-pack";
 
 /** To the parsing worker: the reading to start, and the port where the file's bytes will come. */
@@ -46,10 +46,10 @@ export type WorkerAnswer =
 /** Progress is told to the page at most this often (ms), so that the page's thread stays free. */
 const PROGRESS_EVERY = 50;
 
-/** A worker's progress teller: passes on the last word (the whole file) and at most one word per
- * PROGRESS_EVERY ms before it. */
+/** A worker's progress teller: passes on the first word, the last (the whole file) and at most one
+ * word per PROGRESS_EVERY ms between them. */
 export function progressTeller(tell: (answer: WorkerAnswer) => void): (progress: ReadProgress) => void {
-  let told = 0;
+  let told = -Infinity;
   return (progress) => {
     const now = performance.now();
     if (now - told < PROGRESS_EVERY && progress.loaded < progress.total) return;

@@ -1,8 +1,9 @@
 // An operation entered by hand (a broker without MetaTrader): the form, and the checks that a row
 // read from a report passes (a real date, an instrument, lots above 0, readable amounts whose sum
 // is finite, a ticket of digits), giving a trade marked as manual.
-import { parseAmount } from "../import/amount";
-import { parseReportDate, roundHalfAway } from "../import/values";
+import { parseAmount } from "../readers/amount";
+import { parseReportDate } from "../readers/date";
+import { roundHalfAway } from "../readers/rounding";
 import { errorMessage, escapeHtml, openDialog, showToast } from "../shell/helpers";
 import { dispatch, getState } from "../store/state";
 import type { Trade } from "../store/workspace";

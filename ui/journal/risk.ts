@@ -1,7 +1,7 @@
 // The planned risk of an operation ("Risque prévu"): an optional amount in account money, typed in
 // the trade detail or saved from the position size calculator. R-multiples divide a close's net
 // by it.
-import { parseAmount } from "../import/amount";
+import { parseAmount } from "../readers/amount";
 import { escapeHtml } from "../shell/helpers";
 
 export const MSG_BAD_RISK = "Le risque prévu doit être un montant positif, ou rester vide.";
