@@ -1,46 +1,16 @@
-// The reading of a report's text: HTML or CSV rows, the header rows by title (or by the tables'
-// layout when the titles are in another language), the row walk, the warnings and the
-// reconciliation with the totals that the report prints.
-import type { Trade } from "../store/workspace";
-import { roundHalfAway } from "../readers/rounding";
+// The reading of a report's text: HTML or CSV, its rows read as the text comes and handed to the
+// report's rows (report-rows.ts: header scan, table inference, walk, result), the text kept while
+// a second walk may need it.
 import { cleanCellText } from "./cell-text";
 import { forEachCsvRow } from "./csv";
-import { FileNet } from "./file-net";
-import type { FileFacts } from "./formats/format";
-import { fileFacts } from "./formats/registry";
 import { HtmlRowReader, asciiCodes, asciiText, forEachHtmlRow } from "./html";
-import {
-  type ImportResult,
-  ImportFailure,
-  MAX_REPORT_CHARS,
-  MSG_NO_ACCOUNT,
-  MSG_NO_OPERATION,
-  MSG_TECHNICAL_LOG,
-  MSG_TEXT_TOO_LONG,
-  WARN_COSTS,
-  WARN_DATES,
-} from "./messages";
-import { type PrintedCheck, reconcile } from "./reconcile";
-import { TableInference } from "./structure";
+import { type ImportResult, ImportFailure, MAX_REPORT_CHARS, MSG_NO_ACCOUNT, MSG_TECHNICAL_LOG, MSG_TEXT_TOO_LONG } from "./messages";
+import { ReportRows, type TradeSink } from "./report-rows";
 import { TextWatch } from "./text-watch";
-import { HeaderScan, type HeaderSource, RowWalk, type TableSize } from "./walk";
 
 const TR_OPEN = /<tr\b/i;
 const HTML_OPEN = /<html\b/i;
 const HTML_CLOSE = /<\/html\s*>/i;
-
-function describeTables(largest: TableSize): string {
-  if (largest.rows === 0) return "Le fichier ne contient aucun tableau.";
-  const plural = (n: number, word: string) => `${n} ${word}${n > 1 ? "s" : ""}`;
-  return `Le plus grand tableau du fichier compte ${plural(largest.columns, "colonne")} sur ${plural(largest.rows, "ligne")}, sans colonnes de date, de ticket, de type et de montant reconnues.`;
-}
-
-/** Takes the trades as they are read, in place of the result's list. */
-export interface TradeSink {
-  add(trade: Trade): void;
-  /** The trades added so far are void: the reading starts again from the first row. */
-  restart(): void;
-}
 
 /** Length up to which the text left over by a scan has its bytes found again for the next piece. */
 const CODES_CARRY = 65536;
@@ -86,9 +56,6 @@ const HTML_CLOSE_PREFIX = /^<(?:\/(?:h(?:t(?:m(?:l\s*)?)?)?)?)?$/i;
  * `total`). With a `sink`, the trades go to it as they are read and the result's list stays empty.
  */
 export class ReportReader {
-  private readonly name: string;
-  private readonly file: FileFacts;
-  private readonly importedAt = new Date().toISOString();
   /** A file that is refused whatever it holds: its text is only measured. */
   private readonly technicalLog: boolean;
   /** The text so far, while it may have to be read again; null once it cannot. */
@@ -112,60 +79,25 @@ export class ReportReader {
   private waited = 0;
   private rows: HtmlRowReader | null = null;
   private index = 0;
-
-  private readonly net = new FileNet();
-  private readonly kept: Trade[] = [];
-  private readonly scan = new HeaderScan();
-  private walk: RowWalk;
-  /** Titles in a language the aliases do not know: tables learnt from their layout until some title is recognised. */
-  private inference: TableInference | null = new TableInference();
-  private known = 0;
+  /** What the rows hold: trades, refusals, the printed totals. */
+  private readonly report: ReportRows;
 
   constructor(
-    private readonly accountId: string,
+    accountId: string,
     fileName: string,
     private readonly onProgress?: (done: number, total: number) => void,
-    private readonly sink?: TradeSink,
+    sink?: TradeSink,
   ) {
     if (String(accountId ?? "").trim() === "") throw new ImportFailure(MSG_NO_ACCOUNT);
-    this.name = String(fileName ?? "");
-    this.file = fileFacts(this.name);
-    this.technicalLog = this.name.toLowerCase().endsWith(".log");
-    this.walk = this.walkWith(this.scan);
-  }
-
-  private walkWith(scan: HeaderSource): RowWalk {
-    const onTrade = (trade: Trade): void => {
-      this.net.add(trade);
-      if (this.sink === undefined) this.kept.push(trade);
-      else this.sink.add(trade);
-    };
-    return new RowWalk({ accountId: this.accountId, fileName: this.name, importedAt: this.importedAt, scan, onTrade });
+    const name = String(fileName ?? "");
+    this.technicalLog = name.toLowerCase().endsWith(".log");
+    this.report = new ReportRows(accountId, name, sink);
   }
 
   private rowReader(): HtmlRowReader {
-    const { onProgress } = this;
+    const { onProgress, report } = this;
     const progress = onProgress && ((at: number) => onProgress((0.9 * (this.restAt + at)) / this.length, 1));
-    return new HtmlRowReader(cleanCellText, true, (cells, count) => this.visit(cells, count, this.index++), progress);
-  }
-
-  /** The first pass's visit of one row: header scan, table inference, walk. */
-  private readonly visit = (cells: string[], count: number, index: number): void => {
-    const { scan } = this;
-    scan.note(cells, index);
-    if (this.inference !== null) {
-      if (scan.headers.size !== this.known) {
-        this.known = scan.headers.size;
-        if (scan.recognised(this.file)) this.inference = null;
-      }
-      this.inference?.row(cells, count, index);
-    }
-    this.walk.visit(cells, count, index);
-  };
-
-  /** No second walk can be needed any more: a marked file (an MT5 report) whose tables were all read as such. */
-  private settled(): boolean {
-    return this.inference === null && this.scan.marked && !this.walk.guessed;
+    return new HtmlRowReader(cleanCellText, true, (cells, count) => report.visit(cells, count, this.index++), progress);
   }
 
   /**
@@ -268,7 +200,7 @@ export class ReportReader {
     if (this.rest !== null && stop > 0) this.rest = this.rest.slice(stop);
     if (this.restCodes !== null && stop > 0) this.restCodes = this.restCodes.subarray(stop);
     this.waited = this.restLength;
-    if (this.pieces !== null && this.settled()) this.pieces = null;
+    if (this.pieces !== null && this.report.settled) this.pieces = null;
   }
 
   /** The share of the reading already done as the text came (what `end` still does is the rest). */
@@ -282,7 +214,7 @@ export class ReportReader {
     this.htmlOpen.end();
     this.htmlClose.end();
     this.trOpen.end();
-    const { scan, onProgress } = this;
+    const { report, onProgress } = this;
     // Hands every row of the whole text, with its cell count and index, to `visit`; the progress
     // of a pass goes from `from` to `to` (fractions of the reading).
     const eachRow = (text: string, visit: (cells: string[], count: number, index: number) => void, from: number, to: number): void => {
@@ -305,45 +237,12 @@ export class ReportReader {
     } else {
       // CSV: one pass over the whole text, which may still start with its byte-order mark.
       const text = (this.pieces as string[]).join("");
-      this.inference = null;
-      eachRow(text.charCodeAt(0) === 0xfeff ? text.slice(1) : text, this.visit, 0, 0.9);
+      report.withoutLayouts();
+      eachRow(text.charCodeAt(0) === 0xfeff ? text.slice(1) : text, report.visit, 0, 0.9);
     }
-    let walk = this.walk;
-    let again = walk.guessed && scan.marked;
-    if (this.inference !== null && !scan.recognised(this.file)) {
-      scan.addInferred(this.inference.finish());
-      again = true;
-    }
-    if (again) {
-      // The walk must be done again with what the whole file told: which tables to read, and
-      // whether some format marked it (rare: reports in other languages, unusual files).
-      const whole: HeaderSource = { headers: scan.headers, marked: scan.marked };
-      if (walk.tradeCount > 0) this.sink?.restart();
-      this.net.clear();
-      this.kept.length = 0;
-      walk = this.walkWith(whole);
-      this.walk = walk;
-      eachRow((this.pieces as string[]).join(""), (cells, count, index) => walk.visit(cells, count, index), 0.9, 1);
-    }
+    if (report.startAgain()) eachRow((this.pieces as string[]).join(""), report.visitAgain, 0.9, 1);
     this.pieces = null;
-
-    walk.finish();
-    if (walk.tradeCount === 0) {
-      // Nothing recognised: say what the file holds, so that the trader can tell a wrong file.
-      throw new ImportFailure(walk.format === "" ? `${MSG_NO_OPERATION} ${describeTables(walk.largest)}` : MSG_NO_OPERATION);
-    }
-    const warnings: string[] = [];
-    if (!walk.costsSeen) warnings.push(WARN_COSTS);
-    warnings.push(...scan.markWarnings());
-    warnings.push(WARN_DATES);
-    const checks: PrintedCheck[] = [];
-    if (walk.printedNet !== null) {
-      checks.push({ kind: "net", printed: walk.printedNet, read: [roundHalfAway(walk.tradingNet, 8)] });
-    }
-    checks.push(...walk.checks.filter((check) => check.kind === "totals"), ...walk.checks.filter((check) => check.kind === "balance"));
-    const truncated = this.html && this.htmlOpen.found && !this.htmlClose.found;
-    const reconciliation = reconcile(checks, truncated, roundHalfAway(walk.tradingNet, 8));
-    return { trades: this.kept, rejected: walk.rejected, warnings, format: walk.format, reconciliation, net: this.net.value() };
+    return report.result(this.html && this.htmlOpen.found && !this.htmlClose.found);
   }
 }
 

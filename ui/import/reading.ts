@@ -3,7 +3,8 @@
 // the end, the result). The parsing worker and the page, where no worker can start, both drive a
 // reading with it, so that a file reads alike wherever it is read.
 import type { ImportResult } from "./messages";
-import { ReportReader, type TradeSink } from "./parse";
+import { ReportReader } from "./parse";
+import type { TradeSink } from "./report-rows";
 import { ReportDecoder } from "./report-decoder";
 
 export interface ReadProgress {

@@ -1,9 +1,10 @@
 // Report reader: turns a MetaTrader 4/5 account-history report (HTML or CSV) or the journal's
 // CSV template into trades for one account, with the refused rows, the warnings and the
 // reconciliation with the report's own totals. Pure: no DOM, no storage; the journal decides what
-// to do with the result. The parts live beside it: decoding, cell text, CSV and HTML rows, column
-// recognition, the formats (formats/, one descriptor each), the row walk, the reading driver and
-// the reading of a file in workers. Amounts and dates are read by ui/readers/.
+// to do with the result. The parts live beside it: decoding, cell text, CSV and HTML rows, the
+// text's reading (parse.ts), what its rows hold (report-rows.ts: column recognition, the row walk,
+// the reconciliation), the formats (formats/, one descriptor each), the reading driver (reading.ts)
+// and the reading of a file in workers. Amounts and dates are read by ui/readers/.
 import { cleanCellText } from "./cell-text";
 import { scanHtmlTable } from "./html";
 
