@@ -7,8 +7,9 @@ import { resolve } from "node:path";
 import { describe, expect, test } from "vitest";
 import { ReportReader } from "../../ui/import/parse";
 import { cleanCellText } from "../../ui/import/cell-text";
-import { asciiCodes, forEachHtmlRow } from "../../ui/import/html";
-import { decodeReportBytes, parseReport } from "../../ui/import/report";
+import { asciiCodes, forEachHtmlRow, scanHtmlTable } from "../../ui/import/html";
+import { ReportContent } from "../../ui/import/report-content";
+import { decodeReportBytes, parseCsvRows, parseReport } from "../../ui/import/report";
 
 const DIR = process.env.QEL_MT_REPORTS ?? resolve(import.meta.dirname, "../../../shared/fixtures/mt-reports");
 
@@ -125,6 +126,24 @@ describe("a report read piece by piece", () => {
       }
     }
   });
+});
+
+// The rows alone, handed over as cells (as a file of another kind would give them), hold what the
+// text does, the second walk included.
+test.each(CASES.filter(([label]) => label !== "a report cut short (no </html>)"))("%s, its rows handed over as cells", (_, name, text) => {
+  const csv = name.endsWith(".csv");
+  const rows = csv
+    ? parseCsvRows(text.replace(/^\ufeff/, "")).map((cells) => ({ cells, count: cells.length }))
+    : scanHtmlTable(text, cleanCellText, true);
+  const fromRows = outcome(() => {
+    const content = new ReportContent("acc", name);
+    if (csv) content.withoutLayouts();
+    rows.forEach((row, index) => content.visit(row.cells, row.count, index));
+    if (content.startAgain()) rows.forEach((row, index) => content.visitAgain(row.cells, row.count, index));
+    return content.result(false);
+  });
+  expect(fromRows).toMatch(/"trades":\[\{/);
+  expect(fromRows).toBe(outcome(() => parseReport(text, "acc", name)));
 });
 
 test.each([

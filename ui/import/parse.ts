@@ -1,11 +1,11 @@
 // The reading of a report's text: HTML or CSV, its rows read as the text comes and handed to the
-// report's rows (report-rows.ts: header scan, table inference, walk, result), the text kept while
-// a second walk may need it.
+// report's content (report-content.ts: header scan, table inference, walk, result), the text
+// kept while a second walk may need it.
 import { cleanCellText } from "./cell-text";
 import { forEachCsvRow } from "./csv";
 import { HtmlRowReader, asciiCodes, asciiText, forEachHtmlRow } from "./html";
 import { type ImportResult, ImportFailure, MAX_REPORT_CHARS, MSG_NO_ACCOUNT, MSG_TECHNICAL_LOG, MSG_TEXT_TOO_LONG } from "./messages";
-import { ReportRows, type TradeSink } from "./report-rows";
+import { ReportContent, type TradeSink } from "./report-content";
 import { TextWatch } from "./text-watch";
 
 const TR_OPEN = /<tr\b/i;
@@ -80,7 +80,7 @@ export class ReportReader {
   private rows: HtmlRowReader | null = null;
   private index = 0;
   /** What the rows hold: trades, refusals, the printed totals. */
-  private readonly report: ReportRows;
+  private readonly report: ReportContent;
 
   constructor(
     accountId: string,
@@ -91,7 +91,7 @@ export class ReportReader {
     if (String(accountId ?? "").trim() === "") throw new ImportFailure(MSG_NO_ACCOUNT);
     const name = String(fileName ?? "");
     this.technicalLog = name.toLowerCase().endsWith(".log");
-    this.report = new ReportRows(accountId, name, sink);
+    this.report = new ReportContent(accountId, name, sink);
   }
 
   private rowReader(): HtmlRowReader {

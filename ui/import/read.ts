@@ -3,7 +3,7 @@
 // the file: first those read, then those parsed.
 import type { ImportResult } from "./messages";
 import { ImportFailure, MAX_REPORT_BYTES, MSG_FILE_TOO_LARGE } from "./messages";
-import type { TradeSink } from "./report-rows";
+import type { TradeSink } from "./report-content";
 import { ReportDecoder } from "./report-decoder";
 import { type ReadProgress, ReportReading } from "./reading";
 

@@ -4,7 +4,7 @@
 // reading with it, so that a file reads alike wherever it is read.
 import type { ImportResult } from "./messages";
 import { ReportReader } from "./parse";
-import type { TradeSink } from "./report-rows";
+import type { TradeSink } from "./report-content";
 import { ReportDecoder } from "./report-decoder";
 
 export interface ReadProgress {

@@ -4,7 +4,7 @@
 // never holds them as objects, and sent once the file is read: the page's work and its garbage
 // collection then do not compete with the reading for the processor.
 import { ImportFailure } from "./messages";
-import type { TradeSink } from "./report-rows";
+import type { TradeSink } from "./report-content";
 import { ReportReading } from "./reading";
 import { type PackedTrades, TradePacker, packedTransfer } from "./trade-pack";
 import { type ChunkMessage, type ChunkTaken, type WorkerAnswer, type WorkerQuestion, progressTeller } from "./worker-protocol";

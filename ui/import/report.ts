@@ -2,9 +2,9 @@
 // CSV template into trades for one account, with the refused rows, the warnings and the
 // reconciliation with the report's own totals. Pure: no DOM, no storage; the journal decides what
 // to do with the result. The parts live beside it: decoding, cell text, CSV and HTML rows, the
-// text's reading (parse.ts), what its rows hold (report-rows.ts: column recognition, the row walk,
-// the reconciliation), the formats (formats/, one descriptor each), the reading driver (reading.ts)
-// and the reading of a file in workers. Amounts and dates are read by ui/readers/.
+// text's reading (parse.ts), what its rows hold (report-content.ts: column recognition, the row
+// walk, the reconciliation), the formats (formats/, one descriptor each), the reading driver
+// (reading.ts) and the reading of a file in workers. Amounts and dates are read by ui/readers/.
 import { cleanCellText } from "./cell-text";
 import { scanHtmlTable } from "./html";
 

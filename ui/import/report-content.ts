@@ -1,7 +1,7 @@
-// The rows of a report, whatever they were read from (the cells of an HTML or CSV text): the
-// header rows by title (or by the tables' layout when the titles are in another language), the
-// row walk, and the result with its warnings and its reconciliation with the totals that the
-// report prints.
+// The content of a report's rows, whatever they were read from (the cells of an HTML or CSV
+// text): the header rows by title (or by the tables' layout when the titles are in another
+// language), the row walk, and the result with its warnings and its reconciliation with the
+// totals that the report prints.
 import type { Trade } from "../store/workspace";
 import { roundHalfAway } from "../readers/rounding";
 import { FileNet } from "./file-net";
@@ -30,7 +30,7 @@ function describeTables(largest: TableSize): string {
  * more from the first (`visitAgain`); then `result` gives the import's result. With a `sink`, the
  * trades go to it as they are read and the result's list stays empty.
  */
-export class ReportRows {
+export class ReportContent {
   private readonly file: FileFacts;
   private readonly importedAt = new Date().toISOString();
   private readonly net = new FileNet();
