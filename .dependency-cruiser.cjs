@@ -8,7 +8,8 @@ const layers = [
   { name: "readers", folders: ["ui/readers/"] },
   // The state { workspace, view }, its one dispatch, the named edits and selectors, the workspace checks and storage.
   { name: "store", folders: ["ui/store/"] },
-  // Rendering helpers, host bridge, hub records and answer formatting, module loading, the shown route.
+  // Rendering helpers, host bridge, hub records and answer formatting, module loading, the shown
+  // route, the view lifecycle, and the widgets that only dispatch (period toolbar, import progress).
   { name: "shell", folders: ["ui/shell/"] },
   // Shared by features: the report reader, and the trade lists' period, order, caches,
   // statistics and results figures.

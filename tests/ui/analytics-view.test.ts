@@ -4,7 +4,8 @@ import { beforeEach, describe, expect, test, vi } from "vitest";
 import { columnPoints, curveGeometry, realisedPoints, strokeRuns } from "../../ui/analytics/curve";
 import { currentFigures, currentScope, scopeTimeline } from "../../ui/analytics/period-stats";
 import { computeStats } from "../../ui/trades/stats";
-import { BREAKDOWN_LABELS, renderAnalytics } from "../../ui/analytics/view";
+import { BREAKDOWN_LABELS, analyticsView, renderAnalytics } from "../../ui/analytics/view";
+import { showInBody } from "./fixtures/show-view";
 import { figuresCsvText } from "../../ui/analytics/export";
 import { periodFigures } from "../../ui/trades/figures";
 import { accountPeriodTrades } from "../../ui/trades/period";
@@ -16,8 +17,7 @@ import { commitWorkspace, makeTrade, oneAccountWorkspace, setView } from "./fixt
 function show(trades: Trade[]): HTMLElement {
   document.body.innerHTML = '<div id="page-actions"></div><div id="page-body"></div><div id="toasts"></div>';
   markStorageReady(oneAccountWorkspace(trades));
-  renderAnalytics();
-  return document.getElementById("page-body") as HTMLElement;
+  return showInBody(analyticsView);
 }
 
 describe("curve geometry", () => {
@@ -255,8 +255,7 @@ describe("results figures beyond the base statistics", () => {
   function showAccounts(trades: Trade[], accounts = [account("acc", "EUR")]): HTMLElement {
     document.body.innerHTML = '<div id="page-actions"></div><div id="page-body"></div><div id="toasts"></div>';
     markStorageReady({ version: 1, accounts, trades, imports: [], selectedAccount: accounts[0]?.id ?? "", checklist: {} });
-    renderAnalytics();
-    return document.getElementById("page-body") as HTMLElement;
+    return showInBody(analyticsView);
   }
   const column = (body: HTMLElement, n: number) =>
     [...body.querySelectorAll(`#breakdown-panel tbody td:nth-child(${n})`)].map((e) => e.textContent);
@@ -302,6 +301,26 @@ describe("results figures beyond the base statistics", () => {
     expect(column(body, 1)).toEqual(["15 h", "10 h"]);
   });
 
+  test("a period change redraws the figures below the toolbar; the toolbar and its fields stay", () => {
+    const body = showAccounts(trades);
+    const toolbar = body.querySelector(".toolbar");
+    const from = body.querySelector("#date-from") as HTMLInputElement;
+    const to = body.querySelector("#date-to") as HTMLInputElement;
+    const clocks = () => body.querySelector(".metric:nth-child(2) strong")?.textContent;
+    expect(clocks()).toBe("3");
+    from.value = "2026-01-06";
+    from.dispatchEvent(new Event("change"));
+    expect(clocks()).toBe("2");
+    expect(body.querySelector(".toolbar")).toBe(toolbar);
+    expect(body.querySelector("#date-from")).toBe(from);
+    expect(body.querySelector(".scope-line")?.textContent).toContain("du 2026-01-06 au dernier import");
+    // The reset empties both bounds: the fields read the first and last dates again, in place.
+    (body.querySelector("#reset-dates") as HTMLButtonElement).click();
+    expect(clocks()).toBe("3");
+    expect([from.value, to.value, from.title]).toEqual(["2026-01-05", "2026-01-07", "Première opération"]);
+    expect(body.querySelector("#date-to")).toBe(to);
+  });
+
   test("Tous les comptes gathers the accounts of one currency, never across currencies", () => {
     const body = showAccounts(
       [
@@ -335,8 +354,12 @@ describe("results figures beyond the base statistics", () => {
     expect(getState().workspace.selectedAccount).toBe("acc");
     expect(net()).toBe(formatMoney(7, "EUR"));
     expect((body.querySelector("#account-switch") as HTMLSelectElement).value).toBe("b");
+    // Drawn once: the stored selection draws nothing more, the list just used stays in place.
+    const [metrics, list] = [body.querySelector(".metrics"), body.querySelector("#account-switch")];
     await vi.waitFor(() => expect(getState().workspace.selectedAccount).toBe("b"));
     expect(net()).toBe(formatMoney(7, "EUR"));
+    expect(body.querySelector(".metrics")).toBe(metrics);
+    expect(body.querySelector("#account-switch")).toBe(list);
 
     // A commit already in flight: storing the choice fails, the stored account comes back.
     const other = commitWorkspace({ ...getState().workspace, checklist: { x: true } });

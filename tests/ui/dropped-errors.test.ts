@@ -6,8 +6,8 @@ import { beforeEach, expect, test, vi } from "vitest";
 const readReportFile = vi.hoisted(() => vi.fn());
 vi.mock("../../ui/import/report", async (original) => ({ ...(await original<object>()), readReportFile }));
 
-import { renderJournal } from "../../ui/journal/view";
-import { showingWorkspaceView } from "../../ui/shell/shown-view";
+import { journalView } from "../../ui/journal/view";
+import { showView } from "../../ui/shell/view";
 import { markStorageReady } from "../../ui/store/state";
 import { emptyWorkspace, loadWorkspace } from "../../ui/store/workspace";
 import { commitWorkspace, makeTrade } from "./fixtures/trades";
@@ -22,7 +22,7 @@ beforeEach(async () => {
 
 test("a review that cannot open (no dialog on the page) shows its failure", async () => {
   readReportFile.mockResolvedValueOnce({ trades: [makeTrade({ ticket: "1" })], rejected: [], warnings: [], format: "CSV" });
-  renderJournal();
+  showView(journalView, document.getElementById("page-body") as HTMLElement);
   const input = document.getElementById("report-file") as HTMLInputElement;
   Object.defineProperty(input, "files", { value: [new File(["x"], "r.csv")] });
   input.dispatchEvent(new Event("change"));
@@ -30,9 +30,9 @@ test("a review that cannot open (no dialog on the page) shows its failure", asyn
 });
 
 test("a view whose redraw after a commit fails shows the failure; the commit stands", async () => {
-  showingWorkspaceView(() => {
+  showView({ mount: () => undefined, update: () => {
     throw new Error("Dessin impossible.");
-  });
+  } }, document.getElementById("page-body") as HTMLElement);
   const next = { ...emptyWorkspace(), accounts: [account], selectedAccount: "" };
   await commitWorkspace(next);
   expect(document.querySelector(".toast.error")?.textContent).toBe("Dessin impossible.");

@@ -11,7 +11,8 @@ import {
   type ManualInput,
   manualTrade,
 } from "../../ui/journal/manual";
-import { renderJournal } from "../../ui/journal/view";
+import { journalView } from "../../ui/journal/view";
+import { showInBody } from "./fixtures/show-view";
 import { getState, markStorageReady } from "../../ui/store/state";
 import { type Trade, type Workspace, validateWorkspace } from "../../ui/store/workspace";
 import { makeTrade, setView } from "./fixtures/trades";
@@ -67,7 +68,7 @@ beforeEach(() => {
 describe("journal", () => {
   test("the tag filter lists the account's tags and keeps only the tagged rows; the search reads tags too", () => {
     markStorageReady(workspace([tagged("1", ["Breakout"]), tagged("2", ["news"]), makeTrade({ ticket: "3" })]));
-    renderJournal();
+    showInBody(journalView);
     const select = document.getElementById("journal-tag") as HTMLSelectElement;
     expect([...select.options].map((o) => o.textContent)).toEqual(["Tous les tags", "Breakout", "news"]);
     select.value = "Breakout";
@@ -75,7 +76,6 @@ describe("journal", () => {
     expect(tickets()).toEqual(["#1"]);
     expect(document.querySelector(".journal-toolbar .muted")?.textContent).toBe("1 ligne");
     setView({ journalTag: "", journalSearch: "NEWS" });
-    renderJournal();
     expect(tickets()).toEqual(["#2"]);
   });
 
@@ -84,7 +84,7 @@ describe("journal", () => {
     vi.spyOn(HTMLDialogElement.prototype, "showModal").mockImplementation(function (this: HTMLDialogElement) {
       this.setAttribute("open", "");
     });
-    renderJournal();
+    showInBody(journalView);
     (document.getElementById("add-trade") as HTMLButtonElement).click();
     const form = document.getElementById("manual-form") as HTMLFormElement;
     const set = (name: string, value: string) => ((form.elements.namedItem(name) as HTMLInputElement).value = value);

@@ -3,7 +3,8 @@ import "fake-indexeddb/auto";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { journalTimeline, periodRange, selectRows } from "../../ui/journal/listing";
 import { type JournalKind, accountPeriodTrades } from "../../ui/trades/period";
-import { FIRST_SCREEN_ROWS, renderJournal, shownTrades } from "../../ui/journal/view";
+import { FIRST_SCREEN_ROWS, journalView, shownTrades } from "../../ui/journal/view";
+import { leaveShownView, showInBody } from "./fixtures/show-view";
 import { getState, markStorageReady } from "../../ui/store/state";
 import type { Trade, Workspace } from "../../ui/store/workspace";
 import { commitWorkspace, makeTrade, setView } from "./fixtures/trades";
@@ -25,8 +26,7 @@ function mount(ws: Workspace): HTMLElement {
   document.body.innerHTML =
     '<div id="page-actions"></div><div id="page-body"></div><div id="toasts"></div><dialog id="dialog"></dialog>';
   markStorageReady(ws);
-  renderJournal();
-  return document.getElementById("page-body") as HTMLElement;
+  return showInBody(journalView);
 }
 
 const rowCount = () => document.querySelectorAll("#page-body tbody tr").length;
@@ -70,6 +70,8 @@ describe("journal list", () => {
     vi.runAllTimers();
     expect(first.querySelectorAll("tr")).toHaveLength(FIRST_SCREEN_ROWS);
     expect(rowCount()).toBe(20);
+    // The list the trader just used stays in place.
+    expect(document.getElementById("journal-kind")).toBe(kind);
   });
 
   test("latest first, equal times in workspace order; badges, lots and net classes", () => {
@@ -114,12 +116,11 @@ describe("journal list", () => {
     expect(tickets("cash", "xau")).toEqual(["1004"]);
   });
 
-  test("typed search redraws after 300 ms with the caret kept; leaving first does nothing", async () => {
+  test("typed search redraws the list after 300 ms, the field left as typed; leaving first keeps the text", () => {
     vi.useFakeTimers();
-    const router = await import("../../ui/app/router");
-    router.setCurrentRoute("journal");
     mount(workspace([makeTrade({ ticket: "1", symbol: "EURUSD" }), makeTrade({ ticket: "2", symbol: "GBPUSD" })]));
     const input = document.getElementById("journal-search") as HTMLInputElement;
+    input.focus();
     input.value = "gbp";
     input.setSelectionRange(2, 2);
     input.dispatchEvent(new Event("input"));
@@ -127,16 +128,15 @@ describe("journal list", () => {
     expect(countText()).toBe("2 lignes");
     vi.advanceTimersByTime(1);
     expect(countText()).toBe("1 ligne");
-    const after = document.getElementById("journal-search") as HTMLInputElement;
-    expect(after).not.toBe(input);
-    expect(document.activeElement).toBe(after);
-    expect(after.selectionStart).toBe(2);
+    expect(document.getElementById("journal-search")).toBe(input);
+    expect([document.activeElement, input.selectionStart]).toEqual([input, 2]);
 
-    after.value = "";
-    after.dispatchEvent(new Event("input"));
-    router.setCurrentRoute("analytics");
+    input.value = "";
+    input.dispatchEvent(new Event("input"));
+    leaveShownView();
     vi.advanceTimersByTime(500);
     expect(countText()).toBe("1 ligne");
+    expect(getState().view.journalSearch).toBe("");
   });
 
   test("empty states and the no-account state", () => {

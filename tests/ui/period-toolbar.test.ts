@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 import { beforeEach, describe, expect, test } from "vitest";
-import { dateBounds, periodToolbarHtml } from "../../ui/trades/period";
+import { accountBounds, dateBounds } from "../../ui/trades/period";
+import { periodToolbarHtml } from "../../ui/shell/period-toolbar";
 import { markStorageReady } from "../../ui/store/state";
 import type { Trade } from "../../ui/store/workspace";
 import { makeTrade, oneAccountWorkspace, setView } from "./fixtures/trades";
@@ -8,7 +9,7 @@ import { makeTrade, oneAccountWorkspace, setView } from "./fixtures/trades";
 function toolbar(trades: Trade[], from = "", to = ""): HTMLElement {
   markStorageReady(oneAccountWorkspace(trades));
   setView({ periodFrom: from, periodTo: to });
-  document.body.innerHTML = periodToolbarHtml();
+  document.body.innerHTML = periodToolbarHtml(accountBounds());
   return document.body;
 }
 

@@ -2,7 +2,7 @@
 // Reading a report file: decoded as its chunks arrive (a chunk may end inside a character or the
 // byte-order mark), progress in bytes of the file, and "Annuler" of the import area.
 import { beforeEach, describe, expect, test } from "vitest";
-import { bindImportProgress, importProgressHtml, isAbort, isReadingReport, readReportWithProgress } from "../../ui/import/progress";
+import { bindImportProgress, importProgressHtml, isAbort, isReadingReport, readReportWithProgress } from "../../ui/journal/reading";
 import { type ReadProgress, readReportHere, readReportText } from "../../ui/import/read";
 import { CSV_TEMPLATE_TEXT, parseReport, readReportFile } from "../../ui/import/report";
 import { packTrades, packedTransfer, unpackTrades } from "../../ui/import/trade-pack";

@@ -2,9 +2,14 @@
 import { beforeEach, describe, expect, test, vi } from "vitest";
 
 const terminal = vi.hoisted(() => ({ homeV3: vi.fn(), destroyV3: vi.fn() }));
-const member = vi.hoisted(() => ({ mountVip: vi.fn(), destroyVip: vi.fn(), showVipTab: vi.fn() }));
-vi.mock("../../ui/terminal/index", () => terminal);
-vi.mock("../../ui/member/index", () => member);
+const member = vi.hoisted(() => ({ mountVip: vi.fn(), destroyVip: vi.fn() }));
+// The modules' views, calling the entry points the tests watch.
+vi.mock("../../ui/terminal/index", () => ({
+  terminalView: (routes: unknown, owner: boolean) => ({ mount: () => terminal.homeV3(routes, owner), unmount: () => terminal.destroyV3() }),
+}));
+vi.mock("../../ui/member/index", () => ({
+  memberView: { mount: (el: HTMLElement) => member.mountVip(el), unmount: () => member.destroyVip() },
+}));
 vi.mock("../../ui/styles/terminal.css?url", () => ({ default: "/assets/terminal-test.css" }));
 
 import { routeTable } from "../../ui/app/routes";

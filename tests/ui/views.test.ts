@@ -7,7 +7,8 @@ import { BACKUP_MAX_BYTES, backupText } from "../../ui/store/backup";
 import { getState, markStorageReady } from "../../ui/store/state";
 import { emptyWorkspace, loadWorkspace, MAX_ACCOUNTS, MAX_TRADES, type Trade, type Workspace } from "../../ui/store/workspace";
 import { commitWorkspace } from "./fixtures/trades";
-import { renderAccounts } from "../../ui/views/accounts";
+import { accountsView } from "../../ui/views/accounts";
+import { showInBody } from "./fixtures/show-view";
 import { renderHelp } from "../../ui/views/help";
 import { MSG_BACKUP_TOO_LARGE, readBackupFile } from "../../ui/views/settings";
 
@@ -45,7 +46,7 @@ beforeEach(async () => {
 
 describe("accounts view", () => {
   test("cards in workspace order with badge, broker line, count of closes only, selection", () => {
-    renderAccounts();
+    showInBody(accountsView);
     const cards = Array.from(document.querySelectorAll(".account-card"));
     expect(
       cards.map((card) => [
@@ -64,7 +65,7 @@ describe("accounts view", () => {
   });
 
   test("import history: latest first, UTC to the minute, empty name for an unknown account", () => {
-    renderAccounts();
+    showInBody(accountsView);
     const rows = Array.from(document.querySelectorAll("tbody tr")).map((row) => Array.from(row.children).map((c) => c.textContent));
     expect(rows).toEqual([
       ["second.csv", "", "2026-02-01 23:59 UTC", "1", "0 / 0", "0", "Annuler l’import"],
@@ -76,7 +77,7 @@ describe("accounts view", () => {
   });
 
   test("choosing a card commits the selection and says so", async () => {
-    renderAccounts();
+    showInBody(accountsView);
     (document.querySelector('button[data-account="a1"]') as HTMLButtonElement).click();
     await vi.waitFor(() => expect(document.querySelector(".toast")?.textContent).toBe("Compte sélectionné."));
     expect(document.querySelector(".account-card.selected h3")?.textContent).toBe("Réel");
@@ -86,7 +87,7 @@ describe("accounts view", () => {
     const noted = { ...trade("n", "a1", "close"), note: "mon plan" };
     const record = { ...base.imports[0]!, id: "i9", tradeIds: ["1", "2", "n"], alsoBrought: [] };
     await commitWorkspace({ ...base, trades: [...base.trades, noted], imports: [record] });
-    renderAccounts();
+    showInBody(accountsView);
     (document.querySelector('button[data-undo="i9"]') as HTMLButtonElement).click();
     const dialog = document.getElementById("dialog") as HTMLDialogElement;
     expect(dialog.querySelector("h2")?.textContent).toBe("Annuler l’import « premier.html » ?");
@@ -100,7 +101,7 @@ describe("accounts view", () => {
   });
 
   test("deleting an account shows its counts, offers a backup first, and removes it", async () => {
-    renderAccounts();
+    showInBody(accountsView);
     (document.querySelector('button[data-delete-account="a1"]') as HTMLButtonElement).click();
     const dialog = document.getElementById("dialog") as HTMLDialogElement;
     expect(dialog.querySelector("p")?.textContent).toBe("Ce compte, 4 opérations et 1 import de son historique seront effacés de cet appareil.");
@@ -111,7 +112,7 @@ describe("accounts view", () => {
   });
 
   test("renaming an account: an empty name is refused, a new one is shown", async () => {
-    renderAccounts();
+    showInBody(accountsView);
     (document.querySelector('button[data-rename="a2"]') as HTMLButtonElement).click();
     const form = document.getElementById("rename-form") as HTMLFormElement;
     const input = form.querySelector("input") as HTMLInputElement;
@@ -126,7 +127,7 @@ describe("accounts view", () => {
 
   test("without imports the history offers the journal", async () => {
     await commitWorkspace({ ...base, imports: [] });
-    renderAccounts();
+    showInBody(accountsView);
     expect(document.querySelector(".panel .empty-state h3")?.textContent).toBe("Aucun rapport importé");
     expect(document.querySelector('.panel .empty-state a[href="#journal"]')?.textContent?.trim()).toBe("Importer un rapport");
   });

@@ -17,7 +17,9 @@ import {
 import { selector } from "../store/select";
 import { type ResultsChoices, type State, dispatch, getState } from "../store/state";
 import { setPeriod, setResultsChoices, setResultsScope } from "../store/view-edits";
-import { type DateBounds, bindPeriodToolbar, dateBounds, noAccountStateHtml, periodToolbarHtml } from "../trades/period";
+import { type DateBounds, dateBounds, noAccountStateHtml } from "../trades/period";
+import { bindPeriodToolbar, periodChanged, periodToolbarHtml, updatePeriodToolbar } from "../shell/period-toolbar";
+import type { View } from "../shell/view";
 import type { TradeStats } from "../trades/stats";
 import { type BreakdownId, type Bucket, type FiguresTimeline, type PeriodFigures, R_BIN_COUNT, R_BIN_LOW, monthDays } from "../trades/figures";
 import { realisedParts, seriesParts, strokeRuns } from "./curve";
@@ -535,8 +537,8 @@ function scopeBounds(timeline: FiguresTimeline): DateBounds {
 }
 
 /** Adds "Tous les comptes" choices to the account list, one per shared currency. */
-function addScopeOptions(): void {
-  const select = document.getElementById("account-switch") as HTMLSelectElement | null;
+function addScopeOptions(body: HTMLElement): void {
+  const select = body.querySelector<HTMLSelectElement>("#account-switch");
   if (!select) return;
   for (const shared of sharedCurrencies()) {
     const option = document.createElement("option");
@@ -546,14 +548,9 @@ function addScopeOptions(): void {
   }
   const { allOf } = getState().view;
   if (allOf !== "" && sharedCurrencies().includes(allOf)) select.value = `all:${allOf}`;
+  // Runs before the toolbar's own listener, which stores a chosen account.
   select.addEventListener("change", () => {
-    if (select.value.startsWith("all:")) {
-      void dispatch(setResultsScope(select.value.slice(4) as Scope["currency"]));
-      renderAnalytics();
-    } else {
-      // An account: the period toolbar stores it and draws again.
-      void dispatch(setResultsScope(""));
-    }
+    void dispatch(setResultsScope(select.value.startsWith("all:") ? (select.value.slice(4) as Scope["currency"]) : ""));
   });
 }
 
@@ -563,35 +560,43 @@ export function showJournalDay(day: string): void {
   window.location.hash = "#journal";
 }
 
-function bindBreakdown(figures: PeriodFigures): void {
-  const panel = document.getElementById("breakdown-panel");
+/** The panels drawn from the figures, for their own choices to redraw them alone. */
+let panels: { scope: Scope; figures: PeriodFigures } | null = null;
+
+function drawBreakdown(body: HTMLElement): void {
+  const panel = body.querySelector("#breakdown-panel");
+  if (!panel || !panels) return;
+  panel.outerHTML = breakdownHtml(panels.figures);
+  bindBreakdown(body);
+}
+
+function bindBreakdown(body: HTMLElement): void {
+  const panel = body.querySelector("#breakdown-panel");
   if (!panel) return;
-  const redraw = () => {
-    panel.outerHTML = breakdownHtml(figures);
-    bindBreakdown(figures);
-  };
   panel.querySelector<HTMLSelectElement>("#breakdown-choice")?.addEventListener("change", (event) => {
     void dispatch(setResultsChoices({ breakdown: (event.target as HTMLSelectElement).value }));
-    redraw();
   });
   for (const button of panel.querySelectorAll<HTMLButtonElement>("button[data-sort]")) {
     button.addEventListener("click", () => {
       const column = button.dataset.sort as SortColumn;
       const { sort, descending } = choices();
       void dispatch(setResultsChoices(sort === column ? { descending: !descending } : { sort: column, descending: column !== "key" }));
-      redraw();
     });
   }
 }
 
-function bindCalendar(scope: Scope, figures: PeriodFigures): void {
-  const panel = document.getElementById("calendar-panel");
+function drawCalendar(body: HTMLElement): void {
+  const panel = body.querySelector("#calendar-panel");
+  if (!panel || !panels) return;
+  panel.outerHTML = calendarHtml(panels.scope, panels.figures);
+  bindCalendar(body);
+}
+
+function bindCalendar(body: HTMLElement): void {
+  const panel = body.querySelector("#calendar-panel");
   if (!panel) return;
   const show = (month: string) => {
-    if (!/^\d{4}-\d{2}$/.test(month)) return;
-    void dispatch(setResultsChoices({ month }));
-    panel.outerHTML = calendarHtml(scope, figures);
-    bindCalendar(scope, figures);
+    if (/^\d{4}-\d{2}$/.test(month)) void dispatch(setResultsChoices({ month }));
   };
   panel.querySelector("#month-previous")?.addEventListener("click", () => show(shiftMonth(choices().month, -1)));
   panel.querySelector("#month-next")?.addEventListener("click", () => show(shiftMonth(choices().month, 1)));
@@ -614,22 +619,27 @@ function bindActions(figures: PeriodFigures, scope: Scope, low: number, high: nu
   });
   document.getElementById("curve-realised")?.addEventListener("click", () => {
     void dispatch(setResultsChoices({ curve: "realised" }));
-    renderAnalytics();
   });
   document.getElementById("curve-balance")?.addEventListener("click", () => {
     void dispatch(setResultsChoices({ curve: "balance" }));
-    renderAnalytics();
   });
 }
 
-export function renderAnalytics(): void {
-  const body = document.getElementById("page-body");
-  if (!body) return;
-  if (getState().workspace.accounts.length === 0) {
-    setPageActions("");
-    body.innerHTML = noAccountStateHtml();
-    return;
-  }
+/** The toolbar of the scope shown: its account list (with the shared currencies) and period. */
+function drawToolbar(body: HTMLElement): void {
+  const markup = periodToolbarHtml(scopeBounds(scopeTimeline(currentScope())));
+  const old = body.querySelector(":scope > .toolbar");
+  if (old) old.outerHTML = markup;
+  else body.insertAdjacentHTML("afterbegin", markup);
+  addScopeOptions(body);
+  bindPeriodToolbar(body);
+}
+
+/**
+ * Draws everything below the toolbar from the state. A drawing on the page made from the same
+ * curve is kept rather than parsed again: its point lists are the largest part of the markup.
+ */
+function drawContent(body: HTMLElement): void {
   const scope = currentScope();
   const { figures, low, high } = scopeFigures();
   // The calendar opens on the month of the period's latest operation, and stays on the month shown.
@@ -637,12 +647,10 @@ export function renderAnalytics(): void {
     void dispatch(setResultsChoices({ month: figures.lastDate ? monthOf(figures.lastDate) : new Date().toISOString().slice(0, 7) }));
   }
   const stats = figures.stats;
-  let content: string;
-  // A drawing on the page made from the same curve is kept rather than parsed again: its point
-  // lists are the largest part of the markup.
   const drawing = stats.count === 0 ? null : shownDrawing(figures, low, high, drawingColumns());
   const previous = body.querySelector("svg.equity-chart");
   const keep = previous !== null && drawing !== null && SHOWN_DRAWING.get(previous) === drawing;
+  let content: string;
   if (stats.count === 0) {
     setPageActions("");
     content = emptyStateHtml(
@@ -664,16 +672,85 @@ export function renderAnalytics(): void {
       dayGridHtml(stats);
   }
   if (keep) previous.remove();
-  body.innerHTML = periodToolbarHtml(scopeBounds(scopeTimeline(scope))) + content;
+  const toolbar = body.querySelector(":scope > .toolbar");
+  for (const child of Array.from(body.childNodes)) if (child !== toolbar) child.remove();
+  body.insertAdjacentHTML("beforeend", content);
   const fresh = body.querySelector("svg.equity-chart");
   if (fresh && keep) fresh.replaceWith(previous);
   else if (fresh && drawing) SHOWN_DRAWING.set(fresh, drawing);
-  addScopeOptions();
+  panels = { scope, figures };
   if (stats.count !== 0) {
-    bindBreakdown(figures);
-    bindCalendar(scope, figures);
+    bindBreakdown(body);
+    bindCalendar(body);
     bindActions(figures, scope, low, high);
   }
-  bindPeriodToolbar(renderAnalytics, true);
   prefetchOtherScopes();
 }
+
+let shownBody: HTMLElement | null = null;
+/** True while the view draws: the changes it dispatches itself are already drawn. */
+let drawing = false;
+
+function guardedDraw(draw: () => void): void {
+  drawing = true;
+  try {
+    draw();
+  } finally {
+    drawing = false;
+  }
+}
+
+/** Draws the whole view (toolbar and content) into the page body. */
+export function renderAnalytics(body: HTMLElement | null = document.getElementById("page-body")): void {
+  if (!body) return;
+  guardedDraw(() => {
+    if (getState().workspace.accounts.length === 0) {
+      setPageActions("");
+      body.innerHTML = noAccountStateHtml();
+      panels = null;
+      return;
+    }
+    drawToolbar(body);
+    drawContent(body);
+  });
+}
+
+/** What the content is drawn from, besides the period and the results' own panel choices. */
+function contentInputs(state: State): readonly unknown[] {
+  return [state.workspace.trades, currentScope(state).key, state.view.results.curve];
+}
+
+/** "Mes résultats" in the page body: redraws what a change concerns, never the toolbar in use. */
+export const analyticsView: View = {
+  mount(el) {
+    shownBody = el;
+    renderAnalytics(el);
+  },
+  update({ before, after }) {
+    const body = shownBody;
+    if (!body || drawing) return;
+    const accountsChanged = before.workspace.accounts !== after.workspace.accounts;
+    if (accountsChanged || !body.querySelector(":scope > .toolbar")) {
+      renderAnalytics(body);
+      return;
+    }
+    const was = contentInputs(before);
+    const now = contentInputs(after);
+    if (periodChanged(before.view, after.view) || was.some((input, i) => input !== now[i])) {
+      guardedDraw(() => {
+        // The scope's operations may span other dates: the toolbar's fields follow, in place.
+        if (!updatePeriodToolbar(body, scopeBounds(scopeTimeline(currentScope())))) drawToolbar(body);
+        drawContent(body);
+      });
+      return;
+    }
+    const a = before.view.results;
+    const b = after.view.results;
+    if (a.breakdown !== b.breakdown || a.sort !== b.sort || a.descending !== b.descending) drawBreakdown(body);
+    if (a.month !== b.month) drawCalendar(body);
+  },
+  unmount() {
+    shownBody = null;
+    panels = null;
+  },
+};

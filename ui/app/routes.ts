@@ -1,5 +1,16 @@
-// The nine routes, in sidebar order (also the order of the terminal's command palette).
+// The nine routes, in sidebar order (also the order of the terminal's command palette), each with
+// the view the router shows for it. The terminal and the member space are chunks of their own,
+// loaded when first shown.
+import { analyticsView } from "../analytics/view";
+import { renderCalculator } from "../calculator/view";
+import { journalView } from "../journal/view";
+import terminalCss from "../styles/terminal.css?url";
+import { accountsView } from "../views/accounts";
+import { renderHelp } from "../views/help";
+import { settingsView } from "../views/settings";
 import type { IconName } from "../shell/helpers";
+import { type View, lazyView, staticView } from "../shell/view";
+import { renderOverview } from "./overview";
 
 export type RouteId =
   | "overview"
@@ -18,6 +29,7 @@ export interface Route {
   description: string;
   icon: IconName;
   group: string;
+  view: View;
 }
 
 export const routeTable: readonly Route[] = [
@@ -27,6 +39,7 @@ export const routeTable: readonly Route[] = [
     description: "Retrouve et exporte les imports conservés sur cet ordinateur.",
     icon: "home",
     group: "MON VAZA",
+    view: staticView(() => renderOverview()),
   },
   {
     id: "vip",
@@ -35,6 +48,12 @@ export const routeTable: readonly Route[] = [
       "Retrouve les publications QEL, tes demandes de copie et le direct dans ton espace membre.",
     icon: "activity",
     group: "MON VAZA",
+    view: lazyView({
+      load: () => import("../member/index"),
+      view: (module) => module.memberView,
+      failure: "Espace VIP indisponible",
+      placeholder: '<div id="vip-space"></div>',
+    }),
   },
   {
     id: "terminal",
@@ -43,6 +62,13 @@ export const routeTable: readonly Route[] = [
       "Cockpit marché : watchlist, graphique, signaux Vardo et état de tes copies en direct du hub.",
     icon: "bolt",
     group: "TRADING",
+    view: lazyView({
+      load: () => import("../terminal/index"),
+      styleSheets: [terminalCss],
+      // The trader space: the terminal's palette offers these routes.
+      view: (module) => module.terminalView(routeTable, false),
+      failure: "Terminal marché indisponible",
+    }),
   },
   {
     id: "calculator",
@@ -50,6 +76,7 @@ export const routeTable: readonly Route[] = [
     description: "Dimensionne ta position à partir du stop et des spécifications de ton courtier.",
     icon: "calculator",
     group: "TRADING",
+    view: staticView(() => renderCalculator()),
   },
   {
     id: "journal",
@@ -57,6 +84,7 @@ export const routeTable: readonly Route[] = [
     description: "Importe tes exécutions, documente tes décisions et retrouve chaque opération.",
     icon: "journal",
     group: "TRADING",
+    view: journalView,
   },
   {
     id: "analytics",
@@ -64,6 +92,7 @@ export const routeTable: readonly Route[] = [
     description: "Analyse les résultats de ton compte sur la période que tu as importée.",
     icon: "chart",
     group: "TRADING",
+    view: analyticsView,
   },
   {
     id: "accounts",
@@ -71,6 +100,7 @@ export const routeTable: readonly Route[] = [
     description: "Organise tes comptes MT4 / MT5 et garde la trace de chaque import.",
     icon: "wallet",
     group: "MON ESPACE",
+    view: accountsView,
   },
   {
     id: "settings",
@@ -78,6 +108,7 @@ export const routeTable: readonly Route[] = [
     description: "Garde une copie de ton journal et transfère ton espace entre tes appareils.",
     icon: "settings",
     group: "MON ESPACE",
+    view: settingsView,
   },
   {
     id: "help",
@@ -85,6 +116,7 @@ export const routeTable: readonly Route[] = [
     description: "Les réponses utiles pour utiliser le Vaza au quotidien.",
     icon: "help",
     group: "MON ESPACE",
+    view: staticView(() => renderHelp()),
   },
 ];
 

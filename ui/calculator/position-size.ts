@@ -1,8 +1,6 @@
 // Position sizing: the largest volume, on the broker's step, whose loss at the stop stays
 // within the risk budget. Pure: no DOM, no state.
 
-export type Side = "buy" | "sell";
-
 export interface PositionSizeInput {
   capital: number;
   /** Percent of the capital put at risk. */

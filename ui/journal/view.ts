@@ -2,7 +2,6 @@
 // a kind filter, the report import strip, the trade detail and the CSV export of the listed rows.
 import "./journal.css";
 import { downloadCsvTemplate } from "../import/template";
-import { bindImportProgress, importProgressHtml, isAbort, readReportWithProgress } from "../import/progress";
 import { closeReadingArea, openReadingArea } from "../import/worker-client";
 import {
   buttonHtml,
@@ -17,9 +16,10 @@ import {
   setPageActions,
   showToast,
 } from "../shell/helpers";
-import { currentRoute } from "../shell/navigation";
+import { bindPeriodToolbar, periodChanged, periodToolbarHtml, updatePeriodToolbar } from "../shell/period-toolbar";
+import type { View } from "../shell/view";
 import { perAccount } from "../store/select";
-import { dispatch, getState } from "../store/state";
+import { type State, dispatch, getState } from "../store/state";
 import { setJournalFilter } from "../store/view-edits";
 import type { Trade } from "../store/workspace";
 import { openTradeDetail } from "./detail";
@@ -27,7 +27,8 @@ import { openManualEntry } from "./manual";
 import { usedTags } from "../store/edits";
 import { JOURNAL_CSV_NAME, JOURNAL_CSV_TYPE, journalCsvText } from "./export";
 import { journalTimeline, periodRange, selectRows } from "./listing";
-import { type JournalKind, bindPeriodToolbar, noAccountStateHtml, periodToolbarHtml } from "../trades/period";
+import { type JournalKind, accountBounds, noAccountStateHtml } from "../trades/period";
+import { bindImportProgress, importProgressHtml, isAbort, readReportWithProgress } from "./reading";
 import { openImportReview } from "./review";
 
 export { shownTrades } from "./listing";
@@ -131,11 +132,11 @@ function tableHtml(rows: string, count: number): string {
 
 /** Appends the rows below the first screen once the frame that shows the first ones is drawn. */
 function appendRowsAfterFrame(list: Element, rows: string): void {
+  const tbody = list.querySelector("tbody");
   requestAnimationFrame(() =>
     setTimeout(() => {
       // A list replaced in the meantime is left alone.
-      const tbody = list.isConnected ? list.querySelector("tbody") : null;
-      if (!tbody) return;
+      if (!tbody?.isConnected) return;
       // Parsed inside a table of their own, as rows are anywhere else than in a table.
       const holder = document.createElement("template");
       holder.innerHTML = `<table><tbody>${rows}</tbody></table>`;
@@ -144,31 +145,23 @@ function appendRowsAfterFrame(list: Element, rows: string): void {
   );
 }
 
-export function renderJournal(): void {
-  const body = document.getElementById("page-body");
-  if (!body) return;
-  clearTimeout(searchTimer);
-  const { workspace, view } = getState();
-  if (workspace.accounts.length === 0) {
-    body.innerHTML = noAccountStateHtml();
-    closeReadingArea();
-    return;
-  }
-  setPageActions(
-    buttonHtml("Saisir une opération", "add-trade", false, "journal") +
-      buttonHtml("Exporter les lignes", "export-trades", false, "download"),
-  );
-  document.getElementById("add-trade")?.addEventListener("click", openManualEntry);
+/** What the list shows for the state: the rows' markup and what the toolbar says of them. */
+interface Listing {
+  tags: string[];
+  /** The tag filter that applies: the chosen one, unless no operation of the account carries it. */
+  tag: string;
+  count: number;
+  list: string;
+  laterRows: string;
+}
 
-  const kind = view.journalKind;
-  const search = view.journalSearch;
+function listing(state: State): Listing {
+  const { workspace, view } = state;
   const tags = usedTags(workspace, workspace.selectedAccount);
-  // A tag no longer used on this account filters nothing out, and is forgotten.
-  if (view.journalTag !== "" && !tags.includes(view.journalTag)) void dispatch(setJournalFilter({ journalTag: "" }));
-  const tag = getState().view.journalTag;
-  const timeline = accountTimeline();
+  const tag = view.journalTag !== "" && !tags.includes(view.journalTag) ? "" : view.journalTag;
+  const timeline = accountTimeline(state);
   const [lo, hi] = periodRange(timeline, view.periodFrom, view.periodTo);
-  const shown = selectRows(timeline, lo, hi, kind, search, JOURNAL_ROW_CAP, tag);
+  const shown = selectRows(timeline, lo, hi, view.journalKind, view.journalSearch, JOURNAL_ROW_CAP, tag);
   let list: string;
   let laterRows = "";
   if (shown.count > 0) {
@@ -181,78 +174,167 @@ export function renderJournal(): void {
       "Ton journal commence ici",
       "Exporte ton historique depuis MetaTrader puis choisis le rapport ci-dessus. Tu pourras annoter chaque opération.",
     );
-  const before = periodToolbarHtml() + importStripHtml() + journalBarHtml(shown.count, tags, tag);
-  const after =
-    '<p class="footnote">Résultat net = profit + commission + swap + frais signés du rapport. Une sortie partielle MT5 compte comme une clôture. Les mouvements de fonds restent séparés.</p>';
-  // A list identical to the one on the page stays in place, untouched: laying out its rows again
-  // is most of the cost of a redraw. Only the parts around it are drawn again.
-  const previous = body.querySelector(":scope > .journal-list");
-  const listKey = list + laterRows;
-  const keep = previous !== null && LIST_MARKUP.get(previous) === listKey;
-  if (keep) {
+  return { tags, tag, count: shown.count, list, laterRows };
+}
+
+/** Every row the filters of the state select, in the order drawn (the export's rows). */
+function allShownRows(state: State): Trade[] {
+  const { view } = state;
+  const { tag } = listing(state);
+  const timeline = accountTimeline(state);
+  const [lo, hi] = periodRange(timeline, view.periodFrom, view.periodTo);
+  return selectRows(timeline, lo, hi, view.journalKind, view.journalSearch, Infinity, tag).rows;
+}
+
+const FOOTNOTE =
+  '<p class="footnote">Résultat net = profit + commission + swap + frais signés du rapport. Une sortie partielle MT5 compte comme une clôture. Les mouvements de fonds restent séparés.</p>';
+
+/**
+ * Puts the list of `shown` in place. A list identical to the one on the page stays untouched:
+ * laying out its rows again is most of the cost of a redraw.
+ */
+function placeList(body: HTMLElement, shown: Listing): void {
+  const box = body.querySelector<HTMLElement>(":scope > .journal-list");
+  if (!box) return;
+  const key = shown.list + shown.laterRows;
+  if (LIST_MARKUP.get(box) === key) return;
+  box.innerHTML = shown.list;
+  LIST_MARKUP.set(box, key);
+  if (shown.laterRows !== "") appendRowsAfterFrame(box, shown.laterRows);
+}
+
+/** True while the view draws: the changes it dispatches itself are already drawn. */
+let drawing = false;
+
+/** Draws the whole view from the state: toolbar, import strip, filters and list. */
+function draw(body: HTMLElement): void {
+  drawing = true;
+  try {
+    // A search still being typed is drawn with the rest.
+    storeTypedSearch();
+    drawAll(body);
+  } finally {
+    drawing = false;
+  }
+}
+
+function drawAll(body: HTMLElement): void {
+  const state = getState();
+  if (state.workspace.accounts.length === 0) {
+    body.innerHTML = noAccountStateHtml();
+    closeReadingArea();
+    return;
+  }
+  setPageActions(
+    buttonHtml("Saisir une opération", "add-trade", false, "journal") +
+      buttonHtml("Exporter les lignes", "export-trades", false, "download"),
+  );
+  document.getElementById("add-trade")?.addEventListener("click", openManualEntry);
+  document.getElementById("export-trades")?.addEventListener("click", () => {
+    // The whole shown list, in the order drawn, not only the first rows.
+    downloadFile(JOURNAL_CSV_NAME, journalCsvText(allShownRows(getState())), JOURNAL_CSV_TYPE);
+  });
+
+  const shown = listing(state);
+  // A list identical to the one on the page stays in place, untouched; only the parts around
+  // it are drawn again.
+  const previous = body.querySelector<HTMLElement>(":scope > .journal-list");
+  const before = periodToolbarHtml(accountBounds(state), state) + importStripHtml() + journalBarHtml(shown.count, shown.tags, shown.tag);
+  if (previous !== null && LIST_MARKUP.get(previous) === shown.list + shown.laterRows) {
     for (const child of Array.from(body.childNodes)) if (child !== previous) child.remove();
     previous.insertAdjacentHTML("beforebegin", before);
-    previous.insertAdjacentHTML("afterend", after);
+    previous.insertAdjacentHTML("afterend", FOOTNOTE);
   } else {
-    body.innerHTML = `${before}<div class="journal-list">${list}</div>${after}`;
-  }
-
-  bindPeriodToolbar(renderJournal);
-  wireImport();
-  document.getElementById("template")?.addEventListener("click", downloadCsvTemplate);
-
-  const kindList = document.getElementById("journal-kind") as HTMLSelectElement | null;
-  kindList?.addEventListener("change", () => {
-    const value = kindList.value;
-    void dispatch(setJournalFilter({ journalKind: (KIND_OPTIONS.some(([option]) => option === value) ? value : "all") as JournalKind }));
-    renderJournal();
-  });
-
-  const tagList = document.getElementById("journal-tag") as HTMLSelectElement | null;
-  tagList?.addEventListener("change", () => {
-    void dispatch(setJournalFilter({ journalTag: tagList.value }));
-    renderJournal();
-  });
-
-  const searchField = document.getElementById("journal-search") as HTMLInputElement | null;
-  searchField?.addEventListener("input", () => {
-    void dispatch(setJournalFilter({ journalSearch: searchField.value }));
-    clearTimeout(searchTimer);
-    searchTimer = setTimeout(redrawAfterSearch, SEARCH_DELAY_MS);
-  });
-
-  // A kept list still has its own click handler.
-  const listBox = keep ? null : body.querySelector(":scope > .journal-list");
-  if (listBox) {
-    LIST_MARKUP.set(listBox, listKey);
-    if (laterRows !== "") appendRowsAfterFrame(listBox, laterRows);
-    listBox.querySelector("tbody")?.addEventListener("click", (event) => {
+    body.innerHTML = `${before}<div class="journal-list"></div>${FOOTNOTE}`;
+    placeList(body, shown);
+    // The detail buttons of every list drawn in this box, by delegation.
+    body.querySelector(":scope > .journal-list")?.addEventListener("click", (event) => {
       const button = (event.target as Element | null)?.closest<HTMLButtonElement>("button[data-trade]");
       if (button) openTradeDetail(button.dataset.trade ?? "");
     });
   }
 
-  document.getElementById("export-trades")?.addEventListener("click", () => {
-    // The whole shown list, in the order drawn, not only the first rows.
-    downloadFile(JOURNAL_CSV_NAME, journalCsvText(selectRows(timeline, lo, hi, kind, search, Infinity, tag).rows), JOURNAL_CSV_TYPE);
+  bindPeriodToolbar(body);
+  wireImport();
+  document.getElementById("template")?.addEventListener("click", downloadCsvTemplate);
+  wireFilters(body);
+  // A tag no longer used on this account filters nothing out, and is forgotten.
+  if (shown.tag !== state.view.journalTag) void dispatch(setJournalFilter({ journalTag: "" }));
+}
+
+function wireFilters(body: HTMLElement): void {
+  const kindList = body.querySelector<HTMLSelectElement>("#journal-kind");
+  kindList?.addEventListener("change", () => {
+    const value = kindList.value;
+    void dispatch(setJournalFilter({ journalKind: (KIND_OPTIONS.some(([option]) => option === value) ? value : "all") as JournalKind }));
+  });
+  const tagList = body.querySelector<HTMLSelectElement>("#journal-tag");
+  tagList?.addEventListener("change", () => {
+    void dispatch(setJournalFilter({ journalTag: tagList.value }));
+  });
+  const searchField = body.querySelector<HTMLInputElement>("#journal-search");
+  searchField?.addEventListener("input", () => {
+    typedSearch = searchField.value;
+    clearTimeout(searchTimer);
+    searchTimer = setTimeout(storeTypedSearch, SEARCH_DELAY_MS);
   });
 }
 
-/** Redraws for the typed search text and puts the caret back where it was. */
-function redrawAfterSearch(): void {
-  if (currentRoute !== "journal") return;
-  const before = document.getElementById("journal-search") as HTMLInputElement | null;
-  const caret = before?.selectionStart ?? getState().view.journalSearch.length;
-  renderJournal();
-  const after = document.getElementById("journal-search") as HTMLInputElement | null;
-  if (!after) return;
-  after.focus();
-  try {
-    after.setSelectionRange(caret, caret);
-  } catch {
-    // Some input types refuse a selection; the focus alone is kept then.
-  }
+/** The search text typed and not yet stored (the list follows once typing pauses). */
+let typedSearch: string | null = null;
+
+function storeTypedSearch(): void {
+  clearTimeout(searchTimer);
+  const text = typedSearch;
+  typedSearch = null;
+  if (text !== null) void dispatch(setJournalFilter({ journalSearch: text }));
 }
+
+/** Brings the filters and the list up to a new view state, leaving the controls in place. */
+function refresh(body: HTMLElement): void {
+  const state = getState();
+  if (!body.querySelector(":scope > .journal-list") || !updatePeriodToolbar(body, accountBounds(state), state)) {
+    draw(body);
+    return;
+  }
+  const shown = listing(state);
+  const count = body.querySelector(".journal-toolbar .muted");
+  if (count) count.textContent = countLabel(shown.count, "ligne", "lignes");
+  const kindList = body.querySelector<HTMLSelectElement>("#journal-kind");
+  if (kindList && kindList.value !== state.view.journalKind) kindList.value = state.view.journalKind;
+  const tagList = body.querySelector<HTMLSelectElement>("#journal-tag");
+  if (tagList && tagList.value !== shown.tag) tagList.value = shown.tag;
+  placeList(body, shown);
+}
+
+let shownBody: HTMLElement | null = null;
+
+/** "Journal de trading" in the page body. */
+export const journalView: View = {
+  mount(el) {
+    shownBody = el;
+    draw(el);
+  },
+  update({ before, after }) {
+    const body = shownBody;
+    if (!body || drawing) return;
+    if (before.workspace !== after.workspace) {
+      draw(body);
+      return;
+    }
+    const a = before.view;
+    const b = after.view;
+    const filters = a.journalKind !== b.journalKind || a.journalTag !== b.journalTag || a.journalSearch !== b.journalSearch;
+    if (filters || periodChanged(a, b)) refresh(body);
+  },
+  unmount() {
+    // A search typed just before leaving is kept for the next visit.
+    storeTypedSearch();
+    shownBody = null;
+    // The import area is left: its waiting reading workers end.
+    closeReadingArea();
+  },
+};
 
 function wireImport(): void {
   bindImportProgress();

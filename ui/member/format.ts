@@ -66,12 +66,6 @@ export function listOf(value: unknown): unknown[] {
   return Array.isArray(value) ? value : [];
 }
 
-/** A failure's message as text, for a notice or a toast. */
-export function errorText(error: unknown): string {
-  if (error instanceof Error) return error.message || String(error);
-  return textOf(error);
-}
-
 /**
  * A price or level in French format: two decimals, or more (up to six) when the hub's number
  * has them, so that 1.0842 and 1.0828 do not both read 1,08.

@@ -1,7 +1,8 @@
 // The member space (route "vip"): signals feed, daily levels, copy tracking and copy requests,
-// all read from the local hub. Loaded as its own chunk; the shell mounts and unmounts it.
+// all read from the local hub. Loaded as its own chunk; its view (memberView) mounts and unmounts it.
 import { buttonHtml, errorMessage, showToast } from "../shell/helpers";
 import { openSpace } from "../shell/host";
+import type { View } from "../shell/view";
 import { saveMemberId, showCopies } from "./copies";
 import { showFeed } from "./feed";
 import { copyPineScript, showLevels } from "./levels";
@@ -55,6 +56,9 @@ export function destroyVip(): void {
   vip.token++;
   stopRefresh();
 }
+
+/** The member space as the route table's view, mounted into the container it is given. */
+export const memberView: View = { mount: mountVip, unmount: destroyVip };
 
 export function showVipTab(tab: string): void {
   vip.currentTab = tab;

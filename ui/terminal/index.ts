@@ -1,8 +1,9 @@
 // The market terminal: a full-window cockpit with its own top bar, the ticker strip, a watchlist,
 // the candle chart, a dashboard of hub data refreshed every 30 s and an information column.
-// The shell calls homeV3 when the route is shown and destroyV3 when it is left.
+// Its view (terminalView) calls homeV3 when the route is shown and destroyV3 when it is left.
 import { escapeHtml, showToast } from "../shell/helpers";
 import { loadModule } from "../shell/modules";
+import type { View } from "../shell/view";
 import { findSymbol, isCatalogueId } from "./catalogue";
 import { candleChart, type CandleChart } from "./chart";
 import { dashboardHtml, fetchCopyPerformance, fetchVardoSignals, nodataCardHtml, wireSignalRows } from "./dashboard";
@@ -215,4 +216,9 @@ export function destroyV3(): void {
   cockpit.palette?.destroy();
   cockpit.palette = null;
   document.body.classList.remove("v3-mode");
+}
+
+/** The terminal as the route table's view: built into the page body when shown, torn down when left. */
+export function terminalView(routes: readonly TerminalRoute[], ownerSpace: boolean): View {
+  return { mount: () => homeV3(routes, ownerSpace), unmount: destroyV3 };
 }

@@ -13,7 +13,7 @@ import {
   setPageActions,
   showToast,
 } from "../shell/helpers";
-import { showingWorkspaceView } from "../shell/shown-view";
+import type { View } from "../shell/view";
 import {
   ACCOUNT_TYPES,
   type Account,
@@ -99,10 +99,8 @@ function importHistoryHtml(): string {
 <tbody>${rows}</tbody></table></div></section>`;
 }
 
-export function renderAccounts(): void {
-  const body = document.getElementById("page-body");
+export function renderAccounts(body: HTMLElement | null = document.getElementById("page-body")): void {
   if (!body) return;
-  showingWorkspaceView(renderAccounts);
   setPageActions(buttonHtml("Ajouter un compte", "add-account", true, "wallet"));
   document.getElementById("add-account")?.addEventListener("click", openAddAccount);
 
@@ -134,6 +132,14 @@ export function renderAccounts(): void {
     button.addEventListener("click", () => openUndoImport(button.dataset.undo ?? ""));
   }
 }
+
+/** "Comptes & imports" in the page body, drawn again after every change of the workspace. */
+export const accountsView: View = {
+  mount: (el) => renderAccounts(el),
+  update: ({ before, after }) => {
+    if (before.workspace !== after.workspace) renderAccounts();
+  },
+};
 
 async function selectAccount(id: string): Promise<void> {
   try {

@@ -9,7 +9,7 @@ import {
   openDialog,
   showToast,
 } from "../shell/helpers";
-import { showingWorkspaceView } from "../shell/shown-view";
+import type { View } from "../shell/view";
 import { BACKUP_MAX_BYTES, backupFileName, backupText } from "../store/backup";
 import { dispatch, getState } from "../store/state";
 import { type Workspace, validateWorkspace } from "../store/workspace";
@@ -22,10 +22,8 @@ export function downloadBackup(): void {
   downloadFile(backupFileName(), backupText(getState().workspace), "application/json");
 }
 
-export function renderSettings(): void {
-  const body = document.getElementById("page-body");
+export function renderSettings(body: HTMLElement | null = document.getElementById("page-body")): void {
   if (!body) return;
-  showingWorkspaceView(renderSettings);
   const { accounts, trades } = getState().workspace;
   body.innerHTML = `
 <div class="two-columns">
@@ -60,6 +58,14 @@ export function renderSettings(): void {
     if (file) void startRestore(file);
   });
 }
+
+/** "Sauvegarde & données" in the page body; its counts follow every change of the workspace. */
+export const settingsView: View = {
+  mount: (el) => renderSettings(el),
+  update: ({ before, after }) => {
+    if (before.workspace !== after.workspace) renderSettings();
+  },
+};
 
 /** Reads, parses and checks a backup file; throws with the message to show. */
 export async function readBackupFile(file: Blob): Promise<Workspace> {
