@@ -45,6 +45,20 @@ test("navigation links, fragments and history move between the views", async () 
   await page.context().close();
 });
 
+test("a newly shown view starts at its top, whatever the previous one was scrolled to", async () => {
+  const { page, errors } = await openPage("#help");
+  await page.setViewportSize({ width: 1280, height: 400 });
+  await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+  expect(await page.evaluate(() => window.scrollY)).toBeGreaterThan(100);
+  await page.click('.nav-link[data-route="settings"]');
+  await expect.poll(() => page.title()).toBe("Sauvegarde & données · QEL Vaza");
+  expect(await page.evaluate(() => window.scrollY)).toBe(0);
+  // Long enough to keep an offset: without the reset it would not read 0.
+  expect(await page.evaluate(() => document.documentElement.scrollHeight)).toBeGreaterThan(600);
+  expect(errors).toEqual([]);
+  await page.context().close();
+});
+
 test("the terminal loads its module and style sheet once and is torn down when left", async () => {
   const { page, errors } = await openPage("#overview");
   const go = (route: string) => page.evaluate((r) => (window.location.hash = r), route);

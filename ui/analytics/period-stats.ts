@@ -3,7 +3,7 @@
 // is then a run of consecutive operations (their dates are in order too), found by two binary
 // searches and walked once.
 import { type FiguresTimeline, type PeriodFigures, figuresTimeline, periodFigures, periodRange, updatedTimeline } from "../trades/figures";
-import { shownAccount } from "../store/select";
+import { keyedSelector, shownAccount } from "../store/select";
 import { type State, getState } from "../store/state";
 import type { Account, Currency } from "../store/workspace";
 
@@ -33,30 +33,40 @@ export function currentScope(state: State = getState()): Scope {
   return { key: selectedAccount, currency: account?.currency ?? "USD", accounts: account ? [account] : [] };
 }
 
-/**
- * Timelines of the last scopes drawn, for the accounts they were built from. A timeline built
- * from an earlier trade list is brought up to date from that list when a commit only edited some
- * operations (a note, a strategy, a result), which keeps their order; otherwise built again.
- */
+/** Timelines kept: the scope shown and the three others prefetched. */
 const CACHE_SIZE = 4;
-let cache: { accounts: object; timelines: Map<string, { trades: object; length: number; timeline: FiguresTimeline }> } | null = null;
 
-export function scopeTimeline(scope: Scope = currentScope()): FiguresTimeline {
-  const { trades, accounts } = getState().workspace;
-  if (cache === null || cache.accounts !== accounts) cache = { accounts, timelines: new Map() };
-  const kept = cache.timelines.get(scope.key);
-  let timeline = kept?.timeline;
-  if (kept === undefined || kept.trades !== trades || kept.length !== trades.length) {
+/**
+ * The scope's operations in statistics order, one per scope, built from the accounts and trade
+ * lists. A timeline built from an earlier trade list of the same accounts is brought up to date
+ * from that list when an edit only changed some operations (a note, a strategy, a result), which
+ * keeps their order; otherwise it is built again.
+ */
+const timelines = keyedSelector(
+  CACHE_SIZE,
+  (state: State) => [state.workspace.accounts, state.workspace.trades] as const,
+  (key: string, [accounts, trades], last): FiguresTimeline => {
+    const scope = scopeOf(key, accounts);
     const ids = new Set(scope.accounts.map((a) => a.id));
     const only = scope.accounts.length === 1 ? (scope.accounts[0] as Account).id : null;
     const own = only !== null ? trades.filter((t) => t.accountId === only) : trades.filter((t) => ids.has(t.accountId));
-    timeline = (kept && updatedTimeline(kept.timeline, own, scope.accounts)) ?? figuresTimeline(own, scope.accounts);
-    if (kept === undefined && cache.timelines.size >= CACHE_SIZE) cache.timelines.delete(cache.timelines.keys().next().value as string);
+    const earlier = last !== null && last.inputs[0] === accounts ? updatedTimeline(last.value, own, scope.accounts) : null;
+    return earlier ?? figuresTimeline(own, scope.accounts);
+  },
+);
+
+/** The scope a key names: "all:" and a currency for every account in it, else one account. */
+function scopeOf(key: string, accounts: readonly Account[]): Scope {
+  if (key.startsWith("all:")) {
+    const currency = key.slice(4) as Currency;
+    return { key, currency, accounts: accounts.filter((a) => a.currency === currency) };
   }
-  // Kept as the most recent.
-  cache.timelines.delete(scope.key);
-  cache.timelines.set(scope.key, { trades, length: trades.length, timeline: timeline as FiguresTimeline });
-  return timeline as FiguresTimeline;
+  const account = accounts.find((a) => a.id === key);
+  return { key, currency: account?.currency ?? "USD", accounts: account ? [account] : [] };
+}
+
+export function scopeTimeline(scope: Scope = currentScope(), state: State = getState()): FiguresTimeline {
+  return timelines(scope.key, state);
 }
 
 /** The scopes the account list offers besides the current one: other accounts, then currencies. */
@@ -86,15 +96,10 @@ export function prefetchOtherScopes(): void {
       const scope = pending.shift();
       if (scope === undefined || getState().workspace.trades !== trades) return;
       // Ordered, or brought up to date with the trade list, while nothing else runs.
-      if (cache?.timelines.get(scope.key)?.trades !== trades) {
-        const current = currentScope().key;
+      if (!timelines.fresh(scope.key)) {
         scopeTimeline(scope);
-        // Kept as the most recent: the scope on the page stays in the cache.
-        const shown = cache?.timelines.get(current);
-        if (cache && shown) {
-          cache.timelines.delete(current);
-          cache.timelines.set(current, shown);
-        }
+        // The scope on the page stays the one read last, kept longest.
+        timelines.touch(currentScope().key);
       }
       next();
     }, 200);
@@ -105,7 +110,7 @@ export function prefetchOtherScopes(): void {
 /** Every figure of the scope over the chosen period; `replaced`: figures nobody reads any more,
  * whose memory the new ones may reuse. */
 export function currentFigures(scope: Scope = currentScope(), replaced?: PeriodFigures, state: State = getState()): PeriodFigures {
-  const timeline = scopeTimeline(scope);
+  const timeline = scopeTimeline(scope, state);
   const { periodFrom: from, periodTo: to } = state.view;
   const [lo, hi] = periodRange(timeline, from, to);
   return periodFigures(timeline, lo, hi, from, to, replaced);

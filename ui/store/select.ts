@@ -65,3 +65,42 @@ export function perAccount<T>(build: (own: Trade[], previous: T | null) => T): (
       build(own, last !== null && last.inputs[1] === account ? last.value : null),
   );
 }
+
+/** A selector with one value per key (a scope, say), of which the `size` read last are kept. */
+export interface KeyedSelector<K, R> {
+  (key: K, state?: State): R;
+  /** Whether the value of `key` is built and up to date with the state. */
+  fresh(key: K, state?: State): boolean;
+  /** Marks `key` as read last, so that it is the last to go. */
+  touch(key: K): void;
+}
+
+export function keyedSelector<K, I extends readonly unknown[], R>(
+  size: number,
+  inputs: (state: State) => I,
+  build: (key: K, inputs: I, last: Built<I, R> | null, state: State) => R,
+): KeyedSelector<K, R> {
+  const kept = new Map<K, Built<I, R>>();
+  const touch = (key: K): void => {
+    const built = kept.get(key);
+    if (built === undefined) return;
+    kept.delete(key);
+    kept.set(key, built);
+  };
+  const read = (key: K, state: State = getState()): R => {
+    const now = inputs(state);
+    let built = kept.get(key);
+    if (built === undefined || !sameInputs(built.inputs, now)) {
+      built = { inputs: now, value: build(key, now, built ?? null, state) };
+      if (!kept.has(key) && kept.size >= size) kept.delete(kept.keys().next().value as K);
+    }
+    kept.delete(key);
+    kept.set(key, built);
+    return built.value;
+  };
+  const fresh = (key: K, state: State = getState()): boolean => {
+    const built = kept.get(key);
+    return built !== undefined && sameInputs(built.inputs, inputs(state));
+  };
+  return Object.assign(read, { fresh, touch });
+}
