@@ -2,8 +2,7 @@
 import { errorMessage, linkButtonHtml, showToast } from "../shell/helpers";
 import { openSpace } from "../shell/host";
 
-export function renderOverview(): void {
-  const body = document.getElementById("page-body");
+export function renderOverview(body: HTMLElement | null = document.getElementById("page-body")): void {
   if (!body) return;
   body.innerHTML = `
 <section class="panel">

@@ -39,7 +39,7 @@ export const routeTable: readonly Route[] = [
     description: "Retrouve et exporte les imports conservés sur cet ordinateur.",
     icon: "home",
     group: "MON VAZA",
-    view: staticView(() => renderOverview()),
+    view: staticView(renderOverview),
   },
   {
     id: "vip",
@@ -76,7 +76,7 @@ export const routeTable: readonly Route[] = [
     description: "Dimensionne ta position à partir du stop et des spécifications de ton courtier.",
     icon: "calculator",
     group: "TRADING",
-    view: staticView(() => renderCalculator()),
+    view: staticView(renderCalculator),
   },
   {
     id: "journal",
@@ -116,7 +116,7 @@ export const routeTable: readonly Route[] = [
     description: "Les réponses utiles pour utiliser le Vaza au quotidien.",
     icon: "help",
     group: "MON ESPACE",
-    view: staticView(() => renderHelp()),
+    view: staticView(renderHelp),
   },
 ];
 

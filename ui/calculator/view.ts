@@ -167,13 +167,12 @@ async function copySummary(): Promise<void> {
   }
 }
 
-export function renderCalculator(): void {
-  const body = document.getElementById("page-body");
+export function renderCalculator(body: HTMLElement | null = document.getElementById("page-body")): void {
   if (!body) return;
   setPageActions(buttonHtml("Charger un exemple EURUSD", "example"));
   document.getElementById("example")?.addEventListener("click", () => {
     calculatorValues = { ...EXAMPLE_VALUES };
-    renderCalculator();
+    renderCalculator(body);
     showToast("Exemple pédagogique en USD chargé. Adapte les spécifications à ton courtier.", "info");
   });
 

@@ -57,8 +57,7 @@ const QUESTIONS = [
   ],
 ] as const;
 
-export function renderHelp(): void {
-  const body = document.getElementById("page-body");
+export function renderHelp(body: HTMLElement | null = document.getElementById("page-body")): void {
   if (!body) return;
   const steps = STEPS.map(
     (step) => `
