@@ -11,9 +11,9 @@ const layers = [
   // Rendering helpers, host bridge, hub records and answer formatting, module loading, the shown
   // route, the view lifecycle, and the widgets that only dispatch (period toolbar, import progress).
   { name: "shell", folders: ["ui/shell/"] },
-  // Shared by features: the report reader, and the trade lists' period, order, caches,
-  // statistics and results figures.
-  { name: "shared", folders: ["ui/import/", "ui/trades/"] },
+  // Shared by features: the report reader, the trade lists' period, order, caches, statistics
+  // and results figures, and the chart component.
+  { name: "shared", folders: ["ui/import/", "ui/trades/", "ui/chart/"] },
   // One folder per feature.
   {
     name: "features",

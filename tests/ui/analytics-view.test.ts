@@ -1,7 +1,8 @@
 // @vitest-environment happy-dom
 import "fake-indexeddb/auto";
 import { beforeEach, describe, expect, test, vi } from "vitest";
-import { columnPoints, curveGeometry, realisedPoints, strokeRuns } from "../../ui/analytics/curve";
+import { curveParts } from "../../ui/analytics/curve";
+import { strokeRuns } from "../../ui/chart/svg";
 import { currentFigures, currentScope, scopeTimeline } from "../../ui/analytics/period-stats";
 import { computeStats } from "../../ui/trades/stats";
 import { BREAKDOWN_LABELS, analyticsView, renderAnalytics } from "../../ui/analytics/view";
@@ -20,6 +21,18 @@ function show(trades: Trade[]): HTMLElement {
   return showInBody(analyticsView);
 }
 
+/** The realised curve as the view draws it: bounds with its leading 0, every point or those
+ * kept for `columns` pixel columns. */
+function realised(values: ArrayLike<number>, columns?: number): { low: number; high: number; points: string } {
+  let low = 0;
+  let high = 0;
+  for (let i = 0; i < values.length; i++) {
+    low = Math.min(low, values[i] as number);
+    high = Math.max(high, values[i] as number);
+  }
+  return { low, high, points: curveParts({ values, lead: 0 }, low, high, columns).join(" ") };
+}
+
 describe("curve geometry", () => {
   test.each([
     ["one operation: from x 40 to x 900", [5], "40,210 900,40"],
@@ -27,59 +40,7 @@ describe("curve geometry", () => {
     ["above and below 0", [10, -10], "40,125 470,40 900,210"],
     ["a fall only: 0 is the high", [-4, -2, -8, -6], "40,40 255,125 470,82.5 685,210 900,167.5"],
   ])("%s", (_name, values, points) => {
-    expect(curveGeometry(values).points).toBe(points);
-  });
-
-  test("reduced per pixel column: each column keeps its first, lowest, highest and last point", () => {
-    let seed = 7;
-    const next = () => ((seed = (seed * 16807) % 2147483647) / 2147483647) - 0.5;
-    for (const [n, columns] of [[5000, 300], [1000, 47], [30, 940], [100_003, 1880]] as const) {
-      const values = new Float64Array(n);
-      for (let i = 1; i < n; i++) values[i] = (values[i - 1] as number) + next();
-      const kept = columnPoints(values, columns);
-      const column = (i: number) => Math.floor((40 + (i / (n - 1)) * 860) * (columns / 940));
-      if (n <= 4 * Math.ceil((860 * columns) / 940) + 4) {
-        expect(kept).toBeNull();
-        continue;
-      }
-      const groups = new Map<number, number[]>();
-      for (let i = 0; i < n; i++) groups.set(column(i), [...(groups.get(column(i)) ?? []), i]);
-      const expected: number[] = [];
-      for (const members of groups.values()) {
-        const ys = members.map((i) => values[i] as number);
-        const low = members[ys.indexOf(Math.min(...ys))] as number;
-        const high = members[ys.indexOf(Math.max(...ys))] as number;
-        for (const i of [...new Set([members[0] as number, low, high, members[members.length - 1] as number])].sort((a, b) => a - b)) expected.push(i);
-      }
-      expect([...(kept ?? [])]).toEqual(expected);
-    }
-  });
-});
-
-describe("a long line in runs", () => {
-  test.each([
-    [2, 4],
-    [5, 4],
-    [9, 4],
-    [10, 3],
-    [1025, 256],
-  ])("%i points, runs of %i segments: consecutive, every segment and join inside a run", (n, size) => {
-    const parts = Array.from({ length: n }, (_, i) => `${i},0`);
-    const runs = strokeRuns(parts, size);
-    const at = runs.map((run) => run.map((p) => Number(p.split(",")[0])));
-    for (const run of at) {
-      expect(run.length).toBeLessThanOrEqual(size + 3);
-      run.forEach((i, k) => k === 0 || expect(i).toBe((run[k - 1] as number) + 1));
-    }
-    // Each join (an inner point with both its segments) lies in one run, so does each end.
-    const inRun = (lo: number, hi: number) => at.some((run) => (run[0] as number) <= lo && (run[run.length - 1] as number) >= hi);
-    for (let i = 1; i < n - 1; i++) expect(inRun(i - 1, i + 1)).toBe(true);
-    expect(inRun(0, Math.min(1, n - 1)) && inRun(n - 2, n - 1)).toBe(true);
-    // Neighbouring runs share one segment: the only one stroked twice.
-    for (let r = 1; r < at.length; r++) {
-      const previous = at[r - 1] as number[];
-      expect((previous[previous.length - 1] as number) - (at[r]?.[0] as number)).toBe(1);
-    }
+    expect(realised(values).points).toBe(points);
   });
 });
 
@@ -190,9 +151,9 @@ describe("a long curve", () => {
     const body = show(trades);
     const svg = body.querySelector("svg.equity-chart") as Element;
     const values = computeStats(trades).curveValues;
-    const { low, high, points: full } = curveGeometry(values);
+    const { low, high, points: full } = realised(values);
     // The page has no layout here: the drawing counts 1880 columns. The line is drawn in runs.
-    const drawn = realisedPoints(values, low, high, 1880);
+    const drawn = realised(values, 1880).points;
     const runs = [...svg.querySelectorAll("polyline")].map((line) => line.getAttribute("points"));
     expect(runs.length).toBeGreaterThan(10);
     expect(runs).toEqual(strokeRuns(drawn.split(" ")).map((run) => run.join(" ")));

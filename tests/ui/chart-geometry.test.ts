@@ -1,9 +1,9 @@
 import { describe, expect, test } from "vitest";
-import {
-  barX, chartLayout, dragOffset, gridLines, minOffset, priceAtY, priceScale, priceY,
-  timeLabelIndexes, visibleWindow, wheelZoom,
-} from "../../ui/terminal/chart-geometry";
-import type { Candle } from "../../ui/terminal/provider";
+import type { Candle } from "../../ui/chart/bars";
+import { candleScale, gridLines, priceY, timeLabelIndexes } from "../../ui/chart/candle-scale";
+import { chartLayout } from "../../ui/chart/layout";
+import { valueAtY } from "../../ui/chart/scale";
+import { dragOffset, minOffset, visibleWindow, wheelZoom } from "../../ui/chart/viewport";
 
 const flat = (n: number, price = 100): Candle[] =>
   Array.from({ length: n }, (_, i) => ({ t: i * 60, o: price, h: price, l: price, c: price, v: 1 }));
@@ -45,29 +45,29 @@ describe("price scale", () => {
     { t: 120, o: 101, h: 102, l: 90, c: 91, v: 0 },
     { t: 180, o: 91, h: 100, l: 91, c: 99, v: 5 },
   ];
-  const scale = priceScale(window);
+  const scale = candleScale(window, layout);
 
   test("8 % headroom above and below the extremes", () => {
     expect(scale.top).toBeCloseTo(120 + 30 * 0.08);
     expect(scale.bottom).toBeCloseTo(90 - 30 * 0.08);
     expect(scale.maxVolume).toBe(40);
-    expect(priceY(scale.top, scale, layout)).toBeCloseTo(12);
-    expect(priceY(scale.bottom, scale, layout)).toBeCloseTo(216);
-    expect(priceAtY(priceY(107.5, scale, layout), scale, layout)).toBeCloseTo(107.5);
+    expect(priceY(scale.top, scale)).toBeCloseTo(12);
+    expect(priceY(scale.bottom, scale)).toBeCloseTo(216);
+    expect(valueAtY(scale.y, priceY(107.5, scale))).toBeCloseTo(107.5);
   });
 
   test("bars are centred in equal slots across the plot", () => {
     expect(scale.slot).toBe(183);
     expect(scale.bodyWidth).toBeCloseTo(128.1);
-    expect([0, 1, 3].map((i) => barX(i, scale))).toEqual([95.5, 278.5, 644.5]);
+    expect([0, 1, 3].map((i) => scale.x.x(i))).toEqual([95.5, 278.5, 644.5]);
   });
 
   test("a flat window gets 0.08 of headroom, a thin window 1-unit bodies, no volume counts as 1", () => {
-    const flatScale = priceScale(flat(2, 50).map((b) => ({ ...b, v: 0 })));
+    const flatScale = candleScale(flat(2, 50).map((b) => ({ ...b, v: 0 })), layout);
     expect(flatScale.top).toBeCloseTo(50.08);
     expect(flatScale.bottom).toBeCloseTo(49.92);
     expect(flatScale.maxVolume).toBe(1);
-    expect(priceScale(flat(1500)).bodyWidth).toBe(1);
+    expect(candleScale(flat(1500), layout).bodyWidth).toBe(1);
   });
 
   test("seven grid lines from top price to bottom price, five time labels", () => {

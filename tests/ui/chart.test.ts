@@ -1,8 +1,10 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { candleChart, type CandleChart, type CrosshairInfo } from "../../ui/terminal/chart";
-import { barX, chartLayout, priceScale, priceY, visibleWindow } from "../../ui/terminal/chart-geometry";
-import { aggregateCandles } from "../../ui/terminal/candles";
+import { aggregateCandles } from "../../ui/chart/bars";
+import { candleScale, priceY } from "../../ui/chart/candle-scale";
+import { chartLayout } from "../../ui/chart/layout";
+import { visibleWindow } from "../../ui/chart/viewport";
 import { priceText } from "../../ui/terminal/catalogue";
 import { NoDataProvider } from "../../ui/terminal/provider";
 import { minuteCandles, quote, TestProvider } from "./terminal-test-provider";
@@ -65,7 +67,7 @@ describe("without a feed", () => {
     hit().dispatchEvent(new MouseEvent("mousemove", { clientX: 1590, clientY: 200, bubbles: true }));
     expect(v.getAttribute("visibility")).toBe("hidden");
     hit().dispatchEvent(new MouseEvent("mouseleave"));
-    expect(seen).toEqual([{ candle: null, price: null }, { candle: null, price: null }]);
+    expect(seen).toEqual([{ price: null }, { price: null }]);
   });
 });
 
@@ -74,15 +76,16 @@ describe("with candles", () => {
     mount();
     const bars = visibleWindow(aggregateCandles(provider.candleData.get("EURUSD")!, "M5"), 1, 0);
     expect(bars).toHaveLength(80);
-    const scale = priceScale(bars);
     const layout = chartLayout(320, true);
+    const scale = candleScale(bars, layout);
+    const barX = (i: number) => scale.x.x(i);
     const rects = bodies();
     expect(rects).toHaveLength(80);
     rects.forEach((rect, i) => {
       const bar = bars[i]!;
-      expect(rect.x).toBeCloseTo(barX(i, scale) - scale.bodyWidth / 2, 1);
+      expect(rect.x).toBeCloseTo(barX(i) - scale.bodyWidth / 2, 1);
       expect(rect.w).toBeCloseTo(scale.bodyWidth, 1);
-      expect(rect.y).toBeCloseTo(Math.min(priceY(bar.o, scale, layout), priceY(bar.c, scale, layout)), 1);
+      expect(rect.y).toBeCloseTo(Math.min(priceY(bar.o, scale), priceY(bar.c, scale)), 1);
       expect(rect.up).toBe(bar.c >= bar.o);
     });
     const last = bars[79]!;
@@ -90,13 +93,13 @@ describe("with candles", () => {
     expect(chart!.el.querySelector(".bodies.down")!.getAttribute("fill")).toBe("#ee9292");
     const wicks = (chart!.el.querySelector(".wicks.up")!.getAttribute("d") ?? "") + (chart!.el.querySelector(".wicks.down")!.getAttribute("d") ?? "");
     expect(wicks.match(/M/g)).toHaveLength(80);
-    const lastWick = `M${Math.round(barX(79, scale) * 100) / 100} ${Math.round(priceY(last.h, scale, layout) * 100) / 100}V${Math.round(priceY(last.l, scale, layout) * 100) / 100}`;
+    const lastWick = `M${Math.round(barX(79) * 100) / 100} ${Math.round(priceY(last.h, scale) * 100) / 100}V${Math.round(priceY(last.l, scale) * 100) / 100}`;
     expect(wicks).toContain(lastWick);
     // Time labels are centred on bars 0, 19, 39, 59 and 79; the first one would cross the left edge.
     const timeLabels = [...chart!.el.querySelectorAll(".time-label")];
     expect(timeLabels.map((t) => [t.getAttribute("x"), t.getAttribute("text-anchor")])).toEqual([
       ["0", "start"],
-      ...[19, 39, 59, 79].map((i) => [String(Math.round(barX(i, scale) * 100) / 100), "middle"]),
+      ...[19, 39, 59, 79].map((i) => [String(Math.round(barX(i) * 100) / 100), "middle"]),
     ]);
     expect(timeLabels.map((t) => t.getAttribute("y"))).toEqual(Array(5).fill("314"));
     const labels = [...chart!.el.querySelectorAll(".grid-layer text:not(.time-label)")].map((t) => t.textContent);
@@ -188,9 +191,8 @@ describe("with candles", () => {
   test("the crosshair passes the price under the pointer", () => {
     const seen: CrosshairInfo[] = [];
     mount({ initialTF: "M1", onCrosshair: (c) => seen.push(c) });
-    const scale = priceScale(visibleWindow(provider.candleData.get("EURUSD")!, 1, 0));
+    const scale = candleScale(visibleWindow(provider.candleData.get("EURUSD")!, 1, 0), chartLayout(320, true));
     hit().dispatchEvent(new MouseEvent("mousemove", { clientX: 800, clientY: 24 })); // y = 12: the top
-    expect(seen[0]!.candle).toBeNull();
     expect(seen[0]!.price).toBeCloseTo(scale.top, 8);
   });
 

@@ -22,7 +22,7 @@ import { bindPeriodToolbar, periodChanged, periodToolbarHtml, updatePeriodToolba
 import type { View } from "../shell/view";
 import type { TradeStats } from "../trades/stats";
 import { type BreakdownId, type Bucket, type FiguresTimeline, type PeriodFigures, R_BIN_COUNT, R_BIN_LOW, monthDays } from "../trades/figures";
-import { realisedParts, seriesParts, strokeRuns } from "./curve";
+import { type CurveDrawing, balanceDrawing, curveSvg, realisedDrawing } from "./curve";
 import { type Scope, currentFigures, currentScope, prefetchOtherScopes, scopeTimeline, sharedCurrencies } from "./period-stats";
 import { FIGURES_CSV_NAME, FIGURES_CSV_TYPE, figuresCsvText } from "./export";
 
@@ -112,107 +112,8 @@ function drawingColumns(): number {
   return columns;
 }
 
-interface CurveDrawing {
-  /** The curve's whole point list. */
-  points: string;
-  /** The same points in runs, one line each on the page (strokeRuns). */
-  runs: string[][];
-  low: number;
-  high: number;
-  first: string;
-  last: string;
-  label: string;
-  marks: string;
-}
-
-function realisedDrawing(figures: PeriodFigures, low: number, high: number, columns: number): CurveDrawing {
-  const stats = figures.stats;
-  const parts = realisedParts(stats.curveValues, low, high, columns);
-  return {
-    points: parts.join(" "),
-    runs: strokeRuns(parts),
-    low,
-    high,
-    first: figures.firstDate.slice(0, 10),
-    last: figures.lastDate.slice(0, 10),
-    label: `Résultat réalisé cumulé : ${money(stats.net)}`,
-    marks: "",
-  };
-}
-
-function balanceDrawing(figures: PeriodFigures, columns: number): CurveDrawing | null {
-  const values = figures.balance.values;
-  if (values === null) return null;
-  let low = Infinity;
-  let high = -Infinity;
-  for (const v of values) {
-    if (v < low) low = v;
-    if (v > high) high = v;
-  }
-  const range = high - low === 0 ? 1 : high - low;
-  const last = Math.max(values.length - 1, 1);
-  // Cash movements as vertical marks, one per pixel column (amounts of a column added up).
-  const perColumn = new Map<number, { x: number; net: number; count: number; first: string; index: number }>();
-  for (const mark of figures.balance.marks) {
-    const x = 40 + (mark.index / last) * 860;
-    const column = Math.floor((x * columns) / 940);
-    const entry = perColumn.get(column);
-    if (entry) {
-      entry.net += mark.net;
-      entry.count++;
-    } else perColumn.set(column, { x, net: mark.net, count: 1, first: mark.date.slice(0, 10), index: mark.index });
-  }
-  let marks = "";
-  for (const { x, net, count, first, index } of perColumn.values()) {
-    const y = 210 - (((values[Math.min(index, values.length - 1)] as number) - low) / range) * 170;
-    const title = count === 1 ? `Mouvement de fonds ${first} : ${money(net)}` : `${count} mouvements de fonds dès le ${first} : ${money(net)}`;
-    marks +=
-      `<g class="cash-mark ${net < 0 ? "out" : "in"}"><title>${escapeHtml(title)}</title>` +
-      `<line x1="${x}" y1="40" x2="${x}" y2="210"/><circle cx="${x}" cy="${y}" r="4"/></g>`;
-  }
-  const parts = seriesParts(values, low, high, columns);
-  return {
-    points: parts.join(" "),
-    runs: strokeRuns(parts),
-    low,
-    high,
-    first: figures.firstDate.slice(0, 10),
-    last: figures.lastDate.slice(0, 10),
-    label: `Solde du compte : ${money(values[values.length - 1])}`,
-    marks,
-  };
-}
-
 /** The drawing each curve element on the page shows. */
 const SHOWN_DRAWING = new WeakMap<Element, CurveDrawing>();
-
-export function curveSvg(drawing: CurveDrawing, standalone = false): string {
-  const grid = [40, 125, 210]
-    .map((y) => `<line x1="40" y1="${y}" x2="900" y2="${y}" stroke="#27313a" stroke-dasharray="4 6"/>`)
-    .join("");
-  const label = (x: number, y: number, text: string, end = false) =>
-    `<text x="${x}" y="${y}" fill="#909ca7" font-size="11"${end ? ' text-anchor="end"' : ""}>${escapeHtml(text)}</text>`;
-  const head = standalone
-    ? `<svg xmlns="http://www.w3.org/2000/svg" width="940" height="250" viewBox="0 0 940 250" font-family="Inter, sans-serif"><rect width="940" height="250" fill="#141a20"/>`
-    : `<svg class="equity-chart" viewBox="0 0 940 250" role="img" aria-label="${escapeHtml(drawing.label)}">`;
-  return (
-    head +
-    '<defs><linearGradient id="area" x1="0" y1="0" x2="0" y2="1">' +
-    '<stop offset="0" stop-color="#d5b36f" stop-opacity="0.2"/><stop offset="1" stop-color="#d5b36f" stop-opacity="0"/>' +
-    "</linearGradient></defs>" +
-    grid +
-    `<polygon fill="url(#area)" points="40,225 ${drawing.points} 900,225"/>` +
-    // The exported file keeps one line; the page draws it in runs (cheaper to rasterise).
-    (standalone
-      ? `<polyline fill="none" stroke="#d5b36f" stroke-width="2.4" points="${drawing.points}"/>`
-      : `<g fill="none" stroke="#d5b36f" stroke-width="2.4">${drawing.runs.map((run) => `<polyline points="${run.join(" ")}"/>`).join("")}</g>`) +
-    drawing.marks +
-    label(40, 245, drawing.first) +
-    label(900, 245, drawing.last, true) +
-    label(45, 28, `Max. ${money(drawing.high)} · Min. ${money(drawing.low)}`) +
-    "</svg>"
-  );
-}
 
 function curvePanelHtml(figures: PeriodFigures, scope: Scope, drawing: CurveDrawing, placeholder: boolean): string {
   const balance = choices().curve === "balance" && figures.balance.values !== null;
@@ -523,8 +424,8 @@ function shownDrawing(figures: PeriodFigures, low: number, high: number, columns
   const built = scopeFigures();
   const kept = built.figures === figures ? built.drawings.get(key) : undefined;
   if (kept) return kept;
-  const balance = curve === "balance" ? balanceDrawing(figures, columns) : null;
-  const drawing = balance ?? realisedDrawing(figures, low, high, columns);
+  const balance = curve === "balance" ? balanceDrawing(figures, columns, money) : null;
+  const drawing = balance ?? realisedDrawing(figures, low, high, columns, money);
   if (built.figures === figures) built.drawings.set(key, drawing);
   return drawing;
 }

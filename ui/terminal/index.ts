@@ -16,7 +16,6 @@ import type { TickerStripElement } from "./ticker-strip";
 export { marketData };
 
 export const DASHBOARD_REFRESH_MS = 30_000;
-export const CHART_HEIGHT = 320;
 
 export interface TerminalRoute extends PaletteRoute {
   icon?: string;

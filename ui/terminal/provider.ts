@@ -1,5 +1,6 @@
 // The market-data provider interface, the provider that reports a missing feed, and the single
 // instance that every price area of the terminal reads.
+import type { Candle } from "../chart/bars";
 import { symbolCatalogue, type SymbolInfo } from "./catalogue";
 
 export interface ProviderStatus {
@@ -24,15 +25,7 @@ export interface Quote {
   changePct: number;
 }
 
-/** One bar; `t` is its start in seconds since the epoch (UTC). */
-export interface Candle {
-  t: number;
-  o: number;
-  h: number;
-  l: number;
-  c: number;
-  v: number;
-}
+export type { Candle } from "../chart/bars";
 
 export interface MarketDataProvider {
   status(): ProviderStatus;

@@ -1,5 +1,14 @@
-// Chart timeframes and the folding of one-minute candles into longer bars. Pure, no DOM.
-import type { Candle } from "./provider";
+// Bars (candles) and the folding of one-minute bars into longer timeframes. Pure, no DOM.
+
+/** One bar; `t` is its start in seconds since the epoch (UTC). */
+export interface Candle {
+  t: number;
+  o: number;
+  h: number;
+  l: number;
+  c: number;
+  v: number;
+}
 
 /** The chart timeframes in button order, with their length in seconds. */
 export const timeframeSeconds = {
