@@ -1,8 +1,10 @@
 import { describe, expect, test } from "vitest";
+import { BREAKDOWNS } from "../../ui/trades/breakdowns";
 import {
   BREAKDOWN_IDS,
   type BalanceStart,
   type Bucket,
+  breakdownSet,
   figuresTimeline,
   monthDays,
   periodFigures,
@@ -277,5 +279,65 @@ describe("property: on random journals and periods", () => {
       expect(f.r.count + f.r.lacking).toBe(f.stats.count);
       expect(f.r.bins.reduce((a, b) => a + b, 0)).toBe(f.r.count);
     }
+  });
+});
+
+describe("breakdowns as descriptors", () => {
+  const [symbol, , , , , , , tag] = BREAKDOWNS;
+  // Another breakdown of each kind: a fixed one, an open one and a second list read together
+  // with the tags (an operation's keys of both lists are tallied, each under its own breakdown).
+  const set = breakdownSet([
+    symbol,
+    { id: "size", label: "Taille", note: "", kind: "fixed", names: ["Petite", "Grande"], key: ({ trade }) => (trade.net >= 50 || trade.net <= -50 ? 1 : 0) },
+    { id: "day", label: "Jour", note: "", kind: "open", key: ({ trade }) => trade.closedAt.slice(8, 10) },
+    tag,
+    { id: "words", label: "Mots", note: "", kind: "list", none: "Sans mot", keys: ({ trade }) => (trade.emotion === "" ? [] : [trade.emotion, "ressenti"]) },
+  ]);
+  const table = (buckets: Bucket[] | undefined) => (buckets ?? []).map((b) => [b.key, b.count, b.net]);
+  // The figures of this set have its own ids.
+  const byId = (f: { breakdowns: object }) => f.breakdowns as Record<string, Bucket[] | undefined>;
+
+  test("a breakdown is its descriptor: its keys come out as its table, in the list's order", () => {
+    const timeline = figuresTimeline(journal, account, set);
+    const f = periodFigures(timeline, 0, timeline.base.length, "", "");
+    expect(Object.keys(f.breakdowns)).toEqual(["symbol", "size", "day", "tag", "words"]);
+    expect(table(f.breakdowns.symbol)).toEqual(table(figures(journal).breakdowns.symbol));
+    expect(table(byId(f).size)).toEqual([
+      ["Petite", 3, 8],
+      ["Grande", 2, 50],
+    ]);
+    expect(table(byId(f).day)).toEqual([
+      ["05", 1, 98],
+      ["06", 2, -80],
+      ["07", 1, 40],
+      ["09", 1, 0],
+    ]);
+    expect(table(f.breakdowns.tag)).toEqual(table(figures(journal).breakdowns.tag));
+    expect(table(byId(f).words)).toEqual([
+      ["Sans mot", 2, 8],
+      ["Serein", 2, 100],
+      ["ressenti", 3, 50],
+      ["Précipité", 1, -50],
+    ]);
+    expect(f.stats).toEqual(figures(journal).stats);
+  });
+
+  test("an edit is applied through the descriptors; a change of a list's keys builds again", () => {
+    const timeline = figuresTimeline(journal, account, set);
+    const edited = journal.map((t) => (t.ticket === "7" ? { ...t, net: 60, profit: 60 } : t));
+    const updated = updatedTimeline(timeline, edited, account) as ReturnType<typeof figuresTimeline>;
+    expect(updated).not.toBeNull();
+    const f = periodFigures(updated, 0, updated.base.length, "", "");
+    expect(f).toEqual(periodFigures(figuresTimeline(edited, account, set), 0, updated.base.length, "", ""));
+    expect(table(byId(f).size)).toEqual([
+      ["Petite", 2, 8],
+      ["Grande", 3, 110],
+    ]);
+    const moodChanged = journal.map((t) => (t.ticket === "7" ? { ...t, emotion: "Précipité" } : t));
+    expect(updatedTimeline(timeline, moodChanged, account)).toBeNull();
+  });
+
+  test("a list without the instrument is refused", () => {
+    expect(() => breakdownSet([tag])).toThrow();
   });
 });

@@ -21,23 +21,16 @@ import { type DateBounds, dateBounds, noAccountStateHtml } from "../trades/perio
 import { bindPeriodToolbar, periodChanged, periodToolbarHtml, updatePeriodToolbar } from "../shell/period-toolbar";
 import type { View } from "../shell/view";
 import type { TradeStats } from "../trades/stats";
-import { type BreakdownId, type Bucket, type FiguresTimeline, type PeriodFigures, R_BIN_COUNT, R_BIN_LOW, monthDays } from "../trades/figures";
+import { BREAKDOWNS, type BreakdownId, breakdownOf } from "../trades/breakdowns";
+import { type Bucket, type FiguresTimeline, type PeriodFigures, R_BIN_COUNT, R_BIN_LOW, monthDays } from "../trades/figures";
 import { type CurveDrawing, balanceDrawing, curveSvg, realisedDrawing } from "./curve";
 import { type Scope, currentFigures, currentScope, prefetchOtherScopes, scopeTimeline, sharedCurrencies } from "./period-stats";
 import { FIGURES_CSV_NAME, FIGURES_CSV_TYPE, figuresCsvText } from "./export";
 
 export const DAY_GRID_CAP = 62;
 
-export const BREAKDOWN_LABELS: Record<BreakdownId, string> = {
-  symbol: "Instrument",
-  side: "Sens (achat / vente)",
-  weekday: "Jour de clôture",
-  hour: "Heure de clôture",
-  strategy: "Stratégie",
-  mood: "État d’esprit",
-  holding: "Durée de détention",
-  tag: "Étiquette",
-};
+/** Each breakdown's label, by id (the export names its tables with them). */
+export const BREAKDOWN_LABELS = Object.fromEntries(BREAKDOWNS.map((b) => [b.id, b.label])) as Record<BreakdownId, string>;
 
 export type SortColumn = "" | "key" | "count" | "net" | "winRate" | "profitFactor";
 
@@ -244,20 +237,13 @@ export function sortedBuckets(buckets: readonly Bucket[], column: SortColumn, de
   });
 }
 
-function breakdownNote(id: BreakdownId): string {
-  if (id === "weekday" || id === "hour") return "Jour et heure de la clôture dans l’horloge du rapport, sans conversion de fuseau.";
-  if (id === "tag") return "Une opération compte sous chacune de ses étiquettes : les lignes peuvent dépasser le total.";
-  if (id === "holding") return "Durée de l’ouverture à la clôture, quand le rapport donne les deux.";
-  return "Chaque opération compte dans une seule ligne : les lignes s’additionnent au total de la période.";
-}
-
 function breakdownHtml(figures: PeriodFigures): string {
-  const available = (Object.keys(BREAKDOWN_LABELS) as BreakdownId[]).filter((id) => figures.breakdowns[id] !== undefined);
-  // A breakdown the period does not offer (no tag on it, say) shows the instruments.
-  const id = available.includes(choices().breakdown) ? choices().breakdown : "symbol";
+  const available = BREAKDOWNS.filter((b) => figures.breakdowns[b.id] !== undefined);
+  // A breakdown the period does not offer (no tag on it, say) shows the first one, the instruments.
+  const id = available.some((b) => b.id === choices().breakdown) ? choices().breakdown : BREAKDOWNS[0].id;
   const { sort, descending } = choices();
   const options = available
-    .map((b) => `<option value="${b}"${b === id ? " selected" : ""}>${escapeHtml(BREAKDOWN_LABELS[b])}</option>`)
+    .map((b) => `<option value="${b.id}"${b.id === id ? " selected" : ""}>${escapeHtml(b.label)}</option>`)
     .join("");
   const rows = sortedBuckets(figures.breakdowns[id] ?? [], sort, descending)
     .map(
@@ -276,7 +262,7 @@ function breakdownHtml(figures: PeriodFigures): string {
   }).join("");
   return `<section class="panel" id="breakdown-panel"><div class="panel-head"><h2>Résultats par catégorie</h2>
 <label class="inline-field">Répartition <select id="breakdown-choice" aria-label="Répartition">${options}</select></label></div>
-<p class="muted">${escapeHtml(breakdownNote(id))} Clôtures, taux de réussite et profit factor portent sur les clôtures ; le net inclut les coûts d’entrée MT5.</p>
+<p class="muted">${escapeHtml(breakdownOf(id).note)} Clôtures, taux de réussite et profit factor portent sur les clôtures ; le net inclut les coûts d’entrée MT5.</p>
 <div class="table-wrap"><table class="breakdown"><thead><tr>${headers}</tr></thead><tbody>${rows}</tbody></table></div></section>`;
 }
 

@@ -3,6 +3,7 @@
 // accounts of one currency) are put in statistics order once, with every per-operation key a
 // breakdown needs; the figures of a period are then one walk over a run of that order.
 import type { Trade } from "../store/workspace";
+import { BREAKDOWNS, type Breakdown, type BreakdownId, type ListBreakdown, type OperationFacts } from "./breakdowns";
 import { type StatsTimeline, type TradeStats, statsTimeline } from "./stats";
 import { type Tally, metKeys, profitFactor, walkOperations, walkStats } from "./walk";
 import { dayOf, firstDayNotBefore, timeKey } from "./time-order";
@@ -29,26 +30,7 @@ export interface BalanceStart {
   initialBalance: number | null;
 }
 
-export const BREAKDOWN_IDS = ["symbol", "side", "weekday", "hour", "strategy", "mood", "holding", "tag"] as const;
-export type BreakdownId = (typeof BREAKDOWN_IDS)[number];
-type KeyedBreakdown = Exclude<BreakdownId, "tag">;
-
-export const SIDE_NAMES = ["Achat", "Vente", "Sans sens"] as const;
-export const WEEKDAY_NAMES = ["Lundi", "Mardi", "Mercredi", "Jeudi", "Vendredi", "Samedi", "Dimanche"] as const;
-export const UNREADABLE_TIME = "Heure illisible";
-export const NO_STRATEGY = "Non renseignée";
-export const NO_MOOD = "Non renseigné";
-export const NO_TAG = "Sans étiquette";
-export const UNKNOWN_HOLDING = "Durée inconnue";
-/** Upper bounds in seconds (exclusive) of the holding-time bands, with their names. */
-export const HOLDING_BANDS: ReadonlyArray<readonly [number, string]> = [
-  [5 * 60, "Moins de 5 min"],
-  [60 * 60, "5 à 60 min"],
-  [4 * 3600, "1 à 4 h"],
-  [24 * 3600, "4 à 24 h"],
-  [7 * 86400, "1 à 7 jours"],
-  [Infinity, "7 jours et plus"],
-];
+export { BREAKDOWN_IDS, type BreakdownId } from "./breakdowns";
 export { R_BIN_COUNT, R_BIN_LOW } from "./walk";
 
 /** Operations of one breakdown key: closes counted, net of closes and entries. */
@@ -62,19 +44,32 @@ export interface Bucket {
   profitFactor: number | null;
 }
 
-interface Dimension {
-  /** Key index of each operation (timeline order). */
-  ids: Uint32Array;
+/** The keys of one breakdown: global key indexes base .. base + names.length − 1. */
+export interface KeySpace {
+  breakdown: Breakdown;
+  base: number;
   names: string[];
-  /** Names in the order the table lists them before any sort; null: order of first appearance. */
+  /** Listed in key order (fixed names); else in order of first appearance. */
   natural: boolean;
 }
 
 export interface FiguresTimeline {
   base: StatsTimeline;
-  dims: Record<KeyedBreakdown, Dimension>;
-  /** Tags of operation i are tagIds[tagStarts[i] .. tagStarts[i + 1]); null when no operation has one. */
-  tags: { starts: Uint32Array; ids: Uint32Array; names: string[] } | null;
+  /** The breakdowns whose keys it holds (those of the results view unless told otherwise). */
+  set: BreakdownSet;
+  /** One per breakdown, in the set's order; null for a list breakdown no operation has a key of. */
+  spaces: (KeySpace | null)[];
+  /** Per operation, the key of each single-key breakdown (`stride` of them, in the set's order)
+   * as a global index: the walk adds each operation up with one array per figure. */
+  keys: Uint32Array;
+  stride: number;
+  /** Keys of the list breakdowns, global: those of operation i are ids[starts[i] .. starts[i + 1]);
+   * null when no operation has one. */
+  lists: { starts: Uint32Array; ids: Uint32Array } | null;
+  /** Number of global keys. */
+  keyCount: number;
+  /** Day of the week of each close, 0 = Monday, 7 when unreadable. */
+  weekdays: Uint8Array;
   /** Seconds from open to close; NaN where the report gives no opening time. */
   holding: Float64Array;
   /** Planned risk in money; NaN where none was entered. */
@@ -83,11 +78,6 @@ export interface FiguresTimeline {
   balanceBefore: Float64Array;
   /** Whether every account's balance is known from its start (an initial balance or a first cash row). */
   balanceKnown: boolean;
-  /** Per operation, for each keyed breakdown in `dims` order, its key as one index over all
-   * breakdowns (keyBases[d] + the key's own index): the walk adds each operation up with one
-   * array per figure. Tag keys come after them, from keyBases[number of keyed breakdowns]. */
-  keys: Uint32Array;
-  keyBases: number[];
   /** Cash movements in time order: time, amount, and how many operations come before each. */
   cashTimes: string[];
   cashNets: Float64Array;
@@ -194,37 +184,12 @@ export function timeSeconds(text: string | null): number {
   return Date.UTC(y, mo - 1, d, h, mi, s) / 1000;
 }
 
-function holdingBand(seconds: number): number {
-  for (let b = 0; b < HOLDING_BANDS.length; b++) if (seconds < (HOLDING_BANDS[b] as readonly [number, string])[0]) return b;
-  return HOLDING_BANDS.length - 1;
-}
-
-function textOf(value: unknown): string {
-  return typeof value === "string" ? value.trim() : "";
-}
-
-function tagList(value: unknown): string[] {
-  if (!Array.isArray(value)) return [];
-  const out: string[] = [];
-  for (const tag of value) {
-    const text = textOf(tag);
-    if (text !== "" && !out.includes(text)) out.push(text);
-  }
-  return out;
-}
-
-const sideId = (trade: FiguresInput) => (trade.side === "buy" ? 0 : trade.side === "sell" ? 1 : 2);
-const strategyName = (trade: FiguresInput) => textOf(trade.strategy) || NO_STRATEGY;
-const moodName = (trade: FiguresInput) => textOf(trade.emotion) || NO_MOOD;
-
 /** Seconds from open to close; NaN when unknown or negative. */
 function holdingSeconds(trade: FiguresInput): number {
   const opened = trade.openedAt === null ? NaN : timeSeconds(trade.openedAt);
   const seconds = opened === opened ? timeSeconds(trade.closedAt) - opened : NaN;
   return seconds >= 0 ? seconds : NaN;
 }
-
-const holdingId = (seconds: number) => (seconds === seconds ? holdingBand(seconds) : HOLDING_BANDS.length);
 
 function plannedRisk(trade: FiguresInput): number {
   const risk = trade.risk;
@@ -251,23 +216,66 @@ function byTimeThenId(a: FiguresInput, b: FiguresInput): number {
   return a.id === b.id ? 0 : a.id < b.id ? -1 : 1;
 }
 
+/** Day of the week of each close in the report's clock, computed once per day. */
+function weekdaysOf(base: StatsTimeline): Uint8Array {
+  const weekdays = new Uint8Array(base.length);
+  let dayWeekday = 7;
+  for (let i = 0; i < base.length; i++) {
+    if (base.dayStarts[i] === 1) {
+      const seconds = timeSeconds(base.times[i] as string);
+      dayWeekday = seconds === seconds ? (new Date(seconds * 1000).getUTCDay() + 6) % 7 : 7;
+    }
+    weekdays[i] = dayWeekday;
+  }
+  return weekdays;
+}
+
+/** A list of breakdowns as the timeline reads it. */
+export interface BreakdownSet {
+  all: readonly Breakdown[];
+  /** The single-key breakdowns (one key per operation), in list order, with their index in `all`. */
+  single: { breakdown: Exclude<Breakdown, ListBreakdown>; at: number }[];
+  listed: { breakdown: ListBreakdown; at: number }[];
+  /** Where the instrument is in `all`: the base statistics' per-instrument figures are its keys. */
+  instrumentAt: number;
+}
+
+/** The set of `list`, which must hold the instrument once. */
+export function breakdownSet(list: readonly Breakdown[]): BreakdownSet {
+  const instrumentAt = list.findIndex((breakdown) => breakdown.kind === "instrument");
+  if (instrumentAt < 0) throw new Error("breakdowns without the instrument");
+  return {
+    all: list,
+    single: list.flatMap((breakdown, at) => (breakdown.kind === "list" ? [] : [{ breakdown, at }])),
+    listed: list.flatMap((breakdown, at) => (breakdown.kind === "list" ? [{ breakdown, at }] : [])),
+    instrumentAt,
+  };
+}
+
+const RESULTS_BREAKDOWNS = breakdownSet(BREAKDOWNS);
+
 /** The timeline of a list of trades (any accounts), with the starting balances of those accounts. */
-export function figuresTimeline(trades: readonly FiguresInput[], accounts: readonly BalanceStart[]): FiguresTimeline {
+export function figuresTimeline(trades: readonly FiguresInput[], accounts: readonly BalanceStart[], set = RESULTS_BREAKDOWNS): FiguresTimeline {
+  const { single, listed: multi } = set;
   const base = statsTimeline(trades);
   const n = base.length;
-  const side = new Uint32Array(n);
-  const weekday = new Uint32Array(n);
-  const hour = new Uint32Array(n);
-  const strategy = new Uint32Array(n);
-  const mood = new Uint32Array(n);
-  const holdingIds = new Uint32Array(n);
+  const weekdays = weekdaysOf(base);
   const holding = new Float64Array(n);
   const risks = new Float64Array(n);
-  const strategies = new Keys();
-  const moods = new Keys();
-  const tagKeys = new Keys([NO_TAG]);
-  const tagLists: (number[] | null)[] = new Array(n).fill(null);
-  let anyTag = false;
+  // Each single-key breakdown's own key indexes; names met by open ones.
+  const ids = single.map(({ breakdown }) => (breakdown.kind === "instrument" ? base.symbols : new Uint32Array(n)));
+  const openKeys = single.map(({ breakdown }) => (breakdown.kind === "open" ? new Keys() : null));
+  const listKeys = multi.map(({ breakdown }) => new Keys([breakdown.none]));
+  const listIds = multi.map(() => new Array<number[] | null>(n).fill(null));
+  const anyListed = multi.map(() => false);
+  const facts: OperationFacts = { trade: trades[0] as FiguresInput, timeKey: NaN, weekday: 7, holding: NaN };
+  // The key functions of fixed and open breakdowns with the arrays they fill, for the loop below.
+  const fixed: { key: (op: OperationFacts) => number; ids: Uint32Array }[] = [];
+  const open: { key: (op: OperationFacts) => string; ids: Uint32Array; names: Keys }[] = [];
+  single.forEach(({ breakdown }, d) => {
+    if (breakdown.kind === "fixed") fixed.push({ key: breakdown.key, ids: ids[d] as Uint32Array });
+    else if (breakdown.kind === "open") open.push({ key: breakdown.key, ids: ids[d] as Uint32Array, names: openKeys[d] as Keys });
+  });
 
   // Fields of the trades themselves, read in list order (each record once, in memory order) and
   // written at their timeline position.
@@ -277,51 +285,64 @@ export function figuresTimeline(trades: readonly FiguresInput[], accounts: reado
     const i = at[p] as number;
     if (i < 0) continue;
     const trade = trades[p] as FiguresInput;
-    side[i] = sideId(trade);
-    strategy[i] = strategies.id(strategyName(trade));
-    mood[i] = moods.id(moodName(trade));
     const seconds = holdingSeconds(trade);
     holding[i] = seconds;
-    holdingIds[i] = holdingId(seconds);
     risks[i] = plannedRisk(trade);
-    if (trade.tags !== undefined) {
-      const tags = tagList(trade.tags);
-      if (tags.length > 0) {
-        anyTag = true;
-        tagLists[i] = tags.map((tag) => tagKeys.id(tag));
+    facts.trade = trade;
+    facts.timeKey = base.timeKeys[i] as number;
+    facts.weekday = weekdays[i] as number;
+    facts.holding = seconds;
+    for (const { key, ids } of fixed) ids[i] = key(facts);
+    for (const { key, ids, names } of open) ids[i] = names.id(key(facts));
+    for (let l = 0; l < multi.length; l++) {
+      const list = (multi[l] as (typeof multi)[number]).breakdown.keys(facts);
+      if (list.length > 0) {
+        anyListed[l] = true;
+        const keys = listKeys[l] as Keys;
+        (listIds[l] as (number[] | null)[])[i] = list.map((key) => keys.id(key));
       }
     }
   }
+
   // Keys in order of first appearance in time order, as the tables list them before any sort.
-  renumber(strategy, strategies.names);
-  renumber(mood, moods.names);
+  const spaces: (KeySpace | null)[] = new Array(set.all.length).fill(null);
+  let keyCount = 0;
+  single.forEach(({ breakdown, at: b }, d) => {
+    const open = openKeys[d];
+    if (open) renumber(ids[d] as Uint32Array, open.names);
+    const names = breakdown.kind === "instrument" ? base.symbolNames : breakdown.kind === "open" ? (open as Keys).names : [...breakdown.names];
+    spaces[b] = { breakdown, base: keyCount, names, natural: breakdown.kind === "fixed" };
+    keyCount += names.length;
+  });
+  const stride = single.length;
+  const keys = new Uint32Array(n * stride);
+  single.forEach(({ at: b }, d) => {
+    const offset = (spaces[b] as KeySpace).base;
+    const own = ids[d] as Uint32Array;
+    for (let i = 0; i < n; i++) keys[i * stride + d] = offset + (own[i] as number);
+  });
 
-  // Weekday and hour of each close time, in the report's clock.
-  let dayWeekday = 7;
-  for (let i = 0; i < n; i++) {
-    const key = base.timeKeys[i] as number;
-    if (base.dayStarts[i] === 1) {
-      const seconds = timeSeconds(base.times[i] as string);
-      dayWeekday = seconds === seconds ? (new Date(seconds * 1000).getUTCDay() + 6) % 7 : 7;
-    }
-    const h = key === key ? Math.floor(key / 1e4) % 100 : 24;
-    weekday[i] = dayWeekday;
-    hour[i] = dayWeekday === 7 || h > 23 ? 24 : h;
-  }
-
-  let tags: FiguresTimeline["tags"] = null;
-  if (anyTag) {
+  // List keys: an operation without any counts under the breakdown's `none` key (index 0).
+  const flats: { starts: Uint32Array; ids: Uint32Array; base: number }[] = [];
+  multi.forEach(({ breakdown, at: b }, l) => {
+    if (!anyListed[l]) return;
     const starts = new Uint32Array(n + 1);
-    const ids: number[] = [];
+    const flat: number[] = [];
+    const lists = listIds[l] as (number[] | null)[];
     for (let i = 0; i < n; i++) {
-      const list = tagLists[i];
-      if (list === null || list === undefined) ids.push(0);
-      else ids.push(...list);
-      starts[i + 1] = ids.length;
+      const list = lists[i];
+      if (list === null || list === undefined) flat.push(0);
+      else flat.push(...list);
+      starts[i + 1] = flat.length;
     }
-    tags = { starts, ids: Uint32Array.from(ids), names: tagKeys.names };
-    renumber(tags.ids, tags.names);
-  }
+    const local = Uint32Array.from(flat);
+    const names = (listKeys[l] as Keys).names;
+    renumber(local, names);
+    spaces[b] = { breakdown, base: keyCount, names, natural: false };
+    flats.push({ starts, ids: local, base: keyCount });
+    keyCount += names.length;
+  });
+  const lists = joinLists(flats, n);
 
   // Balance: starting balances, then cash movements and results in time order (equal times by
   // id, as the operations are ordered). Each cash movement's place among the operations is found
@@ -363,34 +384,15 @@ export function figuresTimeline(trades: readonly FiguresInput[], accounts: reado
     if (!(account?.initialBalance != null || fromCash)) balanceKnown = false;
   }
 
-  const dims: FiguresTimeline["dims"] = {
-    symbol: { ids: base.symbols, names: base.symbolNames, natural: false },
-    side: { ids: side, names: [...SIDE_NAMES], natural: true },
-    weekday: { ids: weekday, names: [...WEEKDAY_NAMES, UNREADABLE_TIME], natural: true },
-    hour: {
-      ids: hour,
-      names: [...Array.from({ length: 24 }, (_, h) => `${String(h).padStart(2, "0")} h`), UNREADABLE_TIME],
-      natural: true,
-    },
-    strategy: { ids: strategy, names: strategies.names, natural: false },
-    mood: { ids: mood, names: moods.names, natural: false },
-    holding: { ids: holdingIds, names: [...HOLDING_BANDS.map((band) => band[1]), UNKNOWN_HOLDING], natural: true },
-  };
-  const keyed = Object.values(dims);
-  const keyBases: number[] = [0];
-  for (const dim of keyed) keyBases.push((keyBases[keyBases.length - 1] as number) + dim.names.length);
-  const keys = new Uint32Array(n * keyed.length);
-  keyed.forEach((dim, d) => {
-    const offset = keyBases[d] as number;
-    for (let i = 0; i < n; i++) keys[i * keyed.length + d] = offset + (dim.ids[i] as number);
-  });
-
   return {
     base,
+    set,
+    spaces,
     keys,
-    keyBases,
-    dims,
-    tags,
+    stride,
+    lists,
+    keyCount,
+    weekdays,
     holding,
     risks,
     balanceBefore,
@@ -402,6 +404,25 @@ export function figuresTimeline(trades: readonly FiguresInput[], accounts: reado
     source: trades,
     starts: accounts.map((a) => ({ id: a.id, initialBalance: a.initialBalance })),
   };
+}
+
+/** The list keys of every list breakdown joined per operation, as global keys. */
+function joinLists(flats: readonly { starts: Uint32Array; ids: Uint32Array; base: number }[], n: number): FiguresTimeline["lists"] {
+  if (flats.length === 0) return null;
+  const starts = new Uint32Array(n + 1);
+  for (let i = 0; i < n; i++) {
+    let size = 0;
+    for (const flat of flats) size += (flat.starts[i + 1] as number) - (flat.starts[i] as number);
+    starts[i + 1] = (starts[i] as number) + size;
+  }
+  const ids = new Uint32Array(starts[n] as number);
+  let k = 0;
+  for (let i = 0; i < n; i++) {
+    for (const flat of flats) {
+      for (let t = flat.starts[i] as number, stop = flat.starts[i + 1] as number; t < stop; t++) ids[k++] = flat.base + (flat.ids[t] as number);
+    }
+  }
+  return { starts, ids };
 }
 
 function sameStarts(a: readonly BalanceStart[], b: readonly BalanceStart[]): boolean {
@@ -418,7 +439,7 @@ function sameList(a: readonly string[], b: readonly string[]): boolean {
  * strategy, a mood, a risk or a result saved): same length, and at each position the same id,
  * account, kind and report time, cash movements unchanged. Null when it is not, or when an edit
  * brings a key the timeline does not have yet (a new instrument, strategy or mood) or changes
- * tags: build the timeline again then.
+ * the keys of a list breakdown (tags): build the timeline again then.
  */
 export function updatedTimeline(previous: FiguresTimeline, trades: readonly FiguresInput[], accounts: readonly BalanceStart[]): FiguresTimeline | null {
   const old = previous.source;
@@ -433,70 +454,50 @@ export function updatedTimeline(previous: FiguresTimeline, trades: readonly Figu
       if (a.net !== b.net) return null;
     } else changed.push(p);
   }
-  const { base, dims, keyBases } = previous;
+  const { base, spaces, stride, set } = previous;
   if (changed.length === 0) return { ...previous, source: trades };
+  const { single } = set;
 
   const at = new Int32Array(trades.length).fill(-1);
   for (let i = 0; i < base.length; i++) at[base.sources[i] as number] = i;
-  const index = (names: readonly string[]) => new Map(names.map((name, k) => [name, k]));
-  const symbolIds = index(base.symbolNames);
-  const strategyIds = index(dims.strategy.names);
-  const moodIds = index(dims.mood.names);
+  // Key index by name of each single-key breakdown whose names come from the operations.
+  const known = single.map(({ breakdown, at: b }) =>
+    breakdown.kind === "fixed" ? null : new Map((spaces[b] as KeySpace).names.map((name, k) => [name, k])),
+  );
   const nets = base.nets.slice();
   const costs = base.costs.slice();
   const symbols = base.symbols.slice();
-  const side = dims.side.ids.slice();
-  const strategy = dims.strategy.ids.slice();
-  const mood = dims.mood.ids.slice();
-  const holdingIds = dims.holding.ids.slice();
   const holding = previous.holding.slice();
   const risks = previous.risks.slice();
   const keys = previous.keys.slice();
-  const order = Object.keys(dims) as KeyedBreakdown[];
-  const D = order.length;
-  const ids: Record<KeyedBreakdown, Uint32Array> = {
-    symbol: symbols,
-    side,
-    weekday: dims.weekday.ids,
-    hour: dims.hour.ids,
-    strategy,
-    mood,
-    holding: holdingIds,
-  };
+  const before: OperationFacts = { trade: old[0] as FiguresInput, timeKey: NaN, weekday: 7, holding: NaN };
+  const after: OperationFacts = { ...before };
   let netsChanged = false;
   for (const p of changed) {
     const i = at[p] as number;
-    const a = old[p] as FiguresInput;
     const trade = trades[p] as FiguresInput;
-    const symbol = symbolIds.get(trade.symbol);
-    const strategyId = strategyIds.get(strategyName(trade));
-    const moodId = moodIds.get(moodName(trade));
-    if (symbol === undefined || strategyId === undefined || moodId === undefined) return null;
-    if ((a.tags !== undefined || trade.tags !== undefined) && !sameList(tagList(a.tags), tagList(trade.tags))) return null;
+    const seconds = holdingSeconds(trade);
+    Object.assign(before, { trade: old[p], timeKey: base.timeKeys[i], weekday: previous.weekdays[i], holding: previous.holding[i] });
+    Object.assign(after, { trade, timeKey: base.timeKeys[i], weekday: previous.weekdays[i], holding: seconds });
+    for (let d = 0; d < single.length; d++) {
+      const { breakdown, at: b } = single[d] as (typeof single)[number];
+      let id: number | undefined;
+      if (breakdown.kind === "fixed") id = breakdown.key(after);
+      else id = (known[d] as Map<string, number>).get(breakdown.kind === "instrument" ? trade.symbol : breakdown.key(after));
+      if (id === undefined) return null;
+      if (breakdown.kind === "instrument") symbols[i] = id;
+      keys[i * stride + d] = (spaces[b] as KeySpace).base + id;
+    }
+    for (const { breakdown } of set.listed) if (!sameList(breakdown.keys(before), breakdown.keys(after))) return null;
     if (trade.net !== nets[i]) netsChanged = true;
     nets[i] = trade.net;
     costs[i] = trade.commission + trade.swap + trade.fee;
-    symbols[i] = symbol;
-    side[i] = sideId(trade);
-    strategy[i] = strategyId;
-    mood[i] = moodId;
-    const seconds = holdingSeconds(trade);
     holding[i] = seconds;
-    holdingIds[i] = holdingId(seconds);
     risks[i] = plannedRisk(trade);
-    for (let d = 0; d < D; d++) keys[i * D + d] = (keyBases[d] as number) + (ids[order[d] as KeyedBreakdown][i] as number);
   }
   return {
     ...previous,
     base: { ...base, nets, costs, symbols },
-    dims: {
-      ...dims,
-      symbol: { ...dims.symbol, ids: symbols },
-      side: { ...dims.side, ids: side },
-      strategy: { ...dims.strategy, ids: strategy },
-      mood: { ...dims.mood, ids: mood },
-      holding: { ...dims.holding, ids: holdingIds },
-    },
     holding,
     risks,
     keys,
@@ -555,13 +556,9 @@ function buckets(tally: Tally, base: number, names: readonly string[], natural: 
  * curves' memory is written over.
  */
 export function periodFigures(timeline: FiguresTimeline, lo: number, hi: number, from: string, to: string, replaced?: PeriodFigures): PeriodFigures {
-  const { base, dims, tags } = timeline;
-  const keyed = Object.keys(dims) as KeyedBreakdown[];
-  const D = keyed.length;
-  const tagBase = timeline.keyBases[D] as number;
-  const walk = walkOperations(base, lo, hi, timeline.keys, D, tagBase + (tags ? tags.names.length : 0), {
-    tags,
-    tagBase,
+  const { base, spaces } = timeline;
+  const walk = walkOperations(base, lo, hi, timeline.keys, timeline.stride, timeline.keyCount, {
+    lists: timeline.lists,
     holding: timeline.holding,
     risks: timeline.risks,
     balanceBefore: timeline.balanceKnown ? timeline.balanceBefore : null,
@@ -584,12 +581,11 @@ export function periodFigures(timeline: FiguresTimeline, lo: number, hi: number,
     marks.push({ index, date: timeline.cashTimes[k] as string, net: timeline.cashNets[k] as number });
   }
 
-  const stats = walkStats(base, walk, timeline.keyBases[keyed.indexOf("symbol")] as number, cash);
+  const stats = walkStats(base, walk, (spaces[timeline.set.instrumentAt] as KeySpace).base, cash);
   const breakdowns: Partial<Record<BreakdownId, Bucket[]>> = {};
-  keyed.forEach((id, d) => {
-    breakdowns[id] = buckets(walk.tally, timeline.keyBases[d] as number, dims[id].names, dims[id].natural);
-  });
-  if (tags) breakdowns.tag = buckets(walk.tally, tagBase, tags.names, false);
+  for (const space of spaces) {
+    if (space) breakdowns[space.breakdown.id as BreakdownId] = buckets(walk.tally, space.base, space.names, space.natural);
+  }
 
   const { count, wins, losses, gains, lossSum, drawdown } = walk;
   const averageWin = wins === 0 ? null : gains / wins;

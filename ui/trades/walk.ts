@@ -11,9 +11,8 @@ export const R_BIN_COUNT = 8;
 
 /** Per-operation data beyond the base timeline, for the results view's figures. */
 export interface WalkExtras {
-  /** Tags of operation i are tagIds[starts[i] .. starts[i + 1]), tallied from key `tagBase`. */
-  tags: { starts: Uint32Array; ids: Uint32Array } | null;
-  tagBase: number;
+  /** Keys of the list breakdowns (tags): those of operation i are ids[starts[i] .. starts[i + 1]). */
+  lists: { starts: Uint32Array; ids: Uint32Array } | null;
   /** Seconds from open to close; NaN where unknown. */
   holding: Float64Array;
   /** Planned risk in money; NaN where none was entered. */
@@ -163,8 +162,7 @@ export function walkOperations(
     lossSum: new Float64Array(keyCount),
     first: new Int32Array(keyCount).fill(-1),
   };
-  const tags = extras?.tags ?? null;
-  const tagBase = extras?.tagBase ?? 0;
+  const lists = extras?.lists ?? null;
   const holding = extras?.holding ?? null;
   const risks = extras?.risks ?? null;
   const balanceBefore = n > 0 ? (extras?.balanceBefore ?? null) : null;
@@ -287,10 +285,10 @@ export function walkOperations(
   }
   if (n > 0) byDay.set(day, dayTotal);
   tallyKeys(tally, keys, stride, nets, closes, lo, lo + n);
-  if (tags !== null) {
+  if (lists !== null) {
     for (let i = lo; i < lo + n; i++) {
-      for (let t = tags.starts[i] as number, stop = tags.starts[i + 1] as number; t < stop; t++) {
-        tallyAdd(tally, tagBase + (tags.ids[t] as number), i, nets[i] as number, closes[i] === 1);
+      for (let t = lists.starts[i] as number, stop = lists.starts[i + 1] as number; t < stop; t++) {
+        tallyAdd(tally, lists.ids[t] as number, i, nets[i] as number, closes[i] === 1);
       }
     }
   }
