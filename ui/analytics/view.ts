@@ -23,6 +23,7 @@ import type { View } from "../shell/view";
 import type { TradeStats } from "../trades/stats";
 import { BREAKDOWNS, type BreakdownId, breakdownOf } from "../trades/breakdowns";
 import { type Bucket, type FiguresTimeline, type PeriodFigures, R_BIN_COUNT, R_BIN_LOW, monthDays } from "../trades/figures";
+import { CURVE } from "../chart/layout";
 import { type CurveDrawing, balanceDrawing, curveSvg, realisedDrawing } from "./curve";
 import { type Scope, currentFigures, currentScope, prefetchOtherScopes, scopeTimeline, sharedCurrencies } from "./period-stats";
 import { FIGURES_CSV_NAME, FIGURES_CSV_TYPE, figuresCsvText } from "./export";
@@ -100,7 +101,7 @@ function drawingColumns(): number {
   const viewport = globalThis.innerWidth;
   if (measuredColumns !== null && measuredColumns.window === viewport && measuredColumns.ratio === ratio) return measuredColumns.columns;
   const width = document.getElementById("page-body")?.clientWidth ?? 0;
-  const columns = width > 0 ? Math.ceil(Math.max(width, 940) * ratio) : 1880;
+  const columns = width > 0 ? Math.ceil(Math.max(width, CURVE.width) * ratio) : 2 * CURVE.width;
   if (width > 0) measuredColumns = { window: viewport, ratio, columns };
   return columns;
 }
@@ -502,7 +503,7 @@ function bindActions(figures: PeriodFigures, scope: Scope, low: number, high: nu
   });
   document.getElementById("export-curve")?.addEventListener("click", () => {
     // Four times the drawing's own width: sharp when the file is enlarged.
-    downloadFile(CURVE_SVG_NAME, curveSvg(shownDrawing(figures, low, high, 4 * 940), true), "image/svg+xml");
+    downloadFile(CURVE_SVG_NAME, curveSvg(shownDrawing(figures, low, high, 4 * CURVE.width), true), "image/svg+xml");
   });
   document.getElementById("curve-realised")?.addEventListener("click", () => {
     void dispatch(setResultsChoices({ curve: "realised" }));
