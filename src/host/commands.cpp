@@ -3,10 +3,12 @@
 #include <array>
 #include <limits>
 
+#include "common/json_nesting.h"
 #include "host/config.h"
 #include "host/gate.h"
 #include "host/windows.h"
 #include "hub/hub.h"
+#include "hub/hub_settings.h"
 
 namespace qel::host {
 namespace {
@@ -72,52 +74,68 @@ const T& as(const Call& call) {
   return std::get<T>(call);
 }
 
+using Asked = std::chrono::steady_clock::time_point;
+using Ms = std::chrono::milliseconds;
+
+Call no_arguments(const ArgumentReader&) { return NoArguments{}; }
+Ms desk_read_limit(const Call&) { return hub::current_settings().desk_read_limit; }
+
+// The row of a desk read: no arguments, a fixed GET.
+template <hub::HubResult (*read)(Asked)>
+constexpr CommandInfo desk_read(std::string_view name) {
+  return {name, Runs::async, &no_arguments, nullptr, [](const Call&, Asked asked) { return read(asked); },
+          &desk_read_limit};
+}
+
 const std::array<CommandInfo, 13> kRegistry{{
     {"greet", Runs::main_thread,
      [](const ArgumentReader& r) -> Call { return Greet{r.text("name")}; },
      [](shell::Shell&, const Call& c, shell::Reply reply) {
        reply(CommandResult::success(greet(as<Greet>(c).name)));
      },
-     nullptr},
+     nullptr, nullptr},
     {"open_workspace", Runs::main_thread,
      [](const ArgumentReader& r) -> Call { return OpenWorkspace{r.text("space")}; },
      [](shell::Shell& shell, const Call& c, shell::Reply reply) {
        open_workspace(shell, as<OpenWorkspace>(c).space, std::move(reply));
      },
-     nullptr},
+     nullptr, nullptr},
     {"hub_request", Runs::async,
      [](const ArgumentReader& r) -> Call { return HubRequest{r.text("path"), r.any_optional("body")}; },
      nullptr,
-     [](const Call& c) { return hub::hub_request(as<HubRequest>(c).path, as<HubRequest>(c).body); }},
-    {"get_probe", Runs::async, [](const ArgumentReader&) -> Call { return GetDesk{DeskRead::probe}; },
-     nullptr, [](const Call&) { return hub::get_probe(); }},
-    {"get_services", Runs::async, [](const ArgumentReader&) -> Call { return GetDesk{DeskRead::services}; },
-     nullptr, [](const Call&) { return hub::get_services(); }},
-    {"get_action_queue", Runs::async,
-     [](const ArgumentReader&) -> Call { return GetDesk{DeskRead::action_queue}; }, nullptr,
-     [](const Call&) { return hub::get_action_queue(); }},
-    {"get_cash_summary", Runs::async,
-     [](const ArgumentReader&) -> Call { return GetDesk{DeskRead::cash_summary}; }, nullptr,
-     [](const Call&) { return hub::get_cash_summary(); }},
-    {"get_vip_pipeline", Runs::async,
-     [](const ArgumentReader&) -> Call { return GetDesk{DeskRead::vip_pipeline}; }, nullptr,
-     [](const Call&) { return hub::get_vip_pipeline(); }},
-    {"get_funnel", Runs::async, [](const ArgumentReader&) -> Call { return GetDesk{DeskRead::funnel}; },
-     nullptr, [](const Call&) { return hub::get_funnel(); }},
+     [](const Call& c, Asked asked) {
+       return hub::hub_request(as<HubRequest>(c).path, as<HubRequest>(c).body, asked);
+     },
+     [](const Call& c) {
+       const hub::Settings settings = hub::current_settings();
+       return as<HubRequest>(c).body.is_null() ? settings.hub_get_limit : settings.hub_post_limit;
+     }},
+    desk_read<&hub::get_probe>("get_probe"),
+    desk_read<&hub::get_services>("get_services"),
+    desk_read<&hub::get_action_queue>("get_action_queue"),
+    desk_read<&hub::get_cash_summary>("get_cash_summary"),
+    desk_read<&hub::get_vip_pipeline>("get_vip_pipeline"),
+    desk_read<&hub::get_funnel>("get_funnel"),
     {"reprobe_panel", Runs::async,
      [](const ArgumentReader& r) -> Call { return ReprobePanel{r.text("panelId")}; }, nullptr,
-     [](const Call& c) { return hub::reprobe_panel(as<ReprobePanel>(c).panel_id); }},
+     [](const Call& c, Asked asked) { return hub::reprobe_panel(as<ReprobePanel>(c).panel_id, asked); },
+     &desk_read_limit},
     {"trigger_go", Runs::async,
      [](const ArgumentReader& r) -> Call {
        const std::uint32_t item = r.u32("itemId");
        return TriggerGo{item, r.boolean("confirm")};
      },
      nullptr,
-     [](const Call& c) { return hub::trigger_go(as<TriggerGo>(c).item_id, as<TriggerGo>(c).confirm); }},
-    {"studio_health", Runs::async, [](const ArgumentReader&) -> Call { return StudioHealth{}; }, nullptr,
-     [](const Call&) { return hub::studio_health(); }},
-    {"studio_pairing", Runs::async, [](const ArgumentReader&) -> Call { return StudioPairing{}; }, nullptr,
-     [](const Call&) { return hub::studio_pairing(); }},
+     [](const Call& c, Asked asked) {
+       return hub::trigger_go(as<TriggerGo>(c).item_id, as<TriggerGo>(c).confirm, asked);
+     },
+     [](const Call&) { return hub::current_settings().action_limit; }},
+    {"studio_health", Runs::async, &no_arguments, nullptr,
+     [](const Call&, Asked asked) { return hub::studio_health(asked); },
+     [](const Call&) { return hub::current_settings().studio_limit; }},
+    // Answered without an exchange: nothing to wait for.
+    {"studio_pairing", Runs::async, &no_arguments, nullptr,
+     [](const Call&, Asked) { return hub::studio_pairing(); }, [](const Call&) { return Ms{0}; }},
 }};
 
 }  // namespace
@@ -132,25 +150,18 @@ const CommandInfo* find_command(std::string_view name) {
 
 namespace {
 
-// The deepest nesting of arrays and objects in JSON text, read without building anything; stops
-// counting once past `limit`. Brackets inside strings are text.
-int nesting_depth(std::string_view text, int limit) {
-  int depth = 0, deepest = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > deepest && (deepest = depth) > limit) return deepest;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
+Decoded decode_with(const CommandInfo& info, std::string_view args_text) {
+  if (args_text.size() > kMaxArgumentBytes) return std::string(kArgumentsTooLarge);
+  if (json_nesting_depth(args_text, kMaxArgumentDepth) > kMaxArgumentDepth)
+    return std::string(kArgumentsTooDeep);
+  const json args = json::parse(args_text, nullptr, false);
+  if (!args.is_object())
+    return "Arguments invalides pour " + std::string(info.name) + " : un objet JSON est attendu.";
+  try {
+    return info.decode(ArgumentReader(info.name, args));
+  } catch (const ArgumentError& e) {
+    return e.text;
   }
-  return deepest;
 }
 
 }  // namespace
@@ -158,16 +169,7 @@ int nesting_depth(std::string_view text, int limit) {
 Decoded decode_call(std::string_view command, std::string_view args_text) {
   const CommandInfo* info = find_command(command);
   if (!info) return shell::unknown_command_error(command);
-  if (args_text.size() > kMaxArgumentBytes) return std::string(kArgumentsTooLarge);
-  if (nesting_depth(args_text, kMaxArgumentDepth) > kMaxArgumentDepth) return std::string(kArgumentsTooDeep);
-  const json args = json::parse(args_text, nullptr, false);
-  if (!args.is_object())
-    return "Arguments invalides pour " + std::string(command) + " : un objet JSON est attendu.";
-  try {
-    return info->decode(ArgumentReader(info->name, args));
-  } catch (const ArgumentError& e) {
-    return e.text;
-  }
+  return decode_with(*info, args_text);
 }
 
 std::string greet(const std::string& name) { return "Hello, " + name + "!"; }
@@ -186,23 +188,25 @@ void dispatch(shell::Shell& shell, const shell::Invocation& invocation, shell::R
     reply(shell::InvokeResult::failure(kSenderRefused));
     return;
   }
-  Decoded decoded = decode_call(invocation.command, invocation.args);
+  const CommandInfo* info = find_command(invocation.command);
+  if (!info) {
+    reply(shell::InvokeResult::failure(shell::unknown_command_error(invocation.command)));
+    return;
+  }
+  Decoded decoded = decode_with(*info, invocation.args);
   if (auto* error = std::get_if<std::string>(&decoded)) {
     reply(shell::InvokeResult::failure(*error));
     return;
   }
   Call call = std::move(std::get<Call>(decoded));
-  const CommandInfo& info = *find_command(invocation.command);
-  if (info.runs == Runs::main_thread) {
-    info.on_main_thread(shell, call, std::move(reply));
+  if (info->runs == Runs::main_thread) {
+    info->on_main_thread(shell, call, std::move(reply));
     return;
   }
-  shell.spawn(
-      [work = info.on_worker, call = std::move(call), asked = std::chrono::steady_clock::now()] {
-        const hub::AskedAt limits_from(asked);
-        return work(call);
-      },
-      std::move(reply));
+  const auto asked = std::chrono::steady_clock::now();
+  const auto expires = asked + info->limit(call);
+  shell.spawn([work = info->on_worker, call = std::move(call), asked] { return work(call, asked); },
+              std::move(reply), expires);
 }
 
 }  // namespace qel::host

@@ -2,6 +2,7 @@
 // they run, and the dispatch that checks the sender, decodes the arguments and runs them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -18,15 +19,11 @@ namespace qel::host {
 struct Greet { std::string name; };
 struct OpenWorkspace { std::string space; };
 struct HubRequest { std::string path; nlohmann::json body; };  // null body: none
-enum class DeskRead { probe, services, action_queue, cash_summary, vip_pipeline, funnel };
-struct GetDesk { DeskRead which; };
 struct ReprobePanel { std::string panel_id; };
 struct TriggerGo { std::uint32_t item_id; bool confirm; };
-struct StudioHealth {};
-struct StudioPairing {};
+struct NoArguments {};  // the desk reads and the studio commands
 
-using Call = std::variant<Greet, OpenWorkspace, HubRequest, GetDesk, ReprobePanel, TriggerGo,
-                          StudioHealth, StudioPairing>;
+using Call = std::variant<Greet, OpenWorkspace, HubRequest, ReprobePanel, TriggerGo, NoArguments>;
 
 enum class Runs { main_thread, async };
 
@@ -34,13 +31,17 @@ class ArgumentReader;
 
 // One row of the registry: the command's name, where it runs, how its arguments are decoded and
 // what it does. Main-thread commands run inside the dispatch and settle the reply themselves;
-// async commands run on the worker pool and their result settles the reply.
+// async commands run on the worker pool and their result settles the reply. An async command's
+// time limit (until the hub's status and headers) runs from `asked`, the moment the page asked,
+// waiting for a thread included; `limit` tells that limit, so that the pool can answer in time
+// for a call that no thread could take.
 struct CommandInfo {
   std::string_view name;
   Runs runs;
   Call (*decode)(const ArgumentReader& args);  // throws on an argument error
   void (*on_main_thread)(shell::Shell& shell, const Call& call, shell::Reply reply);  // main_thread
-  CommandResult (*on_worker)(const Call& call);                                      // async
+  CommandResult (*on_worker)(const Call& call, std::chrono::steady_clock::time_point asked);  // async
+  std::chrono::milliseconds (*limit)(const Call& call);                                      // async
 };
 
 // The registry, in its documented order.

@@ -91,6 +91,10 @@ std::string describe(CURLcode code, const char* error_buffer) {
   return curl_easy_strerror(code);
 }
 
+std::string headers_timeout_text(std::chrono::milliseconds limit) {
+  return "Operation timed out: no answer status and headers within " + std::to_string(limit.count()) + " ms";
+}
+
 HttpOutcome client_failure(std::string text) {
   HttpOutcome out;
   out.kind = HttpOutcome::Kind::client_failed;
@@ -100,16 +104,21 @@ HttpOutcome client_failure(std::string text) {
 
 }  // namespace
 
-std::optional<Clock::time_point>& asked_at() {
-  thread_local std::optional<Clock::time_point> asked;
-  return asked;
-}
-
 void cancel_all() { cancelled = true; }
 void resume_for_tests() { cancelled = false; }
 
 HttpOutcome perform_exchange(const HttpRequest& request) {
   if (cancelled) return client_failure("exchange cancelled: the application is quitting");
+  const auto limit = std::max(request.limit, std::chrono::milliseconds(1));
+  // Until the headers, the limit runs from the moment the page asked; a call that waited past it
+  // for a thread sends nothing.
+  auto deadline = std::min(Clock::now(), request.asked) + limit;
+  if (Clock::now() >= deadline) {
+    HttpOutcome out;
+    out.kind = HttpOutcome::Kind::no_status;
+    out.error = headers_timeout_text(limit);
+    return out;
+  }
   if (const CURLcode init = global_init(); init != CURLE_OK) {
     return client_failure(std::string("curl_global_init: ") + curl_easy_strerror(init));
   }
@@ -172,10 +181,6 @@ HttpOutcome perform_exchange(const HttpRequest& request) {
     return client_failure(curl_multi_strerror(added));
   }
 
-  const auto limit = std::max(request.limit, std::chrono::milliseconds(1));
-  // Until the headers, the limit runs from the moment the page asked when the caller knows it.
-  const auto started = std::min(Clock::now(), asked_at().value_or(Clock::now()));
-  auto deadline = started + limit;
   bool body_phase = false;
   bool finished = false;
   bool timed_out = false;
@@ -233,7 +238,7 @@ HttpOutcome perform_exchange(const HttpRequest& request) {
   if (timed_out) {
     out.error = got_headers
                     ? "Operation timed out: the answer body was not complete " + ms + " ms after the headers"
-                    : "Operation timed out: no answer status and headers within " + ms + " ms";
+                    : headers_timeout_text(limit);
   } else if (rx.too_large) {
     out.error = "answer body larger than " + std::to_string(kMaxBodyBytes >> 20) + " MiB";
   } else if (!multi_error.empty()) {

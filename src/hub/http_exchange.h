@@ -15,9 +15,11 @@ struct HttpRequest {
   std::vector<std::string> headers;
   // Sent as the POST body; ignored for GET.
   std::string body;
-  // Applies once until the status line and headers are in, then once more, counted afresh from
-  // the end of the headers, for the body.
+  // Applies once until the status line and headers are in, counted from `asked`, then once more,
+  // counted afresh from the end of the headers, for the body.
   std::chrono::milliseconds limit{0};
+  // When the page asked for the exchange; past `asked + limit` nothing is sent.
+  std::chrono::steady_clock::time_point asked = std::chrono::steady_clock::now();
 };
 
 struct HttpOutcome {
@@ -35,9 +37,6 @@ struct HttpOutcome {
 
 // Performs one exchange and waits for it. Thread-safe; nothing is kept between calls.
 HttpOutcome perform_exchange(const HttpRequest& request);
-
-// The moment the current thread's call was asked for, when a caller set one (see hub::AskedAt).
-std::optional<std::chrono::steady_clock::time_point>& asked_at();
 
 // Set once the application quits: exchanges stop at their next wake-up (within 100 ms).
 void cancel_all();

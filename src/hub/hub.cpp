@@ -50,18 +50,20 @@ bool hub_path_allowed(const std::string& path) {
          with_encoded_dots_decoded(path).find("..") == std::string::npos;
 }
 
-HttpOutcome exchange(std::string url, std::chrono::milliseconds limit) {
+HttpOutcome exchange(std::string url, std::chrono::milliseconds limit, Asked asked) {
   HttpRequest request;
   request.url = std::move(url);
   request.limit = limit;
+  request.asked = asked;
   return detail::perform_exchange(request);
 }
 
-HttpOutcome post_json(std::string url, std::chrono::milliseconds limit, const json& body,
+HttpOutcome post_json(std::string url, std::chrono::milliseconds limit, Asked asked, const json& body,
                       std::vector<std::string> extra_headers = {}) {
   HttpRequest request;
   request.url = std::move(url);
   request.limit = limit;
+  request.asked = asked;
   request.post = true;
   request.headers.push_back("Content-Type: application/json");
   for (std::string& header : extra_headers) request.headers.push_back(std::move(header));
@@ -81,53 +83,49 @@ void override_settings_for_tests(std::optional<Settings> settings) {
   settings_override = std::move(settings);
 }
 
-HubResult hub_request(const std::string& path, const json& body) {
+HubResult hub_request(const std::string& path, const json& body, Asked asked) {
   if (!hub_path_allowed(path)) return HubResult::failure("Chemin hub invalide.");
   const Settings settings = current_settings();
   const std::string url = settings.hub_base_url + path;
   const bool has_body = !body.is_null();
-  const HttpOutcome out = has_body ? post_json(url, settings.hub_post_limit, body)
-                                   : exchange(url, settings.hub_get_limit);
+  const HttpOutcome out = has_body ? post_json(url, settings.hub_post_limit, asked, body)
+                                   : exchange(url, settings.hub_get_limit, asked);
   return detail::result_of(out, {"hub injoignable (" + url + ") : ", "", "lecture (" + url + ") : "});
 }
 
-HubResult hub_get_json(const std::string& path) {
+HubResult hub_get_json(const std::string& path, Asked asked) {
   const Settings settings = current_settings();
   const std::string url = settings.hub_base_url + path;
-  return detail::result_of(exchange(url, settings.desk_read_limit),
+  return detail::result_of(exchange(url, settings.desk_read_limit, asked),
                            {"hub injoignable (" + url + ") : ", "", "json (" + url + ") : ", &http_status_failure});
 }
 
-HubResult get_probe() { return hub_get_json("/api/vaza/probe"); }
-HubResult get_services() { return hub_get_json("/api/vaza/services"); }
-HubResult get_action_queue() { return hub_get_json("/api/vaza/action-queue"); }
-HubResult get_cash_summary() { return hub_get_json("/api/vaza/cash-summary"); }
-HubResult get_vip_pipeline() { return hub_get_json("/api/vaza/vip-pipeline"); }
-HubResult get_funnel() { return hub_get_json("/api/vaza/funnel"); }
+HubResult get_probe(Asked asked) { return hub_get_json("/api/vaza/probe", asked); }
+HubResult get_services(Asked asked) { return hub_get_json("/api/vaza/services", asked); }
+HubResult get_action_queue(Asked asked) { return hub_get_json("/api/vaza/action-queue", asked); }
+HubResult get_cash_summary(Asked asked) { return hub_get_json("/api/vaza/cash-summary", asked); }
+HubResult get_vip_pipeline(Asked asked) { return hub_get_json("/api/vaza/vip-pipeline", asked); }
+HubResult get_funnel(Asked asked) { return hub_get_json("/api/vaza/funnel", asked); }
 
 // The panel id only names the caller's panel: the hub is asked for the whole probe.
-HubResult reprobe_panel(const std::string& /*panel_id*/) { return hub_get_json("/api/vaza/probe"); }
+HubResult reprobe_panel(const std::string& /*panel_id*/, Asked asked) {
+  return hub_get_json("/api/vaza/probe", asked);
+}
 
-HubResult trigger_go(std::uint32_t item_id, bool confirm) {
+HubResult trigger_go(std::uint32_t item_id, bool confirm, Asked asked) {
   const Settings settings = current_settings();
   const std::string url = settings.hub_base_url + (confirm ? "/api/vaza/vaza-shell" : "/api/vaza/action-go");
   std::vector<std::string> extra;
   if (confirm) extra.emplace_back("X-Vaza-Confirm: yes");
-  const HttpOutcome out = post_json(url, settings.action_limit, json{{"item_id", item_id}}, std::move(extra));
+  const HttpOutcome out = post_json(url, settings.action_limit, asked, json{{"item_id", item_id}}, std::move(extra));
   return detail::result_of(out, {"hub injoignable (" + url + ") : ", "", "json : ", &http_status_failure});
 }
 
-HubResult studio_health() {
+HubResult studio_health(Asked asked) {
   const Settings settings = current_settings();
-  return detail::result_of(exchange(settings.studio_health_url, settings.studio_limit),
+  return detail::result_of(exchange(settings.studio_health_url, settings.studio_limit, asked),
                            {"Le studio est indisponible. (", ")", "json studio : ", &studio_status_failure});
 }
-
-AskedAt::AskedAt(std::chrono::steady_clock::time_point asked) : previous_(detail::asked_at()) {
-  detail::asked_at() = asked;
-}
-
-AskedAt::~AskedAt() { detail::asked_at() = previous_; }
 
 void cancel_exchanges() { detail::cancel_all(); }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "common/json_nesting.h"
+
 namespace qel::hub::detail {
 
 std::string decode_utf8_lossy(std::string_view bytes) {
@@ -142,32 +144,6 @@ const char* reason_phrase(long code) {
   }
 }
 
-// Deepest nesting of arrays and objects in the text (strings skipped), stopping early once
-// `limit` is passed. Guards the recursive writer against answers nested without end.
-bool nesting_exceeds(std::string_view text, int limit) {
-  int depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
-}
-
 constexpr int kMaxNesting = 128;
 }  // namespace
 
@@ -186,7 +162,8 @@ std::optional<nlohmann::json> parse_json(std::string_view text, std::string* err
     if (error) *error = "error decoding response body: unexpected byte-order mark at line 1 column 1";
     return std::nullopt;
   }
-  if (nesting_exceeds(text, kMaxNesting)) {
+  // The recursive writer would overflow the stack on answers nested without end.
+  if (json_nesting_depth(text, kMaxNesting) > kMaxNesting) {
     if (error) *error = "error decoding response body: nesting deeper than 128 levels";
     return std::nullopt;
   }

@@ -566,7 +566,8 @@ void GtkShell::open_url(const std::string& url,
       new Done(std::move(done)));
 }
 
-void GtkShell::spawn(std::function<InvokeResult()> work, Reply reply) {
+void GtkShell::spawn(std::function<InvokeResult()> work, Reply reply,
+                     std::chrono::steady_clock::time_point expires) {
   pool_.submit([work = std::move(work), reply = std::move(reply)]() mutable {
     InvokeResult result;
     try {
@@ -577,7 +578,7 @@ void GtkShell::spawn(std::function<InvokeResult()> work, Reply reply) {
     post_to_main([reply = std::move(reply), result = std::move(result)]() mutable {
       reply(std::move(result));
     });
-  });
+  }, expires);
 }
 
 std::string GtkShell::app_url(std::string_view path) const {

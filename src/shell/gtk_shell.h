@@ -59,7 +59,8 @@ class GtkShell final : public Shell {
   std::optional<std::string> focus_window(std::string_view label) override;
   void open_url(const std::string& url,
                 std::function<void(std::optional<std::string>)> done) override;
-  void spawn(std::function<InvokeResult()> work, Reply reply) override;
+  void spawn(std::function<InvokeResult()> work, Reply reply,
+             std::chrono::steady_clock::time_point expires) override;
   std::string app_url(std::string_view path) const override;
   std::string app_origin() const override;
 

@@ -2,6 +2,7 @@
 // driven by a fake shell in tests. The WebKitGTK implementation lives in gtk_shell.cpp.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -78,8 +79,11 @@ class Shell {
   // Opens a URL in the default browser; `done` gets the error text, if any, on the main thread.
   virtual void open_url(const std::string& url,
                         std::function<void(std::optional<std::string>)> done) = 0;
-  // Runs `work` on the worker pool and settles `reply` with its result on the main thread.
-  virtual void spawn(std::function<InvokeResult()> work, Reply reply) = 0;
+  // Runs `work` on the worker pool and settles `reply` with its result on the main thread. When
+  // no thread has taken `work` by `expires`, it runs at once anyway, on the pool's timekeeper: it
+  // must then return without waiting (an async command whose limit is over sends nothing).
+  virtual void spawn(std::function<InvokeResult()> work, Reply reply,
+                     std::chrono::steady_clock::time_point expires) = 0;
   // URL of an embedded file at the application's own origin (or on the development server).
   virtual std::string app_url(std::string_view path) const = 0;
   virtual std::string app_origin() const = 0;

@@ -199,6 +199,34 @@ TEST(Dispatch, StartsAsyncCommandsOnTheWorkerPool) {
   EXPECT_EQ(settled.calls, 0);  // answered later, from the pool
 }
 
+// A call that no thread takes in time is answered when its shipped limit is over, counted from
+// the moment of the dispatch.
+TEST(Dispatch, AsyncCallsExpireWithTheirShippedLimit) {
+  using namespace std::chrono_literals;
+  const std::pair<qel::shell::Invocation, std::chrono::milliseconds> cases[] = {
+      {{"hub_request", R"({"path":"/x"})", {}}, 25s},
+      {{"hub_request", R"({"path":"/x","body":null})", {}}, 25s},
+      {{"hub_request", R"({"path":"/x","body":0})", {}}, 95s},
+      {{"get_probe", "{}", {}}, 10s},
+      {{"get_funnel", "{}", {}}, 10s},
+      {{"reprobe_panel", R"({"panelId":"p"})", {}}, 10s},
+      {{"trigger_go", R"({"itemId":1,"confirm":false})", {}}, 90s},
+      {{"studio_health", "{}", {}}, 5s},
+      {{"studio_pairing", "{}", {}}, 0s},
+  };
+  for (auto [invocation, limit] : cases) {
+    invocation.sender = {"vaza_trader", "qel://app", true};
+    qel::test::FakeShell shell;
+    qel::test::Settled settled;
+    const auto before = std::chrono::steady_clock::now();
+    dispatch(shell, invocation, settled.reply());
+    const auto after = std::chrono::steady_clock::now();
+    ASSERT_EQ(shell.pending.size(), 1u) << invocation.command;
+    EXPECT_GE(shell.pending[0].expires, before + limit) << invocation.command << " " << invocation.args;
+    EXPECT_LE(shell.pending[0].expires, after + limit) << invocation.command << " " << invocation.args;
+  }
+}
+
 }  // namespace
 
 namespace {

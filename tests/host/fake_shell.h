@@ -38,10 +38,16 @@ class FakeShell : public shell::Shell {
     done(opener_error);
   }
   // Async work is kept, not run: host tests must not reach the real hub.
-  std::vector<std::pair<std::function<shell::InvokeResult()>, shell::Reply>> pending;
-  void spawn(std::function<shell::InvokeResult()> work, shell::Reply reply) override {
+  struct Spawned {
+    std::function<shell::InvokeResult()> work;
+    shell::Reply reply;
+    std::chrono::steady_clock::time_point expires;
+  };
+  std::vector<Spawned> pending;
+  void spawn(std::function<shell::InvokeResult()> work, shell::Reply reply,
+             std::chrono::steady_clock::time_point expires) override {
     ++spawned;
-    pending.emplace_back(std::move(work), std::move(reply));
+    pending.push_back({std::move(work), std::move(reply), expires});
   }
   std::string app_url(std::string_view path) const override { return "qel://app/" + std::string(path); }
   std::string app_origin() const override { return "qel://app"; }

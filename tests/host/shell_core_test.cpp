@@ -185,3 +185,44 @@ TEST(WorkerPool, GoingAwayWaitsForTheTasksInFlight) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Past the thread ceiling, a waiting task still runs once its expiry comes, while the tasks in
+// flight stay stalled; a task without expiry keeps waiting for a thread.
+TEST(WorkerPool, AWaitingTaskRunsWhenItsTimeIsUp) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  std::atomic<int> expired_runs{0}, patient_runs{0};
+  std::atomic<bool> stalled_done{false};
+  {
+    qel::shell::WorkerPool pool(1);
+    pool.submit([&] {
+      std::unique_lock lock(m);
+      cv.wait(lock, [&] { return release; });
+      stalled_done = true;
+    });
+    const auto asked = std::chrono::steady_clock::now();
+    pool.submit([&] { ++patient_runs; });
+    pool.submit([&] { ++expired_runs; }, asked + 100ms);
+    const auto until = asked + 5s;
+    while (!expired_runs && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(expired_runs, 1) << "the expired task waited for a thread";
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, 100ms);
+    EXPECT_FALSE(stalled_done);
+    EXPECT_EQ(patient_runs, 0);
+    {
+      std::lock_guard lock(m);
+      release = true;
+    }
+    cv.notify_all();
+    while (!patient_runs && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(patient_runs, 1);
+  EXPECT_EQ(expired_runs, 1);  // run once, never again by a freed thread
+}
+
+}  // namespace

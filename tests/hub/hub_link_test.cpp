@@ -241,12 +241,12 @@ TEST_F(HubLink, DeskReadsAskTheirFixedPaths) {
   auto server = answering(200, R"({"erreur":"ignoré","b":2,"a":1})");
   point_at(server->base_url());
   const std::vector<std::pair<HubResult (*)(), std::string>> reads = {
-      {&get_probe, "/api/vaza/probe"},
-      {&get_services, "/api/vaza/services"},
-      {&get_action_queue, "/api/vaza/action-queue"},
-      {&get_cash_summary, "/api/vaza/cash-summary"},
-      {&get_vip_pipeline, "/api/vaza/vip-pipeline"},
-      {&get_funnel, "/api/vaza/funnel"},
+      {[] { return get_probe(); }, "/api/vaza/probe"},
+      {[] { return get_services(); }, "/api/vaza/services"},
+      {[] { return get_action_queue(); }, "/api/vaza/action-queue"},
+      {[] { return get_cash_summary(); }, "/api/vaza/cash-summary"},
+      {[] { return get_vip_pipeline(); }, "/api/vaza/vip-pipeline"},
+      {[] { return get_funnel(); }, "/api/vaza/funnel"},
       {[] { return reprobe_panel("cash_summary"); }, "/api/vaza/probe"},
   };
   for (const auto& [read, path] : reads) {
@@ -399,9 +399,9 @@ std::vector<Command> commands() {
        "hub injoignable ({base}/api/vaza/vardo-signals?x=1) : ", "lecture ({base}/api/vaza/vardo-signals?x=1) : "},
       {"hub_request POST", [] { return hub_request("/api/vaza/copy-trade", json{{"lots", 0.1}}); },
        "hub injoignable ({base}/api/vaza/copy-trade) : ", "lecture ({base}/api/vaza/copy-trade) : "},
-      {"get_funnel", &get_funnel, "hub injoignable ({base}/api/vaza/funnel) : ", "json ({base}/api/vaza/funnel) : "},
+      {"get_funnel", [] { return get_funnel(); }, "hub injoignable ({base}/api/vaza/funnel) : ", "json ({base}/api/vaza/funnel) : "},
       {"trigger_go", [] { return trigger_go(1, true); }, "hub injoignable ({base}/api/vaza/vaza-shell) : ", "json : "},
-      {"studio_health", &studio_health, "Le studio est indisponible. (", "json studio : "},
+      {"studio_health", [] { return studio_health(); }, "Le studio est indisponible. (", "json studio : "},
   };
 }
 
@@ -560,7 +560,7 @@ using testing::RawServer;
 using testing::Step;
 
 // The limit of an exchange runs from the moment the page asked: time spent before the exchange
-// began (waiting for a thread) counts.
+// began (waiting for a thread) counts, and a call that waited past its limit sends nothing.
 TEST(HubLimits, RunFromTheMomentThePageAsked) {
   RawServer never({Step::hold()});
   Settings s;
@@ -568,17 +568,33 @@ TEST(HubLimits, RunFromTheMomentThePageAsked) {
   s.hub_get_limit = 3000ms;
   override_settings_for_tests(s);
   const auto start = std::chrono::steady_clock::now();
-  HubResult r;
-  {
-    const AskedAt asked(start - 2000ms);
-    r = hub_request("/api/vaza/vardo-signals", nullptr);
-  }
+  const HubResult late = hub_request("/api/vaza/vardo-signals", nullptr, start - 2000ms);
   const auto took = std::chrono::steady_clock::now() - start;
+  const HubResult over = hub_request("/api/vaza/vardo-signals", nullptr, start - 3000ms);
   override_settings_for_tests(std::nullopt);
-  ASSERT_FALSE(r.ok);
-  EXPECT_EQ(r.error.rfind("hub injoignable (", 0), 0u) << r.error;
+  ASSERT_FALSE(late.ok);
+  EXPECT_EQ(late.error.rfind("hub injoignable (", 0), 0u) << late.error;
   EXPECT_GE(took, 800ms);
   EXPECT_LT(took, 2000ms);
+  EXPECT_EQ(over.error, "hub injoignable (" + never.base_url() +
+                            "/api/vaza/vardo-signals) : Operation timed out: no answer status and "
+                            "headers within 3000 ms");
+  EXPECT_EQ(never.connections(), 1);
+}
+
+// Every test points the link at its own servers with its own limits: the shipped addresses and
+// limits are pinned here.
+TEST(HubLimits, ShippedSettings) {
+  const Settings shipped;
+  EXPECT_EQ(shipped.hub_base_url, "http://127.0.0.1:8791");
+  EXPECT_EQ(shipped.studio_health_url, "http://127.0.0.1:4466/healthz");
+  EXPECT_EQ(shipped.hub_get_limit, 25s);
+  EXPECT_EQ(shipped.hub_post_limit, 95s);
+  EXPECT_EQ(shipped.desk_read_limit, 10s);
+  EXPECT_EQ(shipped.action_limit, 90s);
+  EXPECT_EQ(shipped.studio_limit, 5s);
+  override_settings_for_tests(std::nullopt);
+  EXPECT_EQ(current_settings().hub_get_limit, 25s);
 }
 
 // Quitting ends the exchanges in flight at once, so that their threads can be joined.
