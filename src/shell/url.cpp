@@ -49,6 +49,43 @@ std::string percent_decode(std::string_view s) {
   return out;
 }
 
+// The percent-encode sets of the URL standard, each the C0 control set (controls and every byte
+// past '~') plus its own characters.
+bool in_c0_control_set(unsigned char c) { return c < 0x20 || c > 0x7e; }
+bool in_fragment_set(unsigned char c) {
+  return in_c0_control_set(c) || c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
+}
+bool in_query_set(unsigned char c, bool special) {
+  return in_c0_control_set(c) || c == ' ' || c == '"' || c == '#' || c == '<' || c == '>' ||
+         (special && c == '\'');
+}
+bool in_path_set(unsigned char c) {
+  return in_query_set(c, false) || c == '?' || c == '`' || c == '{' || c == '}';
+}
+bool in_userinfo_set(unsigned char c) {
+  return in_path_set(c) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
+         (c >= '[' && c <= '^') || c == '|';
+}
+
+// Writes each byte of the set as %XX (upper-case hex); escapes already written stay as they are.
+template <class InSet>
+std::string percent_encoded(std::string_view s, InSet in_set) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (in_set(c)) {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0xf]);
+    } else {
+      out.push_back(ch);
+    }
+  }
+  return out;
+}
+
 bool is_single_dot(std::string_view seg) {
   return seg == "." || lower(seg) == "%2e";
 }
@@ -115,13 +152,15 @@ std::optional<Url> parse_url(std::string_view input) {
   const bool special = is_special(url.scheme);
   if (special) std::replace(rest.begin(), rest.end(), '\\', '/');
 
-  // Fragment, then query.
+  // Fragment, then query. Controls, spaces and the other bytes of each part's set are
+  // percent-encoded, as browsers do: a URL reads the same once written out and parsed again.
   if (size_t hash = rest.find('#'); hash != std::string::npos) {
-    url.fragment = rest.substr(hash + 1);
+    url.fragment = percent_encoded(std::string_view(rest).substr(hash + 1), in_fragment_set);
     rest.resize(hash);
   }
   if (size_t q = rest.find('?'); q != std::string::npos) {
-    url.query = rest.substr(q + 1);
+    url.query = percent_encoded(std::string_view(rest).substr(q + 1),
+                                [special](unsigned char c) { return in_query_set(c, special); });
     rest.resize(q);
   }
 
@@ -129,10 +168,12 @@ std::optional<Url> parse_url(std::string_view input) {
   bool with_authority = special ? url.scheme != "file" || r.substr(0, 2) == "//"
                                 : r.substr(0, 2) == "//";
   if (!with_authority) {
-    url.path.assign(r.begin(), r.end());
     if (special) {
+      url.path = percent_encoded(r, in_path_set);
       if (url.path.empty() || url.path.front() != '/') url.path.insert(url.path.begin(), '/');
       url.path = normalise_path(url.path);
+    } else {
+      url.path = percent_encoded(r, in_c0_control_set);  // an opaque path
     }
     return url;
   }
@@ -150,8 +191,8 @@ std::optional<Url> parse_url(std::string_view input) {
     std::string_view userinfo = authority.substr(0, at);
     authority.remove_prefix(at + 1);
     size_t pc = userinfo.find(':');
-    url.username = std::string(userinfo.substr(0, pc));
-    if (pc != std::string_view::npos) url.password = std::string(userinfo.substr(pc + 1));
+    url.username = percent_encoded(userinfo.substr(0, pc), in_userinfo_set);
+    if (pc != std::string_view::npos) url.password = percent_encoded(userinfo.substr(pc + 1), in_userinfo_set);
   }
 
   std::string_view host = authority;
@@ -188,10 +229,11 @@ std::optional<Url> parse_url(std::string_view input) {
     if (value != default_port(url.scheme)) url.port = value;
   }
 
+  const std::string encoded_path = percent_encoded(path, in_path_set);
   if (special) {
-    url.path = normalise_path(path.empty() ? "/" : path);
+    url.path = normalise_path(encoded_path.empty() ? "/" : encoded_path);
   } else {
-    url.path = path.empty() ? std::string{} : normalise_path(path);
+    url.path = encoded_path.empty() ? std::string{} : normalise_path(encoded_path);
   }
   return url;
 }

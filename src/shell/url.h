@@ -1,6 +1,8 @@
 // A small URL parser following the WHATWG URL rules that matter to the host: scheme and host
 // lower-cased, default port dropped, dot segments resolved (also their percent-encoded forms),
-// backslashes read as slashes for special schemes, percent-encoding otherwise kept as written.
+// backslashes read as slashes for special schemes; user information, path, query and fragment
+// percent-encode what the standard encodes (controls, spaces, bytes past '~' …), and escapes
+// already written are kept as written.
 #pragma once
 
 #include <optional>
@@ -11,8 +13,8 @@ namespace qel::shell {
 
 struct Url {
   std::string scheme;    // lower case, without ':'
-  std::string username;  // as written
-  std::string password;  // as written
+  std::string username;  // percent-encoded
+  std::string password;  // percent-encoded
   std::string host;      // lower case (ASCII), empty when the URL has none
   bool has_host = false;
   std::optional<int> port;  // absent when not given or equal to the scheme's default port

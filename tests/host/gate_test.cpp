@@ -90,6 +90,34 @@ TEST(Gate, EveryRefusalWritesItsOwnLine) {
             "[qel-desk] navigation hors espace VIP\n");
 }
 
+// Controls, spaces and bytes past '~' are percent-encoded as browsers do, so that a path written
+// out and parsed again reads, and is judged, the same.
+TEST(Url, EncodesWhatBrowsersEncode) {
+  auto u = qel::shell::parse_url("https://h/a b\x01\x7f\xc3\xa9\"{}`/..\x01?q r\"'<\x02#f `<\x03x");
+  ASSERT_TRUE(u);
+  EXPECT_EQ(u->path, "/a%20b%01%7F%C3%A9%22%7B%7D%60/..%01");
+  EXPECT_EQ(u->query, "q%20r%22%27%3C%02");
+  EXPECT_EQ(u->fragment, "f%20%60%3C%03x");
+  EXPECT_EQ(qel::shell::parse_url("https://a b\x01:p\x02@h/")->username, "a%20b%01");
+  EXPECT_EQ(qel::shell::parse_url("https://a:p\x02@h/")->password, "p%02");
+  EXPECT_EQ(qel::shell::parse_url("mailto:a\x01" "b c")->path, "a%01b c");
+  // Escapes already written stay as written.
+  EXPECT_EQ(qel::shell::parse_url("https://h/%41%zz")->path, "/%41%zz");
+
+  for (const char* text : {"https://{h}/api/auth/..\x01#", "https://{h}/api/auth/..\x01?", "https://{h}/vaza/\x7f..#x",
+                           "https://{h}/vaza/ ..#", "https://{h}/api/auth/.\x1f.#"}) {
+    const auto first = qel::shell::parse_url(with_host(text));
+    ASSERT_TRUE(first) << text;
+    const auto again = qel::shell::parse_url("https://kestramovila.com" + first->path);
+    ASSERT_TRUE(again) << text;
+    EXPECT_EQ(again->path, first->path) << text;
+    EXPECT_EQ(member_url_allowed(*again, "https", "kestramovila.com"),
+              member_url_allowed(*first, "https", "kestramovila.com")) << text;
+  }
+  // A trailing control is dropped with the input's ends: the ".." then resolves, as in browsers.
+  EXPECT_EQ(qel::shell::parse_url(with_host("https://{h}/api/auth/..\x01"))->path, "/api/");
+}
+
 TEST(Url, ParsesAndRejects) {
   auto u = qel::shell::parse_url("https://User@Example.COM:443/a/./b/../c?q=1#f");
   ASSERT_TRUE(u);
