@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The hub relay's overhead: round trip of hub_request from a page of the real host (test build)
 # to a local hub, against a direct HTTP request to the same hub; throughput with 32 requests in
-# flight; GETs asked while 64 POSTs stall, and the time to quit with those POSTs in flight. The
-# hub is tools/fake-hub on a free loopback port answering a fixed small JSON.
+# flight; GETs asked while 64 POSTs stall, and the time to quit with those POSTs in flight; the
+# host's memory while 64 answers without end are read at once. The hub is tools/fake-hub on a free
+# loopback port answering a fixed small JSON (the endless answers come from a socket of its own).
 # Prints "name value unit" lines only; progress goes to standard error.
 # QEL_VAZA_BINARY: the host built with -DQEL_TEST_HOOKS=ON (default build-test/src/qel-vaza).
 # QEL_BENCH_SMOKE=1: a few requests only.
@@ -122,6 +123,72 @@ GETS_BEHIND_STALLED_POSTS = """
   return times;
 """
 
+# A hub that answers every request with a body that never ends: the host's memory while 64 of
+# them are read at once (the process's peak) and once they have all failed.
+ENDLESS_CALLS = 64
+ENDLESS_FLOOD = """
+  const inv = window.__QEL_HOST__.invoke;
+  const got = await Promise.all(Array.from({length: %d}, () =>
+    inv('hub_request', {path: '/endless'}).then(() => 'ok', (e) => String(e))));
+  return got;
+"""
+
+
+def endless_hub():
+    import socket
+    import threading
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(128)
+
+    def serve(conn):
+        try:
+            conn.recv(65536)
+            conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n[")
+            chunk = b"1," * 32768
+            while True:
+                conn.sendall(chunk)
+        except OSError:
+            pass
+        finally:
+            conn.close()
+
+    def accept():
+        while True:
+            try:
+                conn, _ = listener.accept()
+            except OSError:
+                return
+            threading.Thread(target=serve, args=(conn,), daemon=True).start()
+
+    threading.Thread(target=accept, daemon=True).start()
+    return listener
+
+
+def memory_kib(pid, field):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+endless = endless_hub()
+try:
+    log("hub: %d answers without end at once" % ENDLESS_CALLS)
+    origin = "http://127.0.0.1:%d" % endless.getsockname()[1]
+    with RealHost(os.environ["QEL_VAZA_BINARY"], args=["--journal"], env={"QEL_TEST_HUB_URL": origin}) as host:
+        host.wait_loaded("vaza_trader", timeout=60)
+        base_kib = memory_kib(host.process.pid, "VmRSS")
+        flood = host.eval("vaza_trader", ENDLESS_FLOOD % ENDLESS_CALLS, timeout=600)
+        peak_kib = memory_kib(host.process.pid, "VmHWM")
+        time.sleep(1)
+        after_kib = memory_kib(host.process.pid, "VmRSS")
+        host.quit()
+finally:
+    endless.close()
+log("hub: endless answers: %s" % sorted(set(flood)))
+
 hub = FakeHub()
 try:
     hub.respond(PATH, {"json": ANSWER})
@@ -164,6 +231,9 @@ out("hub_get_behind_64_stalled_posts_max", max(stalled_gets), "ms")
 out("hub_get_behind_64_stalled_posts_vs_direct_median", statistics.median(stalled_gets) / direct_median, "x")
 out("hub_quit_with_64_posts_in_flight", quit_ms, "ms")
 out("hub_quit_with_64_posts_in_flight_status", quit_status, "code")
+out("hub_endless_64_rss_before", base_kib / 1024, "MiB")
+out("hub_endless_64_rss_peak", peak_kib / 1024, "MiB")
+out("hub_endless_64_rss_after", after_kib / 1024, "MiB")
 out("hub_relay_throughput_32_in_flight", relay_rate, "req/s")
 out("hub_direct_throughput_32_in_flight", direct_rate, "req/s")
 out("hub_relay_vs_direct_throughput", relay_rate / direct_rate, "x")

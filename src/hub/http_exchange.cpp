@@ -4,6 +4,9 @@
 #include "hub/http_exchange.h"
 
 #include <curl/curl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +15,7 @@
 #include <mutex>
 #include <new>
 #include <string_view>
+#include <utility>
 
 namespace qel::hub::detail {
 namespace {
@@ -42,12 +46,18 @@ struct Receiver {
   long last_status = 0;      // code of the latest status line
   bool headers_done = false; // the final (non-1xx) header block has ended
   bool too_large = false;
+  bool over_budget = false;
+  BodyHold hold;  // declared first: given back once the body is freed
   std::string body;
 };
 
 // Hub and studio answers are small JSON documents; a body past this size is refused rather
 // than allowed to exhaust memory.
 constexpr std::size_t kMaxBodyBytes = std::size_t{64} << 20;
+
+// Past this, a body given back also hands the freed pages back to the system: the allocator
+// would otherwise keep them in its thread's arena.
+constexpr std::size_t kTrimAfterBytes = std::size_t{4} << 20;
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto* rx = static_cast<Receiver*>(user);
@@ -73,11 +83,22 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   auto* rx = static_cast<Receiver*>(user);
   const std::size_t length = size * count;
   rx->headers_done = true;
-  if (rx->body.size() + length > kMaxBodyBytes) {
+  const std::size_t need = rx->body.size() + length;
+  if (need > kMaxBodyBytes) {
     rx->too_large = true;
     return 0;  // curl stops the transfer with a write error
   }
   try {
+    if (need > rx->hold.capacity()) {
+      // The body grows by doubling, as a string would, but only within the budget.
+      const std::size_t doubled = std::min(std::max(need, 2 * rx->hold.capacity()), kMaxBodyBytes);
+      const std::size_t room = rx->hold.grow_to(doubled) ? doubled : rx->hold.grow_to(need) ? need : 0;
+      if (room == 0) {
+        rx->over_budget = true;
+        return 0;
+      }
+      rx->body.reserve(room);
+    }
     rx->body.append(data, length);
   } catch (const std::bad_alloc&) {
     rx->too_large = true;
@@ -103,6 +124,48 @@ HttpOutcome client_failure(std::string text) {
 }
 
 }  // namespace
+
+bool BodyBudget::take(std::size_t bytes) {
+  std::size_t held = held_.load();
+  do {
+    if (bytes > capacity_ - held) return false;
+  } while (!held_.compare_exchange_weak(held, held + bytes));
+  return true;
+}
+
+BodyBudget& shared_body_budget() {
+  static BodyBudget budget(kBodyBytesInFlight);
+  return budget;
+}
+
+BodyHold& BodyHold::operator=(BodyHold&& other) noexcept {
+  if (this != &other) {
+    release();
+    budget_ = std::exchange(other.budget_, nullptr);
+    capacity_ = std::exchange(other.capacity_, 0);
+    taken_ = std::exchange(other.taken_, 0);
+  }
+  return *this;
+}
+
+bool BodyHold::grow_to(std::size_t capacity) {
+  const std::size_t taken = capacity > kFreeBodyBytes ? capacity - kFreeBodyBytes : 0;
+  if (taken > taken_) {
+    if (!budget_ || !budget_->take(taken - taken_)) return false;
+    taken_ = taken;
+  }
+  capacity_ = std::max(capacity_, capacity);
+  return true;
+}
+
+void BodyHold::release() {
+  if (budget_ && taken_) budget_->give_back(taken_);
+#ifdef __GLIBC__
+  if (capacity_ >= kTrimAfterBytes) malloc_trim(0);
+#endif
+  budget_ = nullptr;
+  capacity_ = taken_ = 0;
+}
 
 void cancel_all() { cancelled = true; }
 void resume_for_tests() { cancelled = false; }
@@ -135,6 +198,7 @@ HttpOutcome perform_exchange(const HttpRequest& request) {
   }
 
   Receiver rx;
+  rx.hold = BodyHold(request.budget ? request.budget : &shared_body_budget());
   char error_buffer[CURL_ERROR_SIZE] = {};
   std::unique_ptr<curl_slist, ListDeleter> headers;
   for (const std::string& header : request.headers) {
@@ -230,6 +294,7 @@ HttpOutcome perform_exchange(const HttpRequest& request) {
     out.kind = HttpOutcome::Kind::complete;
     out.status = status;
     out.body = std::move(rx.body);
+    out.hold = std::move(rx.hold);
     return out;
   }
   out.kind = got_headers ? HttpOutcome::Kind::body_failed : HttpOutcome::Kind::no_status;
@@ -239,6 +304,10 @@ HttpOutcome perform_exchange(const HttpRequest& request) {
     out.error = got_headers
                     ? "Operation timed out: the answer body was not complete " + ms + " ms after the headers"
                     : headers_timeout_text(limit);
+  } else if (rx.over_budget) {
+    const BodyBudget& budget = request.budget ? *request.budget : shared_body_budget();
+    out.error = "réponse abandonnée : les réponses en cours dépassent ensemble " +
+                std::to_string(budget.capacity() >> 20) + " Mio";
   } else if (rx.too_large) {
     out.error = "answer body larger than " + std::to_string(kMaxBodyBytes >> 20) + " MiB";
   } else if (!multi_error.empty()) {

@@ -460,6 +460,55 @@ TEST_F(HubLink, OversizedBodyIsAReadFailure) {
   EXPECT_EQ(r.error, "lecture (" + server.base_url() + "/big) : answer body larger than 64 MiB");
 }
 
+// The bodies held at once are bounded together: past each one's free first 64 KiB, a body that
+// cannot grow within the budget fails, and what it held goes back.
+TEST_F(HubLink, BodiesInFlightShareOneBudget) {
+  const auto answer_of = [](std::size_t bytes) {
+    return std::vector<Step>{Step::send(http_head(200, "Content-Length: " + std::to_string(bytes) + "\r\n") +
+                                        std::string(bytes, ' '))};
+  };
+  const auto fetch = [](const RawServer& server, detail::BodyBudget& budget) {
+    detail::HttpRequest request;
+    request.url = server.base_url() + "/x";
+    request.limit = 10s;
+    request.budget = &budget;
+    return detail::perform_exchange(request);
+  };
+  detail::BodyBudget budget(1 << 20);
+  {
+    RawServer big(answer_of(2 << 20));
+    const detail::HttpOutcome out = fetch(big, budget);
+    EXPECT_EQ(out.kind, detail::HttpOutcome::Kind::body_failed);
+    EXPECT_EQ(out.error, "réponse abandonnée : les réponses en cours dépassent ensemble 1 Mio");
+  }
+  EXPECT_EQ(budget.held(), 0u);
+  {
+    RawServer fits(answer_of(900 << 10));
+    detail::HttpOutcome out = fetch(fits, budget);
+    ASSERT_EQ(out.kind, detail::HttpOutcome::Kind::complete) << out.error;
+    EXPECT_EQ(out.body.size(), 900u << 10);
+    EXPECT_GT(budget.held(), 0u);  // held while the outcome lives
+    out = {};
+    EXPECT_EQ(budget.held(), 0u);
+  }
+  // With the budget all taken, small answers still pass; larger ones fail.
+  ASSERT_TRUE(budget.take(budget.capacity()));
+  RawServer small(answer_of(60 << 10)), larger(answer_of(100 << 10));
+  EXPECT_EQ(fetch(small, budget).kind, detail::HttpOutcome::Kind::complete);
+  EXPECT_EQ(fetch(larger, budget).kind, detail::HttpOutcome::Kind::body_failed);
+  budget.give_back(budget.capacity());
+  EXPECT_EQ(budget.held(), 0u);
+  // The relay words it as a read failure.
+  RawServer big(answer_of(1 << 20));
+  point_at(big.base_url(), 10s);
+  EXPECT_EQ(detail::shared_body_budget().capacity(), std::size_t{256} << 20);
+  ASSERT_TRUE(detail::shared_body_budget().take(detail::shared_body_budget().capacity()));
+  const HubResult r = hub_request("/big", nullptr);
+  detail::shared_body_budget().give_back(detail::shared_body_budget().capacity());
+  EXPECT_EQ(r.error, "lecture (" + big.base_url() + "/big) : réponse abandonnée : les réponses en cours "
+                     "dépassent ensemble 256 Mio");
+}
+
 // Both phases of the limit: a server whose headers take most of the limit and whose body takes
 // most of it again still succeeds; the body phase is then bounded on its own.
 TEST_F(HubLink, LimitAppliesToHeadersThenAfreshToTheBody) {
