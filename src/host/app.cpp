@@ -1,6 +1,5 @@
 #include "host/app.h"
 
-#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "host/commands.h"
 #include "host/config.h"
 #include "host/page_scripts.h"
+#include "host/relaunch.h"
 #include "host/windows.h"
 #include "hub/hub_settings.h"
 #include "hub/hub.h"
@@ -18,18 +18,6 @@
 
 namespace qel::host {
 namespace {
-
-// A later launch (one instance per user): the windows come forward, and with --journal the
-// journal window opens, or comes forward last so that it is on top.
-void on_relaunch(shell::Shell& shell, const std::vector<std::string>& args) {
-  for (const char* label : {kMainLabel, kJournalLabel})
-    if (shell.has_window(label)) shell.focus_window(label);
-  if (std::find(args.begin(), args.end(), "--journal") != args.end()) {
-    open_workspace(shell, "local-journal", [](shell::InvokeResult r) {
-      if (!r.ok) std::fprintf(stderr, "qel-vaza : %s\n", r.error.c_str());
-    });
-  }
-}
 
 void print_help() {
   std::printf(

@@ -10,12 +10,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string_view>
 #include <utility>
+
+#include "hub/status_line.h"
 
 namespace qel::hub::detail {
 namespace {
@@ -64,14 +65,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   const std::size_t length = size * count;
   const std::string_view line(data, length);
   if (line.starts_with("HTTP/")) {
-    // "HTTP/1.1 200 OK": the code follows the first space.
-    const auto space = line.find(' ');
-    long code = 0;
-    if (space != std::string_view::npos) {
-      const char* first = line.data() + space + 1;
-      std::from_chars(first, line.data() + line.size(), code);
-    }
-    rx->last_status = code;
+    rx->last_status = status_code(line).value_or(0);
   } else if (line == "\r\n" || line == "\n") {
     // Informational answers (100 Continue …) are followed by the real one.
     if (rx->last_status >= 200) rx->headers_done = true;

@@ -8,6 +8,7 @@
 #include "hub/answers.h"
 #include "hub/http_exchange.h"
 #include "hub/hub_settings.h"
+#include "hub/path_rule.h"
 #include "hub/text.h"
 
 namespace qel::hub {
@@ -26,28 +27,6 @@ std::string http_status_failure(long status, const json& answer) {
 }
 std::string studio_status_failure(long status, const json&) {
   return "Le studio est indisponible. (HTTP " + detail::status_text(status) + ")";
-}
-
-// Dots written as "%2e"/"%2E" count as dots: a hub that decodes the path before resolving it
-// would otherwise see a ".." that the check below let through.
-std::string with_encoded_dots_decoded(const std::string& path) {
-  std::string out;
-  out.reserve(path.size());
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%' && i + 2 < path.size() && path[i + 1] == '2' && (path[i + 2] == 'e' || path[i + 2] == 'E')) {
-      out.push_back('.');
-      i += 2;
-    } else {
-      out.push_back(path[i]);
-    }
-  }
-  return out;
-}
-
-// A hub path must start with "/" and never hold two dots in a row.
-bool hub_path_allowed(const std::string& path) {
-  return !path.empty() && path.front() == '/' && path.find("..") == std::string::npos &&
-         with_encoded_dots_decoded(path).find("..") == std::string::npos;
 }
 
 HttpOutcome exchange(std::string url, std::chrono::milliseconds limit, Asked asked) {
@@ -84,7 +63,7 @@ void override_settings_for_tests(std::optional<Settings> settings) {
 }
 
 HubResult hub_request(const std::string& path, const json& body, Asked asked) {
-  if (!hub_path_allowed(path)) return HubResult::failure("Chemin hub invalide.");
+  if (!detail::hub_path_allowed(path)) return HubResult::failure("Chemin hub invalide.");
   const Settings settings = current_settings();
   const std::string url = settings.hub_base_url + path;
   const bool has_body = !body.is_null();

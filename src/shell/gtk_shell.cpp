@@ -58,11 +58,6 @@ std::string path_in(const char* base, const std::string& name) {
   return p;
 }
 
-std::string percent_decoded(std::string_view s) {
-  g_autofree char* decoded = g_uri_unescape_segment(s.data(), s.data() + s.size(), nullptr);
-  return decoded ? std::string(decoded) : std::string(s);
-}
-
 void serve_app_file(WebKitURISchemeRequest* request, gpointer) {
   auto url = parse_url(webkit_uri_scheme_request_get_uri(request));
   const EmbeddedFile* file = nullptr;

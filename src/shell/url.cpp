@@ -238,6 +238,24 @@ std::optional<Url> parse_url(std::string_view input) {
   return url;
 }
 
+std::string percent_decoded(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] != '%') {
+      out.push_back(path[i]);
+      continue;
+    }
+    const int hi = i + 2 < path.size() ? hex_value(path[i + 1]) : -1;
+    const int lo = hi >= 0 ? hex_value(path[i + 2]) : -1;
+    if (lo < 0) return std::string(path);
+    out.push_back(static_cast<char>(hi * 16 + lo));
+    i += 2;
+  }
+  if (out.find('\0') != std::string::npos) return std::string(path);
+  return out;
+}
+
 std::string url_origin(const Url& url) {
   if (url.host.empty()) return "null";
   std::string origin = url.scheme + "://" + url.host;

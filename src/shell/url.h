@@ -29,4 +29,8 @@ std::optional<Url> parse_url(std::string_view text);
 // "scheme://host[:port]" for URLs with a host, "null" otherwise.
 std::string url_origin(const Url& url);
 
+// The bytes that a path's %XX escapes stand for; the path unchanged when one of its escapes is
+// malformed or stands for NUL (the app scheme's file names).
+std::string percent_decoded(std::string_view path);
+
 }  // namespace qel::shell
