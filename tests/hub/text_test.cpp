@@ -1,6 +1,7 @@
 // Lossy UTF-8 decoding, cutting by characters and the status phrases.
 #include <gtest/gtest.h>
 
+#include "hub/status_line.h"
 #include "hub/text.h"
 
 namespace qel::hub::detail {
@@ -59,3 +60,19 @@ TEST(StatusText, EveryListedCodeHasItsPhrase) {
 
 }  // namespace
 }  // namespace qel::hub::detail
+
+namespace {
+
+// The status line's code: three digits after the version, nothing else.
+TEST(StatusLine, ReadsThreeDigitsOnly) {
+  const std::pair<const char*, std::optional<int>> cases[] = {
+      {"HTTP/1.1 200 OK\r\n", 200},   {"HTTP/2 404\r\n", 404},        {"HTTP/1.0 599", 599},
+      {"HTTP/1.1 100 Continue\n", 100}, {"HTTP/1.1 -200 OK\r\n", {}}, {"HTTP/1.1 +200 OK\r\n", {}},
+      {"HTTP/1.1 20 OK\r\n", {}},     {"HTTP/1.1 2000 OK\r\n", {}},   {"HTTP/1.1 099 X\r\n", {}},
+      {"HTTP/1.1  200 OK\r\n", {}},   {"HTTP/1.1\r\n", {}},           {"Content-Length: 200\r\n", {}},
+      {"http/1.1 200 OK\r\n", {}},    {"HTTP/1.1 20x\r\n", {}},
+  };
+  for (const auto& [line, code] : cases) EXPECT_EQ(qel::hub::detail::status_code(line), code) << line;
+}
+
+}  // namespace
