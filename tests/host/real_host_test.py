@@ -556,26 +556,38 @@ class Gate(unittest.TestCase):
             host.wait_loaded("main")
             wait_on_desk(host)
             self.assertEqual(host.stdout_lines, [])
-            before = host.window("main")["url"]
+            desk = host.window("main")["url"]
+
+            def still_on_desk():
+                # The window shows the page it showed before, and its document is that page's.
+                self.assertEqual(host.window("main")["url"], desk)
+                self.assertEqual(host.eval("main", "return location.href"), desk)
+
             host.load("main", "https://evil.test/vaza")
             host.wait_for(lambda: len(host.stdout_lines) >= 1)
+            still_on_desk()
             host.load("main", SITE.replace("http:", "https:") + "/vaza/vip")  # another scheme
             host.wait_for(lambda: len(host.stdout_lines) >= 2)
-            # A frame inside the page is judged too.
+            still_on_desk()
+            # A frame inside the page is judged too: it stays empty.
             host.eval("main", """
                 const f = document.createElement("iframe");
+                f.id = "judged";
                 f.src = "http://localhost:8795/vaza";
                 document.documentElement.append(f);
             """)
             host.wait_for(lambda: len(host.stdout_lines) >= 3)
+            still_on_desk()
+            self.assertEqual(host.eval("main", """
+                const f = document.getElementById("judged");
+                try { return f.contentWindow.location.href; } catch (e) { return "cross-origin"; }
+            """), "about:blank")
             # An allowed navigation writes nothing.
             host.load("main", SITE + "/vaza/vip/alertes")
             host.wait_for(lambda: host.window("main")["url"] == SITE + "/vaza/vip/alertes"
                           and not host.window("main")["loading"])
             self.assertEqual(host.quit(), 0)
             self.assertEqual(host.stdout_lines, [REFUSAL] * 3)
-            self.assertNotEqual(before, "https://evil.test/vaza")
-
 
     def test_refusal_holds_when_stdout_is_closed(self):
         with MemberSite(), RealHost(BINARY, closed_stdout=True) as host:

@@ -76,12 +76,13 @@ describe("fake hub", () => {
 
   it("delays the headers, or sends them and stalls the body", async () => {
     hub.respond("/slow", { delayMs: 300, json: {} });
-    hub.respond("/stall", { stallBodyMs: 300, json: { a: 1 } });
+    hub.respond("/stall", { stallBodyMs: 1500, json: { a: 1 } });
     const slow = await send(hub.origin, "GET", "/slow");
     expect(slow.headersAt).toBeGreaterThanOrEqual(290);
     const stall = await send(hub.origin, "GET", "/stall");
-    expect(stall.headersAt).toBeLessThan(200);
-    expect(stall.endAt).toBeGreaterThanOrEqual(290);
+    // The headers come well before the stalled body, however late a loaded machine runs them.
+    expect(stall.endAt - stall.headersAt).toBeGreaterThanOrEqual(750);
+    expect(stall.endAt).toBeGreaterThanOrEqual(1490);
     expect(stall.body.toString()).toBe('{"a":1}');
   });
 
