@@ -9,11 +9,13 @@
 
 #include "host/commands.h"
 #include "host/config.h"
+#include "host/data_lock.h"
 #include "host/page_scripts.h"
 #include "host/relaunch.h"
 #include "host/windows.h"
 #include "hub/hub_settings.h"
 #include "hub/hub.h"
+#include "shell/closing_notice.h"
 #include "shell/shell.h"
 
 namespace qel::host {
@@ -79,9 +81,25 @@ int run(int argc, char** argv) {
   if (config::kUseDevServer) app_config.dev_server_url = config::kDevServerUrl;
   app_config.cancel_work = hub::cancel_exchanges;
 
+  // Taken before anything runs, kept until the process ends. A later launch in the same desktop
+  // session finds it taken and hands over to the first over D-Bus; only one that becomes the
+  // running instance, from another session, is refused.
+  DataLock lock = DataLock::take(shell::web_data_folder(app_config.application_id));
+  if (lock.state() == DataLock::State::unavailable)
+    std::fprintf(stderr, "qel-vaza : dossier de données sans verrou : %s\n", lock.error().c_str());
+  bool refused = false;
+
   std::string page_script = MEMBER_SITE_PAGE_SCRIPT;
-  auto setup = [page_script = std::move(page_script),
-                open_journal](shell::Shell& shell) -> std::optional<std::string> {
+  auto setup = [page_script = std::move(page_script), open_journal, &lock,
+                &refused](shell::Shell& shell) -> std::optional<std::string> {
+    // The other instance may have ended since.
+    if (lock.state() == DataLock::State::busy) lock = DataLock::take(shell::web_data_folder(config::kBundleIdentifier));
+    if (lock.state() == DataLock::State::busy) {
+      refused = true;
+      std::fprintf(stderr, "qel-vaza : %s\n", kDataFolderBusy);
+      shell::show_closing_notice(config::kProductName, kDataFolderBusy);
+      return std::nullopt;
+    }
     if (auto error = setup_main_window(shell, page_script)) return error;
     if (open_journal) {
       open_workspace(shell, "local-journal", [](shell::InvokeResult r) {
@@ -94,7 +112,7 @@ int run(int argc, char** argv) {
   shell::RunOutcome outcome = shell::run_application(app_config, setup, dispatch, on_relaunch);
   switch (outcome.kind) {
     case shell::RunOutcome::Kind::ok:
-      return 0;
+      return refused ? 1 : 0;
     case shell::RunOutcome::Kind::setup_failed:
       std::fprintf(stderr, "qel-vaza : erreur fatale : la fenêtre principale n'a pas pu être créée : %s\n",
                    outcome.error.c_str());
