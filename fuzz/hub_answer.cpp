@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   HttpOutcome outcome;
   outcome.kind = HttpOutcome::Kind::complete;
   outcome.status = status;
-  outcome.body = std::string(body);
+  outcome.body.assign(body);
   const qel::CommandResult strict = result_of(outcome, {"u (", ")", "r : ", &failed_status});
   if (strict.ok) (void)json_text(strict.value);
 

@@ -4,15 +4,11 @@
 #include "hub/http_exchange.h"
 
 #include <curl/curl.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <string_view>
 #include <utility>
 
@@ -48,17 +44,12 @@ struct Receiver {
   bool headers_done = false; // the final (non-1xx) header block has ended
   bool too_large = false;
   bool over_budget = false;
-  BodyHold hold;  // declared first: given back once the body is freed
-  std::string body;
+  BodyBuffer body;
 };
 
 // Hub and studio answers are small JSON documents; a body past this size is refused rather
 // than allowed to exhaust memory.
 constexpr std::size_t kMaxBodyBytes = std::size_t{64} << 20;
-
-// Past this, a body given back also hands the freed pages back to the system: the allocator
-// would otherwise keep them in its thread's arena.
-constexpr std::size_t kTrimAfterBytes = std::size_t{4} << 20;
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto* rx = static_cast<Receiver*>(user);
@@ -82,20 +73,8 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     rx->too_large = true;
     return 0;  // curl stops the transfer with a write error
   }
-  try {
-    if (need > rx->hold.capacity()) {
-      // The body grows by doubling, as a string would, but only within the budget.
-      const std::size_t doubled = std::min(std::max(need, 2 * rx->hold.capacity()), kMaxBodyBytes);
-      const std::size_t room = rx->hold.grow_to(doubled) ? doubled : rx->hold.grow_to(need) ? need : 0;
-      if (room == 0) {
-        rx->over_budget = true;
-        return 0;
-      }
-      rx->body.reserve(room);
-    }
-    rx->body.append(data, length);
-  } catch (const std::bad_alloc&) {
-    rx->too_large = true;
+  if (!rx->body.append(data, length)) {
+    rx->over_budget = true;
     return 0;
   }
   return length;
@@ -118,48 +97,6 @@ HttpOutcome client_failure(std::string text) {
 }
 
 }  // namespace
-
-bool BodyBudget::take(std::size_t bytes) {
-  std::size_t held = held_.load();
-  do {
-    if (bytes > capacity_ - held) return false;
-  } while (!held_.compare_exchange_weak(held, held + bytes));
-  return true;
-}
-
-BodyBudget& shared_body_budget() {
-  static BodyBudget budget(kBodyBytesInFlight);
-  return budget;
-}
-
-BodyHold& BodyHold::operator=(BodyHold&& other) noexcept {
-  if (this != &other) {
-    release();
-    budget_ = std::exchange(other.budget_, nullptr);
-    capacity_ = std::exchange(other.capacity_, 0);
-    taken_ = std::exchange(other.taken_, 0);
-  }
-  return *this;
-}
-
-bool BodyHold::grow_to(std::size_t capacity) {
-  const std::size_t taken = capacity > kFreeBodyBytes ? capacity - kFreeBodyBytes : 0;
-  if (taken > taken_) {
-    if (!budget_ || !budget_->take(taken - taken_)) return false;
-    taken_ = taken;
-  }
-  capacity_ = std::max(capacity_, capacity);
-  return true;
-}
-
-void BodyHold::release() {
-  if (budget_ && taken_) budget_->give_back(taken_);
-#ifdef __GLIBC__
-  if (capacity_ >= kTrimAfterBytes) malloc_trim(0);
-#endif
-  budget_ = nullptr;
-  capacity_ = taken_ = 0;
-}
 
 void cancel_all() { cancelled = true; }
 void resume_for_tests() { cancelled = false; }
@@ -192,7 +129,7 @@ HttpOutcome perform_exchange(const HttpRequest& request) {
   }
 
   Receiver rx;
-  rx.hold = BodyHold(request.budget ? request.budget : &shared_body_budget());
+  rx.body = BodyBuffer(request.budget ? request.budget : &shared_body_budget(), kMaxBodyBytes);
   char error_buffer[CURL_ERROR_SIZE] = {};
   std::unique_ptr<curl_slist, ListDeleter> headers;
   for (const std::string& header : request.headers) {
@@ -288,7 +225,6 @@ HttpOutcome perform_exchange(const HttpRequest& request) {
     out.kind = HttpOutcome::Kind::complete;
     out.status = status;
     out.body = std::move(rx.body);
-    out.hold = std::move(rx.hold);
     return out;
   }
   out.kind = got_headers ? HttpOutcome::Kind::body_failed : HttpOutcome::Kind::no_status;
