@@ -44,11 +44,19 @@ TEST(DataLock, ReleasedWhenTheHolderDies) {
   const pid_t holder = fork();
   if (holder == 0) {
     DataLock lock = DataLock::take(folder);
-    if (fork() == 0) {  // a program that outlives it, as a web process would
+    // A program that outlives it, as a web process would; `started` ends once it runs.
+    int started[2];
+    if (pipe2(started, O_CLOEXEC) != 0) _exit(1);
+    if (fork() == 0) {
+      const int quiet = open("/dev/null", O_RDWR);
+      for (int fd : {0, 1, 2}) dup2(quiet, fd);
       close(ready[1]);
       execl("/bin/sleep", "sleep", "5", static_cast<char*>(nullptr));
       _exit(1);
     }
+    close(started[1]);
+    char none;
+    (void)!read(started[0], &none, 1);
     const char state = lock.state() == DataLock::State::held ? 'h' : 'x';
     (void)!write(ready[1], &state, 1);
     pause();
