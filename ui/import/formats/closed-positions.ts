@@ -5,7 +5,6 @@ import { amountAt } from "./metatrader-row";
 
 /** Each price by its own title, else by the order of the "Price" columns: opening, then closing. */
 export const closedPositionRules: TradeRowRules = {
-  kind: () => "close",
   entryPrice: (cells, section, kind) =>
     kind === "close" ? (amountAt(cells, section.map.entryPrice) ?? amountAt(cells, section.prices[0])) : null,
   exitPrice: (cells, section) => amountAt(cells, section.map.exitPrice) ?? amountAt(cells, section.prices[1]),

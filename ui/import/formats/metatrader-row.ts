@@ -12,9 +12,9 @@ import type { RowOutcome, Section } from "./format";
 export interface TradeRowRules {
   /**
    * The kind of a row that trades (not a cash movement), or null once the row is refused through
-   * `out` (this runs before the row's times and amounts are checked).
+   * `out` (this runs before the row's times and amounts are checked); without it, a close.
    */
-  kind(cells: readonly string[], section: Section, line: number, out: RowOutcome): "entry" | "close" | null;
+  kind?(cells: readonly string[], section: Section, line: number, out: RowOutcome): "entry" | "close" | null;
   /** The entry price of a row of that kind, or null. */
   entryPrice(cells: readonly string[], section: Section, kind: Trade["kind"]): number | null;
   /** The exit price, or null. */
@@ -54,8 +54,8 @@ export function readTradeRow(
   const cash = CASH_WORDS.has(sideWord);
   if (side === "" && !cash) return;
 
-  let kind: Trade["kind"] = "cash";
-  if (!cash) {
+  let kind: Trade["kind"] = cash ? "cash" : "close";
+  if (!cash && rules.kind !== undefined) {
     const traded = rules.kind(cells, section, line, out);
     if (traded === null) return;
     kind = traded;
