@@ -6,13 +6,14 @@
 const layers = [
   // Readers of amounts, dates and their rounding, as reports and traders write them; import nothing.
   { name: "readers", folders: ["ui/readers/"] },
-  // The state { workspace, view }, its one dispatch, the named edits and selectors, the workspace checks and storage.
+  // The state { workspace, view }, its one dispatch, the named edits and the selectors; the
+  // workspace's checks and storage.
   { name: "store", folders: ["ui/store/"] },
   // Rendering helpers, host bridge, hub records and answer formatting, module loading, the shown
   // route, the view lifecycle, and the widgets that only dispatch (period toolbar, import progress).
   { name: "shell", folders: ["ui/shell/"] },
-  // Shared by features: the report reader, the trade lists' period, order, caches, statistics
-  // and results figures, and the chart component.
+  // Shared by features: the report reader, the trade lists' period, order, statistics and
+  // results figures, and the chart component.
   { name: "shared", folders: ["ui/import/", "ui/trades/", "ui/chart/"] },
   // One folder per feature.
   {
