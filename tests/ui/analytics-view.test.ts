@@ -275,10 +275,10 @@ describe("results figures beyond the base statistics", () => {
     expect(body.querySelector(".toolbar")).toBe(toolbar);
     expect(body.querySelector("#date-from")).toBe(from);
     expect(body.querySelector(".scope-line")?.textContent).toContain("du 2026-01-06 au dernier import");
-    // The reset empties both bounds: the fields read the first and last dates again, in place.
+    // The reset empties both bounds, in place: empty fields whose hints name the first and last dates.
     (body.querySelector("#reset-dates") as HTMLButtonElement).click();
     expect(clocks()).toBe("3");
-    expect([from.value, to.value, from.title]).toEqual(["2026-01-05", "2026-01-07", "Première opération"]);
+    expect([from.value, to.value, from.getAttribute("hint")]).toEqual(["", "", "Première opération : 05/01/2026"]);
     expect(body.querySelector("#date-to")).toBe(to);
   });
 

@@ -3,6 +3,7 @@ import "fake-indexeddb/auto";
 import { beforeEach, describe, expect, test, vi } from "vitest";
 import {
   MSG_MANUAL_DATE,
+  MSG_MANUAL_FUTURE,
   MSG_MANUAL_LOTS,
   MSG_MANUAL_SUM,
   MSG_MANUAL_SYMBOL,
@@ -31,6 +32,8 @@ describe("an operation entered by hand", () => {
       source: "Saisie manuelle", importedAt: "2026-03-02T15:00:00.000Z", manual: true,
     });
     const cash = manualTrade({ ...entry, kind: "cash", symbol: "", lots: "", profit: "1000", ticket: "42" }, "acc", new Set(), now);
+    // The broker's clock may run ahead of the machine's: a close a few hours ahead is taken.
+    expect(manualTrade({ ...entry, closedAt: "2026-03-03T02:00" }, "acc", new Set(), now).closedAt).toBe("2026-03-03T02:00:00");
     expect(cash).toMatchObject({ id: "acc:manual:42", symbol: "Mouvement de fonds", side: "", kind: "cash", lots: 0, net: 996.4 });
   });
 
@@ -44,6 +47,8 @@ describe("an operation entered by hand", () => {
     ["amounts whose sum is not finite", { profit: "1" + "0".repeat(308), swap: "1" + "0".repeat(308) }, MSG_MANUAL_SUM],
     ["a ticket with letters", { ticket: "12a" }, MSG_MANUAL_TICKET],
     ["a ticket already entered", { ticket: "7" }, MSG_MANUAL_TICKET_TAKEN],
+    // More than a day past the machine's clock, in any time zone.
+    ["a close in the future", { closedAt: "2026-03-04T10:00" }, MSG_MANUAL_FUTURE],
   ])("is refused with %s", (_name, change, message) => {
     expect(() => manualTrade({ ...entry, ...change }, "acc", new Set(["acc:manual:7"]), now)).toThrow(message);
   });
@@ -87,8 +92,9 @@ describe("journal", () => {
     showInBody(journalView);
     (document.getElementById("add-trade") as HTMLButtonElement).click();
     const form = document.getElementById("manual-form") as HTMLFormElement;
-    const set = (name: string, value: string) => ((form.elements.namedItem(name) as HTMLInputElement).value = value);
-    set("closedAt", "2026-03-02T14:05:07");
+    const set = (name: string, value: string) => ((form.querySelector(`[name="${name}"]`) as HTMLInputElement).value = value);
+    // The date as the trader typed it in the date field, committed by the submission.
+    (form.querySelector("qel-date-field input") as HTMLInputElement).value = "02/03/2026 14:05:07";
     set("symbol", "EURUSD");
     form.dispatchEvent(new Event("submit", { cancelable: true }));
     expect(document.querySelector(".toast.error")?.textContent).toBe(MSG_MANUAL_LOTS);

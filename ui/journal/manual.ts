@@ -4,6 +4,8 @@
 import { parseAmount } from "../readers/amount";
 import { parseReportDate } from "../readers/date";
 import { roundHalfAway } from "../readers/rounding";
+import { type DateField, dateFieldHtml } from "../shell/date-field";
+import { addDays, localToday } from "../shell/date-text";
 import { errorMessage, escapeHtml, openDialog, showToast } from "../shell/helpers";
 import { dispatch, getState } from "../store/state";
 import type { Trade } from "../store/workspace";
@@ -19,6 +21,19 @@ export const MSG_MANUAL_TICKET = "Le ticket ne contient que des chiffres.";
 export const MSG_MANUAL_TICKET_TAKEN = "Une opération saisie à la main porte déjà ce ticket sur ce compte.";
 export const MSG_MANUAL_SUM = "La somme des montants est trop grande pour être enregistrée.";
 export const MSG_MANUAL_NO_ACCOUNT = "Choisis d’abord le compte de cette opération.";
+export const MSG_MANUAL_FUTURE = "Cette opération serait clôturée dans le futur : vérifie la date et l’heure.";
+
+/**
+ * How far past the machine's clock a close may lie: report times are the broker's clock, which
+ * can run up to a day ahead of the trader's own zone.
+ */
+export const FUTURE_MARGIN_MS = 24 * 3600 * 1000;
+
+/** A Date as report time text, YYYY-MM-DDTHH:MM:SS in the machine's clock. */
+function localTimeText(date: Date): string {
+  const p = (n: number) => String(n).padStart(2, "0");
+  return `${date.getFullYear()}-${p(date.getMonth() + 1)}-${p(date.getDate())}T${p(date.getHours())}:${p(date.getMinutes())}:${p(date.getSeconds())}`;
+}
 
 export type ManualKind = "buy" | "sell" | "cash";
 
@@ -55,6 +70,7 @@ export function manualTradeId(accountId: string, ticket: string): string {
 export function manualTrade(input: ManualInput, accountId: string, takenIds: ReadonlySet<string>, now = new Date()): Trade {
   const closedAt = parseReportDate(input.closedAt);
   if (closedAt === null) throw new Error(MSG_MANUAL_DATE);
+  if (closedAt > localTimeText(new Date(now.getTime() + FUTURE_MARGIN_MS))) throw new Error(MSG_MANUAL_FUTURE);
   const cash = input.kind === "cash";
   const symbol = cash ? CASH_SYMBOL : input.symbol.trim();
   if (symbol === "") throw new Error(MSG_MANUAL_SYMBOL);
@@ -125,7 +141,7 @@ export function openManualEntry(): void {
   <div class="form-grid">
     <label class="field"><span>Opération</span>
       <select name="kind"><option value="buy">Achat clôturé</option><option value="sell">Vente clôturée</option><option value="cash">Dépôt ou retrait</option></select></label>
-    <label class="field"><span>Date et heure de clôture</span><input name="closedAt" type="datetime-local" step="1" required></label>
+    <label class="field"><span>Date et heure de clôture</span>${dateFieldHtml({ id: "manual-closed-at", name: "closedAt", label: "Date et heure de clôture", value: "", mode: "datetime", max: addDays(localToday(), 1) })}</label>
   </div>
   <div class="form-grid">
     ${fieldHtml("symbol", "Instrument", 'maxlength="40" placeholder="EURUSD"')}
@@ -146,7 +162,10 @@ export function openManualEntry(): void {
   form?.addEventListener("submit", (event) => {
     event.preventDefault();
     const value = (name: keyof ManualInput): string =>
-      (form.elements.namedItem(name) as HTMLInputElement | HTMLSelectElement | null)?.value ?? "";
+      (form.querySelector(`[name="${name}"]`) as HTMLInputElement | HTMLSelectElement | DateField | null)?.value ?? "";
+    // Enter in the date field submits before the field's own commit has run: read what it shows.
+    const closedAtField = form.querySelector<DateField>("qel-date-field");
+    if (closedAtField && !closedAtField.commitText()) return;
     const kind = value("kind");
     let trade: Trade;
     try {

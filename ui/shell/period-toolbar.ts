@@ -6,6 +6,8 @@ import { shownAccount } from "../store/select";
 import { type State, type ViewState, dispatch, getState } from "../store/state";
 import { setPeriod, setPeriodBound, showAccount } from "../store/view-edits";
 import { selectAccount } from "../store/workspace-edits";
+import { type DateField, dateFieldHtml } from "./date-field";
+import { displayValue } from "./date-text";
 import { errorMessage, escapeHtml, showToast } from "./helpers";
 
 export const MSG_PERIOD_ORDER = "La fin de période doit suivre son début.";
@@ -31,40 +33,50 @@ export function periodChanged(before: ViewState, after: ViewState): boolean {
   return (before.periodFrom !== after.periodFrom || before.periodTo !== after.periodTo) && periodInOrder(after);
 }
 
+interface FieldValue {
+  value: string;
+  /** YYYY-MM the calendar of an empty field opens on; "" for a field holding a date. */
+  openMonth: string;
+  hint: string;
+}
+
 interface FieldValues {
-  from: { value: string; title: string };
-  to: { value: string; title: string };
+  from: FieldValue;
+  to: FieldValue;
   all: boolean;
 }
 
-/** What the date fields read: an open bound shows the first or last date of the view's operations,
- * and never reads as before the chosen bound (a period past the last operation reads "from that
- * day to that day"). */
+/** What the date fields hold: an open bound is an empty field whose calendar opens on the month of
+ * the first or last operation of the view and whose hint names that day; that day never reads as
+ * before the chosen bound (a period past the last operation reads "from that day to that day"). */
 function fieldValues(view: ViewState, bounds: DateBounds): FieldValues {
   const { periodFrom: from, periodTo: to } = view;
   const first = to !== "" && bounds.first > to ? to : bounds.first;
   const last = from !== "" && bounds.last < from ? from : bounds.last;
+  const field = (value: string, open: string, label: string): FieldValue =>
+    value === ""
+      ? { value, openMonth: open.slice(0, 7), hint: `${label} : ${displayValue(open, "date")}` }
+      : { value, openMonth: "", hint: "" };
   return {
-    from: { value: from || first, title: from === "" ? "Première opération" : "" },
-    to: { value: to || last, title: to === "" ? "Dernière opération" : "" },
+    from: field(from, first, "Première opération"),
+    to: field(to, last, "Dernière opération"),
     all: from === "" && to === "",
   };
 }
 
 function periodFieldsHtml(view: ViewState, bounds: DateBounds): string {
   const values = fieldValues(view, bounds);
-  const field = (id: string, label: string, { value, title }: { value: string; title: string }) =>
-    `<input type="date" id="${id}" aria-label="${label}" value="${escapeHtml(value)}"${title ? ` title="${escapeHtml(title)}"` : ""}>`;
+  const field = (id: string, label: string, { value, openMonth, hint }: FieldValue) =>
+    dateFieldHtml({ id, label, value, openMonth, hint });
   return `<label>Du ${field("date-from", "Début de période", values.from)}</label>
   <label>Au ${field("date-to", "Fin de période", values.to)}</label>
   <button type="button" class="button compact" id="reset-dates" aria-pressed="${values.all}">Tout l’historique</button>`;
 }
 
 /**
- * The account list and the period. An open bound shows the first or last date of the view's
- * operations (`bounds`), so the fields always read the dates shown: an empty date field would
- * otherwise look like a filter on today in some engines. With no operation there is no period to
- * choose and the date fields are left out.
+ * The account list and the period. The first and last dates of the view's operations (`bounds`)
+ * guide the open bounds. With no operation there is no period to choose and the date fields are
+ * left out.
  */
 export function periodToolbarHtml(bounds: DateBounds, state: State = getState()): string {
   const { accounts } = state.workspace;
@@ -99,15 +111,18 @@ export function periodToolbarHtml(bounds: DateBounds, state: State = getState())
  * must be drawn again instead: its date fields come or go with the operations.
  */
 export function updatePeriodToolbar(root: ParentNode, bounds: DateBounds, state: State = getState()): boolean {
-  const from = root.querySelector<HTMLInputElement>("#date-from");
-  const to = root.querySelector<HTMLInputElement>("#date-to");
+  const from = root.querySelector<DateField>("#date-from");
+  const to = root.querySelector<DateField>("#date-to");
   if ((from === null) !== (bounds.first === "")) return false;
   if (from === null || to === null) return true;
   const values = fieldValues(state.view, bounds);
-  for (const [input, field] of [[from, values.from], [to, values.to]] as const) {
-    if (input.value !== field.value) input.value = field.value;
-    if (field.title === "") input.removeAttribute("title");
-    else input.title = field.title;
+  for (const [field, shown] of [[from, values.from], [to, values.to]] as const) {
+    // Set without a change event; a field the trader is typing in keeps what is typed.
+    if (field.value !== shown.value && !field.contains(document.activeElement)) field.value = shown.value;
+    for (const [name, value] of [["open-month", shown.openMonth], ["hint", shown.hint]] as const) {
+      if (value === "") field.removeAttribute(name);
+      else if (field.getAttribute(name) !== value) field.setAttribute(name, value);
+    }
   }
   root.querySelector("#reset-dates")?.setAttribute("aria-pressed", String(values.all));
   const list = root.querySelector<HTMLSelectElement>("#account-switch");
@@ -136,14 +151,14 @@ export function bindPeriodToolbar(root: ParentNode): void {
       if (accountSwitch.isConnected && !accountSwitch.value.startsWith("all:")) accountSwitch.value = shownAccount();
     });
   });
-  const onDate = (input: HTMLInputElement | null, bound: "periodFrom" | "periodTo") => {
+  const onDate = (input: DateField | null, bound: "periodFrom" | "periodTo") => {
     input?.addEventListener("change", () => {
       void dispatch(setPeriodBound(bound, input.value));
       if (!periodInOrder(getState().view)) showToast(MSG_PERIOD_ORDER, "error");
     });
   };
-  onDate(root.querySelector<HTMLInputElement>("#date-from"), "periodFrom");
-  onDate(root.querySelector<HTMLInputElement>("#date-to"), "periodTo");
+  onDate(root.querySelector<DateField>("#date-from"), "periodFrom");
+  onDate(root.querySelector<DateField>("#date-to"), "periodTo");
   root.querySelector("#reset-dates")?.addEventListener("click", () => {
     void dispatch(setPeriod("", ""));
   });
