@@ -156,9 +156,11 @@ test("import genuine MT4 and MT5 reports, annotate, re-import, read the results 
   await page.screenshot({ path: join(SCREENSHOT_DIR, "analytics-1440.png"), fullPage: true });
 
   // Changing the period redraws the results for it.
-  await page.fill("#date-from", "2025-06-06");
-  await page.fill("#date-to", "2025-06-06");
-  await page.locator("#date-to").dispatchEvent("change");
+  // Typed as a trader types, digits only; Enter commits each field.
+  await page.locator("#date-from-text").pressSequentially("06062025");
+  await page.keyboard.press("Enter");
+  await page.locator("#date-to-text").pressSequentially("06062025");
+  await page.keyboard.press("Enter");
   await expect.poll(() => page.locator(".day-cell").count()).toBe(1);
 
   expect(errors).toEqual([]);
