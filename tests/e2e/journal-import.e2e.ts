@@ -139,7 +139,7 @@ test("import genuine MT4 and MT5 reports, annotate, re-import, read the results 
   const [download] = await Promise.all([page.waitForEvent("download"), page.click("#export-trades")]);
   expect(download.suggestedFilename()).toBe("qel-journal.csv");
   const csv = readFileSync(await download.path()).toString("utf8");
-  expect(csv.startsWith("\ufeffticket;closedAt;symbol;side;kind;lots;profit;commission;swap;fee;net;strategy;note\r\n")).toBe(true);
+  expect(csv.startsWith('\ufeff"Ticket";"Date de clôture";"Instrument";"Sens";"Type";"Lots";"Profit";"Commission";"Swap";"Frais";"Net";"Stratégie";"Note";"Étiquettes";"Risque prévu";"État d’esprit"\r\n')).toBe(true);
   const lines = csv.split("\r\n");
   expect(lines).toHaveLength(81);
   expect(csv).toContain(`"'=Retest H1"`);

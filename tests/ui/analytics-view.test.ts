@@ -438,7 +438,8 @@ describe("results figures beyond the base statistics", () => {
       '"Multiple de R (à partir de)"',
       '"Jour"',
     ]);
-    expect(tables[2]?.split("\r\n").slice(1)).toEqual(['"Achat";"1";"100";"100";"Sans perte"', `"Vente";"2";"'-70";"0";"0"`]);
-    expect(tables[0]).toContain('"Résultat net";"30"');
+    // Numbers unquoted with a decimal comma, so that a French spreadsheet reads them as numbers.
+    expect(tables[2]?.split("\r\n").slice(1)).toEqual(['"Achat";1;100,00;100,00;"Sans perte"', '"Vente";2;-70,00;0,00;0,00']);
+    expect(tables[0]).toContain('"Résultat net";30,00');
   });
 });

@@ -1,37 +1,40 @@
-// The journal's CSV export: semicolon-separated, every value quoted, values that a spreadsheet
-// would run as a formula defused with a leading apostrophe, CR LF between lines, UTF-8 with BOM.
+// The journal's CSV export, for spreadsheets set to French: French headers, dates as
+// dd/mm/yyyy hh:mm:ss, amounts rounded to the cent with a decimal comma, texts quoted and defused
+// (see ../shell/csv-fr). The journal's own columns come first, then the tags, the planned risk and
+// the state of mind.
+import { csvDate, csvFile, csvLine, csvNumber, csvText } from "../shell/csv-fr";
 import type { Trade } from "../store/workspace";
 
 export const JOURNAL_CSV_NAME = "qel-journal.csv";
 export const JOURNAL_CSV_TYPE = "text/csv;charset=utf-8";
 
-const COLUMNS = [
-  "ticket",
-  "closedAt",
-  "symbol",
-  "side",
-  "kind",
-  "lots",
-  "profit",
-  "commission",
-  "swap",
-  "fee",
-  "net",
-  "strategy",
-  "note",
-] as const satisfies readonly (keyof Trade)[];
+const SIDES: Record<string, string> = { buy: "Achat", sell: "Vente" };
+const KINDS: Record<string, string> = { close: "Clôture", entry: "Entrée", cash: "Mouvement de fonds" };
 
-function csvValue(value: unknown): string {
-  // String() of a number is its shortest round-trip form, with exponents below 1e-6 and from 1e21.
-  let text = value === null || value === undefined ? "" : String(value);
-  const first = text.charAt(0);
-  if (first === "=" || first === "+" || first === "@" || first === "-") text = "'" + text;
-  return '"' + text.replaceAll('"', '""') + '"';
-}
+const money = (value: number | null | undefined) => csvNumber(value, 2);
+
+const COLUMNS: readonly [string, (trade: Trade) => string][] = [
+  ["Ticket", (t) => csvText(t.ticket)],
+  ["Date de clôture", (t) => csvDate(t.closedAt)],
+  ["Instrument", (t) => csvText(t.symbol)],
+  ["Sens", (t) => csvText(SIDES[t.side] ?? t.side)],
+  ["Type", (t) => csvText(KINDS[t.kind] ?? t.kind)],
+  ["Lots", (t) => csvNumber(t.lots, 8, true)],
+  ["Profit", (t) => money(t.profit)],
+  ["Commission", (t) => money(t.commission)],
+  ["Swap", (t) => money(t.swap)],
+  ["Frais", (t) => money(t.fee)],
+  ["Net", (t) => money(t.net)],
+  ["Stratégie", (t) => csvText(t.strategy)],
+  ["Note", (t) => csvText(t.note)],
+  ["Étiquettes", (t) => csvText((t.tags ?? []).join(", "))],
+  ["Risque prévu", (t) => money(t.risk)],
+  ["État d’esprit", (t) => csvText(t.emotion)],
+];
 
 /** The whole file text, byte-order mark included. */
 export function journalCsvText(trades: readonly Trade[]): string {
-  const lines = [COLUMNS.join(";")];
-  for (const trade of trades) lines.push(COLUMNS.map((column) => csvValue(trade[column])).join(";"));
-  return "\ufeff" + lines.join("\r\n");
+  const lines = [csvLine(COLUMNS.map(([name]) => csvText(name)))];
+  for (const trade of trades) lines.push(csvLine(COLUMNS.map(([, cell]) => cell(trade))));
+  return csvFile(lines);
 }
