@@ -22,3 +22,14 @@ if(QEL_TEST_HOOKS)
     TIMEOUT 180
     ENVIRONMENT "QEL_VAZA_BINARY=$<TARGET_FILE:qel-vaza>;GTK_A11Y=none")
 endif()
+
+# Date fields typed digit by digit and picked in their calendar with a real pointer and keyboard.
+if(QEL_TEST_HOOKS)
+  add_test(NAME real_host.DateFields
+           COMMAND Python3::Interpreter -m unittest -v date_field_real_input_test
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(real_host.DateFields PROPERTIES
+    LABELS "host;real-host;real-input"
+    TIMEOUT 300
+    ENVIRONMENT "QEL_VAZA_BINARY=$<TARGET_FILE:qel-vaza>;QEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTK_A11Y=none")
+endif()

@@ -198,6 +198,11 @@ describe("date field", () => {
     expect(field.value).toBe("");
     typeInto(input, "1430");
     expect(input.value).toBe("15/12/2024 14:30");
+    // Another day picked before the time is committed keeps the typed time.
+    (field.querySelector(".date-toggle") as HTMLButtonElement).click();
+    (field.querySelector('[data-day="2024-12-14"]') as HTMLButtonElement).click();
+    expect(field.value).toBe("2024-12-14T14:30:00");
+    input.value = "15/12/2024 14:30";
     key(input, "Enter");
     expect(field.value).toBe("2024-12-15T14:30:00");
     (field.querySelector(".date-toggle") as HTMLButtonElement).click();

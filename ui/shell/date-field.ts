@@ -119,8 +119,10 @@ export class DateField extends Base {
     this.innerHTML =
       `<input type="text" class="date-text" inputmode="numeric" autocomplete="off" spellcheck="false"` +
       `${inputId ? ` id="${escapeHtml(inputId)}"` : ""} placeholder="${placeholderFor(this.mode)}"` +
-      ` maxlength="${this.mode === "date" ? 10 : 19}">` +
-      `<button type="button" class="date-toggle" aria-label="Ouvrir le calendrier" aria-haspopup="dialog" aria-expanded="false">${CALENDAR_ICON}</button>` +
+      ` maxlength="${this.mode === "date" ? 10 : 19}" aria-keyshortcuts="Alt+ArrowDown">` +
+      // Out of the Tab order, so that Tab goes from one field to the next; the keyboard opens
+      // the calendar with Alt+Down from the text field.
+      `<button type="button" class="date-toggle" tabindex="-1" aria-label="Ouvrir le calendrier" aria-haspopup="dialog" aria-expanded="false">${CALENDAR_ICON}</button>` +
       `<div class="date-popup" role="dialog" aria-label="Choisir une date" hidden></div>`;
     this.#text = this.querySelector("input") as HTMLInputElement;
     this.#toggle = this.querySelector("button") as HTMLButtonElement;
@@ -243,8 +245,12 @@ export class DateField extends Base {
     }
     // A day picked for a date and time keeps the time already there; without one the trader
     // types it next, the caret waiting after the date.
+    const typedTime = this.#text.value.trim().split(/\s+/)[1] ?? "";
     const time = /^\d{4}-\d{2}-\d{2}T(.+)$/.exec(this.#value)?.[1];
-    if (time) {
+    if (typedTime !== "") {
+      this.#text.value = `${displayValue(day, "date")} ${typedTime}`;
+      this.commitText();
+    } else if (time) {
       this.#commit(`${day}T${time}`);
     } else {
       this.#text.value = `${displayValue(day, "date")} `;
@@ -287,7 +293,8 @@ export class DateField extends Base {
     if (!this.#popup.firstChild) this.#popup.innerHTML = this.#popupFrame();
     const month = this.#cursor.slice(0, 7);
     const today = localToday();
-    const selected = this.#value.slice(0, 10);
+    const typed = parseTyped(this.#text.value, this.mode);
+    const selected = (typed.ok && typed.value !== "" ? typed.value : this.#value).slice(0, 10);
     const max = this.getAttribute("max") ?? "";
     const rows = monthWeeks(month)
       .map((week) => {
