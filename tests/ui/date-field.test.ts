@@ -63,7 +63,7 @@ describe("typed dates", () => {
     expect(weeks.at(-1)).toEqual(["2024-12-30", "2024-12-31", "", "", "", "", ""]);
     expect(weeks.flat().filter(Boolean)).toHaveLength(31);
     expect(addMonths("2024-01-31", 1)).toBe("2024-02-29");
-    expect(spokenDate("2024-12-01")).toBe("dimanche 1er décembre 2024");
+    expect(spokenDate("2024-12-01")).toBe("dimanche 1 décembre 2024");
   });
 });
 

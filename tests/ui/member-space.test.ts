@@ -235,3 +235,29 @@ test("a refresh keeps an opened sources disclosure open", async () => {
   await vi.waitFor(() => expect(details()).not.toBe(before));
   expect(details()?.open).toBe(true);
 });
+
+test("the sections are tabs: one tab stop, arrows and Home/End move and show, the panel names its tab", async () => {
+  hubCall.mockResolvedValue({ ok: true, signals: [] });
+  vip.memberId = "";
+  vip.currentTab = "feed";
+  mountVip(container);
+  const tabs = () => [...container.querySelectorAll<HTMLElement>('[role="tab"]')];
+  const panel = container.querySelector('[role="tabpanel"]') as HTMLElement;
+  expect(tabs().map((t) => t.tabIndex)).toEqual([0, -1, -1, -1]);
+  expect(panel.getAttribute("aria-labelledby")).toBe("vip-tab-feed");
+  const press = (key: string) =>
+    container.querySelector("#vip-tabs")?.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true }));
+  tabs()[0]?.focus();
+  press("ArrowLeft");
+  expect(vip.currentTab).toBe("demande");
+  expect(document.activeElement?.id).toBe("vip-tab-demande");
+  press("ArrowRight");
+  press("ArrowRight");
+  expect(vip.currentTab).toBe("niveaux");
+  press("End");
+  press("Home");
+  expect(vip.currentTab).toBe("feed");
+  expect(tabs().map((t) => t.getAttribute("aria-selected"))).toEqual(["true", "false", "false", "false"]);
+  expect(panel.getAttribute("aria-labelledby")).toBe("vip-tab-feed");
+  destroyVip();
+});

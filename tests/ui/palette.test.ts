@@ -33,6 +33,9 @@ describe("filtering", () => {
     ["raccourci", ["action:calc", "action:cmd"]],
     ["dax", ["sym:GER40"]],
     ["zzz", []],
+    // Accents and case aside.
+    ["resul", ["route:analytics"]],
+    ["RÉSUL", ["route:analytics"]],
   ])("query %s", (query, ids) => {
     expect(filterItems(source(), query).map((i) => i.id)).toEqual(ids);
   });
@@ -90,6 +93,23 @@ describe("overlay", () => {
     expect(palette.isOpen()).toBe(false);
     key("k", window, { metaKey: true });
     expect(palette.isOpen()).toBe(true);
+  });
+
+  test("closing gives the focus back to what opened the palette", () => {
+    document.body.insertAdjacentHTML("beforeend", '<button id="opener">Palette</button>');
+    const opener = document.getElementById("opener") as HTMLButtonElement;
+    opener.focus();
+    key("k", window, { ctrlKey: true });
+    vi.advanceTimersByTime(10);
+    expect(document.activeElement).toBe(input());
+    key("Escape");
+    expect(document.activeElement).toBe(opener);
+    // An opener gone in the meantime: the page's title takes the focus, never the body.
+    document.body.insertAdjacentHTML("beforeend", '<h1 id="page-title">Terminal</h1>');
+    key("k", window, { ctrlKey: true });
+    opener.remove();
+    key("Escape");
+    expect(document.activeElement?.id).toBe("page-title");
   });
 
   test("arrows move the selection within the list and Enter runs it and closes", () => {

@@ -29,7 +29,9 @@ describe("skeleton", () => {
     const nav = document.querySelector('nav[aria-label="Navigation principale"]')!;
     const items = Array.from(nav.children).map((el) => (el.classList.contains("nav-group") ? `# ${el.textContent}` : el.getAttribute("data-route")));
     expect(items).toEqual(["# MON VAZA", "overview", "vip", "# TRADING", "terminal", "calculator", "journal", "analytics", "# MON ESPACE", "accounts", "settings", "help"]);
-    expect(document.querySelector(".brand")?.getAttribute("aria-label")).toBe("QEL Vaza, accueil");
+    // Named by its visible text (speech input needs it), then where it leads.
+    expect(document.querySelector(".brand")?.hasAttribute("aria-label")).toBe(false);
+    expect(document.querySelector(".brand .visually-hidden")?.textContent).toBe(", accueil");
     expect(document.getElementById("connection-status")?.textContent).toBe("Stockage sur cet appareil");
     expect(document.querySelector("#content")?.getAttribute("tabindex")).toBe("-1");
     expect(document.getElementById("switch-space")).toBeNull();

@@ -44,9 +44,9 @@ function shellHtml(): string {
   return `
 <a class="skip" href="#content">Aller au contenu</a>
 <aside class="sidebar">
-  <a class="brand" href="#${firstRoute}" aria-label="QEL Vaza, accueil">
+  <a class="brand" href="#${firstRoute}">
     <span class="brand-mark" aria-hidden="true">${BRAND_INITIAL}<span>◦</span></span>
-    <span class="brand-name"><span>QEL<span class="brand-light"> VAZA</span></span><small>ESPACE TRADER</small></span>
+    <span class="brand-name"><span>QEL<span class="brand-light"> VAZA</span></span><small>ESPACE TRADER</small></span><span class="visually-hidden">, accueil</span>
   </a>
   <nav aria-label="Navigation principale">${navigationHtml()}</nav>
   <div class="sidebar-bottom">

@@ -29,7 +29,7 @@ export function mountVip(container: HTMLElement): void {
   root = container;
   const tabs = VIP_TABS.map(
     (tab) =>
-      `<button type="button" class="button compact" role="tab" aria-selected="false" data-vip-tab="${tab.key}">${tab.label}</button>`,
+      `<button type="button" class="button compact" role="tab" id="vip-tab-${tab.key}" aria-controls="vip-tab-content" aria-selected="false" tabindex="-1" data-vip-tab="${tab.key}">${tab.label}</button>`,
   ).join("");
   container.innerHTML = `<section class="feature-intro">
       <span class="badge gold">ESPACE MEMBRE · NATIF</span>
@@ -38,7 +38,7 @@ export function mountVip(container: HTMLElement): void {
       ${buttonHtml("Ouvrir le site VIP", "vip-open-site", false, "arrow")}
     </section>
     <div id="vip-tabs" class="button-row" style="margin-bottom:22px" role="tablist" aria-label="Sections VIP">${tabs}</div>
-    <div id="vip-tab-content"></div>`;
+    <div id="vip-tab-content" role="tabpanel" tabindex="0"></div>`;
 
   container.querySelector("#vip-open-site")?.addEventListener("click", () => {
     openSpace("vip").catch((error: unknown) => showToast(errorMessage(error), "error"));
@@ -47,6 +47,7 @@ export function mountVip(container: HTMLElement): void {
     const button = event.target instanceof Element ? event.target.closest<HTMLElement>("[data-vip-tab]") : null;
     if (button?.dataset.vipTab) showVipTab(button.dataset.vipTab);
   });
+  container.querySelector("#vip-tabs")?.addEventListener("keydown", (event) => onTabKey(event as KeyboardEvent));
   container.querySelector("#vip-tab-content")?.addEventListener("click", onContentClick);
   showVipTab(vip.currentTab);
 }
@@ -69,13 +70,34 @@ export function showVipTab(tab: string): void {
     const selected = button.dataset.vipTab === tab;
     button.classList.toggle("primary", selected);
     button.setAttribute("aria-selected", String(selected));
+    // One tab stop for the list: the selected tab; the arrows move between tabs.
+    button.tabIndex = selected ? 0 : -1;
   }
   const content = tabContent();
   if (!content) return;
+  content.setAttribute("aria-labelledby", `vip-tab-${tab}`);
   if (tab === "feed") showFeed(content, token);
   else if (tab === "niveaux") showLevels(content, token);
   else if (tab === "copies") showCopies(content, token);
   else showRequest(content);
+}
+
+/** Arrows, Home and End move to another tab and show it (tabs that follow the focus). */
+function onTabKey(event: KeyboardEvent): void {
+  const keys = VIP_TABS.map((tab) => tab.key as string);
+  const at = keys.indexOf(vip.currentTab);
+  const next: Record<string, number> = {
+    ArrowRight: (at + 1) % keys.length,
+    ArrowLeft: (at - 1 + keys.length) % keys.length,
+    Home: 0,
+    End: keys.length - 1,
+  };
+  const index = next[event.key];
+  if (index === undefined) return;
+  event.preventDefault();
+  const key = keys[index] as string;
+  showVipTab(key);
+  root?.querySelector<HTMLElement>(`#vip-tab-${key}`)?.focus();
 }
 
 /** "Copier" on a signal: pre-fills the request form with its symbol and side. */

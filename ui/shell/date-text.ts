@@ -137,11 +137,14 @@ export function displayValue(value: string, mode: DateMode): string {
   return `${date} ${m[4] ?? "00"}:${m[5] ?? "00"}:${m[6] ?? "00"}`;
 }
 
-/** A French date in words, for screen readers: "lundi 15 décembre 2024". */
+/**
+ * A French date in words, for screen readers: "lundi 15 décembre 2024". The day stays a plain
+ * number (no "1er"), so that the name holds the button's visible text for speech input.
+ */
 export function spokenDate(day: string): string {
   const [y, m, d] = day.split("-").map(Number) as [number, number, number];
   const weekday = (new Date(Date.UTC(y, m - 1, d)).getUTCDay() + 6) % 7;
-  return `${WEEKDAY_NAMES[weekday]} ${d === 1 ? "1er" : d} ${MONTH_NAMES[m - 1]} ${y}`;
+  return `${WEEKDAY_NAMES[weekday]} ${d} ${MONTH_NAMES[m - 1]} ${y}`;
 }
 
 export function monthTitle(month: string): string {

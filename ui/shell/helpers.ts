@@ -27,6 +27,11 @@ export function errorMessage(error: unknown): string {
 
 export const MISSING = "—";
 
+/** A text for searching: lower case, accents and other marks dropped ("Résultats" → "resultats"). */
+export function foldText(text: string): string {
+  return text.normalize("NFD").replace(/\p{M}/gu, "").toLowerCase();
+}
+
 /**
  * The noun that agrees with a count in French: the singular below 2 ("0 opération", "1 compte",
  * "0,5 lot"), the plural from 2 on and for an unknown count.

@@ -57,7 +57,7 @@ const LAYOUT =
   `<div id="v3-ticker-host"></div>` +
   `<div class="v3-grid">` +
   `<aside class="v3-col v3-col-left"><div class="col-head">Watchlist · Marché</div><div class="col-body" id="v3-wl"></div></aside>` +
-  `<section class="v3-center"><div id="v3-chart"></div><div id="v3-dash" class="v3-dash"></div></section>` +
+  `<section class="v3-center"><div id="v3-chart"></div><div id="v3-dash" class="v3-dash" tabindex="0" role="region" aria-label="Signaux et copy trading"></div></section>` +
   `<aside class="v3-col v3-col-right"><div class="col-body" id="v3-info"></div></aside>` +
   `</div></div>`;
 

@@ -1,6 +1,6 @@
 // The command palette of the terminal: Command+K or Control+K opens it, the field filters routes,
 // actions and catalogue symbols, the arrows move the selection and Enter runs it.
-import { escapeHtml, showToast } from "../shell/helpers";
+import { escapeHtml, foldText, showToast } from "../shell/helpers";
 import { symbolCatalogue } from "./catalogue";
 import { paletteShortcut } from "./topbar";
 
@@ -77,18 +77,19 @@ export function paletteSource(routes: readonly PaletteRoute[], onNavigate: (id: 
 const groupName = (item: PaletteItem): string => item.group || "Commandes";
 
 /**
- * The items shown for a query, in displayed order: matching source items, then up to three
+ * The items shown for a query (accents and case aside), in displayed order: matching source items, then up to three
  * matching symbols, at most 30 in all, gathered under their groups in order of first appearance.
  */
 export function filterItems(source: readonly PaletteItem[], rawQuery: string): PaletteItem[] {
-  const query = rawQuery.trim().toLowerCase();
+  // Accents and case aside: "resul" finds "Mes résultats".
+  const query = foldText(rawQuery.trim());
   let items: PaletteItem[] = [...source];
   if (query !== "") {
     items = items.filter((item) =>
-      [item.label, item.hint, groupName(item)].some((text) => text.toLowerCase().includes(query)),
+      [item.label, item.hint, groupName(item)].some((text) => foldText(text).includes(query)),
     );
     const symbols = symbolCatalogue
-      .filter((s) => s.id.toLowerCase().includes(query) || s.name.toLowerCase().includes(query))
+      .filter((s) => foldText(s.id).includes(query) || foldText(s.name).includes(query))
       .slice(0, SYMBOL_MATCHES);
     for (const s of symbols) {
       items.push({
@@ -121,8 +122,9 @@ export function initCommandPalette(
   el.innerHTML =
     '<div class="cmd-backdrop"></div>' +
     '<div class="cmd-panel" role="dialog" aria-modal="true" aria-label="Palette de commandes">' +
-    '<input class="cmd-input" type="text" autocomplete="off" spellcheck="false" placeholder="Tape une commande, un symbole, une page…" />' +
-    '<div class="cmd-list" role="listbox"></div>' +
+    '<input class="cmd-input" type="text" role="combobox" aria-expanded="true" aria-controls="cmd-list" aria-autocomplete="list" ' +
+    'aria-label="Rechercher une commande, un symbole ou une page" autocomplete="off" spellcheck="false" placeholder="Tape une commande, un symbole, une page…" />' +
+    '<div class="cmd-list" id="cmd-list" role="listbox" aria-label="Résultats"></div>' +
     '<div class="cmd-foot"><span>↑↓ navigue</span><span>↵ lance</span><span>esc ferme</span></div></div>';
   document.body.append(el);
   const input = el.querySelector(".cmd-input") as HTMLInputElement;
@@ -130,12 +132,15 @@ export function initCommandPalette(
   let shown: PaletteItem[] = [];
   let selected = 0;
   let focusTimer: ReturnType<typeof setTimeout> | undefined;
+  /** What had the focus when the palette opened: it gets it back when the palette closes. */
+  let opener: HTMLElement | null = null;
 
   function render(): void {
     shown = filterItems(paletteSource(routes, onNavigate), input.value);
     selected = Math.max(0, Math.min(selected, shown.length - 1));
     if (shown.length === 0) {
-      list.innerHTML = '<div class="cmd-empty">Aucun résultat</div>';
+      input.removeAttribute("aria-activedescendant");
+      list.innerHTML = '<div class="cmd-empty" role="option" aria-disabled="true" aria-selected="false">Aucun résultat</div>';
       return;
     }
     let markup = "";
@@ -146,17 +151,22 @@ export function initCommandPalette(
         markup += `<div class="cmd-group">${escapeHtml(group)}</div>`;
       }
       markup +=
-        `<button type="button" class="cmd-item${index === selected ? " selected" : ""}" role="option" ` +
+        `<button type="button" class="cmd-item${index === selected ? " selected" : ""}" role="option" id="cmd-item-${index}" tabindex="-1" ` +
         `aria-selected="${index === selected}" data-index="${index}"><span class="cmd-label">${escapeHtml(item.label)}</span>` +
         `<small class="cmd-hint">${escapeHtml(item.hint)}</small></button>`;
     });
     list.innerHTML = markup;
+    input.setAttribute("aria-activedescendant", `cmd-item-${selected}`);
     list.querySelector(".cmd-item.selected")?.scrollIntoView?.({ block: "nearest" });
   }
 
   const isOpen = () => !el.hidden;
 
   function open(): void {
+    if (el.hidden) {
+      const active = document.activeElement;
+      opener = active instanceof HTMLElement && active !== document.body && !el.contains(active) ? active : null;
+    }
     el.hidden = false;
     input.value = "";
     selected = 0;
@@ -166,9 +176,19 @@ export function initCommandPalette(
   }
 
   function close(): void {
+    const wasOpen = !el.hidden;
     el.hidden = true;
     input.value = "";
     clearTimeout(focusTimer);
+    if (!wasOpen) return;
+    // Back to the opener when it is still on the page; otherwise to the page's own heading or
+    // body, never to nothing.
+    const back = opener?.isConnected ? opener : document.querySelector<HTMLElement>("#page-title, main h1, #page-body");
+    opener = null;
+    if (back) {
+      if (back.tabIndex < 0 && !back.hasAttribute("tabindex")) back.setAttribute("tabindex", "-1");
+      back.focus({ preventScroll: true });
+    }
   }
 
   function runItem(item: PaletteItem | undefined): void {
