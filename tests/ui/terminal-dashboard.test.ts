@@ -27,7 +27,8 @@ describe("signals", () => {
     ["a list instead of a record", () => Promise.resolve([{ symbol: "X" }]), "Format de réponse inattendu", "Endpoint présent mais données non conformes."],
     ["a hub error", () => Promise.reject(new Error("Hub injoignable (127.0.0.1:8791).")), "Hub injoignable (127.0.0.1:8791).", "Sources hub : hub/state/vardo_signals_seen.jsonl (vardo_worker) + state/forward_test/pine_inbox.jsonl (alertes TradingView). Vérifier que le hub :8791 tourne et que vardo_worker a vu des signaux."],
     ["a failure without text", () => Promise.reject(new Error("")), "Endpoint /api/vaza/vardo-signals injoignable.", "Sources hub"],
-    ["a plain-text rejection", () => Promise.reject("client: timeout"), "client: timeout", "Sources hub"],
+    // The network stack's text comes after a French sentence.
+    ["a plain-text rejection", () => Promise.reject("client: timeout"), "Le hub local n’a pas répondu à temps. client: timeout", "Sources hub"],
   ])("%s gives the no-data card", async (_name, answer, message, hint) => {
     hub.answers.set("/api/vaza/vardo-signals", answer);
     const card = dom(signalsSectionHtml(await fetchVardoSignals()));

@@ -1,6 +1,7 @@
 // "Mes copies": the MT4 bridge status and the member's copy requests, or the aggregate of all
 // members' requests when no member id is known. Read-only: nothing here drives the bridge.
 import { errorMessage, escapeHtml, formatMoney, formatNumber, iconSvg, metricHtml, nounFor } from "../shell/helpers";
+import { failureHtml } from "../shell/failure-text";
 import { loadHubRecord } from "../shell/hub-record";
 import { ageText as requestAge, hubTime, plainNumber } from "../shell/hub-format";
 import { memberHistoryPath } from "./copy-request";
@@ -143,7 +144,7 @@ async function refreshBroker(content: HTMLElement, token: number): Promise<void>
     if (!present()) return;
     badge = ["Statut inconnu", "neutral"];
     markup = `<div class="notice warning"><strong>Statut broker indisponible.</strong>
-      <p>${escapeHtml(errorMessage(error))}</p>
+      <p>${failureHtml(error)}</p>
       <p class="footnote">Le bridge MT4 (hub/mt4_bridge_api) écrit son état dans ~/.brisko/runtime/tarnwick/data/mt4_bridge.db. Sans cette DB, aucun statut n'est simulé.</p></div>`;
   }
   const badgeEl = content.querySelector("#vip-broker-badge");
@@ -291,7 +292,7 @@ async function showAggregate(content: HTMLElement, token: number, message: strin
   } catch (error) {
     if (!present()) return;
     markup = `<div class="notice warning"><strong>Demandes de copie illisibles depuis ce poste.</strong>
-      <p>${escapeHtml(message)}</p><p>${escapeHtml(errorMessage(error))}</p>
+      <p>${escapeHtml(message)}</p><p>${failureHtml(error)}</p>
       <p class="footnote">La DB site (copy_trades) vit sur le VPS (/opt/qel/site-data). Sur ce poste elle est absente : aucune donnée de copie n'est simulée.</p></div>`;
   }
   const body = content.querySelector("#vip-copies-body");

@@ -1,5 +1,6 @@
 // "Feed Vardo": the signals published for the analyst, with their freshness and sources.
-import { errorMessage, escapeHtml, iconSvg } from "../shell/helpers";
+import { escapeHtml, iconSvg } from "../shell/helpers";
+import { failureHtml } from "../shell/failure-text";
 import { loadHubRecord } from "../shell/hub-record";
 import { hubTime, plainNumber } from "../shell/hub-format";
 import {
@@ -98,7 +99,7 @@ async function loadFeed(content: HTMLElement, token: number): Promise<void> {
     if (!isLive(token)) return;
     markup = `${head(badgeHtml("warning", "Indisponible"))}
       <div class="notice warning"><strong>Feed indisponible — vérifie que le hub local tourne (:8791).</strong>
-        <p>${escapeHtml(errorMessage(error))}</p>
+        <p>${failureHtml(error)}</p>
         <button type="button" class="button compact" id="vip-feed-retry">Réessayer</button></div>`;
   }
   const panel = content.querySelector<HTMLElement>("#vip-feed");

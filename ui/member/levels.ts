@@ -1,5 +1,6 @@
 // "Niveaux du jour": the day's levels per symbol and the TradingView Pine script that draws them.
-import { errorMessage, escapeHtml, iconSvg, showToast } from "../shell/helpers";
+import { escapeHtml, iconSvg, showToast } from "../shell/helpers";
+import { failureHtml, showFailureToast } from "../shell/failure-text";
 import { loadHubRecord } from "../shell/hub-record";
 import { badgeHtml, isRecord, priceText, textOf } from "./format";
 import { isLive } from "./state";
@@ -65,7 +66,7 @@ async function loadLevels(content: HTMLElement, token: number): Promise<void> {
     if (!isLive(token)) return;
     markup = `${head(badgeHtml("warning", "Indisponible"))}
       <div class="notice warning"><strong>Hub indisponible — lance le hub local :8791.</strong>
-        <p>${escapeHtml(errorMessage(error))}</p>
+        <p>${failureHtml(error)}</p>
         <button type="button" class="button compact" id="vip-niveaux-retry">Réessayer</button></div>`;
   }
   const panel = content.querySelector<HTMLElement>("#vip-niveaux");
@@ -82,6 +83,6 @@ export async function copyPineScript(): Promise<void> {
     await navigator.clipboard.writeText(pine.script);
     showToast(`Script Pine copié (${pine.version || pine.date}).`);
   } catch (error) {
-    showToast(errorMessage(error), "error");
+    showFailureToast(error);
   }
 }

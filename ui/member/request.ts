@@ -2,6 +2,7 @@
 // execution; it is sent once per submission, never retried, and shown as filed only when the
 // hub answered without failure.
 import { errorMessage, escapeHtml, formatMoney, formatNumber, nounFor, showToast } from "../shell/helpers";
+import { failureHtml, showFailureToast } from "../shell/failure-text";
 import { loadHubRecord } from "../shell/hub-record";
 import { copyRequestBody, copySizing, type CopySizing } from "./copy-request";
 import { badgeHtml, isNumber, textOf } from "./format";
@@ -46,7 +47,7 @@ export function filedHtml(answer: Record<string, unknown>, sizing: CopySizing): 
 function refusedHtml(message: string): string {
   return `<p class="eyebrow">DEMANDE NON ENREGISTRÉE</p>
     <div class="notice error"><strong>Le hub n'a pas pu déposer la demande.</strong>
-      <p>${escapeHtml(message)}</p>
+      <p>${failureHtml(message)}</p>
       <p class="footnote">Aucun succès n'est simulé : réessaie quand le hub est joignable, ou fais la demande depuis le site VIP.</p></div>`;
 }
 
@@ -121,7 +122,7 @@ async function submit(form: HTMLFormElement, result: HTMLElement): Promise<void>
   } catch (error) {
     const message = errorMessage(error);
     if (result.isConnected) result.innerHTML = refusedHtml(message);
-    showToast(message, "error");
+    showFailureToast(message);
   } finally {
     vip.submitting = false;
     setSubmitDisabled(false);

@@ -2,6 +2,7 @@
 // aggregates of the members' copy requests. Reading the answers and building the markup are kept
 // apart from the DOM so that both are tested (and benchmarked) alone.
 import { errorMessage, escapeHtml, nounFor } from "../shell/helpers";
+import { failureHtml } from "../shell/failure-text";
 import { hubCall } from "../shell/host";
 import { ageText, hubTime, plainNumber, wholeEuros } from "../shell/hub-format";
 
@@ -110,7 +111,7 @@ export function nodataCardHtml(icon: string, title: string, message: string, hin
   return (
     `<div class="nodata-card"><div class="nd-icon" aria-hidden="true">${escapeHtml(icon)}</div>` +
     `<div class="nd-title">${escapeHtml(title)}</div>` +
-    (message ? `<div class="nd-msg">${escapeHtml(message)}</div>` : "") +
+    (message ? `<div class="nd-msg">${failureHtml(message)}</div>` : "") +
     (hint ? `<div class="nd-hint">${escapeHtml(hint)}</div>` : "") +
     `</div>`
   );

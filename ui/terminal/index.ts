@@ -9,7 +9,8 @@ import { candleChart, type CandleChart } from "./chart";
 import { dashboardHtml, fetchCopyPerformance, fetchVardoSignals, nodataCardHtml, wireSignalRows } from "./dashboard";
 import { initCommandPalette as createPalette, SELECT_SYMBOL_EVENT, type CommandPalette, type PaletteRoute } from "./palette";
 import { marketData } from "./provider";
-import { terminalTopBar, type TopBar } from "./topbar";
+import { type HubState, terminalTopBar, type TopBar } from "./topbar";
+import { MSG_HUB_TIMEOUT, MSG_HUB_UNREACHABLE, MSG_NETWORK, explainFailure } from "../shell/failure-text";
 import { watchlistPanel, type Watchlist } from "./watchlist";
 import type { TickerStripElement } from "./ticker-strip";
 
@@ -96,6 +97,16 @@ export function selectSymbol(symbol: unknown): void {
   showToast(`${symbol} sélectionné`, "info");
 }
 
+/**
+ * The hub's state from the dashboard's two requests: down when neither reached it (refused,
+ * timed out, no network); an answer, even one the dashboard cannot read, means it is up.
+ */
+export function hubStateOf(outcomes: readonly { ok: boolean; error?: string }[]): HubState {
+  const unreached = (o: { ok: boolean; error?: string }) =>
+    !o.ok && [MSG_HUB_UNREACHABLE, MSG_HUB_TIMEOUT, MSG_NETWORK].includes(explainFailure(o.error ?? "").sentence);
+  return outcomes.every(unreached) ? "down" : "up";
+}
+
 /** Asks the hub for signals and copy aggregates and redraws the dashboard when both are in. */
 export async function refreshDashboard(): Promise<void> {
   const dash = document.getElementById("v3-dash");
@@ -104,6 +115,7 @@ export async function refreshDashboard(): Promise<void> {
   const [signals, copy] = await Promise.all([fetchVardoSignals(), fetchCopyPerformance()]);
   // Answers that arrive after the terminal was left (or rebuilt) are dropped.
   if (!dash.isConnected || build !== cockpit.generation) return;
+  cockpit.topBar?.setHubState(hubStateOf([signals, copy]));
   // The redraw keeps the reader's place: rows already drawn and the scroll positions.
   const list = dash.querySelector<HTMLElement>(".signals-table .ms-body");
   const listTop = list?.scrollTop ?? 0;

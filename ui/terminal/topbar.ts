@@ -8,8 +8,18 @@ export interface TopBarRoute {
   label: string;
 }
 
+export type HubState = "unknown" | "up" | "down";
+
+export const HUB_TEXTS: Record<HubState, string> = {
+  unknown: "Hub · sondé toutes les 30 s",
+  up: "Hub en ligne · sondé toutes les 30 s",
+  down: "Hub injoignable · nouvel essai dans 30 s",
+};
+
 export interface TopBar {
   el: HTMLElement;
+  /** Shows what the last hub requests found: the dot and its text follow the hub's state. */
+  setHubState(state: HubState): void;
   /** Fits the pills to the bar's width (the rest go into the "Plus" menu) and marks the current one. */
   refresh(): void;
   destroy(): void;
@@ -52,7 +62,7 @@ export function terminalTopBar(routes: readonly TopBarRoute[], onOpenPalette: ()
     `</nav>` +
     `<div class="v3-more" hidden><button type="button" class="v3-more-button" aria-haspopup="true" aria-expanded="false">Plus</button>` +
     `<div class="v3-more-menu" hidden>${routes.map((r) => link(r, "v3-more-item", " hidden")).join("")}</div></div>` +
-    `<div class="v3-right"><span class="v3-hub" title="Hub · sondé toutes les 30 s"><span class="dot" aria-hidden="true"></span><span class="v3-hub-text">Hub · sondé toutes les 30 s</span></span>` +
+    `<div class="v3-right"><span class="v3-hub" data-state="unknown" role="status" title="${HUB_TEXTS.unknown}"><span class="dot" aria-hidden="true"></span><span class="v3-hub-text">${HUB_TEXTS.unknown}</span></span>` +
     `<button type="button" class="v3-cmd">${escapeHtml(paletteShortcut())} <kbd>rechercher</kbd></button>` +
     `<span class="v3-clock"><span class="clk"></span><span class="tz">${escapeHtml(zoneLabel())}</span></span></div>`;
 
@@ -124,9 +134,15 @@ export function terminalTopBar(routes: readonly TopBarRoute[], onOpenPalette: ()
   tick();
   const timer = setInterval(tick, CLOCK_TICK_MS);
 
+  const hub = el.querySelector(".v3-hub") as HTMLElement;
   return {
     el,
     refresh: fit,
+    setHubState(state) {
+      hub.dataset.state = state;
+      hub.title = HUB_TEXTS[state];
+      (hub.querySelector(".v3-hub-text") as HTMLElement).textContent = HUB_TEXTS[state];
+    },
     destroy() {
       clearInterval(timer);
       resizes?.disconnect();

@@ -10,6 +10,7 @@ import {
   showToast,
 } from "../shell/helpers";
 import type { View } from "../shell/view";
+import { MSG_BACKUP_JSON, showFailureToast } from "../shell/failure-text";
 import { BACKUP_MAX_BYTES, backupFileName, backupText } from "../store/backup";
 import { dispatch, getState } from "../store/state";
 import { type Workspace, validateWorkspace } from "../store/workspace";
@@ -80,7 +81,7 @@ async function startRestore(file: Blob): Promise<void> {
   try {
     restored = await readBackupFile(file);
   } catch (error) {
-    showToast(errorMessage(error), "error");
+    showFailureToast(error, MSG_BACKUP_JSON);
     return;
   }
   const dialog = openDialog(`
