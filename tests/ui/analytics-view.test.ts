@@ -403,6 +403,18 @@ describe("results figures beyond the base statistics", () => {
     ]);
   });
 
+  test("calendar: opens on the last month with operations of the account shown, wherever it was left", () => {
+    let body = showAccounts(trades);
+    (body.querySelector("#month-next") as HTMLButtonElement).click();
+    (body.querySelector("#month-next") as HTMLButtonElement).click();
+    expect(body.querySelector("#calendar-month")?.textContent).toBe("Mars 2026");
+    // Another account whose data ended years ago.
+    const old = [makeTrade({ ticket: "9", accountId: "old", closedAt: "2016-05-10T10:00:00", net: 5 })];
+    body = showAccounts(old, [account("old", "EUR")]);
+    expect(body.querySelector("#calendar-month")?.textContent).toBe("Mai 2016");
+    expect(body.querySelectorAll(".calendar-day[data-day]")).toHaveLength(1);
+  });
+
   test("calendar: a month's days; a click shows that day in the journal", () => {
     const body = showAccounts(trades);
     const days = [...body.querySelectorAll<HTMLButtonElement>(".calendar-day[data-day]")];
@@ -413,7 +425,7 @@ describe("results figures beyond the base statistics", () => {
     ]);
     (body.querySelector("#month-next") as HTMLButtonElement).click();
     expect(body.querySelectorAll(".calendar-day[data-day]")).toHaveLength(0);
-    expect((body.querySelector("#calendar-month") as HTMLInputElement).value).toBe("2026-02");
+    expect(body.querySelector("#calendar-month")?.textContent).toBe("Février 2026");
     (body.querySelector("#month-previous") as HTMLButtonElement).click();
     (body.querySelector('.calendar-day[data-day="2026-01-06"]') as HTMLButtonElement).click();
     expect([getState().view.periodFrom, getState().view.periodTo]).toEqual(["2026-01-06", "2026-01-06"]);

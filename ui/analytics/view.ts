@@ -20,6 +20,7 @@ import { setPeriod, setResultsChoices, setResultsScope } from "../store/view-edi
 import { type DateBounds, dateBounds, noAccountStateHtml } from "../trades/period";
 import { bindPeriodToolbar, periodChanged, periodToolbarHtml, updatePeriodToolbar } from "../shell/period-toolbar";
 import type { View } from "../shell/view";
+import { monthTitle } from "../shell/date-text";
 import type { TradeStats } from "../trades/stats";
 import { BREAKDOWNS, type BreakdownId, breakdownOf } from "../trades/breakdowns";
 import { type Bucket, type FiguresTimeline, type PeriodFigures, R_BIN_COUNT, R_BIN_LOW, monthDays } from "../trades/figures";
@@ -323,6 +324,10 @@ function shiftMonth(month: string, by: number): string {
   return d.toISOString().slice(0, 7);
 }
 
+/** What the calendar's month was chosen for: another account, period or last operation opens
+ * the calendar again on the month of that last operation. */
+let calendarShows = "";
+
 function calendarHtml(scope: Scope, figures: PeriodFigures): string {
   const month = choices().month;
   const days = monthDays(scopeTimeline(scope), month);
@@ -349,7 +354,7 @@ function calendarHtml(scope: Scope, figures: PeriodFigures): string {
   }
   return `<section class="panel" id="calendar-panel"><div class="panel-head"><h2>Calendrier du mois</h2>
 <div class="panel-tools"><button type="button" class="button compact" id="month-previous" aria-label="Mois précédent">‹</button>
-<input type="month" id="calendar-month" aria-label="Mois affiché" value="${escapeHtml(month)}">
+<strong id="calendar-month" class="calendar-month" data-month="${escapeHtml(month)}" aria-live="polite">${escapeHtml(monthTitle(month))}</strong>
 <button type="button" class="button compact" id="month-next" aria-label="Mois suivant">›</button></div></div>
 <p class="muted">Net de chaque jour du mois choisi (clôtures et coûts d’entrée, hors dépôts), quelle que soit la période choisie, à l’heure du rapport. Clique sur un jour pour voir ses opérations dans le journal.</p>
 <div class="calendar-grid">${cells}</div></section>`;
@@ -488,8 +493,6 @@ function bindCalendar(body: HTMLElement): void {
   };
   panel.querySelector("#month-previous")?.addEventListener("click", () => show(shiftMonth(choices().month, -1)));
   panel.querySelector("#month-next")?.addEventListener("click", () => show(shiftMonth(choices().month, 1)));
-  const input = panel.querySelector<HTMLInputElement>("#calendar-month");
-  input?.addEventListener("change", () => show(input.value));
   for (const day of panel.querySelectorAll<HTMLButtonElement>("button[data-day]")) {
     day.addEventListener("click", () => showJournalDay(day.dataset.day as string));
   }
@@ -530,8 +533,12 @@ function drawToolbar(body: HTMLElement): void {
 function drawContent(body: HTMLElement): void {
   const scope = currentScope();
   const { figures, low, high } = scopeFigures();
-  // The calendar opens on the month of the period's latest operation, and stays on the month shown.
-  if (!/^\d{4}-\d{2}$/.test(choices().month)) {
+  // The calendar opens on the month of the latest operation of what is shown (account, period),
+  // and stays on the month the trader moves to while that stays the same.
+  const { periodFrom, periodTo } = getState().view;
+  const shows = `${scope.key}|${periodFrom}|${periodTo}|${figures.lastDate}`;
+  if (shows !== calendarShows || !/^\d{4}-\d{2}$/.test(choices().month)) {
+    calendarShows = shows;
     void dispatch(setResultsChoices({ month: figures.lastDate ? monthOf(figures.lastDate) : new Date().toISOString().slice(0, 7) }));
   }
   const stats = figures.stats;

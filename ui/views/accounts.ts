@@ -67,6 +67,11 @@ export function importTimeLabel(at: unknown): string {
   return `${String(at ?? "").slice(0, 16).replace("T", " ")} UTC`;
 }
 
+/** A stored count in French ("2 215"); anything else shown as it was stored. */
+function count(value: unknown): string {
+  return typeof value === "number" && Number.isFinite(value) ? formatNumber(value, 0) : String(value ?? "");
+}
+
 function importHistoryHtml(): string {
   const { imports, accounts } = getState().workspace;
   const head = '<div class="panel-head"><h2>Historique des imports</h2></div>';
@@ -90,11 +95,11 @@ function importHistoryHtml(): string {
     rows +=
       `<tr><td>${escapeHtml(record.file)}</td><td>${escapeHtml(names.get(accountId) ?? "")}</td>` +
       `<td class="nowrap">${escapeHtml(importTimeLabel(record.at))}</td>` +
-      `<td class="numeric">${escapeHtml(record.added)}</td>` +
-      `<td class="numeric">${escapeHtml(record.duplicates)} / ${escapeHtml(record.conflicts)}</td>` +
-      `<td class="numeric">${escapeHtml(record.rejected)}</td><td>${undo}</td></tr>`;
+      `<td class="numeric">${escapeHtml(count(record.added))}</td>` +
+      `<td class="numeric">${escapeHtml(count(record.duplicates))} / ${escapeHtml(count(record.conflicts))}</td>` +
+      `<td class="numeric">${escapeHtml(count(record.rejected))}</td><td>${undo}</td></tr>`;
   }
-  return `<section class="panel">${head}<div class="table-wrap"><table>
+  return `<section class="panel">${head}<div class="table-wrap"><table class="imports-table">
 <thead><tr><th>Rapport</th><th>Compte</th><th>Date</th><th class="numeric">Ajoutées</th><th class="numeric">Doublons / conflits</th><th class="numeric">Exclues</th><th><span class="visually-hidden">Action</span></th></tr></thead>
 <tbody>${rows}</tbody></table></div></section>`;
 }
