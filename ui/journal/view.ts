@@ -30,6 +30,7 @@ import { journalTimeline, periodRange, selectRows } from "./listing";
 import { type JournalKind, accountBounds, noAccountStateHtml } from "../trades/period";
 import { bindImportProgress, importProgressHtml, isAbort, readReportWithProgress } from "./reading";
 import { openImportReview } from "./review";
+import { checkReportCurrency } from "./report-currency";
 
 export { shownTrades } from "./listing";
 
@@ -347,8 +348,11 @@ function wireImport(): void {
     // The account chosen when the file was picked: its trades and its import record both go there,
     // even when another account is selected while the file is being read.
     const accountId = getState().workspace.selectedAccount;
-    // Read off the page's thread, with the import area's progress bar and "Annuler".
-    readReportWithProgress(file, accountId)
+    const account = getState().workspace.accounts.find((a) => a.id === accountId);
+    // Read off the page's thread, with the import area's progress bar and "Annuler", once the
+    // report's currency is known to be the account's.
+    (account ? checkReportCurrency(file, account) : Promise.resolve())
+      .then(() => readReportWithProgress(file, accountId))
       .then((result) => openImportReview(result, file.name, accountId))
       .catch((error: unknown) => {
         if (!isAbort(error)) showToast(errorMessage(error), "error");
