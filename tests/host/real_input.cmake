@@ -33,3 +33,14 @@ if(QEL_TEST_HOOKS)
     TIMEOUT 300
     ENVIRONMENT "QEL_VAZA_BINARY=$<TARGET_FILE:qel-vaza>;QEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTK_A11Y=none")
 endif()
+
+# What outside failures read like (hub down, a broken backup), with a real pointer and keyboard.
+if(QEL_TEST_HOOKS)
+  add_test(NAME real_host.Words
+           COMMAND Python3::Interpreter -m unittest -v words_real_input_test
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(real_host.Words PROPERTIES
+    LABELS "host;real-host;real-input"
+    TIMEOUT 300
+    ENVIRONMENT "QEL_VAZA_BINARY=$<TARGET_FILE:qel-vaza>;QEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTK_A11Y=none")
+endif()
