@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { brokerBadge, brokerHtml, historyHtml } from "../../ui/member/copies";
+import { aggregateHtml, brokerBadge, brokerHtml, historyHtml } from "../../ui/member/copies";
 
 // Markup as read on screen: tags become spaces, entities their characters.
 const text = (markup: string) =>
@@ -72,4 +72,11 @@ describe("member history", () => {
     );
     expect(withSources).toContain("site: ok · 0 ligne(s) — vide [/db]");
   });
+});
+
+test("the aggregate view after a failed member history: the French message, then the technical text small and escaped", () => {
+  const markup = aggregateHtml({ total: 0 }, "Historique par membre impossible : Le hub local ne répond pas.", "Failed to connect <b>");
+  expect(text(markup)).toContain("Vue agrégée (tous membres confondus). Historique par membre impossible : Le hub local ne répond pas. Failed to connect <b>");
+  expect(markup).toContain('<small class="failure-detail">Failed to connect &lt;b&gt;</small>');
+  expect(aggregateHtml({ total: 0 }, "Sans identifiant.")).not.toContain("failure-detail");
 });

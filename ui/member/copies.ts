@@ -1,7 +1,7 @@
 // "Mes copies": the MT4 bridge status and the member's copy requests, or the aggregate of all
 // members' requests when no member id is known. Read-only: nothing here drives the bridge.
-import { errorMessage, escapeHtml, formatMoney, formatNumber, iconSvg, metricHtml, nounFor } from "../shell/helpers";
-import { failureHtml } from "../shell/failure-text";
+import { escapeHtml, formatMoney, formatNumber, iconSvg, metricHtml, nounFor } from "../shell/helpers";
+import { explainFailure, failureHtml } from "../shell/failure-text";
 import { loadHubRecord } from "../shell/hub-record";
 import { ageText as requestAge, hubTime, plainNumber } from "../shell/hub-format";
 import { memberHistoryPath } from "./copy-request";
@@ -236,7 +236,8 @@ async function refreshHistory(content: HTMLElement, token: number): Promise<void
     answer = await loadHubRecord(memberHistoryPath(member));
   } catch (error) {
     if (!present()) return;
-    await showAggregate(content, token, `Historique par membre impossible : ${errorMessage(error)}`);
+    const { sentence, detail } = explainFailure(error);
+    await showAggregate(content, token, `Historique par membre impossible : ${sentence}`, detail);
     return;
   }
   if (!present()) return;
@@ -257,7 +258,8 @@ function recentRow(recent: Record<string, unknown>): string {
   </tr>`;
 }
 
-export function aggregateHtml(answer: Record<string, unknown>, message: string): string {
+/** `detail`: the technical text of the failure that led here, shown small after the message. */
+export function aggregateHtml(answer: Record<string, unknown>, message: string, detail = ""): string {
   const byStatus = isRecord(answer.par_statut) ? Object.entries(answer.par_statut) : [];
   const recents = listOf(answer.recents).filter(isRecord);
   const pnlNote =
@@ -271,7 +273,8 @@ export function aggregateHtml(answer: Record<string, unknown>, message: string):
         <thead><tr><th>Copie</th><th>Sens · Lots</th><th>Statut</th><th class="numeric">Capital</th><th class="numeric">Risque</th><th class="numeric">Âge</th></tr></thead>
         <tbody>${recents.map(recentRow).join("")}</tbody></table></div>`
     : "";
-  return `<div class="notice"><strong>Vue agrégée (tous membres confondus).</strong> ${escapeHtml(message)}</div>
+  const technical = detail ? ` <small class="failure-detail">${escapeHtml(detail)}</small>` : "";
+  return `<div class="notice"><strong>Vue agrégée (tous membres confondus).</strong> ${escapeHtml(message)}${technical}</div>
     <div class="metrics">
       ${metricHtml("Demandes totales", countText(answer.total), "table copy_trades")}
       ${metricHtml("En cours", countText(answer.actifs), "DEMANDE + VAZA_NOTIFIED + PREPARE")}
@@ -282,13 +285,13 @@ export function aggregateHtml(answer: Record<string, unknown>, message: string):
     <div class="notice"><strong>P&amp;L des copies non calculable.</strong> ${escapeHtml(pnlNote)}</div>`;
 }
 
-async function showAggregate(content: HTMLElement, token: number, message: string): Promise<void> {
+async function showAggregate(content: HTMLElement, token: number, message: string, detail = ""): Promise<void> {
   const present = () => isLive(token) && content.querySelector("#vip-copies-body")?.isConnected === true;
   let markup: string;
   try {
     const record = await loadHubRecord(AGGREGATE_PATH, { refused: "Agrégats copy_trades indisponibles." });
     if (!present()) return;
-    markup = aggregateHtml(record, message);
+    markup = aggregateHtml(record, message, detail);
   } catch (error) {
     if (!present()) return;
     markup = `<div class="notice warning"><strong>Demandes de copie illisibles depuis ce poste.</strong>
