@@ -269,18 +269,37 @@ export function figuresTimeline(trades: readonly FiguresInput[], accounts: reado
   const listIds = multi.map(() => new Array<number[] | null>(n).fill(null));
   const anyListed = multi.map(() => false);
   const facts: OperationFacts = { trade: trades[0] as FiguresInput, timeKey: NaN, weekday: 7, holding: NaN };
-  // The key functions of fixed and open breakdowns with the arrays they fill, for the loop below.
-  const fixed: { key: (op: OperationFacts) => number; ids: Uint32Array }[] = [];
-  const open: { key: (op: OperationFacts) => string; ids: Uint32Array; names: Keys }[] = [];
+  // The key functions of fixed and open breakdowns beside the arrays they fill, as plain arrays
+  // read by index in the loop below (no object made per operation).
+  const fixedKeys: ((op: OperationFacts) => number)[] = [];
+  const fixedIds: Uint32Array[] = [];
+  const openKeyOf: ((op: OperationFacts) => string)[] = [];
+  const openIds: Uint32Array[] = [];
+  const openNames: Keys[] = [];
   single.forEach(({ breakdown }, d) => {
-    if (breakdown.kind === "fixed") fixed.push({ key: breakdown.key, ids: ids[d] as Uint32Array });
-    else if (breakdown.kind === "open") open.push({ key: breakdown.key, ids: ids[d] as Uint32Array, names: openKeys[d] as Keys });
+    if (breakdown.kind === "fixed") {
+      fixedKeys.push(breakdown.key);
+      fixedIds.push(ids[d] as Uint32Array);
+    } else if (breakdown.kind === "open") {
+      openKeyOf.push(breakdown.key);
+      openIds.push(ids[d] as Uint32Array);
+      openNames.push(openKeys[d] as Keys);
+    }
   });
 
   // Fields of the trades themselves, read in list order (each record once, in memory order) and
   // written at their timeline position.
+  // The timeline's own facts are copied to list order on the way (writes in scattered places
+  // cost less than reads from them).
   const at = new Int32Array(trades.length).fill(-1);
-  for (let i = 0; i < n; i++) at[base.sources[i] as number] = i;
+  const listTimeKeys = new Float64Array(trades.length);
+  const listWeekdays = new Uint8Array(trades.length);
+  for (let i = 0; i < n; i++) {
+    const p = base.sources[i] as number;
+    at[p] = i;
+    listTimeKeys[p] = base.timeKeys[i] as number;
+    listWeekdays[p] = weekdays[i] as number;
+  }
   for (let p = 0; p < trades.length; p++) {
     const i = at[p] as number;
     if (i < 0) continue;
@@ -289,11 +308,13 @@ export function figuresTimeline(trades: readonly FiguresInput[], accounts: reado
     holding[i] = seconds;
     risks[i] = plannedRisk(trade);
     facts.trade = trade;
-    facts.timeKey = base.timeKeys[i] as number;
-    facts.weekday = weekdays[i] as number;
+    facts.timeKey = listTimeKeys[p] as number;
+    facts.weekday = listWeekdays[p] as number;
     facts.holding = seconds;
-    for (const { key, ids } of fixed) ids[i] = key(facts);
-    for (const { key, ids, names } of open) ids[i] = names.id(key(facts));
+    for (let f = 0; f < fixedKeys.length; f++) (fixedIds[f] as Uint32Array)[i] = (fixedKeys[f] as (op: OperationFacts) => number)(facts);
+    for (let o = 0; o < openKeyOf.length; o++) {
+      (openIds[o] as Uint32Array)[i] = (openNames[o] as Keys).id((openKeyOf[o] as (op: OperationFacts) => string)(facts));
+    }
     for (let l = 0; l < multi.length; l++) {
       const list = (multi[l] as (typeof multi)[number]).breakdown.keys(facts);
       if (list.length > 0) {
@@ -409,6 +430,12 @@ export function figuresTimeline(trades: readonly FiguresInput[], accounts: reado
 /** The list keys of every list breakdown joined per operation, as global keys. */
 function joinLists(flats: readonly { starts: Uint32Array; ids: Uint32Array; base: number }[], n: number): FiguresTimeline["lists"] {
   if (flats.length === 0) return null;
+  if (flats.length === 1) {
+    // One list (the tags): its own arrays, made global in place.
+    const { starts, ids, base } = flats[0] as (typeof flats)[number];
+    if (base !== 0) for (let t = 0; t < ids.length; t++) ids[t] = (ids[t] as number) + base;
+    return { starts, ids };
+  }
   const starts = new Uint32Array(n + 1);
   for (let i = 0; i < n; i++) {
     let size = 0;
