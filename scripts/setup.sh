@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything the project needs on Debian 12 (run as root, or with sudo available):
 # the host's build dependencies, the packaging tools (dpkg-shlibdeps, desktop-file-validate,
-# appstreamcli), the test tools (Xvfb, xdotool, Chromium, ImageMagick) and the npm packages.
+# appstreamcli, lintian), the test tools (Xvfb, xdotool, Chromium, ImageMagick), a Node that the
+# locked build tools accept (package.json "engines") and the npm packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,10 +16,12 @@ PACKAGES=(
   libgtest-dev libgmock-dev libcpp-httplib-dev
   xvfb xauth dbus-x11 chromium imagemagick fonts-dejavu-core fonts-noto-color-emoji
   procps python3
-  dpkg-dev file desktop-file-utils appstream xdotool
+  dpkg-dev file desktop-file-utils appstream lintian xdotool
   clang libclang-rt-14-dev
 )
-if ! command -v node >/dev/null 2>&1; then PACKAGES+=(nodejs npm); fi
+# Debian's npm is only the bootstrap for a newer Node when the machine's is too old or absent.
+if ! command -v node >/dev/null 2>&1; then PACKAGES+=(nodejs); fi
+if ! command -v npm >/dev/null 2>&1; then PACKAGES+=(npm); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -30,8 +33,11 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# npm ci keeps node_modules exactly as the lock file says; skip it when already in step.
-lock_sum=$(sha256sum package-lock.json | cut -d' ' -f1)
+./scripts/setup-node.sh
+
+# npm ci keeps node_modules exactly as the lock file says; skip it when already in step. Native
+# bindings are chosen for one Node, so a change of Node installs again.
+lock_sum="$(sha256sum package-lock.json | cut -d' ' -f1) node $(node --version)"
 if [ "$(cat node_modules/.qel-lock-sum 2>/dev/null)" != "$lock_sum" ]; then
   npm ci --no-audit --no-fund
   echo "$lock_sum" > node_modules/.qel-lock-sum

@@ -149,6 +149,7 @@ class Xvfb:
             number = f.readline().strip()
         if not number:
             self.process.kill()
+            self.process.wait()
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number
 
@@ -166,6 +167,8 @@ class SessionBus:
         self.address = self.process.stdout.readline().strip()
         if not self.address:
             self.process.kill()
+            self.process.wait()
+            self.process.stdout.close()
             raise RuntimeError("dbus-daemon did not start")
 
     def stop(self) -> None:
@@ -199,6 +202,16 @@ class RealHost:
 
     # -- life cycle ---------------------------------------------------------------------------
     def start(self, timeout: float = 60) -> "RealHost":
+        """Starts the host and connects to its control socket. A start that fails stops what it
+        had started (the host, Xvfb, D-Bus) and removes its folders before raising: a `with`
+        block or a setUpClass whose start raised never gets to close()."""
+        try:
+            return self._start(timeout)
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self, timeout: float) -> "RealHost":
         if self.display is None:
             self.xvfb = Xvfb()
             self.display = self.xvfb.display
@@ -264,10 +277,14 @@ class RealHost:
         finish writing the web-view data after the host has gone); returns its exit status."""
         if self.process and self.process.poll() is None:
             children = descendants(self.process.pid)
-            try:
-                self.request("quit")
-            except (OSError, ControlError):
-                pass
+            if hasattr(self, "reader"):
+                try:
+                    self.request("quit")
+                except (OSError, ControlError):
+                    pass
+            else:
+                # Never connected (a failed start): nobody would hear a quit request.
+                self.process.terminate()
             try:
                 self.process.wait(timeout)
             except subprocess.TimeoutExpired:
