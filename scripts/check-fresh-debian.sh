@@ -39,6 +39,15 @@ tar -C "$root" -xf "$work/base.tar"
 # What any installed Debian has and debootstrap leaves out: a hosts file and the resolver.
 printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' > "$root/etc/hosts"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# Where this machine reaches the registries through a proxy with its own certificate authority,
+# the root trusts it too: update-ca-certificates (run when setup installs ca-certificates) takes
+# these, and Node's official build, which carries its own list, is told by NODE_EXTRA_CA_CERTS.
+node_ca=()
+if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+  mkdir -p "$root/usr/local/share/ca-certificates"
+  cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+  node_ca=(NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt)
+fi
 mkdir -p "$root/root/qel-vaza"
 (cd "$tree" && git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf -) |
   tar -C "$root/root/qel-vaza" -xf -
@@ -48,10 +57,13 @@ mkdir -p "$root/root/qel-vaza"
 in_root() {
   local net=()
   if [ "$1" = --offline ]; then net=(--net); shift; fi
-  unshare --mount --pid --fork "${net[@]}" bash -c '
+  unshare --mount --pid --fork --kill-child "${net[@]}" bash -c '
     set -e
     root=$1; shift
     ip link set lo up 2>/dev/null || true
+    # The root a mount point of its own, as on a real machine: WebKit'"'"'s sandbox (bubblewrap)
+    # makes / a slave mount, which fails on a plain folder.
+    mount --bind "$root" "$root"
     mount -t proc proc "$root/proc"
     mount -t sysfs sysfs "$root/sys"
     mount --bind /dev "$root/dev"
@@ -59,9 +71,10 @@ in_root() {
     mount --bind "$root/dev/pts/ptmx" "$root/dev/ptmx"
     mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
     mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
+    command=$1; shift
     exec nice -n 15 ionice -c 2 -n 7 chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb \
-      PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-      /bin/bash -c "cd /root/qel-vaza && $1"' in_root "$root" "$@"
+      PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@" \
+      /bin/bash -c "cd /root/qel-vaza && $command"' in_root "$root" "$1" "${node_ca[@]}"
 }
 
 # timed NAME COMMAND...: runs and times one step; its output goes to logs/NAME.log.

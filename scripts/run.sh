@@ -7,7 +7,6 @@ cd "$(dirname "$0")/.."
 npm run build
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_TESTS=OFF
 cmake --build build
-export GTK_A11Y=none
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting the application on a virtual display (Xvfb)." >&2
   exec xvfb-run -a -s "-screen 0 1920x1080x24" build/src/qel-vaza --journal "$@"
