@@ -54,10 +54,11 @@ mkdir -p "$root/root/qel-vaza"
 
 # in_root [--offline] COMMAND: runs COMMAND with bash in the root as a fresh root login would,
 # at low priority, in new namespaces (with --offline, also a network namespace with loopback only).
+# It becomes the namespaces' holder (exec): killing it ends everything inside.
 in_root() {
   local net=()
   if [ "$1" = --offline ]; then net=(--net); shift; fi
-  unshare --mount --pid --fork --kill-child "${net[@]}" bash -c '
+  exec unshare --mount --pid --fork --kill-child "${net[@]}" bash -c '
     set -e
     root=$1; shift
     ip link set lo up 2>/dev/null || true
@@ -79,11 +80,16 @@ in_root() {
 
 # timed NAME COMMAND...: runs and times one step; its output goes to logs/NAME.log.
 declare -A took
+step=
+trap '[ -n "$step" ] && kill -KILL $step 2>/dev/null; exit 130' INT TERM
 timed() {
   local name=$1; shift
   local start=$SECONDS status=0
   echo "::: $name ($(date -u +%H:%M:%S) UTC)"
-  "$@" > "$log/$name.log" 2>&1 || status=$?
+  ("$@") > "$log/$name.log" 2>&1 &
+  step=$!
+  wait $step || status=$?
+  step=
   took[$name]=$((SECONDS - start))
   echo "::: $name: exit $status after ${took[$name]} s"
   return $status
@@ -98,11 +104,14 @@ run_until_window() {
     for _ in $(seq 1800); do
       auth=$(ls /tmp/xvfb-run.*/Xauthority 2>/dev/null | head -n 1)
       display=$(ls /tmp/.X11-unix 2>/dev/null | sed -n "s/^X/:/p" | head -n 1)
-      if [ -n "$auth" ] && [ -n "$display" ] &&
-         DISPLAY=$display XAUTHORITY=$auth xdotool search --onlyvisible --name "QEL Vaza" >/dev/null 2>&1; then
+      # Only the app draws on this display: two windows shown are its main and journal windows.
+      if [ -n "$auth" ] && [ -n "$display" ] && [ "$(DISPLAY=$display XAUTHORITY=$auth \
+           xdotool search --onlyvisible --name . 2>/dev/null | wc -l)" -ge 2 ]; then
         sleep 8
         DISPLAY=$display XAUTHORITY=$auth import -window root /root/run-window.png
-        DISPLAY=$display XAUTHORITY=$auth xdotool search --onlyvisible --name "QEL Vaza" getwindowname %@
+        for id in $(DISPLAY=$display XAUTHORITY=$auth xdotool search --onlyvisible --name .); do
+          DISPLAY=$display XAUTHORITY=$auth xprop -id "$id" WM_CLASS _NET_WM_NAME
+        done
         kill $run; wait $run || true
         cat /tmp/run.log
         exit 0

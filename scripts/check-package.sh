@@ -54,7 +54,7 @@ window_classes() {
     timeout 120 dbus-run-session -- xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
       /usr/bin/qel-vaza --journal & app=$!
       for _ in $(seq 600); do
-        ids=$(xdotool search --onlyvisible --name "^QEL Vaza" 2>/dev/null) || true
+        ids=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null) || true
         [ "$(wc -w <<< "$ids")" -ge 2 ] && break
         sleep 0.1
       done
