@@ -53,6 +53,10 @@ $SUDO npm install --global --prefix /usr/local --no-audit --no-fund "node-linux-
 hash -r
 $SUDO npm install --global --prefix /usr/local --no-audit --no-fund "npm@$NPM_MAJOR"
 hash -r
+# npm keeps the built-in settings of the npm that installed it; Debian's include one that later
+# npm releases no longer know and warn about at every command.
+builtin=/usr/local/lib/node_modules/npm/npmrc
+if [ -f "$builtin" ]; then $SUDO sed -i '/^globalignorefile=/d' "$builtin"; fi
 
 current=$(node --version)
 if ! satisfies "$current" "$range" || [ "$(command -v npm)" != /usr/local/bin/npm ]; then

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs everything the project needs on Debian 12 (run as root, or with sudo available):
-# the host's build dependencies, the packaging tools (dpkg-shlibdeps, desktop-file-validate,
-# appstreamcli, lintian), the test tools (Xvfb, xdotool, Chromium, ImageMagick), a Node that the
-# locked build tools accept (package.json "engines") and the npm packages.
+# the host's build dependencies, the accessibility bus (at-spi2-core), the packaging tools
+# (dpkg-shlibdeps, desktop-file-validate, appstreamcli, lintian), the test tools (Xvfb, xdotool,
+# Chromium, ImageMagick), a Node that the locked build tools accept (package.json "engines")
+# and the npm packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,7 +15,7 @@ PACKAGES=(
   libwebkitgtk-6.0-dev libgtk-4-dev
   libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
-  xvfb xauth dbus-x11 chromium imagemagick fonts-dejavu-core fonts-noto-color-emoji
+  xvfb xauth dbus-x11 at-spi2-core chromium imagemagick fonts-dejavu-core fonts-noto-color-emoji
   procps python3
   dpkg-dev file desktop-file-utils appstream lintian xdotool x11-utils
   clang libclang-rt-14-dev
