@@ -6,6 +6,9 @@
 #
 #   scripts/check-fresh-debian.sh WORKDIR      (a folder outside the tree, e.g. /var/tmp/qel-fresh)
 #
+# The tests that read genuine MetaTrader reports find them in shared/fixtures beside the tree, as
+# on CI; QEL_SHARED_DIR names that shared/ folder when it is elsewhere (a copy goes into the root).
+#
 # WORKDIR keeps the debootstrap result (base.tar), the root of the last run (root/), its logs and
 # the screenshot. The root runs in its own mount and process namespaces, so nothing it starts
 # outlives it; everything after the set-up also runs without network in its own network
@@ -51,6 +54,14 @@ fi
 mkdir -p "$root/root/qel-vaza"
 (cd "$tree" && git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf -) |
   tar -C "$root/root/qel-vaza" -xf -
+shared=${QEL_SHARED_DIR:-$tree/../shared}
+if [ -d "$shared/fixtures" ]; then
+  mkdir -p "$root/root/shared"
+  cp -r "$shared/fixtures" "$root/root/shared/"
+  chmod -R a-w "$root/root/shared"
+else
+  echo "no $shared/fixtures: the tests that read genuine reports will fail (set QEL_SHARED_DIR)" >&2
+fi
 
 # in_root [--offline] COMMAND: runs COMMAND with bash in the root as a fresh root login would,
 # at low priority, in new namespaces (with --offline, also a network namespace with loopback only).
