@@ -2,7 +2,7 @@
 # Runs the README's two commands as a newcomer would on a fresh Debian 12: a minimal debootstrap
 # bookworm root (nothing else installed), this tree copied into it, then, as root inside it,
 # ./scripts/run.sh until the journal window is on screen (a screenshot of the virtual display)
-# and ./scripts/test.sh. Prints how long each took. Takes an hour or so; not part of test.sh.
+# and ./scripts/test.sh. Prints how long each took. Not part of test.sh.
 #
 #   scripts/check-fresh-debian.sh WORKDIR      (a folder outside the tree, e.g. /var/tmp/qel-fresh)
 #
@@ -16,6 +16,8 @@
 # machine. Set-up needs the network (Debian's archive, the npm registry): run.sh's set-up step
 # runs first on its own for that, and is timed apart.
 set -euo pipefail
+# One block, read whole before it runs: a checkout or an edit during the run cannot change it.
+{
 tree=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:?usage: $0 WORKDIR}
 case "$(realpath -m "$work")/" in
@@ -147,3 +149,4 @@ for name in setup run test; do
 done
 echo "logs in $log; screenshot $work/run-window.png"
 exit $status
+}
