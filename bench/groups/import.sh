@@ -2,8 +2,8 @@
 # Import group: report reading speed, statistics and merge on many trades (Node); report reading in
 # Chromium through the reader's worker (speed up to the 250 Mo cap, the page thread's longest task
 # while a 50 MB report is read, the page's peak memory against the file's size); and redraws of
-# the journal and results views with many trades (Chromium, built dist/): drawn again on the same
-# data, and drawn after a filter or period change; for the results view also until its long curve,
+# the journal and results views with many trades (Chromium, built dist/): mounted again from another
+# view on the same data, and drawn after a filter or period change; for the results view also until its long curve,
 # which follows the figures, is set and painted. dist/ is built only when missing: build it after
 # changing the interface. QEL_BENCH_SMOKE=1 runs small sizes once. Only "name value unit" lines go to standard output.
 set -euo pipefail

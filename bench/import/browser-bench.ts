@@ -42,22 +42,31 @@ try {
     await page.locator(control).waitFor();
   };
 
-  // Each figure: the view drawn again by its own control (synchronously), plus style and layout.
-  // The data does not change between draws: what a view keeps from its previous draw counts.
+  // Each figure: the view mounted again from another view (the fragment changed, the router's
+  // synchronous mount, plus style and layout). A view redraws nothing when the state did not change,
+  // so a full draw is the mount; the data are the same each time.
   const measure = async (route: string, control: string): Promise<{ best: number; median: number }> => {
     await openView(route, control);
     const times = await page.evaluate(
-      ({ control, runs }) => {
+      async ({ route, control, runs }) => {
+        // The router's listener was added first, so this one runs once the view is mounted.
+        const routed = () => new Promise<void>((resolve) => window.addEventListener("hashchange", () => resolve(), { once: true }));
         const out: number[] = [];
         for (let i = 0; i < runs + 1; i++) {
+          let shown = routed();
+          window.location.hash = "#help";
+          await shown;
+          shown = routed();
           const t0 = performance.now();
-          (document.querySelector(control) as HTMLElement).click();
+          window.location.hash = `#${route}`;
+          await shown;
+          if (document.querySelector(control) === null) throw new Error(`${route}: ${control} not drawn`);
           void document.body.offsetHeight;
           out.push(performance.now() - t0);
         }
         return out.slice(1);
       },
-      { control, runs },
+      { route, control, runs },
     );
     return summary(times);
   };
