@@ -1,7 +1,64 @@
 // The row reader as it was before its quick ways (one search per tag, every cell cleaned, the
-// row's closing tag searched before its cells), built on the reader's own tag searches: kept
-// here as the reference that the reader's rows are compared with on mutated texts.
-import { LATER, Tag, colspanAt, findTag, lastTagWithoutC, tagEnd } from "../../ui/import/html";
+// row's closing tag searched before its cells), kept here as the reference that the reader's rows
+// are compared with on mutated texts. Its tag searches are its own, written plainly, so that a
+// fault in the reader's searches shows as a difference instead of being shared by both sides.
+
+/** A search whose answer depends on text not yet there. */
+const LATER = -2;
+
+const enum Tag {
+  Row,
+  Cell,
+}
+
+/** True when text[at..] spells a name of `tag` (any case) that ends there. */
+function nameAt(text: string, at: number, tag: Tag): boolean {
+  const name = text.slice(at, at + 2).toLowerCase();
+  if (tag === Tag.Row ? name !== "tr" : name !== "td" && name !== "th") return false;
+  return !/[A-Za-z0-9_]/.test(text.charAt(at + 2));
+}
+
+/** The next `<name` (or `</name`) of `tag` in [from, limit), -1, or LATER while text may follow. */
+function findTag(text: string, from: number, limit: number, tag: Tag, closing: boolean, whole: boolean): number {
+  for (let lt = text.indexOf("<", from); lt >= 0 && lt < limit; lt = text.indexOf("<", lt + 1)) {
+    if (closing && text.charAt(lt + 1) !== "/") continue;
+    const nameStart = closing ? lt + 2 : lt + 1;
+    if (!whole && nameStart + 2 >= text.length) return LATER;
+    if (nameAt(text, nameStart, tag)) return lt;
+  }
+  return !whole && limit >= text.length ? LATER : -1;
+}
+
+/**
+ * Just past the `>` that ends the tag at `start`, quotes honoured; a quote still open at the next
+ * `<` is a typo and the first `>` ends the tag. -1 when none does (LATER while text may follow).
+ */
+function tagEnd(text: string, start: number, whole = true): number {
+  let quote = "";
+  let i = start + 1;
+  for (; i < text.length; i++) {
+    const c = text.charAt(i);
+    if (quote !== "") {
+      if (c === quote) quote = "";
+      else if (c === "<") break;
+    } else if (c === '"' || c === "'") quote = c;
+    else if (c === ">") return i + 1;
+    else if (c === "<") break;
+  }
+  if (!whole && i >= text.length) return LATER;
+  const gt = text.indexOf(">", start + 1);
+  if (gt >= 0) return gt + 1;
+  return whole ? -1 : LATER;
+}
+
+/** The colspan of an opening cell tag's text: 1 when absent, unreadable or 0, at most 1000. */
+function colspan(tag: string): number {
+  const word = /colspan/i.exec(tag);
+  if (word === null) return 1;
+  const value = /^[ \t\n\r]*=[ "']*(\d{1,5})/.exec(tag.slice(word.index + 7))?.[1];
+  const span = value === undefined ? 0 : Number(value);
+  return span < 1 ? 1 : Math.min(span, 1000);
+}
 
 /**
  * Reads the table rows of an HTML text, handing each to `onRow` as it is read, so that a large
@@ -64,13 +121,12 @@ export class ReferenceRowReader {
         if (cellOpen < 0) break;
         const cellStart = tagEnd(text, cellOpen);
         if (cellStart < 0 || cellStart > close) break;
-        const noSpan = lastTagWithoutC();
         const cellClose = findTag(text, cellStart, close, Tag.Cell, true, true);
         if (cellClose < 0) break; // no later cell of this row can be closed either
         cells.push(this.clean(text.slice(cellStart, cellClose)));
         count++;
         if (this.expandSpans) {
-          const span = noSpan ? 1 : colspanAt(text, cellOpen, cellStart);
+          const span = colspan(text.slice(cellOpen, cellStart));
           let k = 1;
           for (; k < span && padUsed < budget; k++, padUsed++) cells.push("");
           // The budget ran out here: the whole text's budget may be larger.

@@ -1,12 +1,11 @@
 // The genuine MetaTrader exports kept beside the repository: every file imports without a
 // crash, and the journal's totals match the figures that the reports print themselves.
-import { existsSync, readFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { describe, expect, test } from "vitest";
+import { HAVE_REPORTS, REPORTS_DIR as DIR } from "./genuine-reports";
 import { FORMAT_DEALS, FORMAT_MT4, decodeReportBytes, parseReport } from "../../ui/import/report";
 import { computeStats } from "../../ui/trades/stats";
-
-const DIR = process.env.QEL_MT_REPORTS ?? resolve(import.meta.dirname, "../../../shared/fixtures/mt-reports");
 
 // closes, cash rows and entry deals counted in the file; net = the report's "Closed Trade P/L" or
 // "Total Net Profit"; cash = its "Deposit/Withdrawal" (or the MT5 balance deal); the profit factor
@@ -25,7 +24,7 @@ const CASES = [
   ["PopovMP__mt-report-parser__ReportHistory-5014131788.html", FORMAT_DEALS, 18, 1, 19, -3.3, 100000, 0.58],
 ] as const;
 
-describe.skipIf(!existsSync(DIR))("genuine MetaTrader reports", () => {
+describe.skipIf(!HAVE_REPORTS)("genuine MetaTrader reports", () => {
   test.each(CASES)("%s", (file, format, closes, cash, entries, net, deposits, factor) => {
     const result = parseReport(decodeReportBytes(readFileSync(resolve(DIR, file))), "acc", file);
     const stats = computeStats(result.trades);

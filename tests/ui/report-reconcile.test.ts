@@ -1,13 +1,12 @@
 // Reconciliation of what was read with the totals that MetaTrader prints: every genuine report
 // agrees to the cent, the same report cut at half its length or with one amount changed differs.
-import { existsSync, readFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { describe, expect, test } from "vitest";
+import { HAVE_REPORTS, REPORTS_DIR as DIR } from "./genuine-reports";
 import { CSV_TEMPLATE_TEXT, MSG_NO_OPERATION, decodeReportBytes, parseReport, reconciliationText } from "../../ui/import/report";
 import { NET_LABELS } from "../../ui/import/formats/registry";
-import { summaryNet } from "../../ui/import/reconcile";
-
-const DIR = process.env.QEL_MT_REPORTS ?? resolve(import.meta.dirname, "../../../shared/fixtures/mt-reports");
+import { reconcile, summaryNet } from "../../ui/import/reconcile";
 
 // The report's own net, and what its first half gives: the net of the trades it still holds, or
 // null when the half holds no deals table (MT5 reports that write positions and orders first).
@@ -26,7 +25,7 @@ const CASES = [
 
 const read = (file: string) => decodeReportBytes(readFileSync(resolve(DIR, file)));
 
-describe.skipIf(!existsSync(DIR))("genuine reports reconciled", () => {
+describe.skipIf(!HAVE_REPORTS)("genuine reports reconciled", () => {
   test.each(CASES)("%s", (file, net, half) => {
     const text = read(file);
     expect(parseReport(text, "acc", file).reconciliation).toEqual({ outcome: "agree", printed: net, read: net });
@@ -36,6 +35,17 @@ describe.skipIf(!existsSync(DIR))("genuine reports reconciled", () => {
     } else {
       expect(parseReport(cut, "acc", file).reconciliation).toEqual({ outcome: "differ", printed: null, read: half });
     }
+  });
+
+  test.each([
+    [">644.50<", 1333.78],
+    [">644.48<", 1333.76],
+  ])("a profit one cent off (%s) differs from the printed net", (changed, net) => {
+    const file = "mihawk2016__RMQAnalystic__MT5Trade5.html";
+    const text = read(file);
+    const profit = text.replace(">644.49<", changed);
+    expect(profit).not.toBe(text);
+    expect(parseReport(profit, "acc", file).reconciliation).toMatchObject({ outcome: "differ", printed: 1333.77, read: net });
   });
 
   test("one changed profit differs from the printed net; a changed running balance too", () => {
@@ -49,6 +59,22 @@ describe.skipIf(!existsSync(DIR))("genuine reports reconciled", () => {
     const at = text.lastIndexOf(last);
     const balance = text.slice(0, at) + last.replace("333", "334") + text.slice(at + last.length);
     expect(parseReport(balance, "acc", file).reconciliation).toMatchObject({ outcome: "differ", printed: 11334.77, read: 11333.77 });
+  });
+});
+
+describe("the same cents", () => {
+  // A sum of floating amounts agrees with its printed figure; one cent either way does not.
+  test.each([
+    [1333.77, [1333.77], "agree"],
+    [0.3, [0.1 + 0.2], "agree"],
+    [-1324, [-1324.004], "agree"],
+    [1333.77, [1333.78], "differ"],
+    [1333.77, [1333.76], "differ"],
+    [-3.3, [-3.31], "differ"],
+    [-3.3, [-3.29], "differ"],
+    [100, [100.01, 100], "agree"],
+  ] as const)("printed %d, read %j: %s", (printed, readings, outcome) => {
+    expect(reconcile([{ kind: "net", printed, read: readings }], false, 0).outcome).toBe(outcome);
   });
 });
 

@@ -51,7 +51,7 @@ const CASES: [string, string][] = [
   ["a tag inside a cell", "<tr><td><b>Time</b></td><td>2</td></tr><tr><td>3</td></tr>"],
   ["a row closed inside a cell", "<tr><td>1</td><td>2</tr><tr><td>3</td></tr>"],
   ["a quoted > and a quoted < in a tag", '<tr><td title="a>b">1</td><td title="<">2</td></tr><tr><td>3</td></tr>'],
-  ["spans", '<tr><th colspan="3">T</th><td colspan=2>x</td><td class="c">y</td></tr>'],
+  ["spans", '<tr><th colspan="3">T</th><td colspan=2>x</td><td class="c">y</td><td colspan=0>z</td></tr>'],
   ["text between cells and a tr-like name", "<tr> <td>1</td>\n<td>2</td><trx><td>3</td></tr>"],
   ["a row without its closing tag at the end", "<tr><td>1</td></tr><tr><td>2</td><td>3"],
   ["a cell tag left open", "<tr><td>1</td><td nowrap</tr><tr><td>2</td></tr>"],

@@ -2,16 +2,15 @@
 // the whole text wherever the pieces are cut: inside a tag, a cell, a character reference, the
 // "<html" and "</html>" marks, or before the first row that tells HTML from CSV. (The genuine
 // reports add titles in another language, learnt from the tables' layout.)
-import { existsSync, readFileSync, readdirSync } from "node:fs";
+import { readFileSync, readdirSync } from "node:fs";
 import { resolve } from "node:path";
 import { describe, expect, test } from "vitest";
+import { HAVE_REPORTS, REPORTS_DIR as DIR } from "./genuine-reports";
 import { ReportReader } from "../../ui/import/parse";
 import { cleanCellText } from "../../ui/import/cell-text";
 import { asciiCodes, forEachHtmlRow, scanHtmlTable } from "../../ui/import/html";
 import { ReportContent } from "../../ui/import/report-content";
 import { decodeReportBytes, parseCsvRows, parseReport } from "../../ui/import/report";
-
-const DIR = process.env.QEL_MT_REPORTS ?? resolve(import.meta.dirname, "../../../shared/fixtures/mt-reports");
 
 const MT5_HEADER =
   "<tr><td>Time</td><td>Deal</td><td>Symbol</td><td>Type</td><td>Direction</td><td>Volume</td><td>Price</td>" +
@@ -112,7 +111,7 @@ describe("a report read piece by piece", () => {
     }
   });
 
-  test.skipIf(!existsSync(DIR))("the genuine reports, at random cuts", () => {
+  test.skipIf(!HAVE_REPORTS)("the genuine reports, at random cuts", () => {
     let seed = 20261215;
     const random = () => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) / 2 ** 32);
     for (const file of readdirSync(DIR).filter((name) => /\.html?$/.test(name))) {
