@@ -352,6 +352,23 @@ describe("results figures beyond the base statistics", () => {
     expect(body.querySelector("svg.equity-chart polyline")?.getAttribute("points")).toBe("40,210 326.67,40 613.33,125 900,159");
     expect(body.querySelectorAll("svg.equity-chart .cash-mark.in")).toHaveLength(1);
     expect(body.textContent).toContain(`${formatNumber((70 / 1100) * 100, 2)} %`);
+    expect(body.querySelector("svg.equity-chart")?.getAttribute("aria-label")).toBe(`Solde du compte : ${formatMoney(1030, "EUR")}`);
+  });
+
+  test("the balance curve of every account of a currency names them all", () => {
+    const body = showAccounts(
+      [
+        ...trades,
+        makeTrade({ ticket: "d", accountId: "b", kind: "cash", net: 200, symbol: "Mouvement de fonds", closedAt: "2026-01-04T10:00:00" }),
+        makeTrade({ ticket: "9", accountId: "b", net: 7, closedAt: "2026-01-08T10:00:00" }),
+      ],
+      [account("acc", "EUR"), account("b", "EUR")],
+    );
+    const select = body.querySelector("#account-switch") as HTMLSelectElement;
+    select.value = "all:EUR";
+    select.dispatchEvent(new Event("change"));
+    (body.querySelector("#curve-balance") as HTMLButtonElement).click();
+    expect(body.querySelector("svg.equity-chart")?.getAttribute("aria-label")).toBe(`Solde total des comptes : ${formatMoney(1237, "EUR")}`);
   });
 
   // Every count agrees with its noun: singular for 0 and 1, plural from 2.

@@ -167,6 +167,49 @@ describe("figures of a period", () => {
     expect(f.balance.drawdownPct).toBeNull();
   });
 
+  // The balance at the end of a period holds the cash movements after its last operation.
+  test.each([
+    ["a withdrawal after the last close", "2026-01-09T12:00:00", "", "", 258, 6],
+    ["a withdrawal after the period's last close, before the next", "2026-01-06T20:00:00", "2026-01-05", "2026-01-06", 718, 4],
+    ["a withdrawal after the period", "2026-01-08T10:00:00", "2026-01-06", "2026-01-07", 558, 3],
+  ])("end balance with %s", (_name, closedAt, from, to, end, points) => {
+    const withdrawal = makeTrade({ ticket: "w", kind: "cash", net: -300, symbol: "Mouvement de fonds", closedAt });
+    const values = figures([...journal, withdrawal], from, to).balance.values ?? [];
+    expect(values.length).toBe(points + 1);
+    expect(values[values.length - 1]).toBe(end);
+  });
+
+  // The largest win is a winning close, the largest loss a losing one: none, no figure.
+  test.each([
+    ["losses only", [-50, -30], null, -50],
+    ["wins and an even close", [40, 0], 40, null],
+    ["an even close alone", [0], null, null],
+  ])("largest close with %s", (_name, nets, win, loss) => {
+    const trades = nets.map((net, k) => makeTrade({ ticket: String(k), net, closedAt: `2026-01-0${k + 5}T10:00:00` }));
+    expect(figures(trades).quality).toMatchObject({ largestWin: win, largestLoss: loss });
+  });
+
+  test("the total in R rounds its exact decimal: 0,132 R + 5,633 R make 5,77 R", () => {
+    const f = figures([
+      makeTrade({ ticket: "1", net: 1.32, risk: 10, closedAt: "2026-01-05T10:00:00" }),
+      makeTrade({ ticket: "2", net: 281.65, risk: 50, closedAt: "2026-01-06T10:00:00" }),
+    ]);
+    expect(f.r.total).toBe(5.77);
+  });
+
+  test("operations closed at the same second keep the report's order, not their tickets' text", () => {
+    // In the report's order: -10, -10, +5, a streak of two losses and a fall of 20; by ticket
+    // text ("10" before "9") the +5 would come between the losses.
+    const f = figures([
+      makeTrade({ ticket: "8", net: -10, closedAt: "2026-01-05T10:00:00" }),
+      makeTrade({ ticket: "9", net: -10, closedAt: "2026-01-05T11:00:00" }),
+      makeTrade({ ticket: "10", net: 5, closedAt: "2026-01-05T11:00:00" }),
+    ]);
+    expect([...f.stats.curveValues]).toEqual([-10, -20, -15]);
+    expect(f.stats.drawdown).toBe(20);
+    expect(f.quality.longestLossStreak).toBe(2);
+  });
+
   test("month calendar: each day's net and closes", () => {
     const timeline = figuresTimeline(journal, account);
     expect([...monthDays(timeline, "2026-01")]).toEqual([

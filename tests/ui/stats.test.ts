@@ -50,11 +50,11 @@ describe("computeStats", () => {
     expect(computeStats(trades)).toMatchObject(expected);
   });
 
-  test("equal times follow the ids in the curve", () => {
+  test("equal times keep the list's order (the report's) in the curve, whatever their ids", () => {
     const t = "2026-01-05T10:00:00";
     const stats = computeStats([
-      makeTrade({ ticket: "b", id: "acc:position:b", net: 5, closedAt: t }),
-      makeTrade({ ticket: "a", id: "acc:position:a", net: -3, closedAt: t }),
+      makeTrade({ ticket: "b", id: "acc:position:b", net: -3, closedAt: t }),
+      makeTrade({ ticket: "a", id: "acc:position:a", net: 5, closedAt: t }),
     ]);
     expect(stats.curve.map((p) => p.value)).toEqual([-3, 2]);
     expect(stats.drawdown).toBe(3);
@@ -79,7 +79,7 @@ test("times that are not in the normalised form still sort as text", () => {
 test.each([
   ["within 1970-2099", ["2026-01-05T10:00:00", "2026-01-05T23:59:59", "2026-01-06T00:00:00", "1970-01-01T00:00:00", "2099-12-31T23:59:59"]],
   ["with years outside it", ["2026-01-05T10:00:00", "2026-01-06T00:00:00", "1969-12-31T23:59:59", "2100-01-01T00:00:00"]],
-])("the curve, day totals and instruments follow the text order of times, then ids: %s", (_name, times) => {
+])("the curve, day totals and instruments follow the text order of times, then list order: %s", (_name, times) => {
   // Shuffled times with ties and repeated ids, against a plain sort.
   const trades = Array.from({ length: 60 }, (_, i) =>
     makeTrade({
@@ -91,7 +91,8 @@ test.each([
     }),
   );
   const byText = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
-  const sorted = [...trades].sort((a, b) => byText(a.closedAt, b.closedAt) || byText(a.id, b.id));
+  // Array sort is stable: equal times keep list order.
+  const sorted = [...trades].sort((a, b) => byText(a.closedAt, b.closedAt));
   const stats = computeStats(trades);
   let total = 0;
   expect(stats.curve).toEqual(sorted.map((t) => ({ date: t.closedAt, value: (total += t.net) })));

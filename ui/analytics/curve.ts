@@ -61,8 +61,8 @@ export function realisedDrawing(figures: PeriodFigures, low: number, high: numbe
 }
 
 /** The balance curve with its cash movements, one marker per pixel column (amounts of a column
- * added up); null when the balance is not known. */
-export function balanceDrawing(figures: PeriodFigures, columns: number, money: Money): CurveDrawing | null {
+ * added up); null when the balance is not known. `accounts`: one account's, or several's added. */
+export function balanceDrawing(figures: PeriodFigures, columns: number, money: Money, accounts: "one" | "several" = "one"): CurveDrawing | null {
   const values = figures.balance.values;
   if (values === null) return null;
   let low = Infinity;
@@ -89,7 +89,7 @@ export function balanceDrawing(figures: PeriodFigures, columns: number, money: M
   });
   const marks = markersMarkup(markers, x, y, CURVE.top, CURVE.bottom, CURVE.markRadius);
   const parts = lineParts(series, x, y, columnPoints(series, x, CURVE.width, columns));
-  return drawing(figures, parts, low, high, `Solde du compte : ${money(values[values.length - 1])}`, marks, money);
+  return drawing(figures, parts, low, high, `${accounts === "one" ? "Solde du compte" : "Solde total des comptes"} : ${money(values[values.length - 1])}`, marks, money);
 }
 
 /** The drawing as an SVG element of the page, or as a file of its own (`standalone`). */

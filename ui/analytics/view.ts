@@ -416,7 +416,8 @@ function shownDrawing(figures: PeriodFigures, low: number, high: number, columns
   const built = scopeFigures();
   const kept = built.figures === figures ? built.drawings.get(key) : undefined;
   if (kept) return kept;
-  const balance = curve === "balance" ? balanceDrawing(figures, columns, money) : null;
+  const several = currentScope(getState()).key.startsWith("all:") ? "several" : "one";
+  const balance = curve === "balance" ? balanceDrawing(figures, columns, money, several) : null;
   const drawing = balance ?? realisedDrawing(figures, low, high, columns, money);
   if (built.figures === figures) built.drawings.set(key, drawing);
   return drawing;

@@ -1,6 +1,6 @@
 // The result of a file's operations, as the journal's statistics give it for that list of trades:
 // the nets of the operations (cash movements left out) added up in ascending order of closing
-// time, equal times by id, then in list order. Worked out while the file is read, so that the
+// time, equal times in list order. Worked out while the file is read, so that the
 // review does not sort a large import on the page's thread. Reports list their rows in time
 // order, so the sort is usually skipped. The times are kept as numbers (the reader writes them
 // as YYYY-MM-DDTHH:MM:SS, whose text order is their numeric order), not as texts.
@@ -9,14 +9,13 @@ import { timeKey } from "../trades/time-order";
 
 export class FileNet {
   private times: number[] = [];
-  private ids: string[] = [];
   private nets: number[] = [];
   /** The operations so far are already in that order. */
   private ordered = true;
   /** A time written otherwise was met: no figure is given (the review sums the trades itself). */
   private unknown = false;
 
-  add(trade: Pick<Trade, "kind" | "closedAt" | "id" | "net">): void {
+  add(trade: Pick<Trade, "kind" | "closedAt" | "net">): void {
     if (trade.kind === "cash" || this.unknown) return;
     const time = timeKey(trade.closedAt);
     if (time !== time) {
@@ -26,17 +25,15 @@ export class FileNet {
     const last = this.times.length - 1;
     if (this.ordered && last >= 0) {
       const before = this.times[last] as number;
-      if (time < before || (time === before && trade.id < (this.ids[last] as string))) this.ordered = false;
+      if (time < before) this.ordered = false;
     }
     this.times.push(time);
-    this.ids.push(trade.id);
     this.nets.push(trade.net);
   }
 
   /** Forgets the operations added: the reading starts again. */
   clear(): void {
     this.times = [];
-    this.ids = [];
     this.nets = [];
     this.ordered = true;
     this.unknown = false;
@@ -45,7 +42,7 @@ export class FileNet {
   /** The sum, or undefined when some time was not written as the reader writes times. */
   value(): number | undefined {
     if (this.unknown) return undefined;
-    const { times, ids, nets } = this;
+    const { times, nets } = this;
     let total = 0;
     if (this.ordered) {
       for (const net of nets) total += net;
@@ -55,11 +52,7 @@ export class FileNet {
     order.sort((a, b) => {
       const ta = times[a] as number;
       const tb = times[b] as number;
-      if (ta !== tb) return ta - tb;
-      const ia = ids[a] as string;
-      const ib = ids[b] as string;
-      if (ia !== ib) return ia < ib ? -1 : 1;
-      return a - b;
+      return ta !== tb ? ta - tb : a - b;
     });
     for (const i of order) total += nets[i] as number;
     return total;

@@ -211,9 +211,24 @@ function balancesBefore(nets: Float64Array, accounts: readonly BalanceStart[], c
   return before;
 }
 
-function byTimeThenId(a: FiguresInput, b: FiguresInput): number {
-  if (a.closedAt !== b.closedAt) return a.closedAt < b.closedAt ? -1 : 1;
-  return a.id === b.id ? 0 : a.id < b.id ? -1 : 1;
+/** Order of the trades at list positions p and q: by time, equal times in list order. */
+function byTimeThenPosition(trades: readonly FiguresInput[], p: number, q: number): number {
+  const a = (trades[p] as FiguresInput).closedAt;
+  const b = (trades[q] as FiguresInput).closedAt;
+  if (a !== b) return a < b ? -1 : 1;
+  return p - q;
+}
+
+/**
+ * `value` rounded to `digits` decimals as its decimal reading says, halves away from zero. A sum
+ * of floating amounts that makes an exact 5.765 holds 5.76499…, which the number's own rounding
+ * takes down: the sum's last digits of noise are dropped first (12 significant digits).
+ */
+export function roundDecimal(value: number, digits: number): number {
+  if (!Number.isFinite(value)) return value;
+  const [mantissa, exponent] = Math.abs(Number(value.toPrecision(12))).toExponential().split("e");
+  const rounded = Math.round(Number(`${mantissa}e${Number(exponent) + digits}`));
+  return Math.sign(value) * Number(`${rounded}e-${digits}`);
 }
 
 /** Day of the week of each close in the report's clock, computed once per day. */
@@ -365,21 +380,23 @@ export function figuresTimeline(trades: readonly FiguresInput[], accounts: reado
   });
   const lists = joinLists(flats, n);
 
-  // Balance: starting balances, then cash movements and results in time order (equal times by
-  // id, as the operations are ordered). Each cash movement's place among the operations is found
-  // by a binary search.
-  const listed = trades.filter((trade) => trade.kind === "cash");
-  const cash = [...listed].sort(byTimeThenId);
-  const sortedAt = new Map(cash.map((trade, k) => [trade, k]));
-  const cashListOrder = Uint32Array.from(listed, (trade) => sortedAt.get(trade) as number);
+  // Balance: starting balances, then cash movements and results in time order (equal times in
+  // list order, as the operations are ordered). Each cash movement's place among the operations
+  // is found by a binary search.
+  const listed: number[] = [];
+  for (let p = 0; p < trades.length; p++) if ((trades[p] as FiguresInput).kind === "cash") listed.push(p);
+  const cashAt = listed.slice().sort((p, q) => byTimeThenPosition(trades, p, q));
+  const cash = cashAt.map((p) => trades[p] as FiguresInput);
+  const sortedAt = new Map(cashAt.map((p, k) => [p, k]));
+  const cashListOrder = Uint32Array.from(listed, (p) => sortedAt.get(p) as number);
   const cashNets = Float64Array.from(cash, (trade) => trade.net);
   const opAt = (i: number) => trades[base.sources[i] as number] as FiguresInput;
-  const cashPositions = Uint32Array.from(cash, (movement) => {
+  const cashPositions = Uint32Array.from(cashAt, (movement) => {
     let lo = 0;
     let hi = n;
     while (lo < hi) {
       const mid = (lo + hi) >>> 1;
-      if (byTimeThenId(opAt(mid), movement) < 0) lo = mid + 1;
+      if (byTimeThenPosition(trades, base.sources[mid] as number, movement) < 0) lo = mid + 1;
       else hi = mid;
     }
     return lo;
@@ -388,20 +405,21 @@ export function figuresTimeline(trades: readonly FiguresInput[], accounts: reado
 
   // Known when each account with operations starts from a known amount: its initial balance, or
   // a cash movement (the opening deposit) before its first operation.
-  const firstOp = new Map<string, FiguresInput>();
+  // List positions of each account's first operation and first cash movement.
+  const firstOp = new Map<string, number>();
   const scoped = new Set(accounts.map((a) => a.id));
   // The walk stops once every account has been met; an account without operations never is.
   for (let i = 0; i < n && firstOp.size < scoped.size; i++) {
     const op = opAt(i);
-    if (!firstOp.has(op.accountId)) firstOp.set(op.accountId, op);
+    if (!firstOp.has(op.accountId)) firstOp.set(op.accountId, base.sources[i] as number);
   }
-  const firstCash = new Map<string, FiguresInput>();
-  for (let k = cash.length - 1; k >= 0; k--) firstCash.set((cash[k] as FiguresInput).accountId, cash[k] as FiguresInput);
+  const firstCash = new Map<string, number>();
+  for (let k = cash.length - 1; k >= 0; k--) firstCash.set((cash[k] as FiguresInput).accountId, cashAt[k] as number);
   let balanceKnown = true;
   for (const [accountId, op] of firstOp) {
     const account = accounts.find((a) => a.id === accountId);
     const deposit = firstCash.get(accountId);
-    const fromCash = deposit !== undefined && byTimeThenId(deposit, op) < 0;
+    const fromCash = deposit !== undefined && byTimeThenPosition(trades, deposit, op) < 0;
     if (!(account?.initialBalance != null || fromCash)) balanceKnown = false;
   }
 
@@ -603,10 +621,14 @@ export function periodFigures(timeline: FiguresTimeline, lo: number, hi: number,
   let cash = 0;
   for (const k of timeline.cashListOrder) if (k >= cashLo && k < cashHi) cash += timeline.cashNets[k] as number;
   const marks: CashMark[] = [];
+  // Movements after the period's last operation (a closing withdrawal) end on its last point.
+  let after = 0;
   for (let k = cashLo; k < cashHi; k++) {
     const index = Math.min(Math.max((timeline.cashPositions[k] as number) - lo, 0), n);
     marks.push({ index, date: timeline.cashTimes[k] as string, net: timeline.cashNets[k] as number });
+    if (index === n) after += timeline.cashNets[k] as number;
   }
+  if (walk.balanceValues !== null) walk.balanceValues[n] = (walk.balanceValues[n] as number) + after;
 
   const stats = walkStats(base, walk, (spaces[timeline.set.instrumentAt] as KeySpace).base, cash);
   const breakdowns: Partial<Record<BreakdownId, Bucket[]>> = {};
@@ -628,8 +650,8 @@ export function periodFigures(timeline: FiguresTimeline, lo: number, hi: number,
       averageLoss,
       payoffRatio: averageWin !== null && averageLoss !== null ? averageWin / -averageLoss : null,
       expectancy: count === 0 ? null : (gains - lossSum) / count,
-      largestWin: count === 0 ? null : walk.largestWin,
-      largestLoss: count === 0 ? null : walk.largestLoss,
+      largestWin: wins === 0 ? null : walk.largestWin,
+      largestLoss: losses === 0 ? null : walk.largestLoss,
       longestWinStreak: walk.longestWinStreak,
       longestLossStreak: walk.longestLossStreak,
       averageHolding: walk.holdingCount === 0 ? null : walk.holdingSum / walk.holdingCount,
@@ -644,7 +666,7 @@ export function periodFigures(timeline: FiguresTimeline, lo: number, hi: number,
       average: walk.rCount === 0 ? null : walk.rSum / walk.rCount,
       averageWin: walk.rWinCount === 0 ? null : walk.rWinSum / walk.rWinCount,
       averageLoss: walk.rLossCount === 0 ? null : walk.rLossSum / walk.rLossCount,
-      total: walk.rSum,
+      total: roundDecimal(walk.rSum, 2),
       bins: walk.bins,
     },
   };

@@ -85,11 +85,9 @@ export function statsTimeline(trades: readonly StatsInput[]): StatsTimeline {
   }
   const n = operations.length;
   const keys = new Float64Array(n);
-  const order = ascendingTimeOrder(listTimes, keys, (i, j) => {
-    const a = (operations[i] as StatsInput).id;
-    const b = (operations[j] as StatsInput).id;
-    return a === b ? 0 : a < b ? -1 : 1;
-  });
+  // Operations closed at the same second keep list order, which is the report's own: their
+  // ids (ticket texts) would put "10" before "9".
+  const order = ascendingTimeOrder(listTimes, keys);
   const times: string[] = new Array(n);
   const nets = new Float64Array(n);
   const costs = new Float64Array(n);

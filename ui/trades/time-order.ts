@@ -41,9 +41,6 @@ function compactKey(key: number): number {
 
 const POSITION_SPAN = 131072;
 
-/** Orders equal times; 0 keeps list order (the sort is stable). */
-export type TieOrder = (i: number, j: number) => number;
-
 /** Positions sorted by a comparison function, stable. */
 function comparisonSort(n: number, compare: (i: number, j: number) => number): Uint32Array {
   const positions: number[] = new Array(n);
@@ -52,42 +49,30 @@ function comparisonSort(n: number, compare: (i: number, j: number) => number): U
 }
 
 /**
- * Positions of `times` in ascending text order; equal times are ordered by `tie`, then keep list
- * order. `keys` receives the timeKey of each time.
+ * Positions of `times` in ascending text order; equal times keep list order. `keys` receives the
+ * timeKey of each time.
  */
-export function ascendingTimeOrder(times: readonly string[], keys: Float64Array, tie?: TieOrder): Uint32Array {
+export function ascendingTimeOrder(times: readonly string[], keys: Float64Array): Uint32Array {
   const n = times.length;
   for (let i = 0; i < n; i++) keys[i] = timeKey(times[i] as string);
   const packed = n < POSITION_SPAN ? new Float64Array(n) : null;
   for (let i = 0; packed !== null && i < n; i++) {
     const compact = compactKey(keys[i] as number);
-    if (compact !== compact) return textOrder(times, tie);
+    if (compact !== compact) return textOrder(times);
     packed[i] = compact * POSITION_SPAN + i;
   }
-  if (packed === null) return textOrder(times, tie);
+  if (packed === null) return textOrder(times);
   packed.sort();
   const order = new Uint32Array(n);
   for (let i = 0; i < n; i++) order[i] = (packed[i] as number) % POSITION_SPAN;
-  if (tie === undefined) return order;
-  for (let start = 0; start < n; ) {
-    const time = keys[order[start] as number] as number;
-    let end = start + 1;
-    while (end < n && keys[order[end] as number] === time) end++;
-    if (end - start > 1) {
-      // Array sort is stable: equal ties keep list order, which the packed sort gave the run.
-      order.set(Array.from(order.subarray(start, end)).sort(tie), start);
-    }
-    start = end;
-  }
   return order;
 }
 
-function textOrder(times: readonly string[], tie?: TieOrder): Uint32Array {
+function textOrder(times: readonly string[]): Uint32Array {
   return comparisonSort(times.length, (i, j) => {
     const a = times[i] as string;
     const b = times[j] as string;
-    if (a !== b) return a < b ? -1 : 1;
-    return tie === undefined ? 0 : tie(i, j);
+    return a === b ? 0 : a < b ? -1 : 1;
   });
 }
 

@@ -50,6 +50,7 @@ export interface Walk {
   high: number;
   curveValues: Float64Array;
   byDay: Map<string, number>;
+  /** Largest winning and losing close; -Infinity and Infinity without one. */
   largestWin: number;
   largestLoss: number;
   longestWinStreak: number;
@@ -216,18 +217,18 @@ export function walkOperations(
         winStreak++;
         lossStreak = 0;
         if (winStreak > longestWin) longestWin = winStreak;
+        if (net > largestWin) largestWin = net;
       } else if (net < 0) {
         losses++;
         lossSum -= net;
         lossStreak++;
         winStreak = 0;
         if (lossStreak > longestLoss) longestLoss = lossStreak;
+        if (net < largestLoss) largestLoss = net;
       } else {
         winStreak = 0;
         lossStreak = 0;
       }
-      if (net > largestWin) largestWin = net;
-      if (net < largestLoss) largestLoss = net;
       if (holding !== null) {
         const held = holding[i] as number;
         if (held === held) {
