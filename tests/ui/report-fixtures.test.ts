@@ -43,6 +43,18 @@ describe.skipIf(!HAVE_REPORTS)("genuine MetaTrader reports", () => {
     }
   });
 
+  // Each MT5 close carries the side of the position it closed, so the closes split into longs and
+  // shorts as the report's own "Long Trades" and "Short Trades" count them.
+  test.each([
+    ["mihawk2016__RMQAnalystic__MT5Trade5.html", 3, 5],
+    ["benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html", 5, 11],
+    ["PopovMP__mt-report-parser__ReportHistory-5014131788.html", 10, 8],
+  ])("%s: %i long and %i short closes", (file, longs, shorts) => {
+    const result = parseReport(decodeReportBytes(readFileSync(resolve(DIR, file))), "acc", file);
+    const closes = result.trades.filter((t) => t.kind === "close");
+    expect([closes.filter((t) => t.side === "buy").length, closes.filter((t) => t.side === "sell").length]).toEqual([longs, shorts]);
+  });
+
   // The titles of a report written by a terminal in another language: the same report with every
   // column title replaced by a word the aliases do not know must give the same operations.
   const TITLES = [

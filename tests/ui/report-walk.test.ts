@@ -187,15 +187,16 @@ describe("rows of an MT5 deals table", () => {
       "Ligne 7 : direction MT5 non prise en charge (absente).",
       "Ligne 8 : direction MT5 non prise en charge (reverse).",
     ]);
-    expect(result.trades.map((t) => [t.id, t.kind, t.net, t.entry, t.exit])).toEqual([
-      ["acc-1:deal:10", "cash", 1000, null, null],
-      ["acc-1:deal:11", "entry", -2, null, 1.1],
-      ["acc-1:deal:12", "close", 98.5, null, 1.2],
-      ["acc-1:deal:13", "close", -50, null, 1.2],
-      ["acc-1:deal:14", "close", 37.5, null, 1.3],
+    // An entry has its deal's side; an exit, that of the position it closes (the other one).
+    expect(result.trades.map((t) => [t.id, t.kind, t.side, t.net, t.entry, t.exit])).toEqual([
+      ["acc-1:deal:10", "cash", "", 1000, null, null],
+      ["acc-1:deal:11", "entry", "buy", -2, null, 1.1],
+      ["acc-1:deal:12", "close", "buy", 98.5, null, 1.2],
+      ["acc-1:deal:13", "close", "buy", -50, null, 1.2],
+      ["acc-1:deal:14", "close", "sell", 37.5, null, 1.3],
     ]);
     // A netting reversal realises its profit and all its costs, as an exit.
-    expect(result.trades[4]).toMatchObject({ side: "buy", lots: 2, profit: 40, commission: -1.5, fee: -0.25, swap: -0.75 });
+    expect(result.trades[4]).toMatchObject({ lots: 2, profit: 40, commission: -1.5, fee: -0.25, swap: -0.75 });
   });
 
   test("with a deals table present, a positions table without direction is ignored", () => {

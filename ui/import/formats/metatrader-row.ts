@@ -19,6 +19,11 @@ export interface TradeRowRules {
   entryPrice(cells: readonly string[], section: Section, kind: Trade["kind"]): number | null;
   /** The exit price, or null. */
   exitPrice(cells: readonly string[], section: Section): number | null;
+  /**
+   * A close's type word is that of the deal that closed it, so the position it closes is of the
+   * other side (a sell deal closes a buy position).
+   */
+  readonly closesOpposite?: boolean;
 }
 
 export function cellAt(cells: readonly string[], position: number | undefined): string {
@@ -93,6 +98,7 @@ export function readTradeRow(
     out.refuse(`Ligne ${line} : symbole absent.`);
     return;
   }
+  const traded = kind === "close" && rules.closesOpposite === true ? (side === "buy" ? "sell" : "buy") : side;
 
   const sum = profit + commission + swap + fee;
   if (!Number.isFinite(sum)) {
@@ -105,7 +111,7 @@ export function readTradeRow(
     accountId: out.accountId,
     ticket,
     symbol: cash ? "Mouvement de fonds" : symbol,
-    side,
+    side: traded,
     kind,
     closedAt: date,
     openedAt: parseReportDate(cellAt(cells, h.openedAt)),

@@ -35,6 +35,8 @@ const rules: TradeRowRules = {
   // A deal has one price, its own: the exit's for an exit.
   entryPrice: () => null,
   exitPrice: (cells, section) => amountAt(cells, section.map.exitPrice) ?? amountAt(cells, section.map.price),
+  // An exit ("out", "out by", or the closing half of "in/out") closes a position of the other side.
+  closesOpposite: true,
 };
 
 function layout(rows: readonly SampleRow[], width: number): HeaderMap | null {
