@@ -1,4 +1,7 @@
-// WebKitGTK 6 + GTK 4 implementation of the shell (internal: only src/shell includes it).
+// WebKitGTK 6 + GTK 4 implementation of the shell (internal: only src/shell includes it). The
+// class keeps the windows and answers the Shell interface; each GTK concern (app scheme, bridge,
+// navigation, file chooser, downloads, load failure, paint, windows, application) has its own
+// gtk_*.cpp file.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +14,11 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include "shell/gtk_object.h"
+#include "shell/gtk_paint.h"
 #include "shell/render_policy.h"
 #include "shell/shell.h"
 #include "shell/worker_pool.h"
-#include "shell/x11_upload_pool.h"
 
 namespace qel::shell {
 
@@ -24,30 +28,37 @@ inline constexpr const char* kAppHost = "app";
 inline constexpr const char* kBridgeWorld = "qel-bridge";
 inline constexpr const char* kBridgeHandler = "qelBridge";
 
-// Holds a GObject reference: unref'd when the holder goes.
-struct GObjectUnref {
-  void operator()(gpointer object) const {
-    if (object) g_object_unref(object);
-  }
-};
-template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
 class GtkShell;
 
 struct WindowEntry {
   GtkShell* shell = nullptr;
   std::string label;
-  GtkWindow* window = nullptr;   // owned by GTK; the entry is erased when it is destroyed
-  WebKitWebView* view = nullptr;
+  std::string title;              // the window's own title, shown while its page names none
+  GtkWindow* window = nullptr;    // owned by GTK; the entry is erased when it is destroyed
+  WebKitWebView* view = nullptr;  // owned by the window
   NavigationGate gate;
   std::vector<std::string> opener_origins;
   bool downloads = false;
   gint64 created_us = 0;
   gint64 first_load_finished_us = 0;  // monotonic clock, 0 until the first page has loaded
   int loads_finished = 0;
-  GdkFrameClock* frame_clock = nullptr;  // the window's, while the entry lives (free-heap checks)
+  GObjectPtr<GdkFrameClock> frame_clock;  // the window's, while the entry lives (free-heap checks)
 };
+
+#ifdef QEL_TEST_HOOKS
+// What the test control channel sets and reads; test builds only.
+struct TestHooks {
+  // The opener records URLs instead of starting a browser.
+  bool record_opened_urls = false;
+  std::vector<std::string> opened_urls;
+  // File choosers are answered with these paths, without a dialog.
+  std::optional<std::vector<std::string>> chosen_files;
+  // Downloads go to this folder without the "Enregistrer sous" dialog.
+  std::string download_dir;
+  std::vector<std::string> finished_downloads;  // paths, in order
+  int refused_downloads = 0;  // cancelled at their start: their window may not save files
+};
+#endif
 
 class GtkShell final : public Shell {
  public:
@@ -74,21 +85,8 @@ class GtkShell final : public Shell {
   void forget(GtkWindow* window);
   void track_download(WebKitDownload* download);
   void forget_download(WebKitDownload* download);
-  // Asked after each paint with software rendering: keeps the X server's shared memory for
-  // frames (x11_upload_pool.h), and lets it go and checks the free heap (heap_release.h) once
-  // the windows stop painting, within two seconds, or after ten seconds of painting without a
-  // pause.
-  void release_heap_soon();
+  PaintWatch& paint() { return paint_; }
 
-  // In test builds the opener records URLs instead of starting a browser.
-  bool record_opened_urls = false;
-  std::vector<std::string> opened_urls;
-  // Set by the test control channel: answers file choosers without a dialog, and where
-  // downloads go.
-  std::optional<std::vector<std::string>> chosen_files;
-  std::string download_dir_override;
-  std::vector<std::string> finished_downloads;  // paths, in order
-  int refused_downloads = 0;  // cancelled at their start: their window may not save files
   // The folder the user saved into last ("Enregistrer sous" opens there next), and the folders
   // (file: URIs ending in /) where files were saved, which the saving page may show.
   std::string last_save_folder;
@@ -99,21 +97,19 @@ class GtkShell final : public Shell {
   // The variables the rendering policy set for this process, which launched programs get back
   // as they were.
   std::vector<EnvSetting> own_environment;
+#ifdef QEL_TEST_HOOKS
+  TestHooks test;
+#endif
 
  private:
   AppConfig config_;
-  GtkApplication* app_;
+  GtkApplication* app_;  // owned by run_application, which outlives the shell
   CommandHandler handler_;
-  WebKitWebContext* context_ = nullptr;
+  GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitNetworkSession> session_;
   std::set<WebKitDownload*> downloads_;  // in progress; their signals reach this shell
   std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows_;
-  guint heap_check_ = 0;  // the pending free-heap check, if any
-  gint64 last_paint_us_ = 0;
-  gint64 heap_wait_since_us_ = 0;
-  // With GTK's cairo renderer on X11: kept while the windows paint (x11_upload_pool.h).
-  GdkDisplay* upload_display_ = nullptr;
-  X11UploadPool upload_pool_;
+  PaintWatch paint_;
   WorkerPool pool_;
 };
 

@@ -17,15 +17,10 @@ using nlohmann::json;
 
 struct Connection {
   GtkShell* shell;
-  GSocketConnection* socket;
-  GDataInputStream* input;
-  GOutputStream* output;
+  GObjectPtr<GSocketConnection> socket;
+  GObjectPtr<GDataInputStream> input;
+  GOutputStream* output;  // the socket's own
   bool closed = false;
-
-  ~Connection() {
-    g_object_unref(input);
-    g_object_unref(socket);
-  }
 };
 
 void write_line(const std::shared_ptr<Connection>& c, const json& message) {
@@ -87,23 +82,18 @@ void run_javascript(const std::shared_ptr<Connection>& c, const json& id, Window
       world.empty() ? nullptr : world.c_str(), "qel-test-control", nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Pending> cb(static_cast<Pending*>(data));
-        GError* error = nullptr;
-        JSCValue* value =
+        g_autoptr(GError) error = nullptr;
+        g_autoptr(JSCValue) value =
             webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         if (!value) {
           fail(cb->c, cb->id, error ? error->message : "script failed");
-          if (error) g_error_free(error);
           return;
         }
         json out = nullptr;
         if (!jsc_value_is_undefined(value)) {
-          char* text = jsc_value_to_json(value, 0);
-          if (text) {
-            out = json::parse(text, nullptr, false);
-            g_free(text);
-          }
+          g_autofree char* text = jsc_value_to_json(value, 0);
+          if (text) out = json::parse(text, nullptr, false);
         }
-        g_object_unref(value);
         answer(cb->c, cb->id, out);
       },
       cb);
@@ -116,16 +106,14 @@ void take_snapshot(const std::shared_ptr<Connection>& c, const json& id, WindowE
       e.view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Pending> cb(static_cast<Pending*>(data));
-        GError* error = nullptr;
-        GdkTexture* texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        g_autoptr(GError) error = nullptr;
+        g_autoptr(GdkTexture) texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
         if (!texture) {
           fail(cb->c, cb->id, error ? error->message : "snapshot failed");
-          if (error) g_error_free(error);
           return;
         }
         bool saved = gdk_texture_save_to_png(texture, cb->path.c_str());
         json size = {{"width", gdk_texture_get_width(texture)}, {"height", gdk_texture_get_height(texture)}};
-        g_object_unref(texture);
         if (saved) answer(cb->c, cb->id, size);
         else fail(cb->c, cb->id, "cannot write " + cb->path);
       },
@@ -149,23 +137,23 @@ void handle(const std::shared_ptr<Connection>& c, const std::string& line) {
     return;
   }
   if (cmd == "opened") {
-    answer(c, id, shell.opened_urls);
+    answer(c, id, shell.test.opened_urls);
     return;
   }
   if (cmd == "file_chooser") {
     const json& paths = request.value("paths", json());
-    if (paths.is_array()) shell.chosen_files = paths.get<std::vector<std::string>>();
-    else shell.chosen_files.reset();
+    if (paths.is_array()) shell.test.chosen_files = paths.get<std::vector<std::string>>();
+    else shell.test.chosen_files.reset();
     answer(c, id, nullptr);
     return;
   }
   if (cmd == "downloads") {
-    if (request.contains("dir")) shell.download_dir_override = request.value("dir", std::string());
-    answer(c, id, shell.finished_downloads);
+    if (request.contains("dir")) shell.test.download_dir = request.value("dir", std::string());
+    answer(c, id, shell.test.finished_downloads);
     return;
   }
   if (cmd == "refused_downloads") {
-    answer(c, id, shell.refused_downloads);
+    answer(c, id, shell.test.refused_downloads);
     return;
   }
   if (cmd == "quit") {
@@ -211,18 +199,17 @@ void handle(const std::shared_ptr<Connection>& c, const std::string& line) {
 void read_next(std::shared_ptr<Connection> c) {
   auto* holder = new std::shared_ptr<Connection>(std::move(c));
   g_data_input_stream_read_line_async(
-      (*holder)->input, G_PRIORITY_DEFAULT, nullptr,
+      (*holder)->input.get(), G_PRIORITY_DEFAULT, nullptr,
       [](GObject*, GAsyncResult* result, gpointer data) {
         std::unique_ptr<std::shared_ptr<Connection>> holder(static_cast<std::shared_ptr<Connection>*>(data));
         auto c = *holder;
         gsize length = 0;
-        char* line = g_data_input_stream_read_line_finish(c->input, result, &length, nullptr);
+        g_autofree char* line = g_data_input_stream_read_line_finish(c->input.get(), result, &length, nullptr);
         if (!line) {
           c->closed = true;
           return;
         }
         std::string text(line, length);
-        g_free(line);
         if (!text.empty()) handle(c, text);
         read_next(c);
       },
@@ -232,8 +219,8 @@ void read_next(std::shared_ptr<Connection> c) {
 gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
   auto c = std::make_shared<Connection>();
   c->shell = static_cast<GtkShell*>(data);
-  c->socket = G_SOCKET_CONNECTION(g_object_ref(connection));
-  c->input = g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection)));
+  c->socket.reset(G_SOCKET_CONNECTION(g_object_ref(connection)));
+  c->input.reset(g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection))));
   c->output = g_io_stream_get_output_stream(G_IO_STREAM(connection));
   read_next(c);
   return TRUE;
@@ -245,21 +232,19 @@ void start_test_control(GtkShell& shell) {
   const char* path = g_getenv("QEL_TEST_CONTROL_SOCKET");
   if (!path || !*path) return;
   // URLs to open are only recorded, unless the test lets them reach the desktop's handler.
-  shell.record_opened_urls = !g_getenv("QEL_TEST_REAL_OPENER");
-  GSocketService* service = g_socket_service_new();
-  GSocketAddress* address = g_unix_socket_address_new(path);
-  GError* error = nullptr;
+  shell.test.record_opened_urls = !g_getenv("QEL_TEST_REAL_OPENER");
+  g_autoptr(GSocketService) service = g_socket_service_new();
+  g_autoptr(GSocketAddress) address = g_unix_socket_address_new(path);
+  g_autoptr(GError) error = nullptr;
   if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service), address, G_SOCKET_TYPE_STREAM,
                                      G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error)) {
     g_printerr("test control: cannot listen on %s: %s\n", path, error->message);
-    g_error_free(error);
-    g_object_unref(address);
-    g_object_unref(service);
     return;
   }
-  g_object_unref(address);
   g_signal_connect(service, "incoming", G_CALLBACK(on_incoming), &shell);
-  g_socket_service_start(service);  // kept for the life of the process
+  g_socket_service_start(service);
+  // Kept for the life of the process.
+  (void)g_steal_pointer(&service);
 }
 
 }  // namespace qel::shell
