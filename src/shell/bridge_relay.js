@@ -13,16 +13,32 @@
   // The path this document was loaded at, taken before any page script runs: history changes
   // made by the page later do not alter it.
   const DOCUMENT_PATH = window.location.pathname;
+  // The host takes messages up to 1 MiB of arguments and 64 KiB of envelope, and refuses larger
+  // ones unread; they are not even sent (counted in UTF-16 units, which never exceed the bytes).
+  const MAX_MESSAGE = 1024 * 1024 + 64 * 1024;
+  const TOO_LARGE = "Message de page refusé : il dépasse 1 Mio.";
 
-  function send(message) {
+  // The envelope on one line (JSON text never holds a raw line feed), then the arguments as the
+  // page wrote them: the host reads the sender before it reads any argument.
+  function send(message, args) {
     message.origin = window.location.origin;
     message.top = window === window.top;
     message.path = DOCUMENT_PATH;
-    return channel.postMessage(JSON.stringify(message));
+    const text = args === undefined ? JSON.stringify(message) : JSON.stringify(message) + "\n" + args;
+    if (text.length > MAX_MESSAGE) return Promise.reject(new Error(TOO_LARGE));
+    return channel.postMessage(text);
   }
 
   window.addEventListener(REQUEST, (event) => {
     if (typeof event.detail !== "string") return;
+    // Escaping at most multiplies the arguments' length by seven in the request: anything longer
+    // is refused before it is parsed.
+    if (event.detail.length > 7 * MAX_MESSAGE) {
+      const id = Number(/^\{"id":(\d+),/.exec(event.detail.slice(0, 32))?.[1]);
+      if (Number.isFinite(id))
+        window.dispatchEvent(new CustomEvent(REPLY, { detail: JSON.stringify({ ok: false, error: TOO_LARGE, id }) }));
+      return;
+    }
     let request;
     try {
       request = JSON.parse(event.detail);
@@ -40,7 +56,7 @@
       body.id = request.id;
       window.dispatchEvent(new CustomEvent(REPLY, { detail: JSON.stringify(body) }));
     };
-    send({ kind: "invoke", command: request.command, args: request.args }).then(answer, (error) =>
+    send({ kind: "invoke", command: request.command }, request.args).then(answer, (error) =>
       answer(JSON.stringify({ ok: false, error: String((error && error.message) || error) })),
     );
   });

@@ -55,9 +55,19 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     webkit_script_message_reply_return_error_message(reply, kInvalidPageMessage);
     return TRUE;
   }
-  g_autofree char* text = jsc_value_to_string(value);
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  target->shell->handle_message(target->label, text, [pending](InvokeResult r) { pending->send(r); });
+  auto answer = [pending](InvokeResult r) { pending->send(r); };
+  // A string's length in UTF-16 units never exceeds its UTF-8 bytes: one too long is refused
+  // before it is copied out of the engine (read_page_message checks the bytes of the others).
+  g_autoptr(JSCValue) length = jsc_value_object_get_property(value, "length");
+  if (!length || !jsc_value_is_number(length) || jsc_value_to_double(length) > double(kMaxPageMessageBytes)) {
+    answer(InvokeResult::failure(kPageMessageTooLarge));
+    return TRUE;
+  }
+  gsize size = 0;
+  g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(value);
+  const char* chars = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
+  target->shell->handle_message(target->label, std::string_view(chars ? chars : "", size), std::move(answer));
   return TRUE;
 }
 

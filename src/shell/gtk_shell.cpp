@@ -1,6 +1,5 @@
 #include "shell/gtk_shell.h"
 
-#include <algorithm>
 #include <utility>
 
 #include <gio/gio.h>
@@ -144,7 +143,7 @@ std::string GtkShell::app_origin() const {
   return std::string(kAppScheme) + "://" + kAppHost;
 }
 
-void GtkShell::handle_message(const std::string& label, const std::string& text, Reply reply) {
+void GtkShell::handle_message(const std::string& label, std::string_view text, Reply reply) {
   PageMessage message = read_page_message(label, text);
   if (auto* error = std::get_if<std::string>(&message)) {
     reply(InvokeResult::failure(*error));
@@ -152,12 +151,7 @@ void GtkShell::handle_message(const std::string& label, const std::string& text,
   }
   if (auto* open = std::get_if<OpenRequest>(&message)) {
     WindowEntry* entry = find(label);
-    // A folder this shell saved a file into, shown at the saving page's request.
-    const bool saved_folder =
-        entry && saved_folder_uris.count(open->url) && open->sender.top_frame &&
-        std::find(entry->opener_origins.begin(), entry->opener_origins.end(), open->sender.origin) !=
-            entry->opener_origins.end();
-    if (!entry || (!saved_folder && !may_open_link(*open, entry->opener_origins))) {
+    if (!entry || !may_open(*open, entry->opener_origins, saved_folder_uris)) {
       reply(InvokeResult::failure(kLinkRefused));
       return;
     }

@@ -79,7 +79,7 @@ class GtkShell final : public Shell {
   WindowEntry* find(std::string_view label) const;
   WindowEntry* find(const WebKitWebView* view) const;
   std::vector<const WindowEntry*> windows() const;
-  void handle_message(const std::string& label, const std::string& text, Reply reply);
+  void handle_message(const std::string& label, std::string_view text, Reply reply);
   const CommandHandler& handler() const { return handler_; }
   GtkApplication* application() const { return app_; }
   void forget(GtkWindow* window);

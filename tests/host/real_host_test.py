@@ -290,6 +290,33 @@ class Bridge(unittest.TestCase):
             got = self.call("return settle(window.__QEL_HOST__.invoke(%s, %s));" % (json.dumps(command), json.dumps(args)))
             self.assertEqual(got, expected, command)
 
+    def test_message_size_is_checked_before_it_is_read(self):
+        too_large = "Message de page refusé : il dépasse 1 Mio."
+        got = self.call("""
+            const name = (n) => "é".repeat(n);
+            const fits = await settle(window.__QEL_HOST__.invoke("greet", {name: "x".repeat(1024 * 1024 - 20)}));
+            return [fits[0], fits[1].length,
+                    await settle(window.__QEL_HOST__.invoke("greet", {name: "x".repeat(2 * 1024 * 1024)})),
+                    await settle(window.__QEL_HOST__.invoke("greet", {name: name(4 * 1024 * 1024)})),
+                    await settle(window.__QEL_HOST__.invoke("greet", {name: "x".repeat(8 * 1024 * 1024)}))];
+        """)
+        self.assertEqual(got, ["ok", len("Hello, !") + 1024 * 1024 - 20, ["err", "string", too_large],
+                               ["err", "string", too_large], ["err", "string", too_large]])
+        # Straight from the relay's world, past its own check: the host refuses it on its length.
+        answer = self.host.eval("vaza_trader", """
+            const text = JSON.stringify({kind: "invoke", command: "greet", origin: location.origin, top: true})
+                + "\\n" + JSON.stringify({name: "x".repeat(3 * 1024 * 1024)});
+            return JSON.parse(await window.webkit.messageHandlers.qelBridge.postMessage(text));
+        """, world="qel-bridge")
+        self.assertEqual(answer, {"ok": False, "error": too_large})
+        # The bytes count, not the characters: 600 000 "é" are 1,2 MB.
+        answer = self.host.eval("vaza_trader", """
+            const text = JSON.stringify({kind: "invoke", command: "greet", origin: location.origin, top: true})
+                + "\\n" + JSON.stringify({name: "é".repeat(600000)});
+            return JSON.parse(await window.webkit.messageHandlers.qelBridge.postMessage(text));
+        """, world="qel-bridge")
+        self.assertEqual(answer, {"ok": False, "error": too_large})
+
     def test_async_command_settles_from_the_worker_pool(self):
         # Nothing listens on the studio's port in tests: the command must still settle, with text.
         got = self.call("return settle(window.__QEL_HOST__.invoke('studio_pairing'));")

@@ -21,9 +21,9 @@ namespace {
 using nlohmann::json;
 using namespace qel::shell;
 
-TEST(PageMessage, InvocationCarriesItsSenderAndArguments) {
-  auto m = read_page_message("main", R"({"kind":"invoke","command":"greet","args":"{\"name\":\"é\"}",
-                                        "origin":"qel://app","top":true,"path":"/index.html"})");
+TEST(PageMessage, InvocationCarriesItsSenderAndItsArgumentsUnread) {
+  auto m = read_page_message("main", "{\"kind\":\"invoke\",\"command\":\"greet\",\"origin\":\"qel://app\","
+                                     "\"top\":true,\"path\":\"/index.html\"}\n{\"name\":\"é\"}");
   auto& inv = std::get<Invocation>(m);
   EXPECT_EQ(inv.command, "greet");
   EXPECT_EQ(inv.args, R"({"name":"é"})");  // still text: read only once the sender is accepted
@@ -32,21 +32,50 @@ TEST(PageMessage, InvocationCarriesItsSenderAndArguments) {
   EXPECT_TRUE(inv.sender.top_frame);
   EXPECT_EQ(inv.sender.path, "/index.html");
 
-  // Missing or null arguments are an empty object; a missing origin or top-ness counts against.
-  auto bare = std::get<Invocation>(read_page_message("w", R"({"kind":"invoke","command":"x","args":null})"));
+  // Missing arguments are an empty object; a missing origin or top-ness counts against.
+  auto bare = std::get<Invocation>(read_page_message("w", R"({"kind":"invoke","command":"x"})"));
   EXPECT_EQ(bare.args, "{}");
   EXPECT_EQ(bare.sender.origin, "null");
   EXPECT_FALSE(bare.sender.top_frame);
+
+  // Whatever follows the envelope is the arguments' text, however broken: never parsed here.
+  auto broken = std::get<Invocation>(read_page_message("w", "{\"kind\":\"invoke\",\"command\":\"x\"}\n{\"a\":\n[}"));
+  EXPECT_EQ(broken.args, "{\"a\":\n[}");
 }
 
-TEST(PageMessage, AnythingElseIsInvalid) {
-  for (const char* text : {"", "not json", "[]", R"({"command":"greet"})", R"({"kind":7})",
+TEST(PageMessage, AnythingElseIsInvalidAndNothingThrows) {
+  for (const char* text : {"", "not json", "[]", "\n{}", R"({"command":"greet"})", R"({"kind":7})",
                            R"({"kind":"invoke"})", R"({"kind":"invoke","command":3})", R"({"kind":"other"})",
-                           // Arguments arrive as JSON text only.
-                           R"({"kind":"invoke","command":"greet","args":{"name":"x"}})"}) {
-    auto m = read_page_message("main", text);
+                           // Each member of the envelope is of its own type, or the message is invalid.
+                           R"({"kind":"invoke","command":"greet","origin":7})",
+                           R"({"kind":"invoke","command":"greet","origin":null})",
+                           R"({"kind":"invoke","command":"greet","path":["/"]})",
+                           R"({"kind":"invoke","command":"greet","top":"true"})",
+                           R"({"kind":"invoke","command":"greet","top":1})",
+                           R"({"kind":"open","url":{"href":"https://x.test/"}})",
+                           R"({"kind":"open"})",
+                           // A link carries no arguments.
+                           "{\"kind\":\"open\",\"url\":\"https://x.test/\"}\n{}"}) {
+    PageMessage m;
+    ASSERT_NO_THROW(m = read_page_message("main", text)) << text;
     ASSERT_TRUE(std::holds_alternative<std::string>(m)) << text;
-    EXPECT_EQ(std::get<std::string>(m), kInvalidPageMessage);
+    EXPECT_EQ(std::get<std::string>(m), kInvalidPageMessage) << text;
+  }
+}
+
+TEST(PageMessage, OneTooLargeIsRefusedOnItsSize) {
+  const std::string envelope = R"({"kind":"invoke","command":"greet","origin":"qel://app","top":true})";
+  std::string args = R"({"name":")";
+  args.append(kMaxPageMessageBytes - envelope.size() - 1 - args.size() - 2, 'x');
+  args += "\"}";
+  const std::string fits = envelope + "\n" + args;
+  ASSERT_EQ(fits.size(), kMaxPageMessageBytes);
+  EXPECT_TRUE(std::holds_alternative<Invocation>(read_page_message("w", fits)));
+  // One byte more, or a broken envelope of that size: refused on the size, before any parse.
+  for (const std::string& text : {fits + " ", std::string(kMaxPageMessageBytes + 1, '{')}) {
+    auto m = read_page_message("w", text);
+    ASSERT_TRUE(std::holds_alternative<std::string>(m));
+    EXPECT_EQ(std::get<std::string>(m), kPageMessageTooLarge);
   }
 }
 
@@ -76,6 +105,28 @@ TEST(LinkOpening, OnlyOpenableSchemesFromGrantedTopDocuments) {
                                                    {"top", c.top}}.dump());
     EXPECT_EQ(may_open_link(std::get<OpenRequest>(m), granted), c.opens) << c.url << " " << c.origin;
   }
+}
+
+TEST(LinkOpening, FoldersOnlyWhereThisShellSavedAFile) {
+  const std::vector<std::string> granted = {"qel://app"};
+  const std::set<std::string> saved = {"file:///home/t/Documents/"};
+  struct Case {
+    const char* url;
+    const char* origin;
+    bool top;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"file:///home/t/Documents/", "qel://app", true, true},
+      {"file:///home/t/Documents/", "qel://app", false, false},
+      {"file:///home/t/Documents/", "https://evil.test", true, false},
+      {"file:///home/t/", "qel://app", true, false},
+      {"file:///home/t/Documents/qel-desk.json", "qel://app", true, false},
+      {"https://example.org/", "qel://app", true, true},  // the link rule still holds beside it
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(may_open(OpenRequest{c.url, Sender{"vaza_trader", c.origin, c.top}}, granted, saved), c.opens)
+        << c.url << " " << c.origin << " " << c.top;
 }
 
 TEST(Navigation, OnlySchemesTheViewLoadsAreFollowed) {
