@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-30}"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DQEL_FUZZ=ON -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_UI=OFF >/dev/null
-fuzzers=(invoke_args hub_answer member_url hub_path status_line app_path relaunch)
+fuzzers=(invoke_args hub_answer member_url hub_path status_line app_path relaunch page_message link_opener)
 cmake --build build-fuzz --target "${fuzzers[@]/#/fuzz_}" >/dev/null
 mkdir -p build-fuzz/findings
 

@@ -1,5 +1,12 @@
 #include "shell/downloads.h"
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace qel::shell {
 namespace {
 
@@ -11,6 +18,20 @@ std::string joined(const std::string& folder, const std::string& name) {
 }
 
 }  // namespace
+
+std::optional<SaveFailure> diagnose_save_folder(const std::string& folder, std::uint64_t needed) {
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0) return SaveFailure{"le dossier n'existe pas", std::strerror(errno)};
+  if (!S_ISDIR(info.st_mode)) return SaveFailure{"le dossier n'existe pas", std::strerror(ENOTDIR)};
+  struct statvfs disk {};
+  if (statvfs(folder.c_str(), &disk) == 0) {
+    if (disk.f_flag & ST_RDONLY) return SaveFailure{"le disque est en lecture seule", std::strerror(EROFS)};
+    const std::uint64_t free_bytes = std::uint64_t(disk.f_bavail) * disk.f_frsize;
+    if (free_bytes == 0 || free_bytes < needed) return SaveFailure{"le disque est plein", std::strerror(ENOSPC)};
+  }
+  if (access(folder.c_str(), W_OK) != 0) return SaveFailure{"l'accès à ce dossier est refusé", std::strerror(errno)};
+  return std::nullopt;
+}
 
 std::string download_file_name(std::string_view suggested) {
   while (!suggested.empty() && suggested.back() == '/') suggested.remove_suffix(1);

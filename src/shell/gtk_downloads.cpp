@@ -60,8 +60,30 @@ gboolean on_decide_destination(WebKitDownload* download, const char* suggested, 
   return TRUE;  // the destination follows from the dialog's answer
 }
 
-void on_download_failed(WebKitDownload* download, GError*, gpointer) {
+void dispatch_to_page(WebKitWebView* view, const char* event, const nlohmann::json& detail) {
+  const std::string script = std::string("window.dispatchEvent(new CustomEvent(\"") + event + "\", {detail: " +
+                             detail.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + "}));";
+  webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// A save that fails (a full disk, a folder that cannot be written) tells the page which file
+// and why, in French then in the system's words; one the user cancelled says nothing.
+void on_download_failed(WebKitDownload* download, GError* error, gpointer) {
   g_object_set_data(G_OBJECT(download), "qel-failed", GINT_TO_POINTER(1));
+  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) return;
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  if (!view) return;
+  const char* destination = webkit_download_get_destination(download);
+  g_autofree char* name = destination ? g_path_get_basename(destination) : nullptr;
+  g_autofree char* folder = destination ? g_path_get_dirname(destination) : nullptr;
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  const guint64 needed = response ? webkit_uri_response_get_content_length(response) : 0;
+  // The engine only says that the load was cancelled: the folder tells why.
+  SaveFailure failure{"erreur d'écriture", error && error->message ? error->message : ""};
+  if (folder)
+    if (auto found = diagnose_save_folder(folder, needed)) failure = *found;
+  dispatch_to_page(view, "qel:file-save-failed",
+                   {{"name", name ? name : ""}, {"reason", failure.reason}, {"detail", failure.system}});
 }
 
 // Tells the page that saved the file where it went (the page shows a toast naming the place,
@@ -76,10 +98,7 @@ void announce_saved_file(GtkShell* shell, WebKitDownload* download, const char* 
   std::string folder_uri = uri;
   if (folder_uri.back() != '/') folder_uri += '/';
   shell->saved_folder_uris.insert(folder_uri);
-  const nlohmann::json detail = {{"name", name}, {"folder", folder}, {"folderUrl", folder_uri}};
-  const std::string script = "window.dispatchEvent(new CustomEvent(\"qel:file-saved\", {detail: " +
-                             detail.dump(-1, ' ', true) + "}));";
-  webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  dispatch_to_page(view, "qel:file-saved", {{"name", name}, {"folder", folder}, {"folderUrl", folder_uri}});
 }
 
 void on_download_finished(WebKitDownload* download, gpointer data) {

@@ -511,6 +511,53 @@ class Files(unittest.TestCase):
             shutil.rmtree(folder, ignore_errors=True)
 
 
+    def test_failed_saves_say_why(self):
+        folder = tempfile.mkdtemp(prefix="qel-downloads-")
+        full = os.path.join(folder, "plein")
+        os.mkdir(full)
+        # A full disk: a small tmpfs, filled up, where this machine lets us mount one.
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k", "tmpfs", full],
+                                 capture_output=True).returncode == 0
+        if mounted:
+            with open(os.path.join(full, "remplissage"), "wb") as f:
+                try:
+                    f.write(b"x" * 65536)
+                    f.flush()
+                except OSError:
+                    pass
+        not_a_folder = os.path.join(folder, "fichier")
+        with open(not_a_folder, "w") as f:
+            f.write("x")
+        cases = [(os.path.join(not_a_folder, "dessous"), "le dossier n'existe pas")]
+        if mounted:
+            cases.append((full, "le disque est plein"))
+        try:
+            with RealHost(BINARY, args=["--journal"]) as host:
+                host.wait_loaded("vaza_trader")
+                host.eval("vaza_trader", "location.hash = '#settings'; await new Promise((ok) => setTimeout(ok, 300));")
+                for target, reason in cases:
+                    with self.subTest(reason=reason):
+                        host.downloads(target)
+                        toast = host.eval("vaza_trader", """
+                            for (const t of document.querySelectorAll(".toast")) t.remove();
+                            document.querySelector("#backup").click();
+                            for (let i = 0; i < 100; i++) {
+                              const t = document.querySelector(".toast.error.save-failed");
+                              if (t) return [t.firstChild.textContent, t.querySelector(".toast-detail")?.textContent ?? ""];
+                              await new Promise((ok) => setTimeout(ok, 100));
+                            }
+                            return null;
+                        """)
+                        self.assertIsNotNone(toast)
+                        self.assertRegex(toast[0], r"^« qel-desk-[0-9-]+\.json » n'a pas pu être enregistré : %s\.$" % reason,
+                                         toast[1])
+                        self.assertNotEqual(toast[1], "")  # the system's own words, after the sentence
+                        self.assertEqual(host.downloads(), [])
+        finally:
+            if mounted:
+                subprocess.run(["umount", full])
+            shutil.rmtree(folder, ignore_errors=True)
+
     def test_member_site_cannot_download(self):
         folder = tempfile.mkdtemp(prefix="qel-downloads-")
         try:

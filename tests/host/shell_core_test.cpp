@@ -10,6 +10,11 @@
 #include <string>
 #include <thread>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
 #include "shell/downloads.h"
 #include "shell/navigation.h"
 #include "shell/page_message.h"
@@ -274,6 +279,41 @@ TEST(WorkerPool, AWaitingTaskRunsWhenItsTimeIsUp) {
   }
   EXPECT_EQ(patient_runs, 1);
   EXPECT_EQ(expired_runs, 1);  // run once, never again by a freed thread
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Downloads, AFailedSaveIsExplainedByItsFolder) {
+  char base_template[] = "/tmp/qel-save-XXXXXX";
+  const std::string base = mkdtemp(base_template);
+  const std::string file = base + "/fichier";
+  std::fclose(std::fopen(file.c_str(), "w"));
+  struct Case {
+    std::string folder;
+    std::uint64_t needed;
+    const char* reason;  // nullptr: nothing wrong with the folder
+  };
+  const Case cases[] = {
+      {base, 10, nullptr},
+      {base + "/absent", 10, "le dossier n'existe pas"},
+      {file, 10, "le dossier n'existe pas"},
+      {file + "/dessous", 10, "le dossier n'existe pas"},
+      {base, UINT64_MAX, "le disque est plein"},
+  };
+  for (const auto& c : cases) {
+    auto failure = qel::shell::diagnose_save_folder(c.folder, c.needed);
+    if (!c.reason) {
+      EXPECT_FALSE(failure) << c.folder << ": " << failure->reason;
+      continue;
+    }
+    ASSERT_TRUE(failure) << c.folder;
+    EXPECT_EQ(failure->reason, c.reason) << c.folder;
+    EXPECT_FALSE(failure->system.empty()) << c.folder;
+  }
+  std::remove(file.c_str());
+  rmdir(base.c_str());
 }
 
 }  // namespace

@@ -265,6 +265,33 @@ export function showSavedToast(saved: SavedFile): void {
   setTimeout(() => toast.remove(), TOAST_LIFETIME_MS);
 }
 
+/** The detail of the host's "qel:file-save-failed" event: the file, why in French, the system's words. */
+export interface FailedSave {
+  name: string;
+  reason: string;
+  detail: string;
+}
+
+/** An error toast for a file the host could not write, the system's own text after it, smaller. */
+export function showSaveFailedToast(failed: FailedSave): void {
+  const area = document.getElementById("toasts");
+  if (!area) return;
+  const toast = document.createElement("div");
+  toast.className = "toast error save-failed";
+  toast.setAttribute("role", "alert");
+  const file = failed.name ? `« ${failed.name} »` : "Le fichier";
+  toast.append(`${file} n'a pas pu être enregistré : ${failed.reason}.`);
+  if (failed.detail) {
+    const detail = document.createElement("small");
+    detail.className = "toast-detail";
+    detail.textContent = failed.detail;
+    toast.append(" ", detail);
+  }
+  area.append(toast);
+  raiseToasts(area);
+  setTimeout(() => toast.remove(), TOAST_LIFETIME_MS);
+}
+
 let savedFilesHeard = false;
 
 function hearSavedFiles(): void {
@@ -274,6 +301,15 @@ function hearSavedFiles(): void {
     const detail = (event as CustomEvent<unknown>).detail as Partial<SavedFile> | null;
     if (typeof detail?.name !== "string" || typeof detail.folder !== "string" || typeof detail.folderUrl !== "string") return;
     showSavedToast({ name: detail.name, folder: detail.folder, folderUrl: detail.folderUrl });
+  });
+  window.addEventListener("qel:file-save-failed", (event) => {
+    const detail = (event as CustomEvent<unknown>).detail as Partial<FailedSave> | null;
+    if (typeof detail?.reason !== "string") return;
+    showSaveFailedToast({
+      name: typeof detail.name === "string" ? detail.name : "",
+      reason: detail.reason,
+      detail: typeof detail.detail === "string" ? detail.detail : "",
+    });
   });
 }
 
