@@ -8,18 +8,40 @@
 namespace qel::shell {
 namespace {
 
+LoadFailure failure_of(const GError* error) {
+  if (error->domain == G_RESOLVER_ERROR) return LoadFailure::name_not_resolved;
+  if (error->domain == G_TLS_ERROR) return LoadFailure::secure_connection;
+  if (error->domain == G_IO_ERROR) {
+    switch (error->code) {
+      case G_IO_ERROR_CONNECTION_REFUSED: return LoadFailure::refused;
+      case G_IO_ERROR_TIMED_OUT: return LoadFailure::timed_out;
+      case G_IO_ERROR_NETWORK_UNREACHABLE:
+      case G_IO_ERROR_HOST_UNREACHABLE: return LoadFailure::network_unreachable;
+      default: break;
+    }
+  }
+  return LoadFailure::other;
+}
+
 // A page that cannot be reached shows a French notice (instead of WebKit's English one) with a
 // retry button; navigations cancelled on purpose (the gate, a new load) and loads refused by the
 // engine's own policy (a URL it will not show) show nothing: the window keeps its page.
-gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* failing_uri, GError* error, gpointer) {
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* failing_uri, GError* error, gpointer data) {
   if (!error) return FALSE;
   // Handled here, so that WebKit puts up no English error page of its own over the current one.
   if (error->domain == WEBKIT_POLICY_ERROR) return TRUE;
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
       g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
     return FALSE;
-  const std::string html = unreachable_page(error->message ? error->message : "", failing_uri ? failing_uri : "");
-  webkit_web_view_load_alternate_html(view, html.c_str(), failing_uri, nullptr);
+  auto* entry = static_cast<WindowEntry*>(data);
+  const std::string uri = failing_uri ? failing_uri : "";
+  const auto url = parse_url(uri);
+  // The journal is offered everywhere but in the journal itself.
+  const bool offer_journal = !url || url_origin(*url) != entry->shell->app_origin();
+  const std::string html = unreachable_page(failure_of(error), error->message ? error->message : "", uri, offer_journal);
+  // At the failing page's own address (not an alternate page, whose document is about:blank):
+  // the notice's journal button then speaks for the page that could not be shown.
+  webkit_web_view_load_html(view, html.c_str(), failing_uri);
   return TRUE;
 }
 

@@ -31,7 +31,21 @@ std::string script_string(std::string_view text) {
 
 }  // namespace
 
-std::string unreachable_page(std::string_view message, std::string_view failing_uri) {
+std::string_view load_failure_cause(LoadFailure failure) {
+  switch (failure) {
+    case LoadFailure::name_not_resolved:
+      return "Le site est introuvable : son nom n'a pas pu être résolu, la connexion internet semble coupée.";
+    case LoadFailure::refused: return "Le serveur a refusé la connexion.";
+    case LoadFailure::timed_out: return "Le serveur n'a pas répondu à temps.";
+    case LoadFailure::network_unreachable: return "Le réseau est inaccessible depuis cet ordinateur.";
+    case LoadFailure::secure_connection: return "La connexion sécurisée au site n'a pas pu être établie.";
+    case LoadFailure::other: break;
+  }
+  return "La page n'a pas pu être chargée.";
+}
+
+std::string unreachable_page(LoadFailure failure, std::string_view message, std::string_view failing_uri,
+                             bool offer_journal) {
   // One pass over the template, so that a value is never searched for placeholders itself.
   const std::string_view page = kUnreachablePageHtml;
   std::string out;
@@ -42,7 +56,9 @@ std::string unreachable_page(std::string_view message, std::string_view failing_
     out.append(page.substr(from, open - from));
     const std::string_view name = page.substr(open + 2, close - open - 2);
     if (name == "message") out += html_escaped(message);
+    else if (name == "cause") out += html_escaped(load_failure_cause(failure));
     else if (name == "target") out += script_string(failing_uri);
+    else if (name == "journal") out += offer_journal ? "true" : "false";
     else out.append(page.substr(open, close + 2 - open));
     from = close + 2;
   }

@@ -1,4 +1,6 @@
-// The French notice shown in place of a page that cannot be reached, with a retry button.
+// The French notice shown in place of a page that cannot be reached: why, in French, then the
+// engine's own text in smaller type; a retry button that shows it is trying, and a way to the
+// local journal, which works without the network.
 #pragma once
 
 #include <string>
@@ -8,8 +10,16 @@ namespace qel::shell {
 
 extern const char kUnreachablePageHtml[];  // unreachable_page.html, embedded as text
 
-// The notice for `failing_uri`, showing the engine's `message` (HTML-escaped); the retry button
-// loads `failing_uri` again.
-std::string unreachable_page(std::string_view message, std::string_view failing_uri);
+// What went wrong, as far as the engine's error tells.
+enum class LoadFailure { name_not_resolved, refused, timed_out, network_unreachable, secure_connection, other };
+
+// One French sentence for the trader.
+std::string_view load_failure_cause(LoadFailure failure);
+
+// The notice for `failing_uri`, showing the cause and the engine's `message` (both HTML-escaped);
+// the retry button loads `failing_uri` again; `offer_journal` shows the button that opens the
+// local journal (not in the journal itself).
+std::string unreachable_page(LoadFailure failure, std::string_view message, std::string_view failing_uri,
+                             bool offer_journal);
 
 }  // namespace qel::shell

@@ -125,6 +125,42 @@ class StartUp(unittest.TestCase):
             self.assertEqual(host.quit(), 0)
 
 
+class Unreachable(unittest.TestCase):
+    """The member site unreachable: why in French, a retry that shows itself, the way to the journal."""
+
+    def test_notice_retries_visibly_and_leads_to_the_journal(self):
+        # Nothing serves the member site: the page script's desk fails too, and its notice stays.
+        with RealHost(BINARY) as host:
+            def notice():
+                return host.eval("main", """
+                    const cause = document.getElementById("qel-cause"), journal = document.getElementById("qel-journal");
+                    return cause && location.pathname === "/vaza/vip" && document.readyState === "complete"
+                      ? [cause.textContent, document.querySelector("small").textContent !== "", journal.hidden] : null;""")
+            got = host.wait_for(notice)
+            self.assertEqual(got, ["Le serveur a refusé la connexion.", True, False])
+            # A retry says it is trying, then that it failed again.
+            host.eval("main", "document.getElementById('qel-retry').click();")
+            again = host.wait_for(lambda: host.eval("main", """
+                const s = document.getElementById("qel-status");
+                return s && s.textContent.startsWith("Toujours indisponible") ? s.textContent : null;"""))
+            self.assertRegex(again, r"^Toujours indisponible après ta nouvelle tentative de \d\d:\d\d:\d\d\.$")
+            # What the button shows while it tries, noted before its document goes.
+            host.eval("main", """
+                const b = document.getElementById("qel-retry");
+                b.click();
+                sessionStorage.setItem("qel-test-seen", JSON.stringify(
+                    [b.disabled, b.textContent, document.getElementById("qel-status").textContent]));""")
+            host.wait_for(notice)
+            self.assertEqual(host.eval("main", "return JSON.parse(sessionStorage.getItem('qel-test-seen'));"),
+                             [True, "Nouvelle tentative…", "Connexion en cours…"])
+            # The journal opens from there, without the network.
+            host.eval("main", "document.getElementById('qel-journal').click();")
+            journal = host.wait_loaded("vaza_trader")
+            self.assertEqual(journal["url"], "qel://app/index.html")
+            self.assertEqual(host.stdout_lines, [])
+            host.snapshot("main", os.path.join(screenshot_dir(), "host-main-unreachable.png"))
+
+
 class Journal(unittest.TestCase):
     """--journal and open_workspace open vaza_trader on the embedded page."""
 

@@ -184,15 +184,30 @@ TEST(Downloads, NeverOverAnExistingFile) {
 
 TEST(UnreachablePage, EscapesTheMessageAndKeepsTheTargetInsideItsScript) {
   const std::string page =
-      unreachable_page("<b>refused</b> & \"{{target}}\"", "https://x.test/</script><script>alert(1)//");
+      unreachable_page(LoadFailure::refused, "<b>refused</b> & \"{{target}}\"", "https://x.test/</script><script>alert(1)//",
+                       true);
   EXPECT_NE(page.find("<title>Page indisponible</title>"), std::string::npos);
   EXPECT_NE(page.find("Impossible d'ouvrir cette page. Vérifie ta connexion internet, puis réessaie."),
             std::string::npos);
   EXPECT_NE(page.find("&lt;b&gt;refused&lt;/b&gt; &amp; &quot;{{target}}&quot;"), std::string::npos);
   EXPECT_EQ(page.find("<b>refused"), std::string::npos);
-  EXPECT_NE(page.find(R"(location.href="https://x.test/\u003c/script>\u003cscript>alert(1)//";)"), std::string::npos);
+  EXPECT_NE(page.find(R"(var target="https://x.test/\u003c/script>\u003cscript>alert(1)//",)"), std::string::npos);
   EXPECT_EQ(page.find("</script><script>alert"), std::string::npos);
   EXPECT_EQ(page.find("{{message}}"), std::string::npos);
+  // The French cause comes first, the engine's text after it; the journal is offered or not.
+  EXPECT_LT(page.find("Le serveur a refusé la connexion."), page.find("&lt;b&gt;refused"));
+  EXPECT_NE(page.find("offerJournal=true"), std::string::npos);
+  EXPECT_NE(unreachable_page(LoadFailure::other, "", "qel://app/", false).find("offerJournal=false"), std::string::npos);
+}
+
+TEST(UnreachablePage, EveryFailureHasItsOwnFrenchCause) {
+  std::set<std::string_view> causes;
+  for (auto f : {LoadFailure::name_not_resolved, LoadFailure::refused, LoadFailure::timed_out,
+                 LoadFailure::network_unreachable, LoadFailure::secure_connection, LoadFailure::other})
+    causes.insert(load_failure_cause(f));
+  EXPECT_EQ(causes.size(), 6u);
+  EXPECT_EQ(load_failure_cause(LoadFailure::name_not_resolved),
+            "Le site est introuvable : son nom n'a pas pu être résolu, la connexion internet semble coupée.");
 }
 
 }  // namespace
