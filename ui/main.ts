@@ -1,6 +1,6 @@
 // Start-up of the embedded interface: skeleton, router, workspace load, first view.
 import "./styles/main.css";
-import { errorMessage, showToast } from "./shell/helpers";
+import { errorMessage, hearPageRestored, showToast } from "./shell/helpers";
 import { renderRoute, routeIdFromHash, setCurrentRoute, startRouter } from "./app/router";
 import { routeFor } from "./app/routes";
 import { STORAGE_FAILED_STATUS, renderShell, setConnectionStatus } from "./app/skeleton";
@@ -30,6 +30,7 @@ function drawReadingView(): void {
 }
 
 async function start(): Promise<void> {
+  hearPageRestored();
   renderShell();
   startRouter();
   drawReadingView();

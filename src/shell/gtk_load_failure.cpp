@@ -3,7 +3,6 @@
 #include <string>
 
 #include "shell/gtk_shell.h"
-#include "shell/unreachable_page.h"
 
 namespace qel::shell {
 namespace {
@@ -38,14 +37,17 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* failin
   const auto url = parse_url(uri);
   // The journal is offered everywhere but in the journal itself.
   const bool offer_journal = !url || url_origin(*url) != entry->shell->app_origin();
-  const std::string html = unreachable_page(failure_of(error), error->message ? error->message : "", uri, offer_journal);
-  // At the failing page's own address (not an alternate page, whose document is about:blank):
-  // the notice's journal button then speaks for the page that could not be shown.
-  webkit_web_view_load_html(view, html.c_str(), failing_uri);
+  show_notice(view, failure_of(error), error->message ? error->message : "", uri, offer_journal);
   return TRUE;
 }
 
 }  // namespace
+
+void show_notice(WebKitWebView* view, LoadFailure failure, std::string_view message, std::string_view uri,
+                 bool offer_journal) {
+  const std::string html = unreachable_page(failure, message, uri, offer_journal);
+  webkit_web_view_load_html(view, html.c_str(), std::string(uri).c_str());
+}
 
 void connect_load_failure(WindowEntry& entry) {
   g_signal_connect(entry.view, "load-failed", G_CALLBACK(on_load_failed), &entry);

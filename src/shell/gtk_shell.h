@@ -43,6 +43,8 @@ struct WindowEntry {
   gint64 first_load_finished_us = 0;  // monotonic clock, 0 until the first page has loaded
   int loads_finished = 0;
   GObjectPtr<GdkFrameClock> frame_clock;  // the window's, while the entry lives (free-heap checks)
+  gint64 crash_reload_us = 0;   // when the page was last reloaded after its web process died
+  std::string restore_notice;   // why, for the page once it has loaded again ("crashed", "memory")
 };
 
 #ifdef QEL_TEST_HOOKS

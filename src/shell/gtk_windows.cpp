@@ -7,6 +7,7 @@
 #include "shell/gtk_load_failure.h"
 #include "shell/gtk_navigation.h"
 #include "shell/gtk_shell.h"
+#include "shell/gtk_web_process.h"
 
 namespace qel::shell {
 namespace {
@@ -16,6 +17,17 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   if (entry->first_load_finished_us == 0) entry->first_load_finished_us = g_get_monotonic_time();
   ++entry->loads_finished;
+}
+
+// The application's own pages name the view they show (document.title): the window takes it, and
+// goes back to its own title when the page names none. Other sites' titles are not shown.
+void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+  auto* entry = static_cast<WindowEntry*>(data);
+  const char* title = webkit_web_view_get_title(view);
+  const char* uri = webkit_web_view_get_uri(view);
+  const auto url = parse_url(uri ? uri : "");
+  const bool own_page = url && url_origin(*url) == entry->shell->app_origin();
+  gtk_window_set_title(entry->window, own_page && title && *title ? title : entry->title.c_str());
 }
 
 void on_window_destroy(GtkWidget* widget, gpointer data) { static_cast<GtkShell*>(data)->forget(GTK_WINDOW(widget)); }
@@ -78,7 +90,9 @@ std::optional<std::string> GtkShell::create_window(const WindowSpec& spec) {
   connect_navigation(raw);
   connect_file_chooser(raw);
   connect_load_failure(raw);
+  connect_web_process(raw);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &raw);
+  g_signal_connect(view, "notify::title", G_CALLBACK(on_title_changed), &raw);
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), this);
   windows_.emplace(spec.label, std::move(entry));
 

@@ -39,6 +39,7 @@ std::string_view load_failure_cause(LoadFailure failure) {
     case LoadFailure::timed_out: return "Le serveur n'a pas répondu à temps.";
     case LoadFailure::network_unreachable: return "Le réseau est inaccessible depuis cet ordinateur.";
     case LoadFailure::secure_connection: return "La connexion sécurisée au site n'a pas pu être établie.";
+    case LoadFailure::page_stopped: return "La page s'est arrêtée plusieurs fois de suite.";
     case LoadFailure::other: break;
   }
   return "La page n'a pas pu être chargée.";

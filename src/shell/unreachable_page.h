@@ -10,8 +10,16 @@ namespace qel::shell {
 
 extern const char kUnreachablePageHtml[];  // unreachable_page.html, embedded as text
 
-// What went wrong, as far as the engine's error tells.
-enum class LoadFailure { name_not_resolved, refused, timed_out, network_unreachable, secure_connection, other };
+// What went wrong, as far as the engine tells.
+enum class LoadFailure {
+  name_not_resolved,
+  refused,
+  timed_out,
+  network_unreachable,
+  secure_connection,
+  page_stopped,  // its web process died twice in a row
+  other,
+};
 
 // One French sentence for the trader.
 std::string_view load_failure_cause(LoadFailure failure);

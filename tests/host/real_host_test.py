@@ -9,6 +9,7 @@ import http.server
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -17,7 +18,7 @@ import time
 import unittest
 
 from member_site import ORIGIN as SITE, MemberSite
-from qel_control import ControlError, RealHost, picture_dir
+from qel_control import ControlError, RealHost, picture_dir, until_js
 
 BINARY = os.environ.get("QEL_VAZA_BINARY", "build-test/src/qel-vaza")
 SOURCE_DIR = os.environ.get("QEL_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "../..")))
@@ -109,6 +110,9 @@ class StartUp(unittest.TestCase):
             # The site's root loads first; the page script sends the window on to the desk.
             wait_on_desk(host)
             self.assertEqual(set(site.paths), {"/", "/vaza/vip"})
+            # The member site's own page titles are not the window's.
+            self.assertNotEqual(host.eval("main", "return document.title"), "")
+            self.assertEqual(host.window("main")["title"], "QEL Vaza — Mon espace")
             # The start-up page is allowed: nothing refused, and no journal window.
             self.assertEqual(host.stdout_lines, [])
             # An unreachable page (nothing answers on port 2) shows the French notice.
@@ -175,7 +179,17 @@ class Journal(unittest.TestCase):
 
     def test_journal_window_on_the_embedded_page(self):
         j = self.journal
-        self.assertEqual(j["title"], "QEL Vaza — Journal local historique")
+        # The window names the view shown (the page's title), its own title while the page names none.
+        host = self.host
+        for route in ("settings", "journal"):
+            host.eval("vaza_trader", "location.hash = '#%s';" % route)
+            page_title = host.wait_for(lambda: host.eval("vaza_trader", """
+                return document.querySelector('.nav-link.active[data-route="%s"]') ? document.title : null;""" % route))
+            self.assertRegex(page_title, r" · QEL Vaza$")
+            host.wait_for(lambda: host.window("vaza_trader")["title"] == page_title)
+        host.eval("vaza_trader", "document.title = '';")
+        host.wait_for(lambda: host.window("vaza_trader")["title"] == "QEL Vaza — Journal local historique")
+        host.eval("vaza_trader", "location.hash = '#overview';")
         self.assertEqual(j["url"], "qel://app/index.html")
         self.assertEqual((j["width"], j["height"]), (1200, 820))
         self.assertEqual((j["min_width"], j["min_height"]), (900, 600))
@@ -291,6 +305,71 @@ class Journal(unittest.TestCase):
             self.assertEqual(host.invoke("open_workspace", {"space": space}),
                              {"ok": False, "value": None, "error": "Fenêtre Reze DAD introuvable."})
         self.assertEqual([w["label"] for w in host.windows()], ["vaza_trader"])
+
+
+def web_processes(host: RealHost) -> list[int]:
+    """The host's WebKit web processes (children of its own children included)."""
+    found, parents = [], [host.process.pid]
+    while parents:
+        parent = parents.pop()
+        try:
+            with open("/proc/%d/task/%d/children" % (parent, parent)) as f:
+                children = [int(p) for p in f.read().split()]
+        except OSError:
+            continue
+        for child in children:
+            parents.append(child)
+            try:
+                with open("/proc/%d/comm" % child) as f:
+                    if f.read().strip().startswith("WebKitWebProces"):
+                        found.append(child)
+            except OSError:
+                pass
+    return found
+
+
+class WebProcess(unittest.TestCase):
+    """A web process that dies: the window reloads, says so, and keeps the journal."""
+
+    def test_journal_reloads_after_its_web_process_dies(self):
+        with RealHost(BINARY, args=["--journal"]) as host:
+            host.wait_loaded("vaza_trader")
+            host.eval("vaza_trader", until_js(30000) + "await until(() => document.querySelector('.nav-link.active'));")
+            host.eval("vaza_trader", "location.hash = '#accounts';")
+            host.eval("vaza_trader", until_js(15000) + """
+                (await until(() => document.getElementById("first-account"))).click();
+                const form = await until(() => document.getElementById("account-form"));
+                form.elements.name.value = "Compte gardé";
+                form.elements.currency.value = "EUR";
+                form.requestSubmit();
+                await until(() => document.querySelector(".account-card.selected"));
+            """)
+            before = host.window("vaza_trader")["loads_finished"]
+            for pid in web_processes(host):
+                os.kill(pid, signal.SIGKILL)
+            host.wait_for(lambda: host.window("vaza_trader")["loads_finished"] > before)
+            restored = host.eval("vaza_trader", until_js(15000) + """
+                const toast = await until(() => document.querySelector(".toast.info"));
+                location.hash = "#accounts";
+                const card = await until(() => document.querySelector(".account-card.selected h3"));
+                return [toast.textContent, card.textContent];
+            """)
+            self.assertEqual(restored, ["La page s'est arrêtée de façon inattendue et a été rechargée. "
+                                        "Ton journal enregistré est intact.", "Compte gardé"])
+            # Dying again at once: a notice with a retry, not a reload loop.
+            for pid in web_processes(host):
+                os.kill(pid, signal.SIGKILL)
+            def notice_cause():
+                try:  # the page may be gone for a moment
+                    return host.eval("vaza_trader", """
+                        const c = document.getElementById("qel-cause"); return c ? c.textContent : null;""")
+                except ControlError:
+                    return None
+            cause = host.wait_for(notice_cause)
+            self.assertEqual(cause, "La page s'est arrêtée plusieurs fois de suite.")
+            self.assertTrue(host.eval("vaza_trader", "return document.getElementById('qel-journal').hidden;"))
+            host.eval("vaza_trader", "document.getElementById('qel-retry').click();")
+            host.wait_for(lambda: host.eval("vaza_trader", "return !!document.querySelector('.nav-link.active');"))
 
 
 class Bridge(unittest.TestCase):

@@ -203,9 +203,10 @@ TEST(UnreachablePage, EscapesTheMessageAndKeepsTheTargetInsideItsScript) {
 TEST(UnreachablePage, EveryFailureHasItsOwnFrenchCause) {
   std::set<std::string_view> causes;
   for (auto f : {LoadFailure::name_not_resolved, LoadFailure::refused, LoadFailure::timed_out,
-                 LoadFailure::network_unreachable, LoadFailure::secure_connection, LoadFailure::other})
+                 LoadFailure::network_unreachable, LoadFailure::secure_connection, LoadFailure::page_stopped,
+                 LoadFailure::other})
     causes.insert(load_failure_cause(f));
-  EXPECT_EQ(causes.size(), 6u);
+  EXPECT_EQ(causes.size(), 7u);
   EXPECT_EQ(load_failure_cause(LoadFailure::name_not_resolved),
             "Le site est introuvable : son nom n'a pas pu être résolu, la connexion internet semble coupée.");
 }

@@ -292,6 +292,19 @@ export function showSaveFailedToast(failed: FailedSave): void {
   setTimeout(() => toast.remove(), TOAST_LIFETIME_MS);
 }
 
+/** Shown when the host reloaded the page after its web process stopped; the journal is stored. */
+export const MSG_PAGE_RESTORED = "La page s'est arrêtée de façon inattendue et a été rechargée. Ton journal enregistré est intact.";
+export const MSG_PAGE_RESTORED_MEMORY =
+  "La page manquait de mémoire et a été rechargée. Ton journal enregistré est intact.";
+
+/** Listens for the host's word that this page was reloaded after its web process stopped. */
+export function hearPageRestored(): void {
+  window.addEventListener("qel:page-restored", (event) => {
+    const reason = ((event as CustomEvent<unknown>).detail as { reason?: unknown } | null)?.reason;
+    showToast(reason === "memory" ? MSG_PAGE_RESTORED_MEMORY : MSG_PAGE_RESTORED, "info");
+  });
+}
+
 let savedFilesHeard = false;
 
 function hearSavedFiles(): void {
