@@ -10,6 +10,10 @@
 #include "shell/locale_env.h"
 #include "shell/render_policy.h"
 
+#ifdef GDK_WINDOWING_X11
+#include <gdk/x11/gdkx.h>
+#endif
+
 namespace qel::shell {
 
 void post_to_main(std::function<void()> fn) {
@@ -46,11 +50,18 @@ RunOutcome run_application(const AppConfig& config, SetupHook setup, CommandHand
 
   // Before GTK reads the locale and before any web process inherits the environment.
   use_french_messages();
+  // Windows are told apart by their class (WM_CLASS, both halves), which desktops match against
+  // the desktop entry's name and StartupWMClass: the application id, not the executable's name.
+  g_set_prgname(config.application_id.c_str());
   g_autoptr(GtkApplication) app = gtk_application_new(config.application_id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   auto on_activate = +[](GtkApplication* app, gpointer data) {
     auto* s = static_cast<State*>(data);
     if (s->started) return;
     s->started = true;
+#ifdef GDK_WINDOWING_X11
+    GdkDisplay* display = gdk_display_get_default();
+    if (GDK_IS_X11_DISPLAY(display)) gdk_x11_display_set_program_class(display, s->config->application_id.c_str());
+#endif
     s->shell = std::make_unique<GtkShell>(*s->config, app, s->handler);
     s->shell->webkit_acceleration = s->render.webkit_acceleration;
     s->shell->own_environment = s->render.environment;

@@ -209,6 +209,20 @@ class Journal(unittest.TestCase):
                                  "hosted": "function", "owner": False, "clipboard": "function",
                                  "localStorage": "function"})
 
+    def test_window_class_is_the_desktop_entrys(self):
+        with open(os.path.join(SOURCE_DIR, "packaging", "com.kestramovila.vaza.desktop"), encoding="utf-8") as f:
+            wm_class = next(line.split("=", 1)[1].strip() for line in f if line.startswith("StartupWMClass="))
+        env = dict(os.environ, DISPLAY=self.host.display)
+        def search(*how):
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", *how], capture_output=True, text=True, env=env)
+            return set(out.stdout.split())
+        exact = "^%s$" % wm_class.replace(".", "\\.")
+        shown = search("--pid", str(self.host.process.pid))
+        self.assertEqual(len(shown), 2)
+        # Both halves of WM_CLASS, the instance and the class, on both windows.
+        self.assertEqual(search("--classname", exact) & shown, shown)
+        self.assertEqual(search("--class", exact) & shown, shown)
+
     def test_eval_fails_at_once_when_its_document_goes(self):
         # WebKit drops a script still waiting when its document is replaced: the client fails it
         # then (an error, not a socket timeout), and the window carries on on the new document.
