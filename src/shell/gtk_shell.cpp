@@ -62,6 +62,7 @@ GtkShell::~GtkShell() {
   auto entries = std::move(windows_);
   for (auto& [label, entry] : entries) {
     g_signal_handlers_disconnect_by_data(entry->view, entry.get());
+    g_signal_handlers_disconnect_by_data(entry->window, entry.get());
     PaintWatch::unwatch(*entry);
     g_signal_handlers_disconnect_by_data(entry->window, this);
     gtk_window_destroy(entry->window);

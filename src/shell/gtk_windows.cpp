@@ -4,6 +4,7 @@
 #include "shell/gtk_bridge.h"
 #include "shell/gtk_downloads.h"
 #include "shell/gtk_file_chooser.h"
+#include "shell/gtk_focus.h"
 #include "shell/gtk_load_failure.h"
 #include "shell/gtk_navigation.h"
 #include "shell/gtk_shell.h"
@@ -91,6 +92,7 @@ std::optional<std::string> GtkShell::create_window(const WindowSpec& spec) {
   connect_file_chooser(raw);
   connect_load_failure(raw);
   connect_web_process(raw);
+  keep_focus_in_view(raw);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &raw);
   g_signal_connect(view, "notify::title", G_CALLBACK(on_title_changed), &raw);
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), this);
@@ -108,6 +110,7 @@ void GtkShell::forget(GtkWindow* window) {
   for (auto it = windows_.begin(); it != windows_.end(); ++it) {
     if (it->second->window == window) {
       g_signal_handlers_disconnect_by_data(it->second->view, it->second.get());
+      g_signal_handlers_disconnect_by_data(it->second->window, it->second.get());
       PaintWatch::unwatch(*it->second);
       windows_.erase(it);
       return;

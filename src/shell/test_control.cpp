@@ -65,6 +65,7 @@ json describe(const WindowEntry& e) {
       {"user_agent", webkit_settings_get_user_agent(settings)},
       {"visible", static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(e.window)))},
       {"active", static_cast<bool>(gtk_window_is_active(e.window))},
+      {"view_focused", static_cast<bool>(gtk_widget_has_focus(GTK_WIDGET(e.view)))},
       {"loading", static_cast<bool>(webkit_web_view_is_loading(e.view))},
       {"loads_finished", e.loads_finished},
       {"created_us", e.created_us},

@@ -169,6 +169,27 @@ class RealInput(unittest.TestCase):
         self.desk.key("ctrl+k")
         self.host.eval(JOURNAL, WAIT + "await until(() => !document.querySelector('.cmd-palette').hidden);")
 
+    def test_tab_keeps_cycling_inside_the_page(self) -> None:
+        # The page's focusable controls; real Tab presses go round them, past the last one and on.
+        count = self.host.eval(JOURNAL, """
+            return [...document.querySelectorAll("a[href], button, input, select, textarea, [tabindex]")]
+                .filter((e) => e.tabIndex >= 0 && !e.disabled && e.getClientRects().length).length;""")
+        active = "const e = document.activeElement; return e === document.body ? null : (e.id || e.textContent.trim());"
+        for key in ("Tab", "shift+Tab"):
+            with self.subTest(key=key):
+                seen = []
+                for _ in range(2 * (count + 1)):
+                    self.desk.key(key)
+                    time.sleep(0.05)
+                    seen.append(self.host.eval(JOURNAL, active))
+                # A round is every control once and one stop on the page itself (as a browser makes
+                # one on its own bar), then the same round again: the keyboard is never lost.
+                first, second = seen[:count + 1], seen[count + 1:]
+                self.assertEqual(first, second, seen)
+                self.assertEqual(first.count(None), 1, seen)
+                self.assertEqual(len(set(first) - {None}), count, seen)
+                self.assertTrue(self.host.window(JOURNAL)["view_focused"])
+
     def test_calculator_sizes_a_position_from_typed_values(self) -> None:
         self.assertEqual(self.host.eval(JOURNAL, "return navigator.languages;"), ["fr-FR"])
         go(self.host, "calculator", "#calc-capital")
