@@ -7,6 +7,15 @@
 namespace qel::shell {
 namespace {
 
+// A server redirect to a URL the engine will not follow (data:) never reaches the navigation
+// policy, and leaves the window on the redirecting page's empty document: the gate judges it
+// as any other target (and logs its refusal), and the window goes back to the page it showed.
+void refuse_blocked_redirect(WindowEntry& entry, WebKitWebView* view, const std::string& target) {
+  if (!entry.gate || target == entry.refused_uri) return;  // already refused, and logged, by the gate
+  if (entry.gate(parse_url(target).value_or(Url{}))) return;
+  if (webkit_web_view_can_go_back(view)) webkit_web_view_go_back(view);
+}
+
 LoadFailure failure_of(const GError* error) {
   if (error->domain == G_RESOLVER_ERROR) return LoadFailure::name_not_resolved;
   if (error->domain == G_TLS_ERROR) return LoadFailure::secure_connection;
@@ -28,7 +37,10 @@ LoadFailure failure_of(const GError* error) {
 gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* failing_uri, GError* error, gpointer data) {
   if (!error) return FALSE;
   // Handled here, so that WebKit puts up no English error page of its own over the current one.
-  if (error->domain == WEBKIT_POLICY_ERROR) return TRUE;
+  if (error->domain == WEBKIT_POLICY_ERROR) {
+    refuse_blocked_redirect(*static_cast<WindowEntry*>(data), view, failing_uri ? failing_uri : "");
+    return TRUE;
+  }
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
       g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
     return FALSE;

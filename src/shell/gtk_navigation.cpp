@@ -20,8 +20,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   Url url = parse_url(uri ? uri : "").value_or(Url{});
   if (entry->gate) {
-    if (entry->gate(url)) webkit_policy_decision_use(decision);
-    else webkit_policy_decision_ignore(decision);
+    if (entry->gate(url)) {
+      webkit_policy_decision_use(decision);
+    } else {
+      entry->refused_uri = uri ? uri : "";
+      webkit_policy_decision_ignore(decision);
+    }
     return TRUE;
   }
   // A window without a gate still never goes to a link its view cannot show (a script's click

@@ -37,6 +37,7 @@ struct WindowEntry {
   GtkWindow* window = nullptr;    // owned by GTK; the entry is erased when it is destroyed
   WebKitWebView* view = nullptr;  // owned by the window
   NavigationGate gate;
+  std::string refused_uri;  // the last target the gate refused (its load then fails)
   std::vector<std::string> opener_origins;
   bool downloads = false;
   gint64 created_us = 0;

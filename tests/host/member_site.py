@@ -8,7 +8,9 @@ tested offline in the real engine. Pages are small stand-ins for the site's own:
 - "/vaza/vip" (and below), "/compte/login": member pages;
 - "/blog": a page the gate lets load but the page script sends back to the desk, whose inline
   script tries to act before the redirect (trigger_go and a hub POST);
-- "/vaza/vip/export.csv": a file served as an attachment (a download).
+- "/vaza/vip/export.csv": a file served as an attachment (a download);
+- "/vaza/vip/vers-data", "/vaza/vip/vers-ailleurs": server redirects (302) out of the member
+  site, to a data: page and to another site.
 """
 from __future__ import annotations
 
@@ -30,6 +32,12 @@ BLOG_SCRIPT = """<script>
 </script>"""
 
 
+REDIRECTS = {
+    "/vaza/vip/vers-data": "data:text/html,<title>data</title><p>hors du site</p>",
+    "/vaza/vip/vers-ailleurs": "http://localhost:8795/vaza/vip",
+}
+
+
 class MemberSite:
     """Serves the stand-in member site on 127.0.0.1:8795 and records the paths asked for."""
 
@@ -41,6 +49,12 @@ class MemberSite:
             def do_GET(self):  # noqa: N802
                 path = self.path.split("?")[0]
                 site.paths.append(path)
+                if path in REDIRECTS:
+                    self.send_response(302)
+                    self.send_header("Location", REDIRECTS[path])
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
                 if path == "/vaza/vip/export.csv":
                     body, kind = "date;montant\n2026-12-15;1\n", "text/csv"
                     self.send_response(200)

@@ -792,6 +792,22 @@ class Gate(unittest.TestCase):
             self.assertEqual(host.quit(), 0)
             self.assertEqual(host.stdout_lines, [REFUSAL] * 3)
 
+    def test_server_redirects_out_of_the_site_are_refused_and_the_page_stays(self):
+        with MemberSite(), RealHost(BINARY) as host:
+            host.wait_loaded("main")
+            wait_on_desk(host)
+            shown = lambda: host.eval("main", """
+                return document.readyState === "complete" ? [location.pathname, document.querySelector("h1")?.textContent ?? null] : null;""")
+            for count, path in enumerate(("/vaza/vip/vers-data", "/vaza/vip/vers-ailleurs"), start=1):
+                with self.subTest(path=path):
+                    host.load("main", SITE + path)
+                    host.wait_for(lambda: len(host.stdout_lines) >= count)
+                    # Back on the desk, drawn: not the redirecting page's empty document.
+                    self.assertEqual(host.wait_for(lambda: (shown() or [None])[0] == "/vaza/vip" and shown()),
+                                     ["/vaza/vip", "/vaza/vip"])
+            self.assertEqual(host.quit(), 0)
+            self.assertEqual(host.stdout_lines, [REFUSAL] * 2)
+
     def test_refusal_holds_when_stdout_is_closed(self):
         with MemberSite(), RealHost(BINARY, closed_stdout=True) as host:
             host.wait_loaded("main")
