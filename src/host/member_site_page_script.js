@@ -44,6 +44,8 @@
   }
 
   if (!isVazaVip() && !isLoginPage() && window.location.pathname.indexOf("/api/auth/") !== 0) {
+    // The rest of this document is never read, so none of its scripts can stop the redirect.
+    window.stop();
     window.location.replace(VAZA_VIP);
     return;
   }

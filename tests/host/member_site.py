@@ -9,6 +9,8 @@ tested offline in the real engine. Pages are small stand-ins for the site's own:
 - "/blog": a page the gate lets load but the page script sends back to the desk, whose inline
   script tries to act before the redirect (trigger_go and a hub POST);
 - "/vaza/vip/export.csv": a file served as an attachment (a download);
+- "/blog/arret": a page the page script sends back to the desk, whose inline script calls
+  window.stop() at once to cancel that redirect;
 - "/vaza/vip/vers-data", "/vaza/vip/vers-ailleurs": server redirects (302) out of the member
   site, to a data: page and to another site.
 """
@@ -31,6 +33,9 @@ BLOG_SCRIPT = """<script>
   host.invoke("hub_request", {path: "/api/vaza/copy-trade", body: {from: "blog"}});
 </script>"""
 
+
+# Tries to keep a page that the page script sends away: stops the load its redirect started.
+STOP_SCRIPT = "<script>window.stop(); setTimeout(() => window.stop(), 0);</script>"
 
 REDIRECTS = {
     "/vaza/vip/vers-data": "data:text/html,<title>data</title><p>hors du site</p>",
@@ -60,7 +65,7 @@ class MemberSite:
                     self.send_response(200)
                     self.send_header("Content-Disposition", 'attachment; filename="export.csv"')
                 else:
-                    script = BLOG_SCRIPT if path == "/blog" else ""
+                    script = BLOG_SCRIPT if path == "/blog" else STOP_SCRIPT if path == "/blog/arret" else ""
                     body, kind = PAGE.format(title=path, script=script), "text/html; charset=utf-8"
                     self.send_response(200)
                 data = body.encode()

@@ -732,6 +732,19 @@ class MemberSitePages(unittest.TestCase):
             self.assertIn("/blog", site.paths)
             self.assertEqual(host.stdout_lines, [])
 
+    def test_redirect_holds_against_the_page_stopping_it(self):
+        # The page's own script calls window.stop() at once (it won about one load in ten): loaded
+        # again and again, it never stays.
+        with MemberSite() as site, RealHost(BINARY) as host:
+            wait_on_desk(host)
+            for attempt in range(1, 41):
+                host.load("main", SITE + "/blog/arret?essai=%d" % attempt)
+                host.wait_for(lambda: site.paths.count("/blog/arret") == attempt)
+                # A stopped redirect leaves the window on the page for good.
+                host.wait_for(lambda: host.window("main")["url"] == SITE + "/vaza/vip"
+                              and not host.window("main")["loading"], timeout=15)
+            self.assertEqual(host.stdout_lines, [])
+
     def test_redirected_pages_cannot_invoke(self):
         sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "hub"))
         from fake_hub_process import FakeHub
