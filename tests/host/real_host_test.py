@@ -370,6 +370,7 @@ class WebProcess(unittest.TestCase):
             """)
             self.assertEqual(restored, ["La page s'est arrêtée de façon inattendue et a été rechargée. "
                                         "Ton journal enregistré est intact.", "Compte gardé"])
+            host.snapshot("vaza_trader", os.path.join(screenshot_dir(), "host-page-restored.png"))
             # Dying again at once: a notice with a retry, not a reload loop.
             for pid in web_processes(host):
                 os.kill(pid, signal.SIGKILL)
@@ -682,6 +683,7 @@ class Files(unittest.TestCase):
                                          toast[1])
                         self.assertNotEqual(toast[1], "")  # the system's own words, after the sentence
                         self.assertEqual(host.downloads(), [])
+                        host.snapshot("vaza_trader", os.path.join(screenshot_dir(), "host-save-failed.png"))
         finally:
             if mounted:
                 subprocess.run(["umount", full])
