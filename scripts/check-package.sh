@@ -75,8 +75,8 @@ if [ "$status" -ne 0 ] || [ "$version" != "QEL Vaza $(dpkg-deb --field "$deb" Ve
   echo "installed qel-vaza --version failed: status $status, output '$version'" >&2
   exit 1
 fi
-# Taskbars find a window's desktop entry (and icon) by its WM_CLASS, which GTK 4 takes from the
-# program's name for both of its fields.
+# Taskbars find a window's desktop entry (and icon) by its WM_CLASS, which the application sets to
+# its id (the desktop entry's name) for both of its fields.
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 expected="WM_CLASS(STRING) = \"$wm_class\", \"$wm_class\""
 if [ -z "$classes" ] || [ -n "$(grep -vxF "$expected" <<< "$classes")" ]; then
