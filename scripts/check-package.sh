@@ -70,6 +70,8 @@ $SUDO apt-get install -y --no-install-recommends "$deb"
 status=0
 version=$(/usr/bin/qel-vaza --version) || status=$?
 classes=$(window_classes) || status=$?
+# Only xprop's lines: the accessibility registry that the web processes start writes there too.
+classes=$(grep "^WM_CLASS" <<< "$classes" || true)
 $SUDO apt-get remove -y qel-vaza
 if [ "$status" -ne 0 ] || [ "$version" != "QEL Vaza $(dpkg-deb --field "$deb" Version)" ]; then
   echo "installed qel-vaza --version failed: status $status, output '$version'" >&2
