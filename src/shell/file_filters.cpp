@@ -17,7 +17,10 @@ struct Kind {
 
 const std::vector<Kind>& kinds() {
   static const std::vector<Kind> table = {
-      {"Rapports MetaTrader", {{"text/html", {"htm", "html"}}, {"text/csv", {"csv"}}}},
+      {"Rapports MetaTrader",
+       {{"text/html", {"htm", "html"}},
+        {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", {"xlsx"}},
+        {"text/csv", {"csv"}}}},
       {"Sauvegardes QEL Vaza", {{"application/json", {"json"}}}},
   };
   return table;

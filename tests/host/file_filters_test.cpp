@@ -18,6 +18,9 @@ TEST(ChooserFilters, ReportsAndBackups) {
       // The order of the attribute does not change the name.
       {{"text/csv", "text/html"}, {{"Rapports MetaTrader (.htm, .html, .csv)", {"htm", "html", "csv"}}, kAll}},
       {{"text/csv"}, {{"Rapports MetaTrader (.csv)", {"csv"}}, kAll}},
+      // The journal's import: the Excel workbook between the HTML and the CSV forms.
+      {{"text/html", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "text/csv"},
+       {{"Rapports MetaTrader (.htm, .html, .xlsx, .csv)", {"htm", "html", "xlsx", "csv"}}, kAll}},
       {{"application/json"}, {{"Sauvegardes QEL Vaza (.json)", {"json"}}, kAll}},
       {{"image/png", "application/json"}, {{"Sauvegardes QEL Vaza (.json)", {"json"}}, kAll}},
       // Nothing known (or no accept attribute): the chooser shows every file, without a list.

@@ -95,5 +95,5 @@ export async function readReportHere(
   const reading = new ReportReading(file.name, file.size, accountId, onProgress, sink);
   await readReportBytes(file, (chunk) => reading.push(chunk), onProgress, signal);
   if (signal?.aborted) throw abortError();
-  return reading.end();
+  return await reading.end();
 }

@@ -53,9 +53,9 @@ function start(fileName: string, size: number, accountId: string): void {
   underway = { reading: new ReportReading(fileName, size, accountId, onProgress, sink), size, packer, batches: [] };
 }
 
-function end(current: Underway): void {
+async function end(current: Underway): Promise<void> {
   const { size, packer } = current;
-  const result = current.reading.end();
+  const result = await current.reading.end();
   if (packer.count > 0) current.batches.push(packer.take());
   // Parsed to the end: the bar is full while the trades come over.
   scope.postMessage({ kind: "progress", progress: { phase: "parse", loaded: size, total: size } });
@@ -81,7 +81,7 @@ scope.addEventListener("message", (event) => {
         underway.reading.push(chunk.bytes);
         port.postMessage({ kind: "taken" } satisfies ChunkTaken);
       } else {
-        end(underway);
+        end(underway).catch(fail);
         port.close();
       }
     } catch (error) {

@@ -83,8 +83,8 @@ function rowHtml(trade: Trade): string {
 
 function importStripHtml(): string {
   return `<div class="import-strip">${iconSvg("upload")}
-  <div><strong>Importer un historique MT4 / MT5</strong><p>Rapport HTML ou CSV · traitement local · 250 Mo maximum</p></div>
-  <input type="file" id="report-file" class="file-input" accept=".htm,.html,.csv,text/html,text/csv">
+  <div><strong>Importer un historique MT4 / MT5</strong><p>Rapport HTML, Excel ou CSV · traitement local · 250 Mo maximum</p></div>
+  <input type="file" id="report-file" class="file-input" accept=".htm,.html,.xlsx,.csv,text/html,application/vnd.openxmlformats-officedocument.spreadsheetml.sheet,text/csv">
   <label for="report-file" class="button primary">Choisir un rapport</label>
   <button type="button" class="button compact" id="template">Modèle CSV</button>
   ${importProgressHtml()}

@@ -1,0 +1,239 @@
+// MetaTrader 5's Excel report: the genuine workbook reads to the very operations of the HTML
+// report of the same account, whatever the chunks its bytes come in; a small sheet shows how
+// cells, shared strings and merged ranges are laid out as HTML rows; and every archive that is
+// not a readable report is refused, naming the file, before any trade is handed on.
+import { existsSync, readFileSync } from "node:fs";
+import { resolve } from "node:path";
+import { strToU8, zipSync } from "fflate";
+import { describe, expect, test } from "vitest";
+import type { Trade } from "../../ui/store/workspace";
+import { ImportFailure } from "../../ui/import/messages";
+import { ReportReading } from "../../ui/import/reading";
+import { decodeReportBytes, parseReport } from "../../ui/import/report";
+import { refusal } from "../../ui/import/workbook/messages";
+import { laidOutRows, readWorkbook } from "../../ui/import/workbook/read-workbook";
+import { plainNumber, readSharedStrings, readSheet } from "../../ui/import/workbook/sheet-xml";
+import { MAX_UNPACK_RATIO, zipEntries } from "../../ui/import/workbook/zip-archive";
+
+const DIR = process.env.QEL_MT_REPORTS ?? resolve(import.meta.dirname, "../../../shared/fixtures/mt-reports");
+const HTML_FILE = "benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html";
+const XLSX_FILE = "benniejoseph__tradetaper__ReportHistory-5036821030.xlsx";
+
+/** A reading driven as the worker drives it: the bytes in chunks of `chunk`, then the end. */
+async function readInChunks(bytes: Uint8Array, name: string, chunk: number, trades: Trade[] = []) {
+  const sink = { add: (trade: Trade) => void trades.push(trade), restart: () => void (trades.length = 0) };
+  const reading = new ReportReading(name, bytes.length, "acc", undefined, sink);
+  for (let at = 0; at < bytes.length; at += chunk) reading.push(bytes.slice(at, at + chunk));
+  const result = await reading.end();
+  return { ...result, trades };
+}
+
+/** Trades compared across the two forms: the time of import and the file's name set aside. */
+function comparable(trades: readonly Trade[]) {
+  return trades.map((trade) => ({ ...trade, importedAt: "", source: "" }));
+}
+
+describe.skipIf(!existsSync(resolve(DIR, XLSX_FILE)))("the genuine MT5 workbook", () => {
+  const html = parseReport(decodeReportBytes(readFileSync(resolve(DIR, HTML_FILE))), "acc", "ReportHistory.html");
+  const workbook = new Uint8Array(readFileSync(resolve(DIR, XLSX_FILE)));
+
+  test.each([1, 5, 4096, workbook.length])("gives the HTML report's operations and reconciliation (chunks of %i bytes)", async (chunk) => {
+    const read = await readInChunks(workbook, "ReportHistory.xlsx", chunk);
+    expect(read.trades).toHaveLength(33);
+    expect(comparable(read.trades)).toEqual(comparable(html.trades));
+    expect(read.trades[0]?.source).toBe("ReportHistory.xlsx");
+    expect(read.reconciliation).toEqual(html.reconciliation);
+    expect(read.reconciliation?.outcome).toBe("agree");
+    expect([read.format, read.net, read.rejected, read.warnings]).toEqual([html.format, html.net, html.rejected, html.warnings]);
+  });
+});
+
+const MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+/** A workbook of one sheet, its parts UTF-16 with their byte-order mark as MetaTrader writes them. */
+function workbookParts(sheetData: string, shared: string[], extra = ""): Record<string, Uint8Array> {
+  const utf16 = (text: string) => {
+    const bytes = new Uint8Array(2 + 2 * text.length);
+    bytes.set([0xff, 0xfe]);
+    for (let k = 0; k < text.length; k++) bytes.set([text.charCodeAt(k) & 0xff, text.charCodeAt(k) >> 8], 2 + 2 * k);
+    return bytes;
+  };
+  return {
+    "_rels/.rels": strToU8(
+      '<Relationships><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>',
+    ),
+    "xl/workbook.xml": utf16(`<workbook xmlns="${MAIN}" xmlns:r="r"><sheets><sheet name="Report" sheetId="1" r:id="rId1"/></sheets></workbook>`),
+    "xl/_rels/workbook.xml.rels": strToU8(
+      '<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="worksheets/report.xml"/>' +
+        '<Relationship Id="rId2" Type="x/sharedStrings" Target="/xl/strings.xml"/></Relationships>',
+    ),
+    "xl/strings.xml": utf16(`<sst xmlns="${MAIN}">${shared.map((text) => `<si><t>${text}</t></si>`).join("")}</sst>`),
+    "xl/worksheets/report.xml": utf16(`<worksheet xmlns="${MAIN}"><sheetData>${sheetData}</sheetData>${extra}</worksheet>`),
+  };
+}
+
+/** A cell: a shared string's index, an inline text, or a number as the sheet writes it. */
+type Cell = { s: number } | { inline: string } | { n: string };
+
+/** A sheet row, its cells from column A on. */
+function row(r: number, cells: Cell[]): string {
+  const cell = (value: Cell, k: number) => {
+    const ref = `${String.fromCharCode(65 + k)}${r}`;
+    if ("s" in value) return `<c r="${ref}" t="s"><v>${value.s}</v></c>`;
+    if ("inline" in value) return `<c r="${ref}" t="inlineStr"><is><t>${value.inline}</t></is></c>`;
+    return `<c r="${ref}"><v>${value.n}</v></c>`;
+  };
+  return `<row r="${r}">${cells.map(cell).join("")}</row>`;
+}
+
+const s = (index: number): Cell => ({ s: index });
+const n = (written: string): Cell => ({ n: written });
+
+// A deals table in the workbook's form: titles as shared strings, times inline, amounts as numbers.
+const TITLES = ["Time", "Deal", "Symbol", "Type", "Direction", "Volume", "Price", "Commission", "Swap", "Profit", "EURUSD", "buy", "sell", "in", "out"];
+const DEALS =
+  row(1, [0, 1, 2, 3, 4, 5, 6, 7, 8, 9].map(s)) +
+  row(2, [{ inline: "2026.01.05 10:00:00" }, n("1"), s(10), s(11), s(13), n("1"), n("1.1"), n("-1"), n("0"), n("0")]) +
+  row(3, [{ inline: "2026.01.05 11:00:00" }, n("2"), s(10), s(12), s(14), n("1"), n("1.2"), n("-1"), n("0"), n("1.25E2")]);
+
+function without(parts: Record<string, Uint8Array>, name: string): Record<string, Uint8Array> {
+  const kept = { ...parts };
+  delete kept[name];
+  return kept;
+}
+
+function archive(parts: Record<string, Uint8Array>): Uint8Array {
+  return zipSync(parts, { level: 6 });
+}
+
+describe("a workbook's sheet", () => {
+  test("reads its deals as the HTML table of the same cells", async () => {
+    const read = await readInChunks(archive(workbookParts(DEALS, TITLES)), "deals.xlsx", 64);
+    const htmlRow = (cells: string[]) => `<tr>${cells.map((cell) => `<td>${cell}</td>`).join("")}</tr>`;
+    const html = parseReport(
+      `<html><table>${htmlRow(TITLES.slice(0, 10))}` +
+        htmlRow(["2026.01.05 10:00:00", "1", "EURUSD", "buy", "in", "1", "1.1", "-1", "0", "0"]) +
+        htmlRow(["2026.01.05 11:00:00", "2", "EURUSD", "sell", "out", "1", "1.2", "-1", "0", "125"]) +
+        "</table></html>",
+      "acc",
+      "deals.html",
+    );
+    expect(read.trades.map((trade) => [trade.ticket, trade.kind, trade.net])).toEqual([["1", "entry", -1], ["2", "close", 124]]);
+    expect(comparable(read.trades)).toEqual(comparable(html.trades));
+  });
+
+  test("lays out merged ranges, spacers and sparse cells as an HTML table's rows", () => {
+    const sheet =
+      '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" s="1"/><c r="C1" s="1"/></row>' +
+      '<row r="2"><c r="A2" s="1"/><c r="B2" s="1"/></row>' +
+      '<row r="4"><c r="B4" t="str"><v>a &amp; b</v></c><c r="D4"><v>7</v></c></row>' +
+      "<row><c><v>1</v></c><c><v>2</v></c></row>";
+    const content = readSheet(sheet + '<mergeCells><mergeCell ref="A1:C1"/></mergeCells>', ["Deals"]);
+    expect(laidOutRows(content)).toEqual([
+      { cells: ["Deals", "", ""], count: 1 },
+      { cells: [""], count: 1 },
+      { cells: ["", "a & b", "", "7"], count: 2 },
+      { cells: ["1", "2"], count: 2 },
+    ]);
+  });
+
+  test("shared strings join their runs, decode references and leave phonetic runs out", () => {
+    const xml =
+      '<sst><si><t xml:space="preserve">  Total   Net </t></si><si><r><t>Pro</t></r><r><rPr><b/></rPr><t>fit&#58;</t></r>' +
+      "<rPh><t>ignored</t></rPh></si><si/><x:si><x:t>&lt;b&gt;</x:t></x:si></sst>";
+    expect(readSharedStrings(xml)).toEqual(["Total Net", "Profit:", "", "<b>"]);
+  });
+
+  test.each([
+    ["1324", "1324"],
+    ["-1324.000000", "-1324.000000"],
+    ["1.5E-05", "0.000015"],
+    ["-2.5e3", "-2500"],
+    ["1.25E2", "125"],
+    ["0.00E+00", "0"],
+    ["9.9E+400", "9.9E+400"],
+  ])("the number %s reads as %s", (written, plain) => {
+    expect(plainNumber(written)).toBe(plain);
+  });
+});
+
+/** The central directory's entries, for the cases that alter them. */
+function eachDirectoryEntry(bytes: Uint8Array, visit: (at: number) => void): void {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  for (let at = bytes.length - 22; at > 0; at--) {
+    if (view.getUint32(at, true) !== 0x02014b50) continue;
+    visit(at);
+  }
+}
+
+function withDirectory(bytes: Uint8Array, edit: (view: DataView, at: number) => void): Uint8Array {
+  const copy = bytes.slice();
+  const view = new DataView(copy.buffer);
+  eachDirectoryEntry(copy, (at) => edit(view, at));
+  return copy;
+}
+
+describe("an archive that is not a readable report", () => {
+  const report = archive(workbookParts(DEALS, TITLES));
+  const sheetOffset = (() => {
+    let found = -1;
+    const names = new TextDecoder();
+    eachDirectoryEntry(report, (at) => {
+      const view = new DataView(report.buffer, report.byteOffset);
+      const name = names.decode(report.subarray(at + 46, at + 46 + view.getUint16(at + 28, true)));
+      if (name === "xl/worksheets/report.xml") found = view.getUint32(at + 42, true);
+    });
+    return found;
+  })();
+  const corrupted = report.slice();
+  for (let k = sheetOffset + 60; k < sheetOffset + 90; k++) corrupted[k] = 0xff;
+  const zeros = new Uint8Array(2_000_000);
+
+  const CASES: [string, Uint8Array, (name: string) => string][] = [
+    ["a zip of other files", archive({ "notes.txt": strToU8("hello"), "img/a.png": new Uint8Array([1, 2, 3]) }), refusal.notReport],
+    ["a workbook without its sheet", archive(without(workbookParts(DEALS, TITLES), "xl/worksheets/report.xml")), refusal.notReport],
+    ["a workbook cut short", report.subarray(0, report.length - 40), refusal.damaged],
+    ["a workbook with garbled data", corrupted, refusal.damaged],
+    ["an entry larger than it says", withDirectory(report, (view, at) => view.setUint32(at + 24, view.getUint32(at + 24, true) - 1, true)), refusal.damaged],
+    ["an entry smaller than it says", withDirectory(report, (view, at) => view.setUint32(at + 24, view.getUint32(at + 24, true) + 1, true)), refusal.damaged],
+    ["an unknown compression method", withDirectory(report, (view, at) => view.setUint16(at + 10, 12, true)), refusal.damaged],
+    ["an encrypted entry", withDirectory(report, (view, at) => view.setUint16(at + 8, view.getUint16(at + 8, true) | 1, true)), refusal.encrypted],
+    ["a workbook saved with a password", new Uint8Array([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1, ...new Uint8Array(600)]), refusal.encrypted],
+    ["parts unpacking past 20 times the file", archive({ ...workbookParts(DEALS, TITLES), "xl/media/fill.bin": zeros }), refusal.oversized],
+  ];
+
+  test.each(CASES)("%s is refused, naming the file, before any trade is handed on", async (_, bytes, message) => {
+    const trades: Trade[] = [];
+    const name = "Rapport de mai.xlsx";
+    const failure = await readInChunks(bytes, name, 1000, trades).then(
+      () => null,
+      (error: unknown) => error,
+    );
+    expect(failure).toBeInstanceOf(ImportFailure);
+    expect((failure as Error).message).toBe(message(name));
+    expect((failure as Error).message).toContain("«\u00a0Rapport de mai.xlsx\u00a0»");
+    expect(trades).toEqual([]);
+  });
+
+  test("a workbook whose sheet holds no deals says so, naming the file", () => {
+    const bytes = archive(workbookParts(row(1, [n("1"), n("2")]), []));
+    expect(() => readWorkbook(bytes, "vide.xlsx", "acc")).toThrow(/^Le classeur «\u00a0vide\.xlsx\u00a0» ne contient pas de rapport MetaTrader lisible\. Aucune opération financière reconnue\./);
+  });
+
+  test("parts unpacking to 20 times the file exactly are accepted, one byte more is not", () => {
+    // The directory alone is judged: one entry's size set so that the sum lands on the limit.
+    const sum = (bytes: Uint8Array) => {
+      let total = 0;
+      eachDirectoryEntry(bytes, (at) => (total += new DataView(bytes.buffer, bytes.byteOffset).getUint32(at + 24, true)));
+      return total;
+    };
+    const resized = (extra: number) =>
+      withDirectory(report, (view, at) => {
+        if (view.getUint32(at + 42, true) === sheetOffset) view.setUint32(at + 24, view.getUint32(at + 24, true) + extra, true);
+      });
+    const atLimit = resized(MAX_UNPACK_RATIO * report.length - sum(report));
+    expect(sum(atLimit)).toBe(MAX_UNPACK_RATIO * report.length);
+    expect(zipEntries(atLimit, "a.xlsx").size).toBe(5);
+    expect(() => zipEntries(resized(MAX_UNPACK_RATIO * report.length - sum(report) + 1), "a.xlsx")).toThrow(refusal.oversized("a.xlsx"));
+  });
+});

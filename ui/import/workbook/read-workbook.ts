@@ -1,0 +1,133 @@
+// The reading of a report kept as an Open XML workbook (MetaTrader 5's Excel export): the archive
+// judged whole, then its first sheet laid out as the HTML form's rows (a merged range is a cell
+// spanning columns: its text first, empty positions after) and handed to the same row logic as
+// an HTML report, so that both forms of one report give the same operations and reconciliation.
+// This module carries the zip library: it is loaded only where a workbook is read.
+import { type ImportResult, ImportFailure, MAX_REPORT_CHARS, MSG_NO_ACCOUNT, MSG_TEXT_TOO_LONG } from "../messages";
+import { ReportContent, type TradeSink } from "../report-content";
+import { refusal } from "./messages";
+import { type MergedRange, type SheetContent, firstSheetId, readRelationships, readSharedStrings, readSheet } from "./sheet-xml";
+import { type ZipEntry, unpackEntry, zipEntries } from "./zip-archive";
+
+/** A part's text: UTF-16 when its byte-order mark (or its first character) says so, else UTF-8. */
+export function partText(bytes: Uint8Array): string {
+  const [first, second] = bytes;
+  let encoding = "utf-8";
+  if ((first === 0xff && second === 0xfe) || (first === 0x3c && second === 0)) encoding = "utf-16le";
+  else if ((first === 0xfe && second === 0xff) || (first === 0 && second === 0x3c)) encoding = "utf-16be";
+  return new TextDecoder(encoding).decode(bytes);
+}
+
+function folderOf(part: string): string {
+  return part.slice(0, part.lastIndexOf("/") + 1);
+}
+
+function relationshipsOf(part: string): string {
+  const folder = folderOf(part);
+  return `${folder}_rels/${part.slice(folder.length)}.rels`;
+}
+
+/** The parts of a workbook that hold a report: its first sheet and its shared strings. */
+interface ReportParts {
+  sheet: ZipEntry;
+  sharedStrings: ZipEntry | null;
+}
+
+function reportParts(entries: Map<string, ZipEntry>, text: (entry: ZipEntry) => string, fileName: string): ReportParts {
+  const entry = (part: string) => entries.get(part) ?? null;
+  const relationships = (part: string) => {
+    const rels = entry(relationshipsOf(part));
+    return rels === null ? [] : readRelationships(text(rels), folderOf(part));
+  };
+  const office = relationships("").find((relationship) => relationship.type === "officeDocument");
+  const workbookPart = office?.part ?? "xl/workbook.xml";
+  const workbook = entry(workbookPart);
+  if (workbook === null) throw new ImportFailure(refusal.notReport(fileName));
+  const links = relationships(workbookPart);
+  const firstId = firstSheetId(text(workbook));
+  const sheetLink =
+    links.find((link) => link.id === firstId && link.type === "worksheet") ?? links.find((link) => link.type === "worksheet");
+  const sheet = entry(sheetLink?.part ?? "xl/worksheets/sheet1.xml");
+  if (sheet === null) throw new ImportFailure(refusal.notReport(fileName));
+  const strings = links.find((link) => link.type === "sharedStrings");
+  return { sheet, sharedStrings: entry(strings?.part ?? "xl/sharedStrings.xml") };
+}
+
+/** A sheet's rows as an HTML table's would be read: cells by column, and the cells written. */
+export function laidOutRows(content: SheetContent): { cells: string[]; count: number }[] {
+  // The merged ranges by their top row, for the rows they cross.
+  const byRow = new Map<number, MergedRange[]>();
+  for (const range of content.merged) {
+    for (let row = range.top; row <= range.bottom; row++) {
+      const list = byRow.get(row);
+      if (list === undefined) byRow.set(row, [range]);
+      else list.push(range);
+    }
+  }
+  const rows: { cells: string[]; count: number }[] = [];
+  const { cells } = content;
+  let at = 0;
+  while (at < cells.length) {
+    const row = (cells[at] as { row: number }).row;
+    const texts: string[] = [];
+    const written = new Set<number>();
+    for (; at < cells.length && (cells[at] as { row: number }).row === row; at++) {
+      const cell = cells[at] as { column: number; text: string };
+      while (texts.length < cell.column) texts.push("");
+      texts[cell.column] = cell.text;
+      written.add(cell.column);
+    }
+    // A merged range is one cell: the positions it covers after its first hold nothing, and are
+    // not counted as cells, as a spanning HTML cell; rows it covers below its first are empty.
+    let covered = 0;
+    for (const range of byRow.get(row) ?? []) {
+      while (texts.length <= range.right) texts.push("");
+      for (let column = range.left; column <= range.right; column++) {
+        if (row === range.top && column === range.left) continue;
+        texts[column] = "";
+        if (written.has(column)) covered++;
+      }
+    }
+    const count = written.size - covered;
+    // A row of styled empty cells is a spacer, as the HTML form's single empty cell.
+    if (texts.every((text) => text === "")) rows.push({ cells: [""], count: 1 });
+    else if (count > 0) rows.push({ cells: texts, count });
+  }
+  return rows;
+}
+
+/**
+ * Reads a workbook's bytes into an import result for `accountId`. `onProgress` hears how much of
+ * the reading is done (`done` of `total`); with a `sink`, the trades go to it as they are read.
+ */
+export function readWorkbook(
+  bytes: Uint8Array,
+  fileName: string,
+  accountId: string,
+  onProgress?: (done: number, total: number) => void,
+  sink?: TradeSink,
+): ImportResult {
+  if (String(accountId ?? "").trim() === "") throw new ImportFailure(MSG_NO_ACCOUNT);
+  const entries = zipEntries(bytes, fileName);
+  const text = (entry: ZipEntry) => {
+    if (entry.size > 2 * MAX_REPORT_CHARS + 2) throw new ImportFailure(MSG_TEXT_TOO_LONG);
+    const part = partText(unpackEntry(bytes, entry, fileName));
+    if (part.length > MAX_REPORT_CHARS) throw new ImportFailure(MSG_TEXT_TOO_LONG);
+    return part;
+  };
+  const parts = reportParts(entries, text, fileName);
+  const shared = parts.sharedStrings === null ? [] : readSharedStrings(text(parts.sharedStrings));
+  onProgress?.(0.2, 1);
+  const rows = laidOutRows(readSheet(text(parts.sheet), shared));
+  onProgress?.(0.5, 1);
+  const content = new ReportContent(accountId, fileName, sink);
+  rows.forEach((row, index) => content.visit(row.cells, row.count, index));
+  if (content.startAgain()) rows.forEach((row, index) => content.visitAgain(row.cells, row.count, index));
+  onProgress?.(1, 1);
+  try {
+    return content.result(false);
+  } catch (error) {
+    if (error instanceof ImportFailure) throw new ImportFailure(refusal.noReport(fileName, error.message));
+    throw error;
+  }
+}
