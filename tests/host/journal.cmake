@@ -17,4 +17,12 @@ if(QEL_TEST_HOOKS)
     LABELS "host;real-host"
     TIMEOUT 300
     ENVIRONMENT "QEL_VAZA_BINARY=$<TARGET_FILE:qel-vaza>;QEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTK_A11Y=none")
+  # MetaTrader 5's Excel report, read in the worker and reviewed.
+  add_test(NAME real_host.journal.Workbook
+           COMMAND Python3::Interpreter -m unittest -v workbook_real_host_test.WorkbookImport
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(real_host.journal.Workbook PROPERTIES
+    LABELS "host;real-host"
+    TIMEOUT 300
+    ENVIRONMENT "QEL_VAZA_BINARY=$<TARGET_FILE:qel-vaza>;QEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTK_A11Y=none")
 endif()
