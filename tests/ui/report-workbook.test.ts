@@ -11,9 +11,10 @@ import { ImportFailure } from "../../ui/import/messages";
 import { ReportReading } from "../../ui/import/reading";
 import { decodeReportBytes, parseReport } from "../../ui/import/report";
 import { refusal } from "../../ui/import/workbook/messages";
-import { laidOutRows, readWorkbook } from "../../ui/import/workbook/read-workbook";
-import { plainNumber, readSharedStrings, readSheet } from "../../ui/import/workbook/sheet-xml";
+import { type LaidOutRow, forEachLaidOutRow, readWorkbook } from "../../ui/import/workbook/read-workbook";
+import { plainNumber, readSharedStrings } from "../../ui/import/workbook/sheet-xml";
 import { MAX_UNPACK_RATIO, zipEntries } from "../../ui/import/workbook/zip-archive";
+import { seededRandom } from "./fixtures/random";
 
 const DIR = process.env.QEL_MT_REPORTS ?? resolve(import.meta.dirname, "../../../shared/fixtures/mt-reports");
 const HTML_FILE = "benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html";
@@ -128,8 +129,9 @@ describe("a workbook's sheet", () => {
       '<row r="2"><c r="A2" s="1"/><c r="B2" s="1"/></row>' +
       '<row r="4"><c r="B4" t="str"><v>a &amp; b</v></c><c r="D4"><v>7</v></c></row>' +
       "<row><c><v>1</v></c><c><v>2</v></c></row>";
-    const content = readSheet(sheet + '<mergeCells><mergeCell ref="A1:C1"/></mergeCells>', ["Deals"]);
-    expect(laidOutRows(content)).toEqual([
+    const rows: LaidOutRow[] = [];
+    forEachLaidOutRow(`<sheetData>${sheet}</sheetData><mergeCells><mergeCell ref="A1:C1"/></mergeCells>`, ["Deals"], "f.xlsx", (laid) => rows.push(laid));
+    expect(rows).toEqual([
       { cells: ["Deals", "", ""], count: 1 },
       { cells: [""], count: 1 },
       { cells: ["", "a & b", "", "7"], count: 2 },
@@ -199,6 +201,11 @@ describe("an archive that is not a readable report", () => {
     ["an unknown compression method", withDirectory(report, (view, at) => view.setUint16(at + 10, 12, true)), refusal.damaged],
     ["an encrypted entry", withDirectory(report, (view, at) => view.setUint16(at + 8, view.getUint16(at + 8, true) | 1, true)), refusal.encrypted],
     ["a workbook saved with a password", new Uint8Array([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1, ...new Uint8Array(600)]), refusal.encrypted],
+    [
+      "a sheet of cells in its last column",
+      archive(workbookParts(Array.from({ length: 10 }, (_, k) => `<row r="${k + 1}"><c r="XFD${k + 1}"><v>1</v></c></row>`).join(""), [])),
+      (name) => refusal.noReport(name, "Ses lignes sont bien plus larges que celles d’un rapport."),
+    ],
     ["parts unpacking past 20 times the file", archive({ ...workbookParts(DEALS, TITLES), "xl/media/fill.bin": zeros }), refusal.oversized],
   ];
 
@@ -235,5 +242,54 @@ describe("an archive that is not a readable report", () => {
     expect(sum(atLimit)).toBe(MAX_UNPACK_RATIO * report.length);
     expect(zipEntries(atLimit, "a.xlsx").size).toBe(5);
     expect(() => zipEntries(resized(MAX_UNPACK_RATIO * report.length - sum(report) + 1), "a.xlsx")).toThrow(refusal.oversized("a.xlsx"));
+  });
+});
+
+describe("mutated workbooks", () => {
+  /** A result with finite amounts, or one of the reader's French refusals: never another error. */
+  function outcome(bytes: Uint8Array): "ok" | "refused" {
+    try {
+      const result = readWorkbook(bytes, "m.xlsx", "acc");
+      for (const trade of result.trades) expect(Number.isFinite(trade.net)).toBe(true);
+      return "ok";
+    } catch (error) {
+      if (!(error instanceof ImportFailure)) throw error;
+      return "refused";
+    }
+  }
+
+  const MARKUP = ["<", ">", "/>", "</c>", "<row>", '<c r="ZZZZ9">', '<c t="s"><v>99</v></c>', "&#", "&amp;", '"', "<!--", "<mergeCell ref=\"A1:XFD1\"/>"];
+
+  test("bytes flipped, cut or inserted in the archive", () => {
+    const random = seededRandom(28);
+    const stored = zipSync(workbookParts(DEALS, TITLES), { level: 0 });
+    const seen = new Set<string>();
+    for (let round = 0; round < 400; round++) {
+      const base = round % 2 === 0 ? stored : archive(workbookParts(DEALS, TITLES));
+      let bytes = base.slice();
+      for (let edits = 1 + Math.floor(random() * 4); edits > 0; edits--) {
+        const at = Math.floor(random() * bytes.length);
+        const choice = random();
+        if (choice < 0.6) bytes[at] = Math.floor(random() * 256);
+        else if (choice < 0.8) bytes = bytes.slice(0, at);
+        else bytes = new Uint8Array([...bytes.subarray(0, at), Math.floor(random() * 256), ...bytes.subarray(at)]);
+      }
+      seen.add(outcome(bytes));
+    }
+    expect(seen).toEqual(new Set(["ok", "refused"]));
+  });
+
+  test("markup inserted in the sheet and the shared strings", () => {
+    const random = seededRandom(5);
+    const seen = new Set<string>();
+    for (let round = 0; round < 300; round++) {
+      const insert = (text: string) => {
+        const at = Math.floor(random() * text.length);
+        return text.slice(0, at) + (MARKUP[Math.floor(random() * MARKUP.length)] ?? "") + text.slice(at);
+      };
+      const parts = workbookParts(insert(DEALS), TITLES.map((title) => (random() < 0.1 ? insert(title) : title)));
+      seen.add(outcome(archive(parts)));
+    }
+    expect(seen.has("ok")).toBe(true);
   });
 });

@@ -6,7 +6,7 @@
 import { type ImportResult, ImportFailure, MAX_REPORT_CHARS, MSG_NO_ACCOUNT, MSG_TEXT_TOO_LONG } from "../messages";
 import { ReportContent, type TradeSink } from "../report-content";
 import { refusal } from "./messages";
-import { type MergedRange, type SheetContent, firstSheetId, readRelationships, readSharedStrings, readSheet } from "./sheet-xml";
+import { type MergedRange, firstSheetId, forEachSheetRow, readMergedRanges, readRelationships, readSharedStrings } from "./sheet-xml";
 import { type ZipEntry, unpackEntry, zipEntries } from "./zip-archive";
 
 /** A part's text: UTF-16 when its byte-order mark (or its first character) says so, else UTF-8. */
@@ -53,47 +53,57 @@ function reportParts(entries: Map<string, ZipEntry>, text: (entry: ZipEntry) => 
   return { sheet, sharedStrings: entry(strings?.part ?? "xl/sharedStrings.xml") };
 }
 
-/** A sheet's rows as an HTML table's would be read: cells by column, and the cells written. */
-export function laidOutRows(content: SheetContent): { cells: string[]; count: number }[] {
-  // The merged ranges by their top row, for the rows they cross.
+/**
+ * Positions a sheet's rows may hold beyond their written cells (gaps before a cell, the columns a
+ * merged range spans), at least: MetaTrader's sheets need a few per row; past the sheet's length
+ * (as the HTML reader's padding), a crafted sheet asking for 16 384 on each row is refused.
+ */
+const MIN_EXTRA_POSITIONS = 4096;
+
+/** A row as an HTML table's row is read: cell texts by column position, and the cells written. */
+export interface LaidOutRow {
+  cells: string[];
+  count: number;
+}
+
+/**
+ * Hands a sheet's rows to `onRow` as an HTML table's would be read. A merged range is one cell
+ * of its top row spanning its columns: the positions it covers after its first hold nothing and
+ * are not counted, as a spanning HTML cell's; the rows below keep their own cells (MetaTrader
+ * merges within a row only). A row of styled empty cells is a spacer, one empty cell.
+ */
+export function forEachLaidOutRow(xml: string, shared: readonly string[], fileName: string, onRow: (row: LaidOutRow) => void): void {
   const byRow = new Map<number, MergedRange[]>();
-  for (const range of content.merged) {
-    for (let row = range.top; row <= range.bottom; row++) {
-      const list = byRow.get(row);
-      if (list === undefined) byRow.set(row, [range]);
-      else list.push(range);
-    }
+  for (const range of readMergedRanges(xml)) {
+    const list = byRow.get(range.top);
+    if (list === undefined) byRow.set(range.top, [range]);
+    else list.push(range);
   }
-  const rows: { cells: string[]; count: number }[] = [];
-  const { cells } = content;
-  let at = 0;
-  while (at < cells.length) {
-    const row = (cells[at] as { row: number }).row;
+  let budget = Math.max(xml.length, MIN_EXTRA_POSITIONS);
+  const pad = (texts: string[], length: number) => {
+    budget -= Math.max(0, length - texts.length);
+    if (budget < 0) throw new ImportFailure(refusal.noReport(fileName, "Ses lignes sont bien plus larges que celles d’un rapport."));
+    while (texts.length < length) texts.push("");
+  };
+  forEachSheetRow(xml, shared, (row, cells) => {
     const texts: string[] = [];
     const written = new Set<number>();
-    for (; at < cells.length && (cells[at] as { row: number }).row === row; at++) {
-      const cell = cells[at] as { column: number; text: string };
-      while (texts.length < cell.column) texts.push("");
+    for (const cell of cells) {
+      pad(texts, cell.column);
       texts[cell.column] = cell.text;
       written.add(cell.column);
     }
-    // A merged range is one cell: the positions it covers after its first hold nothing, and are
-    // not counted as cells, as a spanning HTML cell; rows it covers below its first are empty.
     let covered = 0;
     for (const range of byRow.get(row) ?? []) {
-      while (texts.length <= range.right) texts.push("");
-      for (let column = range.left; column <= range.right; column++) {
-        if (row === range.top && column === range.left) continue;
+      pad(texts, range.right + 1);
+      for (let column = range.left + 1; column <= range.right; column++) {
         texts[column] = "";
         if (written.has(column)) covered++;
       }
     }
-    const count = written.size - covered;
-    // A row of styled empty cells is a spacer, as the HTML form's single empty cell.
-    if (texts.every((text) => text === "")) rows.push({ cells: [""], count: 1 });
-    else if (count > 0) rows.push({ cells: texts, count });
-  }
-  return rows;
+    if (texts.every((text) => text === "")) onRow({ cells: [""], count: 1 });
+    else if (written.size > covered) onRow({ cells: texts, count: written.size - covered });
+  });
 }
 
 /**
@@ -118,11 +128,16 @@ export function readWorkbook(
   const parts = reportParts(entries, text, fileName);
   const shared = parts.sharedStrings === null ? [] : readSharedStrings(text(parts.sharedStrings));
   onProgress?.(0.2, 1);
-  const rows = laidOutRows(readSheet(text(parts.sheet), shared));
-  onProgress?.(0.5, 1);
+  const sheet = text(parts.sheet);
   const content = new ReportContent(accountId, fileName, sink);
-  rows.forEach((row, index) => content.visit(row.cells, row.count, index));
-  if (content.startAgain()) rows.forEach((row, index) => content.visitAgain(row.cells, row.count, index));
+  // Walked as the HTML text is: once, and once more from the first row when the whole tells so.
+  let index = 0;
+  forEachLaidOutRow(sheet, shared, fileName, (row) => content.visit(row.cells, row.count, index++));
+  onProgress?.(0.8, 1);
+  if (content.startAgain()) {
+    index = 0;
+    forEachLaidOutRow(sheet, shared, fileName, (row) => content.visitAgain(row.cells, row.count, index++));
+  }
   onProgress?.(1, 1);
   try {
     return content.result(false);

@@ -137,21 +137,30 @@ export interface MergedRange {
   right: number;
 }
 
-export interface SheetContent {
-  /** The cells in the sheet's order, rows ascending. */
-  cells: SheetCell[];
-  merged: MergedRange[];
+/** The merged ranges of a sheet: they follow its cells, so only the text after those is scanned. */
+export function readMergedRanges(xml: string): MergedRange[] {
+  const merged: MergedRange[] = [];
+  const after = xml.lastIndexOf("sheetData>");
+  forEachTag(after < 0 ? xml : xml.slice(after), (tag) => {
+    if (tag.name !== "mergeCell" || tag.closing) return;
+    const [from = "", to = from] = (attribute(tag.attributes, "ref") ?? "").split(":");
+    const range = { top: rowOf(from), left: columnOf(from), bottom: rowOf(to), right: columnOf(to) };
+    if (range.top >= 0 && range.left >= 0 && range.bottom >= range.top && range.right >= range.left) merged.push(range);
+  });
+  return merged;
 }
 
-/** The cells of a sheet, with their values as texts, and its merged ranges. */
-export function readSheet(xml: string, shared: readonly string[]): SheetContent {
-  const cells: SheetCell[] = [];
-  const merged: MergedRange[] = [];
+/**
+ * Hands each row of a sheet to `onRow` as its cells come, with their values as texts: a row is
+ * never kept past its end, so that a large sheet costs its text and one row at a time.
+ */
+export function forEachSheetRow(xml: string, shared: readonly string[], onRow: (row: number, cells: SheetCell[]) => void): void {
   let row = -1;
+  let cells: SheetCell[] = [];
   let nextColumn = 0;
   let cell: { column: number; type: string; value: string[] } | null = null;
   let inValue = false;
-  const finish = () => {
+  const finishCell = () => {
     if (cell === null) return;
     const raw = cell.value.join("");
     let text: string;
@@ -162,52 +171,45 @@ export function readSheet(xml: string, shared: readonly string[]): SheetContent 
     cells.push({ row, column: cell.column, text });
     cell = null;
   };
+  const finishRow = () => {
+    finishCell();
+    if (cells.length > 0) onRow(row, cells);
+    cells = [];
+  };
   forEachTag(xml, (tag, before) => {
     if (inValue && cell !== null) cell.value.push(before);
     switch (tag.name) {
-      case "row":
+      case "row": {
+        finishRow();
         if (tag.closing) break;
-        finish();
-        {
-          const number = Number(attribute(tag.attributes, "r") ?? NaN);
-          row = Number.isInteger(number) && number > 0 ? number - 1 : row + 1;
-        }
+        const number = Number(attribute(tag.attributes, "r") ?? NaN);
+        row = Number.isInteger(number) && number > 0 ? number - 1 : row + 1;
         nextColumn = 0;
         break;
+      }
       case "c": {
-        if (tag.closing) {
-          finish();
-          break;
-        }
-        finish();
+        finishCell();
+        if (tag.closing) break;
         const reference = attribute(tag.attributes, "r");
         const column = reference === null ? nextColumn : columnOf(reference);
         if (column < 0) break;
-        if (reference !== null && row < 0) row = rowOf(reference);
+        if (row < 0) row = reference === null ? 0 : Math.max(0, rowOf(reference));
         nextColumn = column + 1;
         cell = { column, type: attribute(tag.attributes, "t") ?? "", value: [] };
-        if (tag.empty) {
-          // A cell that only carries a style: an empty position, as in the HTML form.
-          cells.push({ row, column, text: "" });
-          cell = null;
-        }
+        // A cell that only carries a style is an empty position, as in the HTML form.
+        if (tag.empty) finishCell();
         break;
       }
       case "v":
       case "t":
         inValue = !tag.closing && !tag.empty && cell !== null;
         break;
-      case "mergeCell": {
-        const ref = attribute(tag.attributes, "ref");
-        const [from = "", to = from] = (ref ?? "").split(":");
-        const range = { top: rowOf(from), left: columnOf(from), bottom: rowOf(to), right: columnOf(to) };
-        if (range.top >= 0 && range.left >= 0 && range.bottom >= range.top && range.right >= range.left) merged.push(range);
+      case "sheetData":
+        if (tag.closing) finishRow();
         break;
-      }
     }
   });
-  finish();
-  return { cells, merged };
+  finishRow();
 }
 
 export interface Relationship {
