@@ -2,7 +2,7 @@
 // report of the same account, whatever the chunks its bytes come in; a small sheet shows how
 // cells, shared strings and merged ranges are laid out as HTML rows; and every archive that is
 // not a readable report is refused, naming the file, before any trade is handed on.
-import { existsSync, readFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { strToU8, zipSync } from "fflate";
 import { describe, expect, test } from "vitest";
@@ -15,8 +15,8 @@ import { type LaidOutRow, forEachLaidOutRow, readWorkbook } from "../../ui/impor
 import { plainNumber, readSharedStrings } from "../../ui/import/workbook/sheet-xml";
 import { MAX_UNPACK_RATIO, zipEntries } from "../../ui/import/workbook/zip-archive";
 import { seededRandom } from "./fixtures/random";
+import { HAVE_REPORTS, REPORTS_DIR as DIR } from "./genuine-reports";
 
-const DIR = process.env.QEL_MT_REPORTS ?? resolve(import.meta.dirname, "../../../shared/fixtures/mt-reports");
 const HTML_FILE = "benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html";
 const XLSX_FILE = "benniejoseph__tradetaper__ReportHistory-5036821030.xlsx";
 
@@ -34,12 +34,12 @@ function comparable(trades: readonly Trade[]) {
   return trades.map((trade) => ({ ...trade, importedAt: "", source: "" }));
 }
 
-describe.skipIf(!existsSync(resolve(DIR, XLSX_FILE)))("the genuine MT5 workbook", () => {
-  const html = parseReport(decodeReportBytes(readFileSync(resolve(DIR, HTML_FILE))), "acc", "ReportHistory.html");
-  const workbook = new Uint8Array(readFileSync(resolve(DIR, XLSX_FILE)));
-
-  test.each([1, 5, 4096, workbook.length])("gives the HTML report's operations and reconciliation (chunks of %i bytes)", async (chunk) => {
-    const read = await readInChunks(workbook, "ReportHistory.xlsx", chunk);
+describe.skipIf(!HAVE_REPORTS)("the genuine MT5 workbook", () => {
+  // Chunks of one byte, a few, a stream's, and the whole file (0).
+  test.each([1, 5, 4096, 0])("gives the HTML report's operations and reconciliation (chunks of %i bytes)", async (chunk) => {
+    const html = parseReport(decodeReportBytes(readFileSync(resolve(DIR, HTML_FILE))), "acc", "ReportHistory.html");
+    const workbook = new Uint8Array(readFileSync(resolve(DIR, XLSX_FILE)));
+    const read = await readInChunks(workbook, "ReportHistory.xlsx", chunk || workbook.length);
     expect(read.trades).toHaveLength(33);
     expect(comparable(read.trades)).toEqual(comparable(html.trades));
     expect(read.trades[0]?.source).toBe("ReportHistory.xlsx");
