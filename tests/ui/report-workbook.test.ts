@@ -175,6 +175,24 @@ function withDirectory(bytes: Uint8Array, edit: (view: DataView, at: number) => 
   return copy;
 }
 
+describe("a large workbook's progress", () => {
+  test("rises through the parse phase to the whole file", async () => {
+    const deals = Array.from({ length: 3000 }, (_, k) =>
+      row(k + 2, [{ inline: "2026.01.05 10:00:00" }, n(String(k + 1)), s(10), s(11), s(k % 2 ? 14 : 13), n("1"), n("1.1"), n("-1"), n("0"), n("5")]),
+    ).join("");
+    const bytes = archive(workbookParts(row(1, [0, 1, 2, 3, 4, 5, 6, 7, 8, 9].map(s)) + deals, TITLES));
+    const seen: number[] = [];
+    const reading = new ReportReading("gros.xlsx", bytes.length, "acc", (progress) => {
+      if (progress.phase === "parse") seen.push(progress.loaded);
+    });
+    reading.push(bytes);
+    expect((await reading.end()).trades).toHaveLength(3000);
+    expect(seen.length).toBeGreaterThan(3);
+    expect(seen).toEqual([...seen].sort((a, b) => a - b));
+    expect(seen.at(-1)).toBe(bytes.length);
+  });
+});
+
 describe("an archive that is not a readable report", () => {
   const report = archive(workbookParts(DEALS, TITLES));
   const sheetOffset = (() => {

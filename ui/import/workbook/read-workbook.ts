@@ -60,6 +60,9 @@ function reportParts(entries: Map<string, ZipEntry>, text: (entry: ZipEntry) => 
  */
 const MIN_EXTRA_POSITIONS = 4096;
 
+/** Rows between two words of progress. */
+const ROWS_PER_PROGRESS = 1024;
+
 /** A row as an HTML table's row is read: cell texts by column position, and the cells written. */
 export interface LaidOutRow {
   cells: string[];
@@ -72,7 +75,13 @@ export interface LaidOutRow {
  * are not counted, as a spanning HTML cell's; the rows below keep their own cells (MetaTrader
  * merges within a row only). A row of styled empty cells is a spacer, one empty cell.
  */
-export function forEachLaidOutRow(xml: string, shared: readonly string[], fileName: string, onRow: (row: LaidOutRow) => void): void {
+export function forEachLaidOutRow(
+  xml: string,
+  shared: readonly string[],
+  fileName: string,
+  onRow: (row: LaidOutRow) => void,
+  onProgress?: (share: number) => void,
+): void {
   const byRow = new Map<number, MergedRange[]>();
   for (const range of readMergedRanges(xml)) {
     const list = byRow.get(range.top);
@@ -85,7 +94,9 @@ export function forEachLaidOutRow(xml: string, shared: readonly string[], fileNa
     if (budget < 0) throw new ImportFailure(refusal.noReport(fileName, "Ses lignes sont bien plus larges que celles d’un rapport."));
     while (texts.length < length) texts.push("");
   };
-  forEachSheetRow(xml, shared, (row, cells) => {
+  let rowCount = 0;
+  forEachSheetRow(xml, shared, (row, cells, at) => {
+    if (onProgress !== undefined && ++rowCount % ROWS_PER_PROGRESS === 0) onProgress(at / xml.length);
     const texts: string[] = [];
     const written = new Set<number>();
     for (const cell of cells) {
@@ -131,12 +142,13 @@ export function readWorkbook(
   const sheet = text(parts.sheet);
   const content = new ReportContent(accountId, fileName, sink);
   // Walked as the HTML text is: once, and once more from the first row when the whole tells so.
+  const within = (from: number, to: number) => onProgress && ((share: number) => onProgress(from + (to - from) * share, 1));
   let index = 0;
-  forEachLaidOutRow(sheet, shared, fileName, (row) => content.visit(row.cells, row.count, index++));
-  onProgress?.(0.8, 1);
+  forEachLaidOutRow(sheet, shared, fileName, (row) => content.visit(row.cells, row.count, index++), within(0.2, 0.9));
+  onProgress?.(0.9, 1);
   if (content.startAgain()) {
     index = 0;
-    forEachLaidOutRow(sheet, shared, fileName, (row) => content.visitAgain(row.cells, row.count, index++));
+    forEachLaidOutRow(sheet, shared, fileName, (row) => content.visitAgain(row.cells, row.count, index++), within(0.9, 1));
   }
   onProgress?.(1, 1);
   try {

@@ -151,10 +151,16 @@ export function readMergedRanges(xml: string): MergedRange[] {
 }
 
 /**
- * Hands each row of a sheet to `onRow` as its cells come, with their values as texts: a row is
- * never kept past its end, so that a large sheet costs its text and one row at a time.
+ * Hands each row of a sheet to `onRow` as its cells come, with their values as texts and the
+ * place in the text where the row ends: a row is never kept past its end, so that a large sheet
+ * costs its text and one row at a time.
  */
-export function forEachSheetRow(xml: string, shared: readonly string[], onRow: (row: number, cells: SheetCell[]) => void): void {
+export function forEachSheetRow(
+  xml: string,
+  shared: readonly string[],
+  onRow: (row: number, cells: SheetCell[], at: number) => void,
+): void {
+  let at = 0;
   let row = -1;
   let cells: SheetCell[] = [];
   let nextColumn = 0;
@@ -173,11 +179,12 @@ export function forEachSheetRow(xml: string, shared: readonly string[], onRow: (
   };
   const finishRow = () => {
     finishCell();
-    if (cells.length > 0) onRow(row, cells);
+    if (cells.length > 0) onRow(row, cells, at);
     cells = [];
   };
   forEachTag(xml, (tag, before) => {
     if (inValue && cell !== null) cell.value.push(before);
+    at = tag.end;
     switch (tag.name) {
       case "row": {
         finishRow();
