@@ -2,28 +2,14 @@
 // journal: no serious or critical failure, the open states included (a dialog, the date field's
 // calendar, the command palette, the member space's tabs).
 import { createRequire } from "node:module";
-import { afterAll, beforeAll, expect, test } from "vitest";
-import type { Browser, Page } from "playwright-core";
-import { launchBrowser, startStaticServer, type StaticServer } from "./support/browser";
-import { startFakeHub, type FakeHub } from "../../tools/fake-hub/fake-hub.mjs";
+import { expect, test } from "vitest";
+import type { Page } from "playwright-core";
+import { useHubSite } from "./support/browser";
 import { sampleWorkspace, writeStoredRecord } from "./store-fixtures";
 
 const AXE_SOURCE = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
 
-let hub: FakeHub;
-let server: StaticServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  hub = await startFakeHub({ port: 0 });
-  server = await startStaticServer({ hubOrigin: hub.origin });
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  await hub?.close();
-});
+const site = useHubSite();
 
 interface Failure {
   id: string;
@@ -44,9 +30,9 @@ async function axeFailures(page: Page): Promise<Failure[]> {
 }
 
 async function seeded(): Promise<Page> {
-  const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, locale: "fr-FR", timezoneId: "Europe/Paris" });
+  const context = await site.browser.newContext({ viewport: { width: 1440, height: 900 }, locale: "fr-FR", timezoneId: "Europe/Paris" });
   const page = await context.newPage();
-  await page.goto(server.url);
+  await page.goto(site.server.url);
   await page.locator(".panel").first().waitFor();
   await writeStoredRecord(page, sampleWorkspace());
   await page.reload();

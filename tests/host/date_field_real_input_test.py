@@ -10,14 +10,10 @@ from __future__ import annotations
 
 import os
 import shutil
-import tempfile
 import unittest
 
 from qel_control import RealHost, add_account_script, picture_dir
-from real_input_test import JOURNAL, MT4_REPORT, REPORTS, WAIT, Desktop, centre_of
-
-BINARY = os.environ.get("QEL_VAZA_BINARY", "build-test/src/qel-vaza")
-
+from real_input_test import english_journal, JOURNAL, MT4_REPORT, REPORTS, WAIT, Desktop, centre_of
 
 def rect_centre(host: RealHost, selector: str) -> list[float]:
     return host.eval(JOURNAL, """
@@ -32,13 +28,7 @@ def rect_centre(host: RealHost, selector: str) -> list[float]:
 @unittest.skipUnless(os.path.isfile(os.path.join(REPORTS, MT4_REPORT)), "genuine reports not available")
 class DateFields(unittest.TestCase):
     def setUp(self) -> None:
-        self.home = tempfile.mkdtemp(prefix="qel-home-")
-        self.addCleanup(shutil.rmtree, self.home, True)
-        self.host = RealHost(BINARY, args=["--journal"],
-                             env={"LC_ALL": "C", "LANG": "en_US.UTF-8", "HOME": self.home}).start()
-        self.addCleanup(self.host.close)
-        self.host.wait_loaded(JOURNAL)
-        self.host.close_window("main")
+        self.host, self.home = english_journal(self)
         # One account holding a genuine MetaTrader 4 report.
         self.host.file_chooser([os.path.join(REPORTS, MT4_REPORT)])
         self.host.eval(JOURNAL, WAIT + add_account_script("Compte MT4", "USD") + """

@@ -111,19 +111,24 @@ def centre_of(host: RealHost, element_id: str) -> list[float]:
     """ % element_id)
 
 
+def english_journal(case: unittest.TestCase) -> tuple[RealHost, str]:
+    """Starts the test build as on an English system whose locales are not even generated (the
+    application is French anyway), with a home of its own (with no user-dirs file there, it is
+    also the download folder), and leaves only the journal window on screen (the member-site
+    window lies under it otherwise). Gives the host and the home; both are cleaned up after."""
+    home = tempfile.mkdtemp(prefix="qel-home-")
+    case.addCleanup(shutil.rmtree, home, True)
+    host = RealHost(BINARY, args=["--journal"], env={"LC_ALL": "C", "LANG": "en_US.UTF-8", "HOME": home}).start()
+    case.addCleanup(host.close)
+    host.wait_loaded(JOURNAL)
+    host.close_window("main")
+    return host, home
+
+
 @unittest.skipUnless(shutil.which("xdotool"), "xdotool is not installed")
 class RealInput(unittest.TestCase):
     def setUp(self) -> None:
-        # An English system whose locales are not even generated: the application is French anyway.
-        # A home of its own: with no user-dirs file there, it is also the download folder.
-        self.home = tempfile.mkdtemp(prefix="qel-home-")
-        self.addCleanup(shutil.rmtree, self.home, True)
-        self.host = RealHost(BINARY, args=["--journal"],
-                             env={"LC_ALL": "C", "LANG": "en_US.UTF-8", "HOME": self.home}).start()
-        self.addCleanup(self.host.close)
-        self.host.wait_loaded(JOURNAL)
-        # Only the journal window on screen: the member-site window lies under it otherwise.
-        self.host.close_window("main")
+        self.host, self.home = english_journal(self)
         self.host.eval(JOURNAL, WAIT + 'await until(() => "__QEL_TRADER_STATE__" in window);')
         self.desk = Desktop(self.host)
         self.desk.calibrate()

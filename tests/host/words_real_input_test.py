@@ -14,23 +14,16 @@ import shutil
 import tempfile
 import unittest
 
-from qel_control import RealHost, picture_dir
-from real_input_test import JOURNAL, WAIT, Desktop, centre_of, go
+from qel_control import picture_dir
+from real_input_test import english_journal, JOURNAL, WAIT, Desktop, centre_of, go
 
-BINARY = os.environ.get("QEL_VAZA_BINARY", "build-test/src/qel-vaza")
 UNREACHABLE = "Le hub local ne répond pas : vérifie qu’il tourne sur cette machine."
 
 
 @unittest.skipUnless(shutil.which("xdotool"), "xdotool is not installed")
 class Words(unittest.TestCase):
     def setUp(self) -> None:
-        self.home = tempfile.mkdtemp(prefix="qel-home-")
-        self.addCleanup(shutil.rmtree, self.home, True)
-        self.host = RealHost(BINARY, args=["--journal"],
-                             env={"LC_ALL": "C", "LANG": "en_US.UTF-8", "HOME": self.home}).start()
-        self.addCleanup(self.host.close)
-        self.host.wait_loaded(JOURNAL)
-        self.host.close_window("main")
+        self.host, self.home = english_journal(self)
         self.host.eval(JOURNAL, WAIT + 'await until(() => "__QEL_TRADER_STATE__" in window);')
         self.desk = Desktop(self.host)
         self.desk.resize(1200, 820)
