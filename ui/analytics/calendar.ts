@@ -1,0 +1,51 @@
+// The month calendar of "Mes résultats": the net of each day of the chosen month, coloured by
+// its sign and strength, each day a link to its operations in the journal.
+import { countLabel, escapeHtml } from "../shell/helpers";
+import { monthTitle } from "../shell/date-text";
+import { type PeriodFigures, monthDays } from "../trades/figures";
+import { choices, money } from "./figure-text";
+import { type Scope, scopeTimeline } from "./period-stats";
+
+const WEEKDAY_HEADS = ["lun.", "mar.", "mer.", "jeu.", "ven.", "sam.", "dim."];
+
+export function monthOf(day: string): string {
+  return day.slice(0, 7);
+}
+
+export function shiftMonth(month: string, by: number): string {
+  const [y, m] = month.split("-").map(Number) as [number, number];
+  const d = new Date(Date.UTC(y, m - 1 + by, 1));
+  return d.toISOString().slice(0, 7);
+}
+
+export function calendarHtml(scope: Scope, figures: PeriodFigures): string {
+  const month = choices().month;
+  const days = monthDays(scopeTimeline(scope), month);
+  let strongest = 0;
+  for (const { net } of days.values()) strongest = Math.max(strongest, Math.abs(net));
+  const [y, m] = month.split("-").map(Number) as [number, number];
+  const length = new Date(Date.UTC(y, m, 0)).getUTCDate();
+  const offset = (new Date(Date.UTC(y, m - 1, 1)).getUTCDay() + 6) % 7;
+  let cells = WEEKDAY_HEADS.map((d) => `<div class="calendar-head">${d}</div>`).join("");
+  for (let i = 0; i < offset; i++) cells += '<div class="calendar-blank"></div>';
+  for (let d = 1; d <= length; d++) {
+    const day = `${month}-${String(d).padStart(2, "0")}`;
+    const cell = days.get(day);
+    if (!cell) {
+      cells += `<div class="calendar-day empty"><span>${d}</span></div>`;
+      continue;
+    }
+    // Colour by sign, strength by the size of the day's net against the month's largest.
+    const strength = strongest === 0 ? 0 : Math.abs(cell.net) / strongest;
+    cells +=
+      `<button type="button" class="calendar-day ${cell.net < 0 ? "down" : "up"}" data-day="${day}" style="--strength:${strength.toFixed(3)}" ` +
+      `title="${escapeHtml(`Voir les opérations du ${day} dans le journal`)}"><span>${d}</span><strong>${escapeHtml(money(cell.net))}</strong>` +
+      `<small>${countLabel(cell.count, "clôture", "clôtures")}</small></button>`;
+  }
+  return `<section class="panel" id="calendar-panel"><div class="panel-head"><h2>Calendrier du mois</h2>
+<div class="panel-tools"><button type="button" class="button compact" id="month-previous" aria-label="Mois précédent">‹</button>
+<strong id="calendar-month" class="calendar-month" data-month="${escapeHtml(month)}" aria-live="polite">${escapeHtml(monthTitle(month))}</strong>
+<button type="button" class="button compact" id="month-next" aria-label="Mois suivant">›</button></div></div>
+<p class="muted">Net de chaque jour du mois choisi (clôtures et coûts d’entrée, hors dépôts), quelle que soit la période choisie, à l’heure du rapport. Clique sur un jour pour voir ses opérations dans le journal.</p>
+<div class="calendar-grid">${cells}</div></section>`;
+}
