@@ -4,10 +4,12 @@ import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { describe, expect, test } from "vitest";
 import { HAVE_REPORTS, REPORTS_DIR as DIR } from "./genuine-reports";
-import { FORMAT_DEALS, FORMAT_MT4, decodeReportBytes, parseReport } from "../../ui/import/report";
+import { FORMAT_DEALS, FORMAT_MT4, cleanCellText, decodeReportBytes, parseAmount, parseReport, parseReportDate } from "../../ui/import/report";
+import { scanHtmlTable } from "../../ui/import/html";
 import { computeStats } from "../../ui/trades/stats";
 
-// closes, cash rows and entry deals counted in the file; net = the report's "Closed Trade P/L" or
+// closes (MT5: positions), cash rows and entry rows (MT5: the entry deals of positions still open,
+// or of every position where they cannot be rebuilt) counted in the file; net = the report's "Closed Trade P/L" or
 // "Total Net Profit"; cash = its "Deposit/Withdrawal" (or the MT5 balance deal); the profit factor
 // it prints, when it prints one.
 const CASES = [
@@ -19,9 +21,9 @@ const CASES = [
   ["tianyeshiye__FX__DetailedStatement.htm", FORMAT_MT4, 1761, 2, 0, -348604, 500000, 0.71],
   ["vinaysuneja91__FINVASIA_CURR_1__Statement.htm", FORMAT_MT4, 42, 1, 0, 99.31, 200, null],
   ["mihawk2016__RMQAnalystic__MT5Trade5.html", FORMAT_DEALS, 8, 1, 9, 1333.77, 10000, 5.62],
-  ["benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html", FORMAT_DEALS, 16, 1, 16, -1324, 100000, 0],
+  ["benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html", FORMAT_DEALS, 16, 1, 0, -1324, 100000, 0],
   // Every title in Bulgarian: the tables are recognised by their layout and cell content.
-  ["PopovMP__mt-report-parser__ReportHistory-5014131788.html", FORMAT_DEALS, 18, 1, 19, -3.3, 100000, 0.58],
+  ["PopovMP__mt-report-parser__ReportHistory-5014131788.html", FORMAT_DEALS, 18, 1, 1, -3.3, 100000, 0.58],
 ] as const;
 
 describe.skipIf(!HAVE_REPORTS)("genuine MetaTrader reports", () => {
@@ -53,6 +55,37 @@ describe.skipIf(!HAVE_REPORTS)("genuine MetaTrader reports", () => {
     const result = parseReport(decodeReportBytes(readFileSync(resolve(DIR, file))), "acc", file);
     const closes = result.trades.filter((t) => t.kind === "close");
     expect([closes.filter((t) => t.side === "buy").length, closes.filter((t) => t.side === "sell").length]).toEqual([longs, shorts]);
+  });
+
+  // Each close read against the report's own table of closed positions, found here by its shape
+  // (14 cells, its spans not laid out: times in the first and tenth, the position id second).
+  test.each([
+    ["benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html", 16, 0],
+    ["PopovMP__mt-report-parser__ReportHistory-5014131788.html", 18, 1],
+  ])("%s: %i positions as its table prints them, %i left open", (file, closed, open) => {
+    const text = decodeReportBytes(readFileSync(resolve(DIR, file)));
+    const table = scanHtmlTable(text, cleanCellText, false)
+      .map((row) => row.cells)
+      .filter((cells) => cells.length === 14 && parseReportDate(cells[0] ?? "") !== null && parseReportDate(cells[9] ?? "") !== null);
+    const result = parseReport(text, "acc", file);
+    const closes = result.trades.filter((t) => t.kind === "close");
+    expect(table).toHaveLength(closed);
+    expect(closes.map((t) => t.ticket).sort()).toEqual(table.map((cells) => cells[1]).sort());
+    for (const cells of table) {
+      const close = closes.find((t) => t.ticket === cells[1]);
+      const amount = (k: number) => parseAmount(cells[k] ?? "") as number;
+      expect(close).toMatchObject({
+        side: cells[3],
+        openedAt: parseReportDate(cells[0] ?? ""),
+        entry: amount(6),
+        closedAt: parseReportDate(cells[9] ?? ""),
+        lots: amount(5),
+      });
+      expect(close?.exit).toBeCloseTo(amount(10), 5);
+      expect(close?.net).toBeCloseTo(amount(11) + amount(12) + amount(13), 8);
+    }
+    expect(result.trades.filter((t) => t.kind === "entry")).toHaveLength(open);
+    expect(result.reconciliation?.outcome).toBe("agree");
   });
 
   // The titles of a report written by a terminal in another language: the same report with every

@@ -300,7 +300,8 @@ describe("one pass over the rows", () => {
       restart: () => heard.push("restart"),
     });
     expect(sunk.trades).toEqual([]);
-    expect(heard).toEqual([`${ACC}:position:1`, `${ACC}:deal:2`, "restart", `${ACC}:deal:2`]);
+    // The deals of a table go once it is read: the first walk, stopped before, gave none.
+    expect(heard).toEqual([`${ACC}:position:1`, "restart", `${ACC}:deal:2`]);
     expect({ ...sunk, trades: [] }).toEqual({ ...kept, trades: [] });
   });
 

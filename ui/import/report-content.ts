@@ -119,7 +119,7 @@ export class ReportContent {
     }
     const warnings: string[] = [];
     if (!walk.costsSeen) warnings.push(WARN_COSTS);
-    warnings.push(...scan.markWarnings());
+    warnings.push(...scan.markWarnings(), ...walk.groupingWarnings);
     warnings.push(WARN_DATES);
     const checks: PrintedCheck[] = [];
     if (walk.printedNet !== null) {

@@ -50,6 +50,8 @@ export class TableInference {
   /** Rows met below the title (up to SAMPLE_ROWS), and those of them as wide as the title. */
   private seen = 0;
   private sample: SampleRow[] = [];
+  /** Rows wider than the title (a hidden cell spanning columns), for a table with no other. */
+  private wider: SampleRow[] = [];
 
   row(cells: readonly string[], count: number, index: number): void {
     const short = isShortRow(cells, count);
@@ -60,6 +62,7 @@ export class TableInference {
           this.seen++;
           // The data rows as wide as the title row (a totals row is narrower once its spans are laid out).
           if (cells.length === this.width) this.sample.push({ cells, count });
+          else if (cells.length > this.width) this.wider.push({ cells, count });
         }
         return;
       }
@@ -78,11 +81,12 @@ export class TableInference {
   }
 
   private closeTable(): void {
-    const data = this.sample;
+    const data = this.sample.length > 0 ? this.sample : this.wider;
     const map = data.length > 0 ? layoutOf(data, this.width) : null;
     this.found.set(this.title, map ?? OTHER_TABLE);
     this.title = -1;
     this.seen = 0;
     this.sample = [];
+    this.wider = [];
   }
 }

@@ -7,6 +7,7 @@ import { roundHalfAway } from "../readers/rounding";
 import { type Column, type HeaderMap, NO_COLUMNS, normalizeHeader } from "./columns";
 import type { FileFacts, ReportFormat, RowOutcome, Section } from "./formats/format";
 import { NET_LABELS, REPORT_FORMATS, fileFacts, formatNaming, mapHeader } from "./formats/registry";
+import { type DealLink, PositionBuilder, type PositionRow } from "./positions";
 import { type PrintedCheck, summaryNet } from "./reconcile";
 import { isShortRow } from "./words";
 
@@ -89,7 +90,6 @@ export interface WalkContext {
 /** The table being read: its format and what its header told. */
 interface OpenSection extends Section {
   readonly format: ReportFormat;
-  readonly width: number;
 }
 
 /** Second pass: one `visit` per row, in file order. */
@@ -129,6 +129,12 @@ export class RowWalk implements RowOutcome {
 
   /** The start of a trade's id, by the word of its format. */
   private readonly idPrefixes = new Map<string, string>();
+  /** Rows of the report's table of closed positions, by position id. */
+  private readonly positionRows = new Map<string, PositionRow>();
+  /** The deals of a table whose format groups them into positions, until the table ends. */
+  private builder: PositionBuilder | null = null;
+  /** What the review says of the positions made. */
+  readonly groupingWarnings: string[] = [];
 
   constructor(private readonly context: WalkContext) {
     this.accountId = context.accountId;
@@ -171,6 +177,23 @@ export class RowWalk implements RowOutcome {
   }
 
   take(trade: Trade, cells: readonly string[]): void {
+    this.account(trade, cells);
+    if (this.builder !== null) this.builder.keep(trade);
+    else this.emit(trade);
+  }
+
+  takeDeal(trade: Trade, cells: readonly string[], link: DealLink): void {
+    this.account(trade, cells);
+    if (this.builder !== null) this.builder.add(trade, link);
+    else this.emit(trade);
+  }
+
+  notePosition(row: PositionRow): void {
+    if (!this.positionRows.has(row.id)) this.positionRows.set(row.id, row);
+  }
+
+  /** The sums that the reconciliation reads: every row as read, grouped or not. */
+  private account(trade: Trade, cells: readonly string[]): void {
     const { net } = trade;
     this.sectionAll += net;
     if (trade.kind !== "cash") {
@@ -179,6 +202,9 @@ export class RowWalk implements RowOutcome {
     }
     const section = this.section as OpenSection;
     if (section.format.printed.runningBalance) this.noteBalance(cells, section.map);
+  }
+
+  private emit(trade: Trade): void {
     this.tradeCount++;
     this.context.onTrade(trade);
   }
@@ -199,6 +225,15 @@ export class RowWalk implements RowOutcome {
   }
 
   private endSection(): void {
+    const builder = this.builder;
+    if (builder !== null) {
+      this.builder = null;
+      if (builder.size > 0) {
+        const grouped = builder.finish();
+        for (const trade of grouped.trades) this.emit(trade);
+        this.groupingWarnings.push(...(this.section?.format.groupingWarnings?.(grouped) ?? []));
+      }
+    }
     if (this.openingBalance !== null) {
       this.checks.push({
         kind: "balance",
@@ -277,12 +312,18 @@ export class RowWalk implements RowOutcome {
     const format = this.chooseFormat(map);
     if (format === null) return;
     const prices: number[] = [];
+    let order: number | undefined;
+    let comment: number | undefined;
     cells.forEach((cell, position) => {
       const normal = normalizeHeader(cell);
       if (normal === "price" || normal === "prix") prices.push(position);
+      else if ((normal === "order" || normal === "ordre") && position !== map.ticket) order ??= position;
+      else if (normal === "comment" || normal === "commentaire") comment ??= position;
     });
-    this.section = { format, map, prices, width: cells.length, idPrefix: this.idPrefix(format) };
-    this.format = format.label;
+    this.section = { format, map, prices, order, comment, width: cells.length, idPrefix: this.idPrefix(format) };
+    if (format.groupingWarnings !== undefined) this.builder = new PositionBuilder(this.positionRows);
+    // A table that gives no operation of its own (MT5's positions) names no format.
+    if (format.label !== "") this.format = format.label;
     if (map.commission !== undefined && map.swap !== undefined) this.costsSeen = true;
   }
 }

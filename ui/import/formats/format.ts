@@ -3,6 +3,7 @@
 // registry.ts. A new format is a new descriptor there.
 import type { Trade } from "../../store/workspace";
 import type { ColumnTitles, HeaderMap } from "../columns";
+import type { DealLink, GroupedDeals, PositionRow } from "../positions";
 import type { SampleRow } from "../table-sample";
 
 /** What a header is judged by besides its own titles. */
@@ -16,6 +17,11 @@ export interface Section {
   readonly map: HeaderMap;
   /** Positions of the header cells titled "price" or "prix", in order. */
   readonly prices: readonly number[];
+  /** Positions of the header cells titled "order" and "comment", when there are. */
+  readonly order: number | undefined;
+  readonly comment: number | undefined;
+  /** Cells of the header row, its spans laid out. */
+  readonly width: number;
   /** The start of the ids of this table's trades: account id, the format's id word, ":". */
   readonly idPrefix: string;
 }
@@ -29,6 +35,10 @@ export interface RowOutcome {
   refuse(message: string): void;
   /** The row is a trade (its cells, for the figures that the table prints beside it). */
   take(trade: Trade, cells: readonly string[]): void;
+  /** The row is a deal of a position, grouped with the others of its position once the table is read. */
+  takeDeal(trade: Trade, cells: readonly string[], link: DealLink): void;
+  /** A row of the report's table of closed positions. */
+  notePosition(row: PositionRow): void;
 }
 
 /** What a format's tables print that the rows read must give again (see reconcile.ts). */
@@ -68,6 +78,11 @@ export interface ReportFormat {
   layout?(rows: readonly SampleRow[], width: number): HeaderMap | null;
   /** The word of the trades' ids between the account and the ticket ("deal", "position"). */
   readonly idWord: string;
+  /**
+   * The table's deals are grouped into positions once it is read (takeDeal); its warnings then
+   * say how.
+   */
+  groupingWarnings?(grouped: GroupedDeals): string[];
   /**
    * Reads a data row of one of its tables (its ticket is digits): hands `out` a trade, or a
    * refusal, or nothing for a row that is not an operation. `line` is the row's 1-based number.

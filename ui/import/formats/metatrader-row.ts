@@ -6,6 +6,7 @@ import { parseAmount } from "../../readers/amount";
 import { parseReportDate } from "../../readers/date";
 import { roundHalfAway } from "../../readers/rounding";
 import { MSG_SUM_NOT_FINITE } from "../messages";
+import type { DealLink } from "../positions";
 import { BUY_WORDS, CASH_WORDS, SELL_WORDS, normalizeWord } from "../words";
 import type { RowOutcome, Section } from "./format";
 
@@ -24,6 +25,8 @@ export interface TradeRowRules {
    * other side (a sell deal closes a buy position).
    */
   readonly closesOpposite?: boolean;
+  /** A deal of a position (not a cash row): how it moves its position, `type` its own side. */
+  link?(cells: readonly string[], section: Section, type: "buy" | "sell"): DealLink;
 }
 
 export function cellAt(cells: readonly string[], position: number | undefined): string {
@@ -130,5 +133,6 @@ export function readTradeRow(
     emotion: "",
     risk: null,
   };
-  out.take(trade, cells);
+  if (rules.link !== undefined && side !== "") out.takeDeal(trade, cells, rules.link(cells, section, side));
+  else out.take(trade, cells);
 }

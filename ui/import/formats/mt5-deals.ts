@@ -9,11 +9,39 @@ import type { HeaderMap } from "../columns";
 import { type SampleRow, filledWith, isAmount, isDate, isDigits, tradeRows } from "../table-sample";
 import { normalizeWord } from "../words";
 import type { ReportFormat } from "./format";
+import type { GroupedDeals } from "../positions";
 import { amountAt, cellAt, readTradeRow, type TradeRowRules } from "./metatrader-row";
 
 export const FORMAT_DEALS = "MT5 · transactions";
 export const WARN_MT5 =
   "MT5 : le journal compte les transactions de sortie, y compris les sorties partielles. Les frais d’entrée sont comptabilisés séparément ; les positions ne sont pas reconstituées.";
+
+const count = (n: number, one: string, many: string): string => `${n} ${n > 1 ? many : one}`;
+
+/** What the review says of the positions made from the deals. */
+export function groupingWarnings(grouped: GroupedDeals): string[] {
+  if (grouped.grouping === "deals") return [WARN_MT5];
+  const how =
+    grouped.grouping === "positions"
+      ? "d’après le tableau des positions du rapport"
+      : "reconstituées par symbole dans l’ordre des transactions (compte en netting)";
+  const parts = grouped.partial > 0 ? `, dont ${count(grouped.partial, "fermée", "fermées")} en plusieurs fois` : "";
+  const warnings = [`MT5 : une opération par position, ${how} : ${count(grouped.closed, "position clôturée", "positions clôturées")}${parts}.`];
+  if (grouped.open > 0) {
+    warnings.push(
+      `${count(grouped.open, "position encore ouverte", "positions encore ouvertes")} à la fin du rapport : ${grouped.open > 1 ? "leurs transactions restent" : "ses transactions restent"} telles quelles, sans compter comme clôture.`,
+    );
+  }
+  if (grouped.unmatched > 0) {
+    warnings.push(
+      `${count(grouped.unmatched, "transaction de sortie n’a pu être rattachée", "transactions de sortie n’ont pu être rattachées")} à une position : ${grouped.unmatched > 1 ? "chacune compte" : "elle compte"} comme une clôture.`,
+    );
+  }
+  return warnings;
+}
+
+/** "#A by #B" in a close-by's comment: the two positions. */
+const CLOSE_BY = /#(\d+)\D+#(\d+)/;
 
 // "in/out" is a netting account's reversal: it closes the position and opens the opposite one
 // in one deal; "out by" closes a position by an opposite one. Both realise a result: exits.
@@ -37,6 +65,14 @@ const rules: TradeRowRules = {
   exitPrice: (cells, section) => amountAt(cells, section.map.exitPrice) ?? amountAt(cells, section.map.price),
   // An exit ("out", "out by", or the closing half of "in/out") closes a position of the other side.
   closesOpposite: true,
+  link(cells, section, type) {
+    const word = normalizeWord(cellAt(cells, section.map.direction));
+    const direction = ENTRY_DIRECTIONS.has(word) ? "in" : word === "inout" ? "inout" : word === "outby" ? "outby" : "out";
+    // The order column follows the price in MT5's layout; the comment is the last column.
+    const order = cellAt(cells, section.order ?? (section.map.price === undefined ? undefined : section.map.price + 1)).trim();
+    const by = direction === "outby" ? CLOSE_BY.exec(cellAt(cells, section.comment ?? section.width - 1)) : null;
+    return { direction, type, order, closeBy: by === null ? [] : [by[1] as string, by[2] as string] };
+  },
 };
 
 function layout(rows: readonly SampleRow[], width: number): HeaderMap | null {
@@ -66,10 +102,10 @@ export const mt5Deals: ReportFormat = {
   },
   names: (map) => map.profit !== undefined && map.direction !== undefined,
   marks: (map) => map.direction !== undefined && map.profit !== undefined && map.ticket !== undefined && map.side !== undefined,
-  markWarning: WARN_MT5,
   givesWay: false,
   layout,
   idWord: "deal",
+  groupingWarnings,
   readRow: (cells, line, ticket, section, out) => readTradeRow(rules, cells, line, ticket, section, out),
   printed: {
     netLabels: ["totalnetprofit", "profitnettotal", "beneficenettotal", "resultatnettotal"],

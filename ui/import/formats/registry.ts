@@ -6,8 +6,9 @@ import { csvClosings } from "./csv-closings";
 import type { FileFacts, ReportFormat } from "./format";
 import { mt4Closed } from "./mt4-closed";
 import { mt5Deals } from "./mt5-deals";
+import { mt5PositionsTable } from "./mt5-positions-table";
 
-export const REPORT_FORMATS: readonly ReportFormat[] = [mt5Deals, mt4Closed, csvClosings];
+export const REPORT_FORMATS: readonly ReportFormat[] = [mt5Deals, mt4Closed, csvClosings, mt5PositionsTable];
 
 /** Logical column → accepted normalised titles: the shared titles and every format's own. */
 export const headerAliases: AliasTable = aliasTable([SHARED_TITLES, ...REPORT_FORMATS.map((format) => format.titles)]);

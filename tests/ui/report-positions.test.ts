@@ -1,0 +1,134 @@
+// MT5 deals grouped into one operation per position: by the report's table of closed positions
+// (hedging), by symbol in time order (netting), else left one close per exit deal. The grouped
+// operations always add up to the deals.
+import { describe, expect, test } from "vitest";
+import { WARN_MT5, parseReport } from "../../ui/import/report";
+import { mergeTrades } from "../../ui/store/merge";
+
+const ACC = "acc-1";
+const tr = (cells: string[]) => `<tr>${cells.map((c) => `<td>${c}</td>`).join("")}</tr>`;
+const DEALS = ["Time", "Deal", "Symbol", "Type", "Direction", "Volume", "Price", "Order", "Commission", "Fee", "Swap", "Profit", "Balance", "Comment"];
+const POSITIONS = ["Time", "Position", "Symbol", "Type", "Volume", "Price", "S / L", "T / P", "Time", "Price", "Commission", "Swap", "Profit"];
+
+/** A report: its table of closed positions when given, then its deals. */
+function report(deals: string[][], positions: string[][] | null): string {
+  const table = (header: string[], rows: string[][]) => `<table>${tr(header)}${rows.map(tr).join("")}</table><tr><td></td></tr>`;
+  return (positions === null ? "" : table(POSITIONS, positions)) + table(DEALS, deals);
+}
+
+/** A deal: time (on 2026.01.05), ticket, symbol, type, direction, volume, price, order, commission, profit, comment. */
+const deal = (time: string, ticket: string, symbol: string, type: string, direction: string, lots: string, price: string, order: string, commission: string, profit: string, comment = "") =>
+  [`2026.01.05 ${time}`, ticket, symbol, type, direction, lots, price, order, commission, "0", "0", profit, "", comment];
+const position = (open: string, id: string, symbol: string, type: string, lots: string, price: string, close: string, closePrice: string, profit: string) =>
+  [`2026.01.05 ${open}`, id, symbol, type, lots, price, "", "", `2026.01.05 ${close}`, closePrice, "0", "0", profit];
+
+const operations = (text: string) => {
+  const result = parseReport(text, ACC, "ReportHistory.html");
+  const rows = result.trades.map((t) => [t.id, t.ticket, t.kind, t.side, t.openedAt?.slice(11) ?? null, t.entry, t.closedAt.slice(11), t.exit, t.lots, t.net]);
+  return { result, rows, net: result.trades.reduce((sum, t) => sum + (t.kind === "cash" ? 0 : t.net), 0) };
+};
+
+// Hedging: a buy closed in two parts (its entry's commission with it), a sell closed meanwhile at
+// the same second, a close-by of two positions, and a position still open at the end.
+const HEDGING = [
+  ["2026.01.05 09:00", "1", "", "balance", "", "", "", "", "0", "0", "0", "10 000.00", "10 000.00", ""],
+  deal("10:00", "2", "EURUSD", "buy", "in", "2", "1.1000", "100", "-4", "0"),
+  deal("10:30", "3", "EURUSD", "sell", "in", "1", "1.1050", "101", "0", "0"),
+  deal("11:00", "4", "EURUSD", "sell", "out", "1", "1.1100", "105", "-2", "100"),
+  deal("11:00", "5", "EURUSD", "buy", "out", "1", "1.1100", "106", "0", "-50"),
+  deal("12:00", "6", "EURUSD", "sell", "out", "1", "1.1200", "107", "-2", "200"),
+  deal("13:00", "7", "GBPUSD", "buy", "in", "1", "1.3000", "102", "0", "0"),
+  deal("13:05", "8", "GBPUSD", "sell", "in", "1", "1.3100", "103", "0", "0"),
+  deal("14:00", "9", "GBPUSD", "sell", "out by", "1", "1.3100", "108", "0", "100", "#102 by #103"),
+  deal("14:00", "10", "GBPUSD", "buy", "out by", "1", "1.3000", "108", "0", "100", "#102 by #103"),
+  deal("15:00", "11", "USDJPY", "buy", "in", "1", "150.00", "104", "-3", "0"),
+];
+const HEDGING_POSITIONS = [
+  position("10:00:00", "100", "EURUSD", "buy", "2", "1.1000", "12:00:00", "1.1150", "300"),
+  position("10:30:00", "101", "EURUSD", "sell", "1", "1.1050", "11:00:00", "1.1100", "-50"),
+  position("13:00:00", "102", "GBPUSD", "buy", "1", "1.3000", "14:00:00", "1.3100", "100"),
+  position("13:05:00", "103", "GBPUSD", "sell", "1", "1.3100", "14:00:00", "1.3000", "100"),
+];
+
+describe("MT5 positions", () => {
+  test("hedging, by the report's table of positions", () => {
+    const { result, rows, net } = operations(report(HEDGING, HEDGING_POSITIONS));
+    // The id of a position is that of its last exit deal: a journal holding the deals of the
+    // same report keeps them, with nothing added twice.
+    expect(rows).toEqual([
+      [`${ACC}:deal:1`, "1", "cash", "", null, null, "09:00:00", null, 0, 10000],
+      [`${ACC}:deal:5`, "101", "close", "sell", "10:30:00", 1.105, "11:00:00", 1.11, 1, -50],
+      [`${ACC}:deal:6`, "100", "close", "buy", "10:00:00", 1.1, "12:00:00", 1.115, 2, 292],
+      [`${ACC}:deal:9`, "102", "close", "buy", "13:00:00", 1.3, "14:00:00", 1.31, 1, 100],
+      [`${ACC}:deal:10`, "103", "close", "sell", "13:05:00", 1.31, "14:00:00", 1.3, 1, 100],
+      [`${ACC}:deal:11`, "11", "entry", "buy", null, null, "15:00:00", 150, 1, -3],
+    ]);
+    expect(result.trades[2]).toMatchObject({ profit: 300, commission: -8, swap: 0, fee: 0 });
+    expect(net).toBe(439);
+    expect(result.net).toBe(439);
+    expect(result.warnings).toContain("MT5 : une opération par position, d’après le tableau des positions du rapport : 4 positions clôturées, dont 1 fermée en plusieurs fois.");
+    expect(result.warnings).toContain("1 position encore ouverte à la fin du rapport : ses transactions restent telles quelles, sans compter comme clôture.");
+  });
+
+  test("the same report again, into a journal that holds its deals, adds nothing", () => {
+    // The deals as a journal stored them before positions were made: one close per exit.
+    const stored = parseReport(report(HEDGING, null), ACC, "ReportHistory.html").trades;
+    expect(stored.filter((t) => t.kind === "close")).toHaveLength(5);
+    const merged = mergeTrades(stored, operations(report(HEDGING, HEDGING_POSITIONS)).result.trades);
+    expect(merged.added).toBe(0);
+    expect(merged.trades).toEqual(stored);
+  });
+
+  test("an exit that no position of the table takes stays a close of its own", () => {
+    const stray = deal("16:00", "12", "EURUSD", "sell", "out", "1", "1.1300", "109", "0", "-7");
+    const { result, rows, net } = operations(report([...HEDGING, stray], HEDGING_POSITIONS));
+    expect(rows.at(-1)).toEqual([`${ACC}:deal:12`, "12", "close", "buy", null, null, "16:00:00", 1.13, 1, -7]);
+    expect(net).toBe(432);
+    expect(result.warnings).toContain("1 transaction de sortie n’a pu être rattachée à une position : elle compte comme une clôture.");
+  });
+
+  test("netting, rebuilt by symbol in time order: an addition, a partial exit, a reversal", () => {
+    const { result, rows, net } = operations(
+      report(
+        [
+          deal("10:00", "1", "EURUSD", "buy", "in", "1", "1.10", "201", "-1", "0"),
+          deal("10:30", "2", "EURUSD", "buy", "in", "1", "1.12", "202", "-1", "0"),
+          deal("11:00", "3", "EURUSD", "sell", "out", "1", "1.13", "203", "0", "25"),
+          // Closes the 1 lot left and opens a sell of 1: the close is of 1 lot, not 2.
+          deal("12:00", "4", "EURUSD", "sell", "in/out", "2", "1.14", "204", "0", "35"),
+          deal("13:00", "5", "EURUSD", "buy", "out", "1", "1.13", "205", "0", "10"),
+        ],
+        null,
+      ),
+    );
+    expect(rows).toEqual([
+      [`${ACC}:deal:4`, "201", "close", "buy", "10:00:00", 1.11, "12:00:00", 1.135, 2, 58],
+      [`${ACC}:deal:5`, "204", "close", "sell", "12:00:00", 1.14, "13:00:00", 1.13, 1, 10],
+    ]);
+    expect(net).toBe(68);
+    expect(result.warnings).toContain(
+      "MT5 : une opération par position, reconstituées par symbole dans l’ordre des transactions (compte en netting) : 2 positions clôturées, dont 1 fermée en plusieurs fois.",
+    );
+  });
+
+  test("hedging without a table of positions: one close per exit deal, with its position's side", () => {
+    const { result, rows } = operations(
+      report(
+        [
+          deal("10:00", "1", "EURUSD", "buy", "in", "1", "1.10", "301", "0", "0"),
+          deal("10:30", "2", "EURUSD", "sell", "in", "1", "1.11", "302", "0", "0"),
+          deal("11:00", "3", "EURUSD", "buy", "out", "1", "1.12", "303", "0", "-10"),
+          deal("11:30", "4", "EURUSD", "sell", "out", "1", "1.12", "304", "0", "20"),
+        ],
+        null,
+      ),
+    );
+    expect(rows.map(([id, , kind, side, , , , , , n]) => [id, kind, side, n])).toEqual([
+      [`${ACC}:deal:1`, "entry", "buy", 0],
+      [`${ACC}:deal:2`, "entry", "sell", 0],
+      [`${ACC}:deal:3`, "close", "sell", -10],
+      [`${ACC}:deal:4`, "close", "buy", 20],
+    ]);
+    expect(result.warnings).toContain(WARN_MT5);
+  });
+});
