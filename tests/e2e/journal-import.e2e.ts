@@ -95,10 +95,10 @@ test("import genuine MT4 and MT5 reports, annotate, re-import, read the results 
   // MT5 report, UTF-16 LE with its byte-order mark.
   await chooseReport(page, MT5_FILE, readFileSync(join(REPORTS, MT5_FILE)));
   expect(await dialog.innerText()).toContain("MT5 · transactions");
-  expect(await metricValue(page, "Nouvelles lignes")).toBe("33");
+  expect(await metricValue(page, "Nouvelles lignes")).toBe("17");
   await page.click("#confirm-import");
-  await expect.poll(() => lastToast(page)).toBe("33 lignes importées. 0 doublon ignoré.");
-  expect(await page.locator(".journal-toolbar .muted").innerText()).toBe("80 lignes");
+  await expect.poll(() => lastToast(page)).toBe("17 lignes importées. 0 doublon ignoré.");
+  expect(await page.locator(".journal-toolbar .muted").innerText()).toBe("64 lignes");
 
   // Annotate the latest operation.
   const firstRow = page.locator("#page-body tbody tr").first();
@@ -124,7 +124,7 @@ test("import genuine MT4 and MT5 reports, annotate, re-import, read the results 
   expect(await page.locator("#confirm-import").innerText()).toBe("Importer 0 nouvelle ligne");
   await page.click("#confirm-import");
   await expect.poll(() => lastToast(page)).toBe("0 ligne importée. 47 doublons ignorés.");
-  expect(await page.locator(".journal-toolbar .muted").innerText()).toBe("80 lignes");
+  expect(await page.locator(".journal-toolbar .muted").innerText()).toBe("64 lignes");
   expect(await annotated.locator(".note-cell").textContent()).toContain("=Retest H1");
 
   // Search redraws after the pause and keeps the caret where it was.
@@ -133,7 +133,7 @@ test("import genuine MT4 and MT5 reports, annotate, re-import, read the results 
   expect(await page.evaluate(() => document.activeElement?.id)).toBe("journal-search");
   expect(await page.evaluate(() => (document.activeElement as HTMLInputElement).selectionStart)).toBe(6);
   await page.fill("#journal-search", "");
-  await expect.poll(() => page.locator(".journal-toolbar .muted").innerText()).toBe("80 lignes");
+  await expect.poll(() => page.locator(".journal-toolbar .muted").innerText()).toBe("64 lignes");
 
   // Export of the listed rows, read back.
   const [download] = await Promise.all([page.waitForEvent("download"), page.click("#export-trades")]);

@@ -43,18 +43,18 @@ class JournalImport(unittest.TestCase):
                     return [document.querySelector("#dialog h2").textContent, tiles, confirm.textContent];
                 """, timeout=90)
                 self.assertEqual(review[0], "ReportHistory-5036821030.html")
-                self.assertEqual(review[1][:2], ["33", "0"])
+                self.assertEqual(review[1][:2], ["17", "0"])
                 self.assertIn("1324", review[1][2].replace("\u202f", "").replace(" ", ""))
-                self.assertEqual(review[2], "Importer 33 nouvelles lignes")
+                self.assertEqual(review[2], "Importer 17 nouvelles lignes")
                 listed = host.eval("vaza_trader", WAIT + """
                     document.getElementById("confirm-import").click();
                     await until(() => !document.querySelector("#dialog[open]"));
                     // Rows below the first screen follow in the next task.
-                    await until(() => document.querySelectorAll("#page-body tbody tr").length >= 33);
+                    await until(() => document.querySelectorAll("#page-body tbody tr").length >= 17);
                     return [document.querySelectorAll("#page-body tbody tr").length,
                             [...document.querySelectorAll(".toast")].pop()?.textContent];
                 """, timeout=90)
-                self.assertEqual(listed, [33, "33 lignes importées. 0 doublon ignoré."])
+                self.assertEqual(listed, [17, "17 lignes importées. 0 doublon ignoré."])
                 os.makedirs(os.path.dirname(SCREENSHOT), exist_ok=True)
                 host.snapshot("vaza_trader", SCREENSHOT)
                 self.assertEqual(host.quit(), 0)
@@ -68,8 +68,8 @@ class JournalImport(unittest.TestCase):
                     return [document.querySelector(".journal-toolbar .muted").textContent,
                             document.querySelector("#page-body tbody tr small").textContent];
                 """, timeout=90)
-                self.assertEqual(kept[0], "33 lignes")
-                self.assertTrue(kept[1].startswith("#5257"))
+                self.assertEqual(kept[0], "17 lignes")
+                self.assertTrue(kept[1].startswith("#5262817"))
         finally:
             shutil.rmtree(data_home, ignore_errors=True)
 

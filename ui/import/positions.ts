@@ -168,22 +168,24 @@ export class PositionBuilder {
 
   /** The operations: closed positions by the place of their last deal, the rest in place. */
   private result(positions: readonly Position[], alone: readonly Deal[], grouping: Grouping, unmatched: number): GroupedDeals {
-    const placed: { at: number; trade: Trade }[] = this.others.map(({ at, trade }) => ({ at, trade }));
+    // Each operation in the slot of its place: no sort (a large file's deals are many).
+    const slots = new Array<Trade | undefined>(this.size);
+    for (const { at, trade } of this.others) slots[at] = trade;
     let partial = 0;
     let open = 0;
     for (const position of positions) {
       if (position.remaining > EPSILON) {
         open++;
-        for (const deal of position.deals) placed.push({ at: deal.at, trade: deal.trade });
+        for (const deal of position.deals) slots[deal.at] = deal.trade;
         continue;
       }
       if (position.exits.length > 1) partial++;
-      placed.push({ at: (position.exits[position.exits.length - 1] as Exit).deal.at, trade: closedTrade(position) });
+      slots[(position.exits[position.exits.length - 1] as Exit).deal.at] = closedTrade(position);
     }
-    for (const deal of alone) placed.push({ at: deal.at, trade: deal.trade });
-    placed.sort((a, b) => a.at - b.at);
-    const closed = positions.length - open;
-    return { trades: placed.map(({ trade }) => trade), grouping, closed, partial, open, unmatched };
+    for (const deal of alone) slots[deal.at] = deal.trade;
+    const trades: Trade[] = [];
+    for (const trade of slots) if (trade !== undefined) trades.push(trade);
+    return { trades, grouping, closed: positions.length - open, partial, open, unmatched };
   }
 
   /**
