@@ -40,7 +40,8 @@ describe.skipIf(!HAVE_REPORTS)("the genuine MT5 workbook", () => {
     const html = parseReport(decodeReportBytes(readFileSync(resolve(DIR, HTML_FILE))), "acc", "ReportHistory.html");
     const workbook = new Uint8Array(readFileSync(resolve(DIR, XLSX_FILE)));
     const read = await readInChunks(workbook, "ReportHistory.xlsx", chunk || workbook.length);
-    expect(read.trades).toHaveLength(33);
+    // 16 positions and the deposit.
+    expect(read.trades).toHaveLength(17);
     expect(comparable(read.trades)).toEqual(comparable(html.trades));
     expect(read.trades[0]?.source).toBe("ReportHistory.xlsx");
     expect(read.reconciliation).toEqual(html.reconciliation);
@@ -119,7 +120,8 @@ describe("a workbook's sheet", () => {
       "acc",
       "deals.html",
     );
-    expect(read.trades.map((trade) => [trade.ticket, trade.kind, trade.net])).toEqual([["1", "entry", -1], ["2", "close", 124]]);
+    // One position, named by its first deal (no order column), with both deals' amounts.
+    expect(read.trades.map((trade) => [trade.ticket, trade.kind, trade.net])).toEqual([["1", "close", 123]]);
     expect(comparable(read.trades)).toEqual(comparable(html.trades));
   });
 

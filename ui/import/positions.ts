@@ -203,7 +203,8 @@ export class PositionBuilder {
       if (link.direction === "outby") return null;
       if (link.direction === "in") {
         if (held === undefined) {
-          const position = openPosition(link.order, deal, trade.lots, undefined, true);
+          // A position is named by its opening order, else (no order column) by its first deal.
+          const position = openPosition(link.order === "" ? trade.ticket : link.order, deal, trade.lots, undefined, true);
           positions.push(position);
           current.set(trade.symbol, position);
         } else if (held.side === link.type) {
@@ -229,7 +230,7 @@ export class PositionBuilder {
       held.deals.push(deal);
       held.exits.push({ deal, volume: held.remaining });
       held.remaining = 0;
-      const next = openPosition(link.order, deal, rest, undefined, false);
+      const next = openPosition(link.order === "" ? trade.ticket : link.order, deal, rest, undefined, false);
       positions.push(next);
       current.set(trade.symbol, next);
     }

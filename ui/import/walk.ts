@@ -320,6 +320,11 @@ export class RowWalk implements RowOutcome {
       else if ((normal === "order" || normal === "ordre") && position !== map.ticket) order ??= position;
       else if (normal === "comment" || normal === "commentaire") comment ??= position;
     });
+    // Untitled (a layout learnt for another language): MetaTrader writes the order right after the
+    // price, in a column that no other title names.
+    if (order === undefined && map.price !== undefined && !Object.values(map).includes(map.price + 1) && map.price + 1 < cells.length) {
+      order = map.price + 1;
+    }
     this.section = { format, map, prices, order, comment, width: cells.length, idPrefix: this.idPrefix(format) };
     if (format.groupingWarnings !== undefined) this.builder = new PositionBuilder(this.positionRows);
     // A table that gives no operation of its own (MT5's positions) names no format.

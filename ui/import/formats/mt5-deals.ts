@@ -68,8 +68,8 @@ const rules: TradeRowRules = {
   link(cells, section, type) {
     const word = normalizeWord(cellAt(cells, section.map.direction));
     const direction = ENTRY_DIRECTIONS.has(word) ? "in" : word === "inout" ? "inout" : word === "outby" ? "outby" : "out";
-    // The order column follows the price in MT5's layout; the comment is the last column.
-    const order = cellAt(cells, section.order ?? (section.map.price === undefined ? undefined : section.map.price + 1)).trim();
+    // The comment is the last column where no title names it.
+    const order = cellAt(cells, section.order).trim();
     const by = direction === "outby" ? CLOSE_BY.exec(cellAt(cells, section.comment ?? section.width - 1)) : null;
     return { direction, type, order, closeBy: by === null ? [] : [by[1] as string, by[2] as string] };
   },
