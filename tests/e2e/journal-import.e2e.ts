@@ -141,7 +141,7 @@ test("import genuine MT4 and MT5 reports, annotate, re-import, read the results 
   const csv = readFileSync(await download.path()).toString("utf8");
   expect(csv.startsWith('\ufeff"Ticket";"Date de clôture";"Instrument";"Sens";"Type";"Lots";"Profit";"Commission";"Swap";"Frais";"Net";"Stratégie";"Note";"Étiquettes";"Risque prévu";"État d’esprit"\r\n')).toBe(true);
   const lines = csv.split("\r\n");
-  expect(lines).toHaveLength(81);
+  expect(lines).toHaveLength(65);
   expect(csv).toContain(`"'=Retest H1"`);
 
   // Results of the account: both files, deposits apart.
@@ -151,7 +151,8 @@ test("import genuine MT4 and MT5 reports, annotate, re-import, read the results 
   const quality = await page.locator(".result-lines").first().innerText();
   expect(quality).toContain(await usd(page, 100500));
   const points = await page.locator(".equity-chart polyline").getAttribute("points");
-  expect(points?.split(" ")).toHaveLength(1 + 62 + 16);
+  // One point per operation: the MT5 entries are in their positions.
+  expect(points?.split(" ")).toHaveLength(1 + 62);
   expect(points?.startsWith("40,")).toBe(true);
   await page.screenshot({ path: join(SCREENSHOT_DIR, "analytics-1440.png"), fullPage: true });
 

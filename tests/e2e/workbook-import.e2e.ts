@@ -43,18 +43,18 @@ test("the Excel report reads as the HTML report of the same account", async () =
   const net = await page.evaluate(() => new Intl.NumberFormat("fr-FR", { style: "currency", currency: "USD" }).format(-1324));
   expect(await dialog.locator("h2").innerText()).toBe("ReportHistory-5036821030.xlsx");
   expect(await dialog.innerText()).toContain("MT5 · transactions");
-  expect(await metric(page, "Nouvelles lignes")).toBe("33");
+  expect(await metric(page, "Nouvelles lignes")).toBe("17");
   expect(await dialog.locator("#import-reconciliation").innerText()).toBe(`Rapprochement : le total du rapport (${net}) est retrouvé au centime.`);
   expect(workers.some((url) => /report-worker-[\w-]+\.js$/.test(url))).toBe(true);
   await page.screenshot({ path: join(SCREENSHOT_DIR, "journal-review-xlsx-1440.png") });
   await page.click("#confirm-import");
-  await expect.poll(() => storedTrades(page)).toBe(33);
+  await expect.poll(() => storedTrades(page)).toBe(17);
 
   // The HTML report written a minute earlier holds the very same operations.
   await page.setInputFiles("#report-file", mt5ReportFile());
   await dialog.locator("#confirm-import").waitFor();
   expect(await metric(page, "Nouvelles lignes")).toBe("0");
-  expect(await metric(page, "Déjà importées")).toBe("33");
+  expect(await metric(page, "Déjà importées")).toBe("17");
   expect(await dialog.locator("#import-reconciliation").innerText()).toBe(`Rapprochement : le total du rapport (${net}) est retrouvé au centime.`);
   expect(errors).toEqual([]);
   await context.close();

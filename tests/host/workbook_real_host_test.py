@@ -70,7 +70,7 @@ class WorkbookImport(unittest.TestCase):
                 host.snapshot("vaza_trader", os.path.join(PICTURES, "real-host-review-xlsx.png"))
                 self.assertEqual(review["title"], "ReportHistory-5036821030.xlsx")
                 self.assertIn("MT5 · transactions", review["text"])
-                self.assertEqual(review["added"], "33")
+                self.assertEqual(review["added"], "17")
                 self.assertEqual(plain_spaces(review["reconciliation"]),
                                  "Rapprochement : le total du rapport (-1 324,00 $US) est retrouvé au centime.")
                 # Read by the workers started with the import area, without an error.
