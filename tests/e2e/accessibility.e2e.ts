@@ -17,9 +17,18 @@ interface Failure {
   nodes: string[];
 }
 
-/** The serious and critical failures of the page as it stands. */
+/** The serious and critical failures of the page as it stands, once its entrance animations
+ * (the palette fades in) have ended: colours read halfway through a fade are not the page's. */
 async function axeFailures(page: Page): Promise<Failure[]> {
   if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ path: AXE_SOURCE });
+  await page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((animation) => animation.effect?.getComputedTiming().iterations !== Infinity)
+        .map((animation) => animation.finished),
+    ),
+  );
   return page.evaluate(async () => {
     const axe = (window as unknown as { axe: { run: (context: Document, options: object) => Promise<{ violations: { id: string; impact: string; nodes: { target: string[] }[] }[] }> } }).axe;
     const { violations } = await axe.run(document, { resultTypes: ["violations"] });
