@@ -18,6 +18,7 @@ step() {
 
 step "interface build" npm run build
 step "interface layers" npm run layers
+step "interface formatting" npm run format:check
 step "host build" bash -c 'cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_TEST_HOOKS=ON >/dev/null && cmake --build build-test'
 step "host tests" ctest --test-dir build-test --output-on-failure --timeout 600
 step "package (build, validate, install, run, remove)" bash -c 'deb=$(./scripts/package.sh | tail -n 1) && ./scripts/check-package.sh "$deb"'
