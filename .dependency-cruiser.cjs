@@ -30,7 +30,10 @@ const featureNames = layers.find((layer) => layer.name === "features").folders.m
 
 const upward = layers.slice(0, -1).map((layer, i) => ({
   name: `no-upward-from-${layer.name}`,
-  comment: `${layer.name} may not import ${layers.slice(i + 1).map((l) => l.name).join(", ")}`,
+  comment: `${layer.name} may not import ${layers
+    .slice(i + 1)
+    .map((l) => l.name)
+    .join(", ")}`,
   severity: "error",
   from: { path: pattern(layer.folders) },
   to: { path: pattern(layers.slice(i + 1).flatMap((l) => l.folders)) },

@@ -24,7 +24,10 @@ function drawReadingView(): void {
   if (title) title.textContent = route.label;
   const body = document.getElementById("page-body");
   if (body && !document.getElementById("page-reading")) {
-    body.insertAdjacentHTML("beforebegin", '<p class="muted" id="page-reading" aria-busy="true">Lecture du journal…</p>');
+    body.insertAdjacentHTML(
+      "beforebegin",
+      '<p class="muted" id="page-reading" aria-busy="true">Lecture du journal…</p>',
+    );
   }
   performance.mark(FIRST_VIEW_MARK);
 }

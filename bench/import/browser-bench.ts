@@ -50,7 +50,10 @@ try {
     const times = await page.evaluate(
       async ({ route, control, runs }) => {
         // The router's listener was added first, so this one runs once the view is mounted.
-        const routed = () => new Promise<void>((resolve) => window.addEventListener("hashchange", () => resolve(), { once: true }));
+        const routed = () =>
+          new Promise<void>((resolve) =>
+            window.addEventListener("hashchange", () => resolve(), { once: true }),
+          );
         const out: number[] = [];
         for (let i = 0; i < runs + 1; i++) {
           let shown = routed();
@@ -121,15 +124,21 @@ try {
     await openView(route, control);
     return collectComplete(control, values, selector, count);
   };
-  const collectComplete = async (control: string, values: readonly [string, string], selector: string, count: number) => {
+  const collectComplete = async (
+    control: string,
+    values: readonly [string, string],
+    selector: string,
+    count: number,
+  ) => {
     const times = await page.evaluate(
       async ({ control, values, selector, count, runs }) => {
-        const frame = () => new Promise<number>((resolve) => requestAnimationFrame(() => resolve(performance.now())));
+        const frame = () =>
+          new Promise<number>((resolve) => requestAnimationFrame(() => resolve(performance.now())));
         const quiet = async () => {
           // Two frames in a row less than 40 ms apart: nothing is left to rasterise. A loaded
           // machine may never get there: after 5 s the run starts anyway.
           const start = performance.now();
-          for (let previous = await frame(); previous - start < 5000; ) {
+          for (let previous = await frame(); previous - start < 5000;) {
             const now = await frame();
             if (now - previous < 40) return;
             previous = now;
@@ -140,7 +149,8 @@ try {
             const start = performance.now();
             const check = () => {
               if (document.querySelectorAll(selector).length >= count) resolve();
-              else if (performance.now() - start > 30_000) reject(new Error(`${selector}: not drawn after 30 s`));
+              else if (performance.now() - start > 30_000)
+                reject(new Error(`${selector}: not drawn after 30 s`));
               else setTimeout(check, 0);
             };
             check();
@@ -176,9 +186,23 @@ try {
   // Beside them the thread time (CPU, which moves less with the machine's load) of the frame task
   // that ran the change, laid out, painted and committed it (`main_cpu`), and of its tiles'
   // rasterisation (`raster_cpu`). Tracing itself adds a little to each.
-  const measureShown = async (route: string, control: string, values: readonly [string, string], selector: string, count: number) => {
+  const measureShown = async (
+    route: string,
+    control: string,
+    values: readonly [string, string],
+    selector: string,
+    count: number,
+  ) => {
     await openView(route, control);
-    type TraceEvent = { name: string; ph: string; ts: number; dur?: number; tdur?: number; tid: number; args?: Record<string, unknown> };
+    type TraceEvent = {
+      name: string;
+      ph: string;
+      ts: number;
+      dur?: number;
+      tdur?: number;
+      tid: number;
+      args?: Record<string, unknown>;
+    };
     const cdp = await page.context().newCDPSession(page);
     const events: TraceEvent[] = [];
     cdp.on("Tracing.dataCollected", (event) => events.push(...(event.value as unknown as TraceEvent[])));
@@ -192,19 +216,35 @@ try {
     await complete;
     await cdp.detach();
     events.sort((a, b) => a.ts - b.ts);
-    const figures = { rastered: [] as number[], shown: [] as number[], main_cpu: [] as number[], raster_cpu: [] as number[] };
+    const figures = {
+      rastered: [] as number[],
+      shown: [] as number[],
+      main_cpu: [] as number[],
+      raster_cpu: [] as number[],
+    };
     for (const mark of events) {
       // Run 0 warms up, as in the other figures.
       if (!mark.name.startsWith("qel-change-") || mark.name === "qel-change-0") continue;
       const frameTask = events.find(
-        (e) => e.name === "ProxyMain::BeginMainFrame" && e.ph === "X" && e.tid === mark.tid && e.ts <= mark.ts && e.ts + (e.dur ?? 0) >= mark.ts,
+        (e) =>
+          e.name === "ProxyMain::BeginMainFrame" &&
+          e.ph === "X" &&
+          e.tid === mark.tid &&
+          e.ts <= mark.ts &&
+          e.ts + (e.dur ?? 0) >= mark.ts,
       );
       const rasterised = (e: TraceEvent) => e.name === "RasterTask" && e.ts > mark.ts;
       const activation = events.find(
-        (e) => e.name === "LayerTreeHostImpl::ActivateSyncTree" && e.ts > mark.ts && events.some((r) => rasterised(r) && r.ts < e.ts),
+        (e) =>
+          e.name === "LayerTreeHostImpl::ActivateSyncTree" &&
+          e.ts > mark.ts &&
+          events.some((r) => rasterised(r) && r.ts < e.ts),
       );
-      if (frameTask === undefined || activation === undefined) throw new Error(`${mark.name}: frame not found in the trace`);
-      const draw = events.find((e) => e.name === "Display::DrawAndSwap" && e.ph === "X" && e.ts > activation.ts);
+      if (frameTask === undefined || activation === undefined)
+        throw new Error(`${mark.name}: frame not found in the trace`);
+      const draw = events.find(
+        (e) => e.name === "Display::DrawAndSwap" && e.ph === "X" && e.ts > activation.ts,
+      );
       let raster = 0;
       for (const e of events) if (rasterised(e) && e.ts < activation.ts) raster += e.tdur ?? 0;
       figures.rastered.push((activation.ts - mark.ts) / 1000);
@@ -232,7 +272,10 @@ try {
     const journalKind = await measureChange("journal", "#journal-kind", ["close", "all"]);
     out.push(`import_journal_kind_change_${tag}_median ${journalKind.median.toFixed(2)} ms`);
     out.push(`import_journal_kind_change_${tag}_best ${journalKind.best.toFixed(2)} ms`);
-    pushComplete("journal_kind_change_all_rows", await measureComplete("journal", "#journal-kind", ["close", "all"], "#page-body tbody tr", rows));
+    pushComplete(
+      "journal_kind_change_all_rows",
+      await measureComplete("journal", "#journal-kind", ["close", "all"], "#page-body tbody tr", rows),
+    );
     const journalSearch = await measureChange("journal", "#journal-kind", ["close", "all"], "eur");
     out.push(`import_journal_kind_change_searching_${tag}_median ${journalSearch.median.toFixed(2)} ms`);
     out.push(`import_journal_kind_change_searching_${tag}_best ${journalSearch.best.toFixed(2)} ms`);
@@ -245,7 +288,13 @@ try {
   out.push(`import_results_period_change_${tag}_best ${resultsPeriod.best.toFixed(2)} ms`);
   pushComplete(
     "results_period_change_curve",
-    await measureComplete("analytics", "#date-from", ["2020-03-01", ""], "svg.equity-chart polygon[points]", 1),
+    await measureComplete(
+      "analytics",
+      "#date-from",
+      ["2020-03-01", ""],
+      "svg.equity-chart polygon[points]",
+      1,
+    ),
   );
   pushComplete(
     "results_period_change_curve",
@@ -268,7 +317,9 @@ try {
   const first = split.accounts[0] as (typeof split.accounts)[number];
   const secondId = "5e2d8c41-7a3b-4c9e-8f1d-2b6a9c0e4d73";
   split.accounts.push({ ...first, id: secondId, name: "Compte swing" });
-  split.trades = split.trades.map((t, i) => (i % 2 === 1 ? { ...t, accountId: secondId, id: t.id.replace(first.id, secondId) } : t));
+  split.trades = split.trades.map((t, i) =>
+    i % 2 === 1 ? { ...t, accountId: secondId, id: t.id.replace(first.id, secondId) } : t,
+  );
   await writeStoredRecord(page, split);
   await openView("analytics", "#account-switch");
   // The view orders the other scopes' operations while the page is idle after drawing.

@@ -98,7 +98,16 @@ export function benchWorkspace(count: number): Workspace {
   const accountId = "0b7c1b52-3c1f-4f5e-9d3a-5a8b2e7c9d10";
   return {
     version: 1,
-    accounts: [{ id: accountId, name: "Compte principal", broker: "", currency: "EUR", type: "real", initialBalance: null }],
+    accounts: [
+      {
+        id: accountId,
+        name: "Compte principal",
+        broker: "",
+        currency: "EUR",
+        type: "real",
+        initialBalance: null,
+      },
+    ],
     trades: manyTrades(count, accountId),
     imports: [],
     selectedAccount: accountId,

@@ -34,7 +34,8 @@ function utf16le(text: string): Uint8Array {
 }
 
 const out: string[] = [];
-const line = (name: string, value: number, unit: string) => out.push(`${name} ${value.toFixed(unit === "MB/s" ? 1 : 2)} ${unit}`);
+const line = (name: string, value: number, unit: string) =>
+  out.push(`${name} ${value.toFixed(unit === "MB/s" ? 1 : 2)} ${unit}`);
 
 const label = smoke ? "1mb" : "10mb";
 const html8 = new TextEncoder().encode(mt5Report(size));
@@ -69,11 +70,19 @@ if (!smoke) {
 
 const trades = manyTrades(tradeCount, "acc");
 const tag = smoke ? "10k" : "100k";
-line(`import_compute_stats_${tag}`, best(() => void computeStats(trades)), "ms");
+line(
+  `import_compute_stats_${tag}`,
+  best(() => void computeStats(trades)),
+  "ms",
+);
 // The results view: an account's operations ordered with every breakdown key (once per trade
 // list and account), then every figure of a period in one walk (each period change).
 const accounts = [{ id: "acc", initialBalance: null }];
-line(`import_figures_timeline_${tag}`, best(() => void figuresTimeline(trades, accounts)), "ms");
+line(
+  `import_figures_timeline_${tag}`,
+  best(() => void figuresTimeline(trades, accounts)),
+  "ms",
+);
 const timeline = figuresTimeline(trades, accounts);
 line(
   `import_period_figures_${tag}`,
@@ -81,10 +90,22 @@ line(
   "ms",
 );
 const [from, to] = periodRange(timeline, "2020-03-01", "");
-line(`import_period_figures_from_march_${tag}`, best(() => void periodFigures(timeline, from, to, "2020-03-01", "")), "ms");
+line(
+  `import_period_figures_from_march_${tag}`,
+  best(() => void periodFigures(timeline, from, to, "2020-03-01", "")),
+  "ms",
+);
 const reimport = trades.map((t, i) => (i % 10 === 0 ? { ...t, net: t.net + 1 } : t));
 const fresh = manyTrades(tradeCount, "acc", "deal");
-line(`import_merge_trades_${tag}_same`, best(() => void mergeTrades(trades, reimport)), "ms");
-line(`import_merge_trades_${tag}_new`, best(() => void mergeTrades(trades, fresh)), "ms");
+line(
+  `import_merge_trades_${tag}_same`,
+  best(() => void mergeTrades(trades, reimport)),
+  "ms",
+);
+line(
+  `import_merge_trades_${tag}_new`,
+  best(() => void mergeTrades(trades, fresh)),
+  "ms",
+);
 
 process.stdout.write(out.join("\n") + "\n");

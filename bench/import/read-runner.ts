@@ -41,12 +41,20 @@ export async function readingFigures(pageDir: string, smoke: boolean): Promise<s
   const browser = await chromium.launch({
     executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
     headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking", "--js-flags=--expose-gc"],
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--js-flags=--expose-gc",
+    ],
   });
   try {
     const cdp = await browser.newBrowserCDPSession();
     const renderers = async (): Promise<number[]> => {
-      const info = (await cdp.send("SystemInfo.getProcessInfo")) as { processInfo: { type: string; id: number }[] };
+      const info = (await cdp.send("SystemInfo.getProcessInfo")) as {
+        processInfo: { type: string; id: number }[];
+      };
       return info.processInfo.filter((p) => p.type === "renderer").map((p) => p.id);
     };
     // QEL_BENCH_READ_CASES=mt5_utf8_50mb,… measures only those cases.
@@ -57,7 +65,10 @@ export async function readingFigures(pageDir: string, smoke: boolean): Promise<s
       const page = await context.newPage();
       await page.goto(server.url);
       await page.waitForFunction(() => typeof window.readBench === "function");
-      const size = await page.evaluate(([bytes, utf16]) => window.makeReport(bytes, utf16), [c.bytes, c.utf16] as const);
+      const size = await page.evaluate(([bytes, utf16]) => window.makeReport(bytes, utf16), [
+        c.bytes,
+        c.utf16,
+      ] as const);
       const pids = await renderers();
       await page.evaluate(() => (globalThis as { gc?: () => void }).gc?.());
       await new Promise((r) => setTimeout(r, 300));
@@ -91,14 +102,22 @@ export async function readingFigures(pageDir: string, smoke: boolean): Promise<s
       out.push(`import_read_chromium_${c.label}_speed ${(size / 1e6 / (best.ms / 1000)).toFixed(1)} MB/s`);
       // The first read of the page: the trader's first file, in the workers started when the import
       // area opened; the next ones reuse them after a read.
-      if (c.runs > 1) out.push(`import_read_chromium_${c.label}_first_read_time ${(results[0] as ReadBenchResult).ms.toFixed(0)} ms`);
+      if (c.runs > 1)
+        out.push(
+          `import_read_chromium_${c.label}_first_read_time ${(results[0] as ReadBenchResult).ms.toFixed(0)} ms`,
+        );
       // The trades' trip at the end (posted by the parser, unpacked by the page), in the best read and
       // in the first, where the page's own code and heap are new to the work.
       out.push(`import_read_chromium_${c.label}_trades_trip_time ${best.tripMs.toFixed(0)} ms`);
-      if (c.runs > 1) out.push(`import_read_chromium_${c.label}_first_read_trades_trip_time ${(results[0] as ReadBenchResult).tripMs.toFixed(0)} ms`);
+      if (c.runs > 1)
+        out.push(
+          `import_read_chromium_${c.label}_first_read_trades_trip_time ${(results[0] as ReadBenchResult).tripMs.toFixed(0)} ms`,
+        );
       // Per trade read: a UTF-8 file holds twice the characters and trades of a UTF-16 file of the
       // same size, so its MB/s is about half at the same pace of reading.
-      out.push(`import_read_chromium_${c.label}_trades_speed ${Math.round(best.trades / (best.ms / 1000))} trades/s`);
+      out.push(
+        `import_read_chromium_${c.label}_trades_speed ${Math.round(best.trades / (best.ms / 1000))} trades/s`,
+      );
       // The browser's long-task entries start at 50 ms: 0 means no task of the page took that long.
       out.push(`import_read_chromium_${c.label}_longest_page_task ${longest.toFixed(1)} ms`);
       out.push(`import_read_chromium_${c.label}_page_heartbeat_delay ${heartbeat.toFixed(1)} ms`);

@@ -7,7 +7,8 @@ export default defineConfig({
   logLevel: "warn",
   build: {
     ssr: true,
-    outDir: process.env.QEL_BENCH_OUT ?? resolve(import.meta.dirname, "../../node_modules/.cache/qel-bench-import"),
+    outDir:
+      process.env.QEL_BENCH_OUT ?? resolve(import.meta.dirname, "../../node_modules/.cache/qel-bench-import"),
     emptyOutDir: true,
     target: "node20",
     rollupOptions: {

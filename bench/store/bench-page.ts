@@ -35,7 +35,8 @@ declare global {
 }
 
 /** Dispatches the given workspace as the next one (the write every named edit goes through). */
-const commitWorkspace = (workspace: Workspace) => dispatch({ name: "bench", apply: (state) => ({ ...state, workspace }) });
+const commitWorkspace = (workspace: Workspace) =>
+  dispatch({ name: "bench", apply: (state) => ({ ...state, workspace }) });
 
 window.storeBench = async (accountCount, tradeCount, runs) => {
   markStorageReady(await loadWorkspace());
@@ -103,7 +104,9 @@ window.storeBench = async (accountCount, tradeCount, runs) => {
     const edited = Math.floor(next.trades.length / 2) + i;
     const annotated = {
       ...next,
-      trades: next.trades.map((t, j) => (j === edited ? { ...t, note: `Revu ${i}`, strategy: "Cassure" } : t)),
+      trades: next.trades.map((t, j) =>
+        j === edited ? { ...t, note: `Revu ${i}`, strategy: "Cassure" } : t,
+      ),
     };
     t0 = performance.now();
     await commitWorkspace(annotated);

@@ -32,7 +32,11 @@ async function storeFigures(browser: Browser): Promise<void> {
     await page.goto(server.url);
     await page.waitForFunction(() => typeof window.storeBench === "function");
     process.stderr.write(`store: ${accounts} accounts, ${trades} trades, ${runs} runs\n`);
-    const r = await page.evaluate(([a, t, n]) => window.storeBench(a, t, n), [accounts, trades, runs] as const);
+    const r = await page.evaluate(([a, t, n]) => window.storeBench(a, t, n), [
+      accounts,
+      trades,
+      runs,
+    ] as const);
     if (errors.length > 0) throw new Error(errors.join("\n"));
     if (r.trades !== trades) throw new Error(`reloaded ${r.trades} trades instead of ${trades}`);
     push(`store_validate_${tag}`, r.validate);
@@ -68,9 +72,13 @@ async function firstRoute(browser: Browser, seed: unknown, label: string): Promi
     const firstViews: number[] = [];
     for (let i = 0; i < loads + 1; i++) {
       await page.reload();
-      const mark = await page.waitForFunction(() => performance.getEntriesByName("qel-first-route")[0]?.startTime);
+      const mark = await page.waitForFunction(
+        () => performance.getEntriesByName("qel-first-route")[0]?.startTime,
+      );
       const t = (await mark.jsonValue()) as number;
-      const view = await page.evaluate(() => performance.getEntriesByName("qel-first-view")[0]?.startTime ?? NaN);
+      const view = await page.evaluate(
+        () => performance.getEntriesByName("qel-first-view")[0]?.startTime ?? NaN,
+      );
       if (i > 0) {
         // the first load warms the caches
         times.push(t);

@@ -49,7 +49,10 @@ window.terminalBench = (runs: number) => {
   // Default view: 480 minutes folded to M5, the newest 80 bars drawn.
   const m5 = timings(runs, () => chart.redraw());
   const bodyCount = () =>
-    [...chart.el.querySelectorAll(".candle-layer .bodies")].reduce((sum, p) => sum + (p.getAttribute("d")?.match(/M/g)?.length ?? 0), 0);
+    [...chart.el.querySelectorAll(".candle-layer .bodies")].reduce(
+      (sum, p) => sum + (p.getAttribute("d")?.match(/M/g)?.length ?? 0),
+      0,
+    );
   const m5Bodies = bodyCount();
   // Deepest view: M1 at zoom 4 dragged back to the limit, all 480 candles drawn.
   chart.setTF("M1");
@@ -66,7 +69,14 @@ window.terminalBench = (runs: number) => {
 
   const dash = document.getElementById("v3-dash")!;
   const sig = readSignals({ ok: true, signals: signals(500) });
-  const copy = readCopyPerformance({ total: 1287, actifs: 14, capital_eur_total: 18452310, risque_eur_total: 184523, par_statut: { EXECUTE: 1190, DEMANDE: 9 }, recents: [] });
+  const copy = readCopyPerformance({
+    total: 1287,
+    actifs: 14,
+    capital_eur_total: 18452310,
+    risque_eur_total: 184523,
+    par_statut: { EXECUTE: 1190, DEMANDE: 9 },
+    recents: [],
+  });
   const dashboard = timings(runs, () => {
     dash.innerHTML = dashboardHtml(sig, copy);
   });

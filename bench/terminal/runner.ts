@@ -21,11 +21,22 @@ try {
   await page.goto(server.url);
   await page.waitForFunction(() => typeof window.terminalBench === "function");
   const r = (await page.evaluate((n) => window.terminalBench(n), runs)) as {
-    m5: number[]; m5Bodies: number; m1All: number[]; m1Bodies: number; dashboard: number[]; rows: number; titled: string; dashboardAll: number[]; rowsAll: number;
+    m5: number[];
+    m5Bodies: number;
+    m1All: number[];
+    m1Bodies: number;
+    dashboard: number[];
+    rows: number;
+    titled: string;
+    dashboardAll: number[];
+    rowsAll: number;
   };
   if (errors.length > 0) throw new Error(errors.join("\n"));
-  process.stderr.write(`chart bars drawn: ${r.m5Bodies} bodies (M5), ${r.m1Bodies} bodies (M1 deepest); dashboard: "${r.titled}", ${r.rows} rows drawn at once\n`);
-  if (r.m1Bodies !== 480 || !r.titled.includes("500 publiés") || r.rowsAll !== 500) throw new Error("benchmark page did not draw what it should");
+  process.stderr.write(
+    `chart bars drawn: ${r.m5Bodies} bodies (M5), ${r.m1Bodies} bodies (M1 deepest); dashboard: "${r.titled}", ${r.rows} rows drawn at once\n`,
+  );
+  if (r.m1Bodies !== 480 || !r.titled.includes("500 publiés") || r.rowsAll !== 500)
+    throw new Error("benchmark page did not draw what it should");
   const m5 = stats(r.m5);
   const m1 = stats(r.m1All);
   const dash = stats(r.dashboard);

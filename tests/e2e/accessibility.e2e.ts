@@ -30,16 +30,33 @@ async function axeFailures(page: Page): Promise<Failure[]> {
     ),
   );
   return page.evaluate(async () => {
-    const axe = (window as unknown as { axe: { run: (context: Document, options: object) => Promise<{ violations: { id: string; impact: string; nodes: { target: string[] }[] }[] }> } }).axe;
+    const axe = (
+      window as unknown as {
+        axe: {
+          run: (
+            context: Document,
+            options: object,
+          ) => Promise<{ violations: { id: string; impact: string; nodes: { target: string[] }[] }[] }>;
+        };
+      }
+    ).axe;
     const { violations } = await axe.run(document, { resultTypes: ["violations"] });
     return violations
       .filter((v) => v.impact === "serious" || v.impact === "critical")
-      .map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.slice(0, 5).map((n) => n.target.join(" ")) }));
+      .map((v) => ({
+        id: v.id,
+        impact: v.impact,
+        nodes: v.nodes.slice(0, 5).map((n) => n.target.join(" ")),
+      }));
   });
 }
 
 async function seeded(): Promise<Page> {
-  const context = await site.browser.newContext({ viewport: { width: 1440, height: 900 }, locale: "fr-FR", timezoneId: "Europe/Paris" });
+  const context = await site.browser.newContext({
+    viewport: { width: 1440, height: 900 },
+    locale: "fr-FR",
+    timezoneId: "Europe/Paris",
+  });
   const page = await context.newPage();
   await page.goto(site.server.url);
   await page.locator(".panel").first().waitFor();
@@ -51,13 +68,26 @@ async function seeded(): Promise<Page> {
 
 async function show(page: Page, route: string): Promise<void> {
   await page.evaluate((r) => (location.hash = r), `#${route}`);
-  await page.locator(`.nav-link.active[data-route="${route}"], .v3-pill.active[data-route="${route}"]`).first().waitFor();
+  await page
+    .locator(`.nav-link.active[data-route="${route}"], .v3-pill.active[data-route="${route}"]`)
+    .first()
+    .waitFor();
   await page.locator("#page-body > *").first().waitFor();
   // Hub answers and lazily loaded modules settle.
   await page.waitForTimeout(400);
 }
 
-const ROUTES = ["overview", "vip", "terminal", "calculator", "journal", "analytics", "accounts", "settings", "help"];
+const ROUTES = [
+  "overview",
+  "vip",
+  "terminal",
+  "calculator",
+  "journal",
+  "analytics",
+  "accounts",
+  "settings",
+  "help",
+];
 
 test("every view has no serious or critical axe failure", async () => {
   const page = await seeded();

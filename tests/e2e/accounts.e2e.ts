@@ -24,7 +24,13 @@ async function freshPage(): Promise<{ page: Page; alerts: string[]; errors: stri
   return { page, alerts, errors };
 }
 
-async function addAccount(page: Page, name: string, broker: string, currency: string, type: string): Promise<void> {
+async function addAccount(
+  page: Page,
+  name: string,
+  broker: string,
+  currency: string,
+  type: string,
+): Promise<void> {
   await page.click("#add-account");
   await page.fill('#account-form input[name="name"]', name);
   await page.fill('#account-form input[name="broker"]', broker);
@@ -50,7 +56,9 @@ test("first start: add an account, it is selected, and it is still there after a
 
   await addAccount(page, `  ${NAME_PAYLOAD}  `, BROKER_PAYLOAD, "EUR", "prop");
   await page.locator(".toast.success").waitFor();
-  expect(await page.locator(".toast.success").textContent()).toBe("Compte ajouté. Tu peux importer son historique.");
+  expect(await page.locator(".toast.success").textContent()).toBe(
+    "Compte ajouté. Tu peux importer son historique.",
+  );
   expect(await page.locator("#dialog").evaluate((d: HTMLDialogElement) => d.open)).toBe(false);
   const card = page.locator(".account-card.selected");
   expect(await card.locator("h3").textContent()).toBe(NAME_PAYLOAD);
@@ -61,7 +69,9 @@ test("first start: add an account, it is selected, and it is still there after a
   await addAccount(page, "Démo", "", "USD", "demo");
   await page.locator(".account-card").nth(1).waitFor();
   expect(await page.locator(".account-card.selected h3").textContent()).toBe("Démo");
-  expect(await page.locator(".account-card.selected p").first().textContent()).toBe("Courtier non renseigné · USD");
+  expect(await page.locator(".account-card.selected p").first().textContent()).toBe(
+    "Courtier non renseigné · USD",
+  );
 
   // Choose the first account again; the choice survives a reload.
   await page.locator(".account-card").first().locator("button[data-account]").click();
@@ -71,13 +81,24 @@ test("first start: add an account, it is selected, and it is still there after a
   expect(await page.locator(".account-card h3").allTextContents()).toEqual([NAME_PAYLOAD, "Démo"]);
   expect(await page.locator(".account-card.selected h3").textContent()).toBe(NAME_PAYLOAD);
 
-  const stored = (await readStoredRecord(page)) as { accounts: Record<string, unknown>[]; selectedAccount: string };
+  const stored = (await readStoredRecord(page)) as {
+    accounts: Record<string, unknown>[];
+    selectedAccount: string;
+  };
   expect(stored.accounts.map((a) => Object.keys(a))).toEqual([
     ["id", "name", "broker", "currency", "type", "initialBalance"],
     ["id", "name", "broker", "currency", "type", "initialBalance"],
   ]);
-  expect(stored.accounts[0]).toMatchObject({ name: NAME_PAYLOAD, broker: BROKER_PAYLOAD.trim(), currency: "EUR", type: "prop", initialBalance: null });
-  expect(stored.accounts[0]?.id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+  expect(stored.accounts[0]).toMatchObject({
+    name: NAME_PAYLOAD,
+    broker: BROKER_PAYLOAD.trim(),
+    currency: "EUR",
+    type: "prop",
+    initialBalance: null,
+  });
+  expect(stored.accounts[0]?.id).toMatch(
+    /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/,
+  );
   expect(stored.selectedAccount).toBe(stored.accounts[0]?.id);
 
   // Markup in names and brokers is shown as text: nothing ran, no element was made from it.

@@ -28,16 +28,23 @@ async function download(page: Page, button: string): Promise<{ name: string; tex
 }
 
 function chooseFile(page: Page, name: string, text: string | Buffer): Promise<void> {
-  return page.setInputFiles("#restore-file", { name, mimeType: "application/json", buffer: Buffer.isBuffer(text) ? text : Buffer.from(text, "utf8") });
+  return page.setInputFiles("#restore-file", {
+    name,
+    mimeType: "application/json",
+    buffer: Buffer.isBuffer(text) ? text : Buffer.from(text, "utf8"),
+  });
 }
 
 test("a downloaded backup restored into a fresh profile gives the same workspace", async () => {
   const workspace = sampleWorkspace();
   // Markup in a restored backup is shown as text like everything else.
-  (workspace.accounts as Record<string, unknown>[])[1]!.name = `<img src=x onerror="window.__pwned=1">Challenge`;
+  (workspace.accounts as Record<string, unknown>[])[1]!.name =
+    `<img src=x onerror="window.__pwned=1">Challenge`;
   (workspace.imports as Record<string, unknown>[])[0]!.file = `<script>window.__pwned=2</script>.html`;
   const source = await settingsPage(workspace);
-  expect(await source.locator(".footnote").textContent()).toBe("2 comptes · 5 opérations. Les rapports d’origine ne sont pas stockés.");
+  expect(await source.locator(".footnote").textContent()).toBe(
+    "2 comptes · 5 opérations. Les rapports d’origine ne sont pas stockés.",
+  );
   const backup = await download(source, "#backup");
   expect(backup.name).toBe(`qel-desk-${new Date().toISOString().slice(0, 10)}.json`);
   expect(backup.text).toBe(JSON.stringify(workspace, null, 2));
@@ -54,7 +61,14 @@ test("a downloaded backup restored into a fresh profile gives the same workspace
 
   // Saving the current (empty) space first leaves the dialog open.
   const before = await download(target, "#before-restore");
-  expect(JSON.parse(before.text)).toEqual({ version: 1, accounts: [], trades: [], imports: [], selectedAccount: "", checklist: {} });
+  expect(JSON.parse(before.text)).toEqual({
+    version: 1,
+    accounts: [],
+    trades: [],
+    imports: [],
+    selectedAccount: "",
+    checklist: {},
+  });
   expect(await dialog.evaluate((d: HTMLDialogElement) => d.open)).toBe(true);
 
   await target.click("#confirm-restore");
@@ -70,8 +84,12 @@ test("a downloaded backup restored into a fresh profile gives the same workspace
 
   await target.goto(`${env.server.url}#accounts`);
   await target.locator(".account-card").nth(1).waitFor();
-  expect(await target.locator(".account-card h3").nth(1).textContent()).toBe(`<img src=x onerror="window.__pwned=1">Challenge`);
-  expect(await target.locator("tbody td").allTextContents()).toContain("<script>window.__pwned=2</script>.html");
+  expect(await target.locator(".account-card h3").nth(1).textContent()).toBe(
+    `<img src=x onerror="window.__pwned=1">Challenge`,
+  );
+  expect(await target.locator("tbody td").allTextContents()).toContain(
+    "<script>window.__pwned=2</script>.html",
+  );
   expect(await target.locator("#page-body img, #page-body script").count()).toBe(0);
   expect(await target.evaluate(() => (window as { __pwned?: number }).__pwned)).toBeUndefined();
   await target.context().close();
@@ -79,7 +97,11 @@ test("a downloaded backup restored into a fresh profile gives the same workspace
 
 test.each([
   ["a text that is not JSON", "{ pas du json", /JSON/],
-  ["a workspace that fails its checks", JSON.stringify({ ...sampleWorkspace(), selectedAccount: "nobody" }), "Le compte sélectionné est absent de la sauvegarde."],
+  [
+    "a workspace that fails its checks",
+    JSON.stringify({ ...sampleWorkspace(), selectedAccount: "nobody" }),
+    "Le compte sélectionné est absent de la sauvegarde.",
+  ],
   ["another JSON value", "[1, 2]", "Ce fichier n’est pas une sauvegarde QEL Vaza valide."],
 ])("refuses %s with an error toast and changes nothing", async (_name, content, message) => {
   const page = await settingsPage(sampleWorkspace());

@@ -8,7 +8,11 @@ import { sampleWorkspace, writeStoredRecord } from "./store-fixtures";
 const env = useBrowserAndServer();
 
 async function seeded(width: number, height: number, route: string): Promise<Page> {
-  const context = await env.browser.newContext({ viewport: { width, height }, locale: "fr-FR", timezoneId: "Europe/Paris" });
+  const context = await env.browser.newContext({
+    viewport: { width, height },
+    locale: "fr-FR",
+    timezoneId: "Europe/Paris",
+  });
   const page = await context.newPage();
   await page.goto(env.server.url);
   await page.locator(".panel").first().waitFor();
@@ -27,7 +31,11 @@ test("the import history fits at 1200 × 820: no sideways scroll, the undo butto
   const fit = await page.evaluate(() => {
     const wrap = document.querySelector(".imports-table")?.closest(".table-wrap") as HTMLElement;
     const undo = document.querySelector("[data-undo]")?.getBoundingClientRect();
-    return { overflow: wrap.scrollWidth - wrap.clientWidth, undoRight: undo?.right ?? Infinity, wrapRight: wrap.getBoundingClientRect().right };
+    return {
+      overflow: wrap.scrollWidth - wrap.clientWidth,
+      undoRight: undo?.right ?? Infinity,
+      wrapRight: wrap.getBoundingClientRect().right,
+    };
   });
   expect(fit.overflow).toBeLessThanOrEqual(0);
   expect(fit.undoRight).toBeLessThanOrEqual(fit.wrapRight);
@@ -36,7 +44,9 @@ test("the import history fits at 1200 × 820: no sideways scroll, the undo butto
 
 test("every sidebar link is in view at the minimum window size", async () => {
   const page = await seeded(900, 600, "overview");
-  const bottoms = await page.evaluate(() => [...document.querySelectorAll(".sidebar .nav-link")].map((a) => a.getBoundingClientRect().bottom));
+  const bottoms = await page.evaluate(() =>
+    [...document.querySelectorAll(".sidebar .nav-link")].map((a) => a.getBoundingClientRect().bottom),
+  );
   expect(bottoms).toHaveLength(9);
   expect(Math.max(...bottoms)).toBeLessThanOrEqual(600);
   await page.context().close();

@@ -53,9 +53,26 @@ async function open(path: string): Promise<Page> {
   return page;
 }
 
-const stays = ["/vaza/vip", "/vaza/vip/", "/vaza/vip/anything", "/compte/login", "/compte/login/reset",
-  "/compte/loginx", "/api/auth/callback", "/vaza/vip?tab=signaux"];
-const redirected = ["/", "/vaza", "/vaza/vipx", "/VAZA/VIP", "/compte", "/api/auth", "/blog", "/blog?x=1#top"];
+const stays = [
+  "/vaza/vip",
+  "/vaza/vip/",
+  "/vaza/vip/anything",
+  "/compte/login",
+  "/compte/login/reset",
+  "/compte/loginx",
+  "/api/auth/callback",
+  "/vaza/vip?tab=signaux",
+];
+const redirected = [
+  "/",
+  "/vaza",
+  "/vaza/vipx",
+  "/VAZA/VIP",
+  "/compte",
+  "/api/auth",
+  "/blog",
+  "/blog?x=1#top",
+];
 
 test.each(redirected)("%s is replaced by /vaza/vip", async (path) => {
   const page = await open(path);
@@ -78,15 +95,27 @@ test.each(stays)("%s stays and gets the style once", async (path) => {
       count: styles.length,
       text: styles[0]?.textContent,
       last: document.head.lastElementChild?.id,
-      header: display("h"), footer: display("f"), cta: display("cta"), mobile: display("m"),
+      header: display("h"),
+      footer: display("f"),
+      cta: display("cta"),
+      mobile: display("m"),
       top: getComputedStyle(document.body).getPropertyValue("--qel-desk-top").trim(),
       intro: getComputedStyle(document.body).getPropertyValue("--qel-desk-intro").trim(),
       padding: getComputedStyle(document.getElementById("s")!).paddingTop,
     };
   });
   expect(facts).toEqual({
-    path, count: 1, text: CSS, last: "qel-desk-css", header: "none", footer: "none", cta: "none",
-    mobile: "none", top: "0px", intro: "1.5rem", padding: "24px",
+    path,
+    count: 1,
+    text: CSS,
+    last: "qel-desk-css",
+    header: "none",
+    footer: "none",
+    cta: "none",
+    mobile: "none",
+    top: "0px",
+    intro: "1.5rem",
+    padding: "24px",
   });
   await page.close();
 });

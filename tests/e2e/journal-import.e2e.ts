@@ -27,7 +27,10 @@ async function chooseReport(page: Page, name: string, buffer: Buffer): Promise<v
 }
 
 async function metricValue(page: Page, label: string): Promise<string> {
-  return page.locator(".metric", { has: page.locator(".small-label", { hasText: label }) }).locator("strong").innerText();
+  return page
+    .locator(".metric", { has: page.locator(".small-label", { hasText: label }) })
+    .locator("strong")
+    .innerText();
 }
 
 async function lastToast(page: Page): Promise<string> {
@@ -36,7 +39,10 @@ async function lastToast(page: Page): Promise<string> {
 
 function usd(page: Page, value: number): Promise<string> {
   return page.evaluate(
-    (v) => new Intl.NumberFormat("fr-FR", { style: "currency", currency: "USD", maximumFractionDigits: 2 }).format(v),
+    (v) =>
+      new Intl.NumberFormat("fr-FR", { style: "currency", currency: "USD", maximumFractionDigits: 2 }).format(
+        v,
+      ),
     value,
   );
 }
@@ -139,7 +145,11 @@ test("import genuine MT4 and MT5 reports, annotate, re-import, read the results 
   const [download] = await Promise.all([page.waitForEvent("download"), page.click("#export-trades")]);
   expect(download.suggestedFilename()).toBe("qel-journal.csv");
   const csv = readFileSync(await download.path()).toString("utf8");
-  expect(csv.startsWith('\ufeff"Ticket";"Date de clôture";"Instrument";"Sens";"Type";"Lots";"Profit";"Commission";"Swap";"Frais";"Net";"Stratégie";"Note";"Étiquettes";"Risque prévu";"État d’esprit"\r\n')).toBe(true);
+  expect(
+    csv.startsWith(
+      '\ufeff"Ticket";"Date de clôture";"Instrument";"Sens";"Type";"Lots";"Profit";"Commission";"Swap";"Frais";"Net";"Stratégie";"Note";"Étiquettes";"Risque prévu";"État d’esprit"\r\n',
+    ),
+  ).toBe(true);
   const lines = csv.split("\r\n");
   expect(lines).toHaveLength(65);
   expect(csv).toContain(`"'=Retest H1"`);
@@ -183,8 +193,20 @@ test("markup in a report, its file name and a note is shown as text everywhere, 
     ["terminal.log", "2026.01.05 10:00:00 order #1 buy", "Ce fichier est un journal technique."],
     ["binaire.htm", "\u0000\u00ff\u0001PK\u0003\u0004", "Aucune opération financière reconnue."],
   ] as const) {
-    await page.setInputFiles("#report-file", { name, mimeType: "application/octet-stream", buffer: Buffer.from(body, "latin1") });
-    await expect.poll(() => page.locator(".toast.error").last().innerText().catch(() => "")).toContain(message);
+    await page.setInputFiles("#report-file", {
+      name,
+      mimeType: "application/octet-stream",
+      buffer: Buffer.from(body, "latin1"),
+    });
+    await expect
+      .poll(() =>
+        page
+          .locator(".toast.error")
+          .last()
+          .innerText()
+          .catch(() => ""),
+      )
+      .toContain(message);
     expect(await page.locator("#dialog[open]").count()).toBe(0);
     expect(await page.locator("#report-file").inputValue()).toBe("");
   }
@@ -210,7 +232,9 @@ test("markup in a report, its file name and a note is shown as text everywhere, 
     .toContain(SCRIPT + PAYLOAD);
 
   await open(page, "analytics");
-  expect(await page.locator(".two-columns table").innerText()).toContain('<img src=x onerror="window.__pwned=3">');
+  expect(await page.locator(".two-columns table").innerText()).toContain(
+    '<img src=x onerror="window.__pwned=3">',
+  );
   await open(page, "accounts");
   expect(await page.locator("table").innerText()).toContain(fileName);
 

@@ -21,7 +21,11 @@ async function backupOf(page: Page, back: string): Promise<Stored> {
 }
 
 test("note kept as stored, tags, one operation deleted, an import undone with its noted operation kept", async () => {
-  const context = await env.browser.newContext({ viewport: { width: 1280, height: 900 }, locale: "fr-FR", acceptDownloads: true });
+  const context = await env.browser.newContext({
+    viewport: { width: 1280, height: 900 },
+    locale: "fr-FR",
+    acceptDownloads: true,
+  });
   const page = await context.newPage();
   const errors: string[] = [];
   page.on("pageerror", (e) => errors.push(e.message));
@@ -29,7 +33,11 @@ test("note kept as stored, tags, one operation deleted, an import undone with it
   const seeded = sampleWorkspace() as unknown as Stored;
   const note = "\nPlan A\r\nPlan B\r\n";
   seeded.trades[0] = { ...seeded.trades[0], note, emotion: "Euphorique" };
-  seeded.imports[0] = { ...seeded.imports[0], tradeIds: seeded.trades.slice(0, 4).map((t) => t.id), alsoBrought: [] };
+  seeded.imports[0] = {
+    ...seeded.imports[0],
+    tradeIds: seeded.trades.slice(0, 4).map((t) => t.id),
+    alsoBrought: [],
+  };
   await writeStoredRecord(page, seeded);
   await page.reload();
 
@@ -39,7 +47,9 @@ test("note kept as stored, tags, one operation deleted, an import undone with it
   await page.fill("#tag-input", "asie");
   await page.press("#tag-input", "Enter");
   await page.click('#note-form button[type="submit"]');
-  await expect.poll(() => page.locator(".toast").last().innerText()).toBe("Note enregistrée sur cet appareil.");
+  await expect
+    .poll(() => page.locator(".toast").last().innerText())
+    .toBe("Note enregistrée sur cet appareil.");
   let stored = await backupOf(page, "journal");
   expect(stored.trades[0]).toMatchObject({ note, emotion: "Euphorique", tags: ["asie"] });
   await page.selectOption("#journal-tag", "asie");
@@ -55,9 +65,13 @@ test("note kept as stored, tags, one operation deleted, an import undone with it
   // The import undone: two of its operations go, the noted one stays.
   await page.goto(`${env.server.url}#accounts`);
   await page.click('button[data-undo="i1"]');
-  expect(await page.locator("#dialog").innerText()).toContain("2 opérations ajoutées par cet import seront retirées du journal.");
+  expect(await page.locator("#dialog").innerText()).toContain(
+    "2 opérations ajoutées par cet import seront retirées du journal.",
+  );
   await page.click("#confirm-undo");
-  await expect.poll(() => page.locator(".toast").last().innerText()).toBe("Import annulé : 2 opérations retirées.");
+  await expect
+    .poll(() => page.locator(".toast").last().innerText())
+    .toBe("Import annulé : 2 opérations retirées.");
   stored = await backupOf(page, "accounts");
   expect(stored.trades.map((t) => t.ticket)).toEqual(["1001", "2001"]);
   expect(stored.imports.map((r) => r.id)).toEqual(["i2"]);

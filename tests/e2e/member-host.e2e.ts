@@ -23,25 +23,36 @@ afterAll(async () => {
   await hub?.close();
 });
 
-test.skipIf(!hostBuilt)("the feed tab in the real host, healthy then failing", { timeout: 150_000 }, async () => {
-  const run = promisify(execFile);
-  const { stdout } = await run(
-    "python3",
-    [join(ROOT, "tests/e2e/fixtures/member/host_feed.py"), BINARY, hub!.origin, join(SCREENSHOT_DIR, "member-feed-host.png")],
-    { timeout: 140_000, env: { ...process.env, GTK_A11Y: "none" } },
-  );
-  const lines = stdout.trim().split("\n");
-  const result = JSON.parse(lines[lines.length - 1] ?? "{}") as {
-    healthy: { text: string; rows: number; hosted: boolean };
-    failing: { text: string; bold: number };
-  };
-  expect(result.healthy.hosted).toBe(true);
-  expect(result.healthy.rows).toBe(3);
-  expect(result.healthy.text).toContain("3 signaux");
-  expect(result.healthy.text).toContain("XAUUSD");
-  expect(hub!.requests.filter((r) => r.method === "GET" && r.path === "/api/vaza/vardo-signals").length).toBeGreaterThanOrEqual(2);
-  // The hub's error text, relayed by the host, is shown as text.
-  expect(result.failing.text).toContain("Feed indisponible — vérifie que le hub local tourne (:8791).");
-  expect(result.failing.text).toContain("Source <b>illisible</b>.");
-  expect(result.failing.bold).toBe(0);
-});
+test.skipIf(!hostBuilt)(
+  "the feed tab in the real host, healthy then failing",
+  { timeout: 150_000 },
+  async () => {
+    const run = promisify(execFile);
+    const { stdout } = await run(
+      "python3",
+      [
+        join(ROOT, "tests/e2e/fixtures/member/host_feed.py"),
+        BINARY,
+        hub!.origin,
+        join(SCREENSHOT_DIR, "member-feed-host.png"),
+      ],
+      { timeout: 140_000, env: { ...process.env, GTK_A11Y: "none" } },
+    );
+    const lines = stdout.trim().split("\n");
+    const result = JSON.parse(lines[lines.length - 1] ?? "{}") as {
+      healthy: { text: string; rows: number; hosted: boolean };
+      failing: { text: string; bold: number };
+    };
+    expect(result.healthy.hosted).toBe(true);
+    expect(result.healthy.rows).toBe(3);
+    expect(result.healthy.text).toContain("3 signaux");
+    expect(result.healthy.text).toContain("XAUUSD");
+    expect(
+      hub!.requests.filter((r) => r.method === "GET" && r.path === "/api/vaza/vardo-signals").length,
+    ).toBeGreaterThanOrEqual(2);
+    // The hub's error text, relayed by the host, is shown as text.
+    expect(result.failing.text).toContain("Feed indisponible — vérifie que le hub local tourne (:8791).");
+    expect(result.failing.text).toContain("Source <b>illisible</b>.");
+    expect(result.failing.bold).toBe(0);
+  },
+);

@@ -56,7 +56,7 @@ test("a healthy hub: every tab, the Pine script to the clipboard, the member his
   expect(feed).toContain("XAUUSD");
   expect(feed).toContain("il y a 2 min"); // freshness 95 s
   expect(feed).toContain("+2.05R");
-  expect(await page.locator('#vip-feed tbody tr').count()).toBe(3);
+  expect(await page.locator("#vip-feed tbody tr").count()).toBe(3);
   await shot("member-feed.png");
 
   await openTab("niveaux");
@@ -69,12 +69,18 @@ test("a healthy hub: every tab, the Pine script to the clipboard, the member his
 
   await openTab("copies");
   await poll(() => page.locator("#vip-broker-badge").textContent()).toBe("EA connectée");
-  await poll(() => page.locator("#vip-copies-body").textContent()).toContain("Vue agrégée (tous membres confondus).");
+  await poll(() => page.locator("#vip-copies-body").textContent()).toContain(
+    "Vue agrégée (tous membres confondus).",
+  );
   expect(hits("/api/vaza/copy-history")).toHaveLength(0);
   await page.fill("#vip-member-id", "  42 & co ");
   await page.click("#vip-member-save");
-  await poll(() => page.locator("#vip-copies-body").textContent()).toContain("2 lignes pour le membre 42 & co");
-  expect(hits("/api/vaza/copy-history").map((r) => r.path)).toEqual(["/api/vaza/copy-history?member=42%20%26%20co"]);
+  await poll(() => page.locator("#vip-copies-body").textContent()).toContain(
+    "2 lignes pour le membre 42 & co",
+  );
+  expect(hits("/api/vaza/copy-history").map((r) => r.path)).toEqual([
+    "/api/vaza/copy-history?member=42%20%26%20co",
+  ]);
   expect(await page.evaluate(() => localStorage.getItem("qel_member_id"))).toBe("42 & co");
   await shot("member-copies.png");
 
@@ -89,7 +95,15 @@ test("a healthy hub: every tab, the Pine script to the clipboard, the member his
 test("Copier pre-fills the form; a submission reaches the hub exactly once", async () => {
   hub.respond(COPY, {
     delayMs: 3000,
-    json: { ok: true, statut: "EN_FILE_SITE", order_id: "cp-319", lots: 0.1, risque_eur: 100, queue: "site:copy_trades", note: "Demande déposée." },
+    json: {
+      ok: true,
+      statut: "EN_FILE_SITE",
+      order_id: "cp-319",
+      lots: 0.1,
+      risque_eur: 100,
+      queue: "site:copy_trades",
+      note: "Demande déposée.",
+    },
   });
   await page.goto(`${server.url}#vip`);
   await page.click('[data-vip-copy="1"]'); // NAS100, sell
@@ -101,12 +115,17 @@ test("Copier pre-fills the form; a submission reaches the hub exactly once", asy
   await page.fill("#vip-copy-trade-id", "vardo-1041");
   await page.click("#vip-copy-submit");
   await poll(() => page.locator("#vip-copy-submit").isDisabled()).toBe(true);
-  await page.locator("#vip-copy-submit").click({ force: true, timeout: 500 }).catch(() => {});
+  await page
+    .locator("#vip-copy-submit")
+    .click({ force: true, timeout: 500 })
+    .catch(() => {});
   await page.press("#vip-copy-capital", "Enter");
   // Both extra attempts happened while the request was on its way.
   expect(await page.locator("#vip-copy-submit").isDisabled()).toBe(true);
   await poll(() => page.locator("#vip-copy-result").textContent()).toContain("DEMANDE ENREGISTRÉE");
-  expect(await page.locator("#vip-copy-result").textContent()).toContain("Déposée dans la file desk canonique");
+  expect(await page.locator("#vip-copy-result").textContent()).toContain(
+    "Déposée dans la file desk canonique",
+  );
   expect(await page.locator("#vip-copy-submit").isDisabled()).toBe(false);
   await shot("member-request-filed.png");
 
@@ -114,7 +133,12 @@ test("Copier pre-fills the form; a submission reaches the hub exactly once", asy
   expect(sent).toHaveLength(1);
   expect(sent[0]?.method).toBe("POST");
   expect(JSON.parse(sent[0]?.body ?? "")).toEqual({
-    trade_id: "vardo-1041", symbole: "NAS100", sens: "sell", capital_eur: 10000, risque_eur: 100, lots: 0.1,
+    trade_id: "vardo-1041",
+    symbole: "NAS100",
+    sens: "sell",
+    capital_eur: 10000,
+    risque_eur: 100,
+    lots: 0.1,
   });
   expect(errors).toEqual([]);
 });
@@ -124,7 +148,9 @@ test("a failing hub: each tab's notice, retry, and a refused request shown as no
     hub.respond(path, { status: 500, json: { erreur: `Panne de ${path}` } });
   }
   await page.goto(`${server.url}#vip`);
-  await poll(() => content().textContent()).toContain("Feed indisponible — vérifie que le hub local tourne (:8791).");
+  await poll(() => content().textContent()).toContain(
+    "Feed indisponible — vérifie que le hub local tourne (:8791).",
+  );
   expect(await content().textContent()).toContain(`Panne de ${SIGNALS}`);
   await shot("member-feed-failing.png");
   hub.reset();
@@ -143,8 +169,12 @@ test("a failing hub: each tab's notice, retry, and a refused request shown as no
   hub.respond(AGGREGATE, { status: 500, json: { erreur: "DB site absente." } });
   await openTab("copies");
   await poll(() => page.locator("#vip-broker-badge").textContent()).toBe("Statut inconnu");
-  expect(await page.locator("#vip-broker-body").textContent()).toContain("Le service a renvoyé une réponse illisible.");
-  await poll(() => page.locator("#vip-copies-body").textContent()).toContain("Demandes de copie illisibles depuis ce poste.");
+  expect(await page.locator("#vip-broker-body").textContent()).toContain(
+    "Le service a renvoyé une réponse illisible.",
+  );
+  await poll(() => page.locator("#vip-copies-body").textContent()).toContain(
+    "Demandes de copie illisibles depuis ce poste.",
+  );
   expect(await page.locator("#vip-copies-body").textContent()).toContain("DB site absente.");
   await shot("member-copies-failing.png");
 

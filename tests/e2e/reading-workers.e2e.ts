@@ -41,8 +41,12 @@ test("workers start with the import area, read the first file and end when the j
   await page.setInputFiles("#report-file", mt5ReportFile());
   const notice = page.locator("#dialog[open] #import-reconciliation");
   await notice.waitFor();
-  const net = await page.evaluate(() => new Intl.NumberFormat("fr-FR", { style: "currency", currency: "USD" }).format(-1324));
-  expect(await notice.innerText()).toBe(`Rapprochement : le total du rapport (${net}) est retrouvé au centime.`);
+  const net = await page.evaluate(() =>
+    new Intl.NumberFormat("fr-FR", { style: "currency", currency: "USD" }).format(-1324),
+  );
+  expect(await notice.innerText()).toBe(
+    `Rapprochement : le total du rapport (${net}) est retrouvé au centime.`,
+  );
   await page.keyboard.press("Escape");
   await page.locator("#dialog[open]").waitFor({ state: "detached" });
   // Read by the workers started ahead, which stay while the journal is shown.

@@ -10,7 +10,6 @@ import { mt5Report } from "../../bench/import/generate";
 import { useBrowserAndServer } from "./support/browser";
 import { addAccount, mt5ReportFile } from "./support/journal";
 
-
 const env = useBrowserAndServer();
 
 async function journalWithAccount(page: Page): Promise<void> {
@@ -30,8 +29,12 @@ test("a genuine MT5 report is read in a worker and reconciled with its printed n
   await page.setInputFiles("#report-file", mt5ReportFile());
   const notice = page.locator("#dialog[open] #import-reconciliation");
   await notice.waitFor();
-  const net = await page.evaluate(() => new Intl.NumberFormat("fr-FR", { style: "currency", currency: "USD" }).format(-1324));
-  expect(await notice.innerText()).toBe(`Rapprochement : le total du rapport (${net}) est retrouvé au centime.`);
+  const net = await page.evaluate(() =>
+    new Intl.NumberFormat("fr-FR", { style: "currency", currency: "USD" }).format(-1324),
+  );
+  expect(await notice.innerText()).toBe(
+    `Rapprochement : le total du rapport (${net}) est retrouvé au centime.`,
+  );
   expect(workers.some((url) => /report-worker-[\w-]+\.js$/.test(url))).toBe(true);
   expect(errors).toEqual([]);
   await context.close();
@@ -50,7 +53,9 @@ test("a large report shows its progress and Annuler stops it", async () => {
     await page.setInputFiles("#report-file", path);
     const area = page.locator("#import-progress");
     await area.waitFor({ state: "visible" });
-    expect(await page.locator("#import-progress-text").innerText()).toMatch(/^(Lecture|Analyse) du rapport : [\d,]+ Mo sur 100,0 Mo$/);
+    expect(await page.locator("#import-progress-text").innerText()).toMatch(
+      /^(Lecture|Analyse) du rapport : [\d,]+ Mo sur 100,0 Mo$/,
+    );
     await page.evaluate(() => (document.getElementById("import-cancel") as HTMLButtonElement).click());
     await area.waitFor({ state: "hidden" });
     // No review and no error follow; the same file can be chosen again.
@@ -77,9 +82,15 @@ test("trades packed before a second walk of the file are dropped", async () => {
     "Time;Deal;Symbol;Type;Direction;Volume;Price;Profit",
     "2026.01.06 10:00;90001;EURUSD;sell;out;1;1.1;7",
   ].join("\n");
-  await page.setInputFiles("#report-file", { name: "export.csv", mimeType: "text/csv", buffer: Buffer.from(text) });
+  await page.setInputFiles("#report-file", {
+    name: "export.csv",
+    mimeType: "text/csv",
+    buffer: Buffer.from(text),
+  });
   await page.locator("#dialog[open] #confirm-import").waitFor();
-  const newLines = page.locator(".metric", { has: page.locator(".small-label", { hasText: "Nouvelles lignes" }) }).locator("strong");
+  const newLines = page
+    .locator(".metric", { has: page.locator(".small-label", { hasText: "Nouvelles lignes" }) })
+    .locator("strong");
   expect(await newLines.innerText()).toBe("1");
   await context.close();
 });
@@ -92,14 +103,30 @@ test("the workers of a reading that ended well read the next file; those of a re
     if (/report-worker-[\w-]+\.js$/.test(w.url())) parsers.push(w.url());
   });
   await journalWithAccount(page);
-  await page.setInputFiles("#report-file", { name: "binaire.htm", mimeType: "text/html", buffer: Buffer.from("\u0000\u00ff\u0001PK", "latin1") });
-  await expect.poll(() => page.locator(".toast.error").last().innerText().catch(() => "")).toContain("Aucune opération financière reconnue.");
-  const net = await page.evaluate(() => new Intl.NumberFormat("fr-FR", { style: "currency", currency: "USD" }).format(-1324));
+  await page.setInputFiles("#report-file", {
+    name: "binaire.htm",
+    mimeType: "text/html",
+    buffer: Buffer.from("\u0000\u00ff\u0001PK", "latin1"),
+  });
+  await expect
+    .poll(() =>
+      page
+        .locator(".toast.error")
+        .last()
+        .innerText()
+        .catch(() => ""),
+    )
+    .toContain("Aucune opération financière reconnue.");
+  const net = await page.evaluate(() =>
+    new Intl.NumberFormat("fr-FR", { style: "currency", currency: "USD" }).format(-1324),
+  );
   for (let read = 0; read < 2; read++) {
     await page.setInputFiles("#report-file", mt5ReportFile());
     const notice = page.locator("#dialog[open] #import-reconciliation");
     await notice.waitFor();
-    expect(await notice.innerText()).toBe(`Rapprochement : le total du rapport (${net}) est retrouvé au centime.`);
+    expect(await notice.innerText()).toBe(
+      `Rapprochement : le total du rapport (${net}) est retrouvé au centime.`,
+    );
     await page.keyboard.press("Escape");
     await page.locator("#dialog[open]").waitFor({ state: "detached" });
   }

@@ -100,7 +100,9 @@ test("toasts stack in order and leave after 6.5 s; the dialog closes on its back
   await page.clock.runFor(2000);
   await page.locator(".account-card button[data-account]").nth(0).click();
   await expect.poll(() => page.locator(".toast").count()).toBe(2);
-  const boxes = await page.locator(".toast").evaluateAll((els) => els.map((el) => el.getBoundingClientRect().top));
+  const boxes = await page
+    .locator(".toast")
+    .evaluateAll((els) => els.map((el) => el.getBoundingClientRect().top));
   expect(boxes[0]).toBeLessThan(boxes[1]!);
   await page.clock.runFor(4600);
   expect(await page.locator(".toast").count()).toBe(1);

@@ -9,7 +9,11 @@ import { sampleWorkspace, writeStoredRecord } from "./store-fixtures";
 const env = useBrowserAndServer();
 
 async function seededPage(width: number): Promise<Page> {
-  const context = await env.browser.newContext({ viewport: { width, height: 900 }, locale: "fr-FR", timezoneId: "Europe/Paris" });
+  const context = await env.browser.newContext({
+    viewport: { width, height: 900 },
+    locale: "fr-FR",
+    timezoneId: "Europe/Paris",
+  });
   const page = await context.newPage();
   await page.goto(env.server.url);
   await page.locator(".panel").first().waitFor();
@@ -94,8 +98,14 @@ test.each([
 });
 
 test("with reduced motion the drawer slides without transition and the spinner stands still", async () => {
-  for (const [motion, expected] of [["reduce", ["0s", "none"]], ["no-preference", ["0.2s", "spin"]]] as const) {
-    const context = await env.browser.newContext({ viewport: { width: 600, height: 800 }, reducedMotion: motion });
+  for (const [motion, expected] of [
+    ["reduce", ["0s", "none"]],
+    ["no-preference", ["0.2s", "spin"]],
+  ] as const) {
+    const context = await env.browser.newContext({
+      viewport: { width: 600, height: 800 },
+      reducedMotion: motion,
+    });
     const page = await context.newPage();
     await page.goto(env.server.url);
     await page.locator(".panel").first().waitFor();

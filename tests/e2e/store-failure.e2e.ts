@@ -21,7 +21,9 @@ test("a corrupt stored record shows the error, leaves the page read-only and sta
   const toast = page.locator(".toast.error").first();
   await toast.waitFor();
   expect(await toast.textContent()).toBe("Une opération de la sauvegarde est invalide.");
-  expect(await page.locator("#connection-status").textContent()).toBe("Stockage indisponible · modifications non enregistrées");
+  expect(await page.locator("#connection-status").textContent()).toBe(
+    "Stockage indisponible · modifications non enregistrées",
+  );
   // The view is drawn over the empty workspace.
   await page.locator("#first-account").waitFor();
 
@@ -31,7 +33,9 @@ test("a corrupt stored record shows the error, leaves the page read-only and sta
   await page.click('#account-form button[type="submit"]');
   const refusal = page.locator(".toast.error", { hasText: "Le stockage local n’est pas prêt." });
   await refusal.waitFor();
-  expect(await refusal.textContent()).toBe("Le stockage local n’est pas prêt. Recharge l’application avant de modifier les données.");
+  expect(await refusal.textContent()).toBe(
+    "Le stockage local n’est pas prêt. Recharge l’application avant de modifier les données.",
+  );
   expect(await page.locator("#dialog").evaluate((d: HTMLDialogElement) => d.open)).toBe(true);
   // The toast area is a popover raised into the top layer above the modal dialog (the screenshot
   // shows it unblurred above the backdrop).

@@ -9,8 +9,13 @@ import { SCREENSHOT_DIR, launchBrowser, startStaticServer, type StaticServer } f
 import { startFakeHub, type FakeHub } from "../../tools/fake-hub/fake-hub.mjs";
 
 const FIXTURES = resolve(import.meta.dirname, "fixtures/terminal");
-const signals320 = JSON.parse(readFileSync(join(FIXTURES, "signals-320.json"), "utf8")) as { signals: unknown[] };
-const copyBusy = JSON.parse(readFileSync(join(FIXTURES, "copy-performance-busy.json"), "utf8")) as Record<string, unknown>;
+const signals320 = JSON.parse(readFileSync(join(FIXTURES, "signals-320.json"), "utf8")) as {
+  signals: unknown[];
+};
+const copyBusy = JSON.parse(readFileSync(join(FIXTURES, "copy-performance-busy.json"), "utf8")) as Record<
+  string,
+  unknown
+>;
 
 let hub: FakeHub;
 let server: StaticServer;
@@ -40,7 +45,11 @@ interface Opened {
 }
 
 async function openPage(width = 1440, before?: (page: Page) => Promise<void>): Promise<Opened> {
-  const context = await browser.newContext({ viewport: { width, height: 900 }, locale: "fr-FR", timezoneId: "Europe/Paris" });
+  const context = await browser.newContext({
+    viewport: { width, height: 900 },
+    locale: "fr-FR",
+    timezoneId: "Europe/Paris",
+  });
   const page = await context.newPage();
   const errors: string[] = [];
   const foreign: string[] = [];
@@ -62,8 +71,12 @@ test("opens without a feed: placeholder, no-feed strip, twelve symbols, signals 
   expect(await page.locator("body").getAttribute("class")).toContain("v3-mode");
   expect(await page.locator(".sidebar").isVisible()).toBe(false);
   expect(await page.locator(".topbar").isVisible()).toBe(false);
-  await expect.poll(() => page.locator(".ticker-nodata .txt").textContent()).toBe("Pas de flux prix en direct");
-  expect(await page.locator(".ticker-nodata .hint").textContent()).toBe("Aucun endpoint prix live exposé par le hub.");
+  await expect
+    .poll(() => page.locator(".ticker-nodata .txt").textContent())
+    .toBe("Pas de flux prix en direct");
+  expect(await page.locator(".ticker-nodata .hint").textContent()).toBe(
+    "Aucun endpoint prix live exposé par le hub.",
+  );
   expect(await page.locator(".candle-layer").textContent()).toContain("Aucun flux prix connecté");
   expect(await page.locator(".candle-layer").textContent()).toContain("symbole: XAUUSD");
   expect(await page.locator("#v3-wl .wl-row").count()).toBe(12);
@@ -86,7 +99,12 @@ test("opens without a feed: placeholder, no-feed strip, twelve symbols, signals 
   );
   // Markup inside hub texts stays text.
   expect(await page.locator(".ms-row b").count()).toBe(0);
-  expect(await page.locator(".metric-card .val").allTextContents()).toEqual(["1287", "14", "18\u202f452\u202f311\u00a0€", "184\u202f523\u00a0€"]);
+  expect(await page.locator(".metric-card .val").allTextContents()).toEqual([
+    "1287",
+    "14",
+    "18\u202f452\u202f311\u00a0€",
+    "184\u202f523\u00a0€",
+  ]);
   expect(await page.locator(".status-card .badge").count()).toBe(6);
   expect(await page.locator(".ms-table").nth(1).locator(".ms-row").count()).toBe(40);
   const clock = await page.locator(".v3-clock").textContent();
@@ -102,7 +120,10 @@ test("opens without a feed: placeholder, no-feed strip, twelve symbols, signals 
 test("at 1200 px a signal's source stays on one line, never broken inside the name", async () => {
   const { page } = await openPage(1200);
   const cells = await page.locator(".signals-table .ms-row .ms-source").evaluateAll((els) =>
-    els.map((el) => ({ text: el.textContent, lines: Math.round(el.getBoundingClientRect().height / parseFloat(getComputedStyle(el).lineHeight)) })),
+    els.map((el) => ({
+      text: el.textContent,
+      lines: Math.round(el.getBoundingClientRect().height / parseFloat(getComputedStyle(el).lineHeight)),
+    })),
   );
   expect(new Set(cells.map((c) => c.text))).toContain("vardo_worker");
   expect(cells.filter((c) => c.lines !== 1)).toEqual([]);
@@ -118,7 +139,9 @@ test("a failing hub gives each section its own no-data card", async () => {
   expect(await cards.nth(0).locator(".nd-title").textContent()).toBe("Aucun signal récupéré du hub");
   expect(await cards.nth(0).locator(".nd-msg").textContent()).toBe("Source vardo_worker illisible.");
   expect(await cards.nth(1).locator(".nd-title").textContent()).toBe("Agrégats copy_trades indisponibles");
-  expect(await cards.nth(1).locator(".nd-msg").textContent()).toBe("Le service répond avec une erreur (502).");
+  expect(await cards.nth(1).locator(".nd-msg").textContent()).toBe(
+    "Le service répond avec une erreur (502).",
+  );
   await page.context().close();
 });
 
@@ -127,17 +150,25 @@ test("Ctrl+K, usd, Enter makes EURUSD active with its toast", async () => {
   await page.keyboard.press("Control+k");
   await page.locator(".cmd-palette:not([hidden]) .cmd-input:focus").waitFor();
   await page.keyboard.type("usd");
-  expect(await page.locator(".cmd-item .cmd-label").allTextContents()).toEqual(["EURUSD", "GBPUSD", "USDJPY"]);
+  expect(await page.locator(".cmd-item .cmd-label").allTextContents()).toEqual([
+    "EURUSD",
+    "GBPUSD",
+    "USDJPY",
+  ]);
   expect(await page.locator(".cmd-group").allTextContents()).toEqual(["Symbole"]);
   await page.keyboard.press("Enter");
-  await expect.poll(() => page.locator("#toasts .toast.info").allTextContents()).toContain("EURUSD sélectionné");
+  await expect
+    .poll(() => page.locator("#toasts .toast.info").allTextContents())
+    .toContain("EURUSD sélectionné");
   expect(await page.locator(".cmd-palette").isVisible()).toBe(false);
   expect(await page.locator("#v3-wl .wl-row.active strong").textContent()).toBe("EURUSD");
   expect(await page.locator(".candle-layer").textContent()).toContain("symbole: EURUSD");
   expect(await page.locator("#v3-info h4").textContent()).toBe("EURUSD · Symbole sélectionné");
   // A watchlist row and a timeframe button do the same with the pointer.
   await page.locator('#v3-wl .wl-row[data-symbol="BTCUSD"]').click();
-  await expect.poll(() => page.locator("#toasts .toast.info").allTextContents()).toContain("BTCUSD sélectionné");
+  await expect
+    .poll(() => page.locator("#toasts .toast.info").allTextContents())
+    .toContain("BTCUSD sélectionné");
   expect(await page.locator(".candle-layer").textContent()).toContain("symbole: BTCUSD");
   await page.locator('.tf-btn[data-tf="H4"]').click();
   expect(await page.locator(".tf-btn.active").allTextContents()).toEqual(["H4"]);
@@ -196,7 +227,8 @@ test("every repeating timer of the terminal stops when it is left", async () => 
     (window as unknown as { liveIntervals: () => number }).liveIntervals = () => live.size;
   });
   const page = await context.newPage();
-  const liveIntervals = () => page.evaluate(() => (window as unknown as { liveIntervals: () => number }).liveIntervals());
+  const liveIntervals = () =>
+    page.evaluate(() => (window as unknown as { liveIntervals: () => number }).liveIntervals());
   await page.goto(`${server.url}#overview`);
   await page.locator(".sidebar").waitFor();
   const baseline = await liveIntervals();
@@ -240,8 +272,12 @@ test.each([
   expect(await page.locator(".v3-col-left").isVisible()).toBe(left);
   expect(await page.locator(".v3-col-right").isVisible()).toBe(right);
   // The cockpit fills the window exactly: the page itself scrolls neither way.
-  expect(await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth)).toBeLessThanOrEqual(0);
-  expect(await page.evaluate(() => document.documentElement.scrollHeight - window.innerHeight)).toBeLessThanOrEqual(0);
+  expect(
+    await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth),
+  ).toBeLessThanOrEqual(0);
+  expect(
+    await page.evaluate(() => document.documentElement.scrollHeight - window.innerHeight),
+  ).toBeLessThanOrEqual(0);
   await page.screenshot({ path: join(SCREENSHOT_DIR, `terminal-${width}.png`) });
   if (width === 1440) {
     await page.keyboard.press("Control+k");

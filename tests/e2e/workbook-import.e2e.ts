@@ -18,7 +18,10 @@ const XLSX_TYPE = "application/vnd.openxmlformats-officedocument.spreadsheetml.s
 const env = useBrowserAndServer();
 
 function metric(page: Page, label: string): Promise<string> {
-  return page.locator(".metric", { has: page.locator(".small-label", { hasText: label }) }).locator("strong").innerText();
+  return page
+    .locator(".metric", { has: page.locator(".small-label", { hasText: label }) })
+    .locator("strong")
+    .innerText();
 }
 
 async function storedTrades(page: Page): Promise<number> {
@@ -37,14 +40,22 @@ test("the Excel report reads as the HTML report of the same account", async () =
   await page.goto(`${env.server.url}#journal`);
   expect(await page.locator("#report-file").getAttribute("accept")).toContain(".xlsx");
 
-  await page.setInputFiles("#report-file", { name: "ReportHistory-5036821030.xlsx", mimeType: XLSX_TYPE, buffer: readFileSync(join(REPORTS, XLSX_FILE)) });
+  await page.setInputFiles("#report-file", {
+    name: "ReportHistory-5036821030.xlsx",
+    mimeType: XLSX_TYPE,
+    buffer: readFileSync(join(REPORTS, XLSX_FILE)),
+  });
   const dialog = page.locator("#dialog[open]");
   await dialog.locator("#confirm-import").waitFor();
-  const net = await page.evaluate(() => new Intl.NumberFormat("fr-FR", { style: "currency", currency: "USD" }).format(-1324));
+  const net = await page.evaluate(() =>
+    new Intl.NumberFormat("fr-FR", { style: "currency", currency: "USD" }).format(-1324),
+  );
   expect(await dialog.locator("h2").innerText()).toBe("ReportHistory-5036821030.xlsx");
   expect(await dialog.innerText()).toContain("MT5 · transactions");
   expect(await metric(page, "Nouvelles lignes")).toBe("17");
-  expect(await dialog.locator("#import-reconciliation").innerText()).toBe(`Rapprochement : le total du rapport (${net}) est retrouvé au centime.`);
+  expect(await dialog.locator("#import-reconciliation").innerText()).toBe(
+    `Rapprochement : le total du rapport (${net}) est retrouvé au centime.`,
+  );
   expect(workers.some((url) => /report-worker-[\w-]+\.js$/.test(url))).toBe(true);
   await page.screenshot({ path: join(SCREENSHOT_DIR, "journal-review-xlsx-1440.png") });
   await page.click("#confirm-import");
@@ -55,7 +66,9 @@ test("the Excel report reads as the HTML report of the same account", async () =
   await dialog.locator("#confirm-import").waitFor();
   expect(await metric(page, "Nouvelles lignes")).toBe("0");
   expect(await metric(page, "Déjà importées")).toBe("17");
-  expect(await dialog.locator("#import-reconciliation").innerText()).toBe(`Rapprochement : le total du rapport (${net}) est retrouvé au centime.`);
+  expect(await dialog.locator("#import-reconciliation").innerText()).toBe(
+    `Rapprochement : le total du rapport (${net}) est retrouvé au centime.`,
+  );
   expect(errors).toEqual([]);
   await context.close();
 });
@@ -68,9 +81,21 @@ test("an archive that is not a readable report is refused with its name, nothing
   await page.locator("#report-file").waitFor({ state: "attached" });
   const genuine = readFileSync(join(REPORTS, XLSX_FILE));
   const cases: [string, Buffer, RegExp][] = [
-    ["photos.xlsx", Buffer.from(zipSync({ "a.txt": strToU8("bonjour") })), /^Le fichier «\u00a0photos\.xlsx\u00a0» est une archive qui ne contient pas de classeur Excel\./],
-    ["coupé.xlsx", genuine.subarray(0, genuine.length - 100), /^Le fichier «\u00a0coupé\.xlsx\u00a0» est endommagé : /],
-    ["bombe.xlsx", Buffer.from(zipSync({ "xl/a.bin": new Uint8Array(3_000_000) })), /^Le fichier «\u00a0bombe\.xlsx\u00a0» se décompresse en plus de 20 fois sa taille/],
+    [
+      "photos.xlsx",
+      Buffer.from(zipSync({ "a.txt": strToU8("bonjour") })),
+      /^Le fichier «\u00a0photos\.xlsx\u00a0» est une archive qui ne contient pas de classeur Excel\./,
+    ],
+    [
+      "coupé.xlsx",
+      genuine.subarray(0, genuine.length - 100),
+      /^Le fichier «\u00a0coupé\.xlsx\u00a0» est endommagé : /,
+    ],
+    [
+      "bombe.xlsx",
+      Buffer.from(zipSync({ "xl/a.bin": new Uint8Array(3_000_000) })),
+      /^Le fichier «\u00a0bombe\.xlsx\u00a0» se décompresse en plus de 20 fois sa taille/,
+    ],
   ];
   for (const [name, buffer, message] of cases) {
     await page.setInputFiles("#report-file", { name, mimeType: XLSX_TYPE, buffer });

@@ -24,7 +24,10 @@ function show(trades: Trade[]): HTMLElement {
 
 /** The realised curve as the view draws it: bounds with its leading 0, every point or those
  * kept for `columns` pixel columns. */
-function realised(values: ArrayLike<number>, columns?: number): { low: number; high: number; points: string } {
+function realised(
+  values: ArrayLike<number>,
+  columns?: number,
+): { low: number; high: number; points: string } {
   let low = 0;
   let high = 0;
   for (let i = 0; i < values.length; i++) {
@@ -50,7 +53,14 @@ describe("results view", () => {
 
   test("tiles, curve drawing, contributions sorted by net, quality lines", () => {
     const body = show([
-      makeTrade({ ticket: "1", kind: "entry", profit: 0, commission: -2, closedAt: "2026-01-05T09:00:00", symbol: "GBPUSD" }),
+      makeTrade({
+        ticket: "1",
+        kind: "entry",
+        profit: 0,
+        commission: -2,
+        closedAt: "2026-01-05T09:00:00",
+        symbol: "GBPUSD",
+      }),
       makeTrade({ ticket: "2", net: 100, closedAt: "2026-01-05T12:00:00" }),
       makeTrade({ ticket: "3", net: -50, closedAt: "2026-01-06T09:00:00", symbol: "GBPUSD" }),
       makeTrade({ ticket: "4", kind: "cash", net: 1000, closedAt: "2026-01-06T10:00:00" }),
@@ -64,7 +74,9 @@ describe("results view", () => {
     const svg = body.querySelector("svg.equity-chart");
     expect(svg?.getAttribute("viewBox")).toBe("0 0 940 250");
     // Values 0, -2, 98, 48: low -2, high 98, range 100.
-    expect(svg?.querySelector("polyline")?.getAttribute("points")).toBe("40,206.6 326.67,210 613.33,40 900,125");
+    expect(svg?.querySelector("polyline")?.getAttribute("points")).toBe(
+      "40,206.6 326.67,210 613.33,40 900,125",
+    );
     expect(svg?.querySelector("polygon")?.getAttribute("points")).toBe(
       "40,225 40,206.6 326.67,210 613.33,40 900,125 900,225",
     );
@@ -73,22 +85,33 @@ describe("results view", () => {
       "2026-01-06",
       "Max. 98,00",
     ]);
-    expect([...body.querySelectorAll(".two-columns tbody td:first-child")].map((e) => e.textContent)).toEqual([
-      "EURUSD",
-      "GBPUSD",
-    ]);
-    expect(body.querySelector(".two-columns tbody tr:last-child td:last-child")?.className).toBe("numeric negative");
+    expect([...body.querySelectorAll(".two-columns tbody td:first-child")].map((e) => e.textContent)).toEqual(
+      ["EURUSD", "GBPUSD"],
+    );
+    expect(body.querySelector(".two-columns tbody tr:last-child td:last-child")?.className).toBe(
+      "numeric negative",
+    );
     const quality = body.querySelector(".result-lines")?.textContent ?? "";
     expect(quality).toMatch(/Mouvements de fonds\s*1\s000,00\s€/u);
     expect(quality).toMatch(/Coûts sur entrées MT5\s*-2,00\s€/u);
     // The deposit stays out of the day grid and the curve.
-    expect([...body.querySelectorAll(".day-cell span")].map((e) => e.textContent)).toEqual(["2026-01-06", "2026-01-05"]);
-    expect([...body.querySelectorAll(".day-cell")].map((e) => e.className)).toEqual(["day-cell down", "day-cell up"]);
+    expect([...body.querySelectorAll(".day-cell span")].map((e) => e.textContent)).toEqual([
+      "2026-01-06",
+      "2026-01-05",
+    ]);
+    expect([...body.querySelectorAll(".day-cell")].map((e) => e.className)).toEqual([
+      "day-cell down",
+      "day-cell up",
+    ]);
   });
 
   test("profit factor texts, the 62 latest days, and the empty state for entries only", () => {
     const days = Array.from({ length: 70 }, (_, i) =>
-      makeTrade({ ticket: String(i), net: 10, closedAt: new Date(Date.UTC(2026, 0, 1 + i, 10)).toISOString().slice(0, 19) }),
+      makeTrade({
+        ticket: String(i),
+        net: 10,
+        closedAt: new Date(Date.UTC(2026, 0, 1 + i, 10)).toISOString().slice(0, 19),
+      }),
     );
     const body = show(days);
     expect([...body.querySelectorAll(".metric strong")][3]?.textContent).toBe("Sans perte");
@@ -100,8 +123,13 @@ describe("results view", () => {
     show([makeTrade({ ticket: "1", net: 0 })]);
     expect([...document.querySelectorAll(".metric strong")][3]?.textContent).toBe("—");
 
-    show([makeTrade({ ticket: "1", kind: "entry", net: -1 }), makeTrade({ ticket: "2", kind: "cash", net: 5 })]);
-    expect(document.querySelector(".empty-state h3")?.textContent).toBe("Les résultats apparaîtront après ton premier import");
+    show([
+      makeTrade({ ticket: "1", kind: "entry", net: -1 }),
+      makeTrade({ ticket: "2", kind: "cash", net: 5 }),
+    ]);
+    expect(document.querySelector(".empty-state h3")?.textContent).toBe(
+      "Les résultats apparaîtront après ton premier import",
+    );
     expect(document.querySelector("#account-switch")).not.toBeNull();
   });
 
@@ -124,7 +152,10 @@ describe("results view", () => {
     expect(figures()).toEqual(first);
     expect(body.querySelectorAll("svg.equity-chart")).toHaveLength(1);
 
-    await commitWorkspace({ ...getState().workspace, trades: [makeTrade({ ticket: "3", net: -20, closedAt: "2026-01-07T09:00:00" })] });
+    await commitWorkspace({
+      ...getState().workspace,
+      trades: [makeTrade({ ticket: "3", net: -20, closedAt: "2026-01-07T09:00:00" })],
+    });
     (document.getElementById("reset-dates") as HTMLButtonElement).click();
     const next = figures();
     expect(next.tiles[1]).toBe("1");
@@ -138,7 +169,9 @@ describe("results view", () => {
     const from = document.getElementById("date-from") as HTMLInputElement;
     from.value = "2026-01-08";
     from.dispatchEvent(new Event("change"));
-    expect(body.querySelector(".empty-state h3")?.textContent).toBe("Les résultats apparaîtront après ton premier import");
+    expect(body.querySelector(".empty-state h3")?.textContent).toBe(
+      "Les résultats apparaîtront après ton premier import",
+    );
   });
 });
 
@@ -147,7 +180,11 @@ describe("a long curve", () => {
 
   test("is drawn with the rest of the view, reduced per pixel column, its figures exact", () => {
     const trades = Array.from({ length: 20_001 }, (_, i) =>
-      makeTrade({ ticket: String(i), net: (i % 7) - 3 + (i === 12_345 ? 500 : 0), closedAt: `2026-01-0${1 + Math.floor(i / 5000)}T10:00:00` }),
+      makeTrade({
+        ticket: String(i),
+        net: (i % 7) - 3 + (i === 12_345 ? 500 : 0),
+        closedAt: `2026-01-0${1 + Math.floor(i / 5000)}T10:00:00`,
+      }),
     );
     const body = show(trades);
     const svg = body.querySelector("svg.equity-chart") as Element;
@@ -164,8 +201,12 @@ describe("a long curve", () => {
     expect(kept.every((p) => all.has(p))).toBe(true);
     expect(svg.querySelector("polygon")?.getAttribute("points")).toBe(`40,225 ${drawn} 900,225`);
     // The spike and the bounds stay exact.
-    expect(svg.querySelectorAll("text")[2]?.textContent).toBe(`Max. ${formatMoney(high, "EUR")} · Min. ${formatMoney(low, "EUR")}`);
-    expect(body.querySelectorAll(".metric strong")[0]?.textContent).toBe(formatMoney(computeStats(trades).net, "EUR"));
+    expect(svg.querySelectorAll("text")[2]?.textContent).toBe(
+      `Max. ${formatMoney(high, "EUR")} · Min. ${formatMoney(low, "EUR")}`,
+    );
+    expect(body.querySelectorAll(".metric strong")[0]?.textContent).toBe(
+      formatMoney(computeStats(trades).net, "EUR"),
+    );
   });
 });
 
@@ -195,7 +236,9 @@ describe("statistics of a period", () => {
     ["2026-01-07", "2026-01-03"],
   ])("from %o to %o: the same figures as computeStats of the period's trades", (from, to) => {
     for (const normalised of [true, false]) {
-      const list = normalised ? trades.map((t) => (t.closedAt.includes(" ") ? { ...t, closedAt: "2026-01-04T23:00:00" } : t)) : trades;
+      const list = normalised
+        ? trades.map((t) => (t.closedAt.includes(" ") ? { ...t, closedAt: "2026-01-04T23:00:00" } : t))
+        : trades;
       show(list);
       setView({ periodFrom: from, periodTo: to });
       const expected = computeStats(accountPeriodTrades());
@@ -207,16 +250,34 @@ describe("statistics of a period", () => {
   test("a commit of new trades gives new figures", async () => {
     show([makeTrade({ ticket: "1", net: 5 })]);
     expect(currentFigures().stats.net).toBe(5);
-    await commitWorkspace({ ...getState().workspace, trades: [...getState().workspace.trades, makeTrade({ ticket: "2", net: 7 })] });
+    await commitWorkspace({
+      ...getState().workspace,
+      trades: [...getState().workspace.trades, makeTrade({ ticket: "2", net: 7 })],
+    });
     expect(currentFigures().stats.net).toBe(12);
   });
 });
 
 describe("results figures beyond the base statistics", () => {
-  const account = (id: string, currency: "EUR" | "USD", name = id) => ({ id, name, broker: "", currency, type: "real" as const, initialBalance: null });
+  const account = (id: string, currency: "EUR" | "USD", name = id) => ({
+    id,
+    name,
+    broker: "",
+    currency,
+    type: "real" as const,
+    initialBalance: null,
+  });
   function showAccounts(trades: Trade[], accounts = [account("acc", "EUR")]): HTMLElement {
-    document.body.innerHTML = '<div id="page-actions"></div><div id="page-body"></div><div id="toasts"></div>';
-    markStorageReady({ version: 1, accounts, trades, imports: [], selectedAccount: accounts[0]?.id ?? "", checklist: {} });
+    document.body.innerHTML =
+      '<div id="page-actions"></div><div id="page-body"></div><div id="toasts"></div>';
+    markStorageReady({
+      version: 1,
+      accounts,
+      trades,
+      imports: [],
+      selectedAccount: accounts[0]?.id ?? "",
+      checklist: {},
+    });
     return showInBody(analyticsView);
   }
   const column = (body: HTMLElement, n: number) =>
@@ -279,7 +340,11 @@ describe("results figures beyond the base statistics", () => {
     // The reset empties both bounds, in place: empty fields whose hints name the first and last dates.
     (body.querySelector("#reset-dates") as HTMLButtonElement).click();
     expect(clocks()).toBe("3");
-    expect([from.value, to.value, from.getAttribute("hint")]).toEqual(["", "", "Première opération : 05/01/2026"]);
+    expect([from.value, to.value, from.getAttribute("hint")]).toEqual([
+      "",
+      "",
+      "Première opération : 05/01/2026",
+    ]);
     expect(body.querySelector("#date-to")).toBe(to);
   });
 
@@ -337,10 +402,14 @@ describe("results figures beyond the base statistics", () => {
   test("a note saved keeps the scope's order; the figures follow an edited result", async () => {
     const body = showAccounts([...trades]);
     const before = scopeTimeline();
-    const edited = getState().workspace.trades.map((t) => (t.ticket === "2" ? { ...t, note: "Revu", net: t.net + 1000, profit: t.profit + 1000 } : t));
+    const edited = getState().workspace.trades.map((t) =>
+      t.ticket === "2" ? { ...t, note: "Revu", net: t.net + 1000, profit: t.profit + 1000 } : t,
+    );
     await commitWorkspace({ ...getState().workspace, trades: edited });
     expect(scopeTimeline().base.sources).toBe(before.base.sources);
-    expect(body.querySelector(".metric strong")?.textContent).toBe(formatMoney(computeStats(edited).net, "EUR"));
+    expect(body.querySelector(".metric strong")?.textContent).toBe(
+      formatMoney(computeStats(edited).net, "EUR"),
+    );
   });
 
   test("balance curve: offered once the opening deposit is known, cash movements marked", () => {
@@ -350,17 +419,28 @@ describe("results figures beyond the base statistics", () => {
     (body.querySelector("#curve-balance") as HTMLButtonElement).click();
     expect(body.querySelector(".curve-panel h2")?.textContent).toBe("Courbe du solde");
     // Balance 1000 before the first operation, then 1100, 1050, 1030.
-    expect(body.querySelector("svg.equity-chart polyline")?.getAttribute("points")).toBe("40,210 326.67,40 613.33,125 900,159");
+    expect(body.querySelector("svg.equity-chart polyline")?.getAttribute("points")).toBe(
+      "40,210 326.67,40 613.33,125 900,159",
+    );
     expect(body.querySelectorAll("svg.equity-chart .cash-mark.in")).toHaveLength(1);
     expect(body.textContent).toContain(`${formatNumber((70 / 1100) * 100, 2)} %`);
-    expect(body.querySelector("svg.equity-chart")?.getAttribute("aria-label")).toBe(`Solde du compte : ${formatMoney(1030, "EUR")}`);
+    expect(body.querySelector("svg.equity-chart")?.getAttribute("aria-label")).toBe(
+      `Solde du compte : ${formatMoney(1030, "EUR")}`,
+    );
   });
 
   test("the balance curve of every account of a currency names them all", () => {
     const body = showAccounts(
       [
         ...trades,
-        makeTrade({ ticket: "d", accountId: "b", kind: "cash", net: 200, symbol: "Mouvement de fonds", closedAt: "2026-01-04T10:00:00" }),
+        makeTrade({
+          ticket: "d",
+          accountId: "b",
+          kind: "cash",
+          net: 200,
+          symbol: "Mouvement de fonds",
+          closedAt: "2026-01-04T10:00:00",
+        }),
         makeTrade({ ticket: "9", accountId: "b", net: 7, closedAt: "2026-01-08T10:00:00" }),
       ],
       [account("acc", "EUR"), account("b", "EUR")],
@@ -369,26 +449,49 @@ describe("results figures beyond the base statistics", () => {
     select.value = "all:EUR";
     select.dispatchEvent(new Event("change"));
     (body.querySelector("#curve-balance") as HTMLButtonElement).click();
-    expect(body.querySelector("svg.equity-chart")?.getAttribute("aria-label")).toBe(`Solde total des comptes : ${formatMoney(1237, "EUR")}`);
+    expect(body.querySelector("svg.equity-chart")?.getAttribute("aria-label")).toBe(
+      `Solde total des comptes : ${formatMoney(1237, "EUR")}`,
+    );
   });
 
   // Every count agrees with its noun: singular for 0 and 1, plural from 2.
   const close = (ticket: string, net: number, risk: number | null = null) =>
-    makeTrade({ ticket, net, risk, openedAt: "2026-01-05T08:30:00", closedAt: `2026-01-05T1${ticket}:00:00` });
+    makeTrade({
+      ticket,
+      net,
+      risk,
+      openedAt: "2026-01-05T08:30:00",
+      closedAt: `2026-01-05T1${ticket}:00:00`,
+    });
   test.each([
     {
       name: "one close",
       trades: [close("1", 100, 40)],
       tile: "1 positive · 0 négative · 0 nulle",
-      texts: ["· 1 clôture. Chiffres", "sur 1 clôture dont le rapport", "Sur 1 clôture avec risque prévu · 0 clôture sans risque prévu"],
+      texts: [
+        "· 1 clôture. Chiffres",
+        "sur 1 clôture dont le rapport",
+        "Sur 1 clôture avec risque prévu · 0 clôture sans risque prévu",
+      ],
       day: "1 clôture",
       bins: ["0 clôture", "1 clôture"],
     },
     {
       name: "several closes",
-      trades: [close("1", 100, 40), close("2", 100, 40), close("3", -30), close("4", -20), close("5", 0), close("6", 0)],
+      trades: [
+        close("1", 100, 40),
+        close("2", 100, 40),
+        close("3", -30),
+        close("4", -20),
+        close("5", 0),
+        close("6", 0),
+      ],
       tile: "2 positives · 2 négatives · 2 nulles",
-      texts: ["· 6 clôtures. Chiffres", "sur 6 clôtures dont le rapport", "Sur 2 clôtures avec risque prévu · 4 clôtures sans risque prévu"],
+      texts: [
+        "· 6 clôtures. Chiffres",
+        "sur 6 clôtures dont le rapport",
+        "Sur 2 clôtures avec risque prévu · 4 clôtures sans risque prévu",
+      ],
       day: "6 clôtures",
       bins: ["0 clôture", "2 clôtures"],
     },
@@ -396,7 +499,11 @@ describe("results figures beyond the base statistics", () => {
       name: "no close with a risk",
       trades: [close("1", 100), close("2", -40)],
       tile: "1 positive · 1 négative · 0 nulle",
-      texts: ["· 2 clôtures. Chiffres", "sur 2 clôtures dont le rapport", "Multiples de R2 clôtures sans risque prévu"],
+      texts: [
+        "· 2 clôtures. Chiffres",
+        "sur 2 clôtures dont le rapport",
+        "Multiples de R2 clôtures sans risque prévu",
+      ],
       day: "2 clôtures",
       bins: [],
     },
@@ -404,21 +511,27 @@ describe("results figures beyond the base statistics", () => {
     const body = showAccounts(list);
     expect(body.querySelectorAll(".metric small")[1]?.textContent).toBe(tile);
     for (const text of texts) expect(body.textContent).toContain(text);
-    expect([...body.querySelectorAll(".calendar-day[data-day] small")].map((e) => e.textContent)).toEqual([day]);
-    const binCounts = [...body.querySelectorAll(".r-histogram title")].map((e) => e.textContent?.split(" : ")[1]);
+    expect([...body.querySelectorAll(".calendar-day[data-day] small")].map((e) => e.textContent)).toEqual([
+      day,
+    ]);
+    const binCounts = [...body.querySelectorAll(".r-histogram title")].map(
+      (e) => e.textContent?.split(" : ")[1],
+    );
     expect([...new Set(binCounts)].sort()).toEqual(bins);
   });
 
   test("R panel: says how many closes lack a risk; the histogram once some have one", () => {
     let body = showAccounts(trades);
     expect(body.textContent).toContain("Aucune clôture de la période n’a de risque prévu.");
-    body = showAccounts(trades.map((t) => (t.ticket === "1" ? { ...t, risk: 40 } : t.ticket === "2" ? { ...t, risk: 25 } : t)));
+    body = showAccounts(
+      trades.map((t) => (t.ticket === "1" ? { ...t, risk: 40 } : t.ticket === "2" ? { ...t, risk: 25 } : t)),
+    );
     // R 2.5 and -2: average 0.25, one close without risk.
     expect(body.textContent).toContain("Sur 2 clôtures avec risque prévu · 1 clôture sans risque prévu");
     expect(body.textContent).toContain(`Espérance en R${formatNumber(0.25, 2)} R`);
-    expect([...body.querySelectorAll(".r-histogram rect")].map((r) => Number(r.getAttribute("height")) > 0)).toEqual([
-      false, false, true, false, false, false, true, false,
-    ]);
+    expect(
+      [...body.querySelectorAll(".r-histogram rect")].map((r) => Number(r.getAttribute("height")) > 0),
+    ).toEqual([false, false, true, false, false, false, true, false]);
   });
 
   test("calendar: opens on the last month with operations of the account shown, wherever it was left", () => {
@@ -453,7 +566,11 @@ describe("results figures beyond the base statistics", () => {
   test("CSV export: a summary and one table per breakdown", () => {
     showAccounts(trades);
     const timeline = scopeTimeline();
-    const text = figuresCsvText(periodFigures(timeline, 0, timeline.base.length, "", ""), currentScope(), BREAKDOWN_LABELS);
+    const text = figuresCsvText(
+      periodFigures(timeline, 0, timeline.base.length, "", ""),
+      currentScope(),
+      BREAKDOWN_LABELS,
+    );
     expect(text.startsWith("\ufeff")).toBe(true);
     const tables = text.slice(1).split("\r\n\r\n");
     expect(tables.map((t) => t.split("\r\n")[0]?.split(";")[0])).toEqual([
@@ -469,7 +586,10 @@ describe("results figures beyond the base statistics", () => {
       '"Jour"',
     ]);
     // Numbers unquoted with a decimal comma, so that a French spreadsheet reads them as numbers.
-    expect(tables[2]?.split("\r\n").slice(1)).toEqual(['"Achat";1;100,00;100,00;"Sans perte"', '"Vente";2;-70,00;0,00;0,00']);
+    expect(tables[2]?.split("\r\n").slice(1)).toEqual([
+      '"Achat";1;100,00;100,00;"Sans perte"',
+      '"Vente";2;-70,00;0,00;0,00',
+    ]);
     expect(tables[0]).toContain('"Résultat net";30,00');
   });
 });

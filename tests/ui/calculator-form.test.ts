@@ -17,7 +17,11 @@ describe("toSizeInput", () => {
 
   test("decimal commas and grouped amounts are read; an empty target is left out", () => {
     const input = toSizeInput({
-      ...EXAMPLE_VALUES, entry: "1,10000", stop: " 1,09800 ", capital: "10 000", target: "  ",
+      ...EXAMPLE_VALUES,
+      entry: "1,10000",
+      stop: " 1,09800 ",
+      capital: "10 000",
+      target: "  ",
     });
     expect(input.entry).toBe(1.1);
     expect(input.stop).toBe(1.098);

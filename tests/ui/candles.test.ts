@@ -2,7 +2,14 @@ import { describe, expect, test } from "vitest";
 import { aggregateCandles, timeframes, type Candle } from "../../ui/chart/bars";
 
 const T10 = Date.UTC(2026, 11, 15, 10, 0) / 1000; // 10:00 UTC
-const bar = (t: number, o: number, h: number, l: number, c: number, v: number): Candle => ({ t, o, h, l, c, v });
+const bar = (t: number, o: number, h: number, l: number, c: number, v: number): Candle => ({
+  t,
+  o,
+  h,
+  l,
+  c,
+  v,
+});
 
 describe("aggregateCandles", () => {
   test.each(timeframes.map((tf) => [tf]))("an empty list stays empty on %s", (tf) => {

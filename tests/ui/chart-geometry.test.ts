@@ -63,7 +63,10 @@ describe("price scale", () => {
   });
 
   test("a flat window gets 0.08 of headroom, a thin window 1-unit bodies, no volume counts as 1", () => {
-    const flatScale = candleScale(flat(2, 50).map((b) => ({ ...b, v: 0 })), layout);
+    const flatScale = candleScale(
+      flat(2, 50).map((b) => ({ ...b, v: 0 })),
+      layout,
+    );
     expect(flatScale.top).toBeCloseTo(50.08);
     expect(flatScale.bottom).toBeCloseTo(49.92);
     expect(flatScale.maxVolume).toBe(1);

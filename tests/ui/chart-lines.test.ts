@@ -6,8 +6,13 @@ import { lineParts, strokeRuns } from "../../ui/chart/svg";
 describe("a line reduced per pixel column", () => {
   test("reduced per pixel column: each column keeps its first, lowest, highest and last point", () => {
     let seed = 7;
-    const next = () => ((seed = (seed * 16807) % 2147483647) / 2147483647) - 0.5;
-    for (const [n, columns] of [[5000, 300], [1000, 47], [30, 940], [100_003, 1880]] as const) {
+    const next = () => (seed = (seed * 16807) % 2147483647) / 2147483647 - 0.5;
+    for (const [n, columns] of [
+      [5000, 300],
+      [1000, 47],
+      [30, 940],
+      [100_003, 1880],
+    ] as const) {
       const values = new Float64Array(n);
       for (let i = 1; i < n; i++) values[i] = (values[i - 1] as number) + next();
       const kept = columnPoints({ values }, pointScale(40, 860, n), 940, columns);
@@ -23,7 +28,10 @@ describe("a line reduced per pixel column", () => {
         const ys = members.map((i) => values[i] as number);
         const low = members[ys.indexOf(Math.min(...ys))] as number;
         const high = members[ys.indexOf(Math.max(...ys))] as number;
-        for (const i of [...new Set([members[0] as number, low, high, members[members.length - 1] as number])].sort((a, b) => a - b)) expected.push(i);
+        for (const i of [
+          ...new Set([members[0] as number, low, high, members[members.length - 1] as number]),
+        ].sort((a, b) => a - b))
+          expected.push(i);
       }
       expect([...(kept ?? [])]).toEqual(expected);
     }
@@ -44,9 +52,31 @@ describe("a line reduced per pixel column", () => {
 
 describe("scales", () => {
   test.each([
-    ["rising: low at the bottom, high at the top", risingScale(-10, 10, 40, 210), [[-10, 210], [10, 40], [0, 125]]],
-    ["flat: range taken as 1, the value on the bottom", risingScale(5, 5, 40, 210), [[5, 210], [6, 40]]],
-    ["falling (price axis): from at y0", { from: 120, span: -30, y0: 12, ySpan: 204 }, [[120, 12], [90, 216]]],
+    [
+      "rising: low at the bottom, high at the top",
+      risingScale(-10, 10, 40, 210),
+      [
+        [-10, 210],
+        [10, 40],
+        [0, 125],
+      ],
+    ],
+    [
+      "flat: range taken as 1, the value on the bottom",
+      risingScale(5, 5, 40, 210),
+      [
+        [5, 210],
+        [6, 40],
+      ],
+    ],
+    [
+      "falling (price axis): from at y0",
+      { from: 120, span: -30, y0: 12, ySpan: 204 },
+      [
+        [120, 12],
+        [90, 216],
+      ],
+    ],
   ] as const)("%s", (_name, scale, pairs) => {
     for (const [value, y] of pairs) {
       expect(valueY(scale, value)).toBeCloseTo(y, 10);
@@ -64,7 +94,10 @@ describe("markers per pixel column", () => {
   test("markers of one column form one group at the first one's x, in list order", () => {
     // 101 points on a 940-unit frame drawn 94 px wide: one column is 10 units, a point 8.6.
     const x = pointScale(40, 860, 101);
-    const marks = [{ index: 0 }, { index: 1 }, { index: 50 }, { index: 2 }, { index: 51 }].map((m, k) => ({ ...m, k }));
+    const marks = [{ index: 0 }, { index: 1 }, { index: 50 }, { index: 2 }, { index: 51 }].map((m, k) => ({
+      ...m,
+      k,
+    }));
     const groups = markersPerColumn(marks, x, 940, 94);
     expect(groups.map((g) => [g.x, g.members.map((m) => m.k)])).toEqual([
       [40, [0, 1]],
@@ -91,7 +124,8 @@ describe("a long line in runs", () => {
       run.forEach((i, k) => k === 0 || expect(i).toBe((run[k - 1] as number) + 1));
     }
     // Each join (an inner point with both its segments) lies in one run, so does each end.
-    const inRun = (lo: number, hi: number) => at.some((run) => (run[0] as number) <= lo && (run[run.length - 1] as number) >= hi);
+    const inRun = (lo: number, hi: number) =>
+      at.some((run) => (run[0] as number) <= lo && (run[run.length - 1] as number) >= hi);
     for (let i = 1; i < n - 1; i++) expect(inRun(i - 1, i + 1)).toBe(true);
     expect(inRun(0, Math.min(1, n - 1)) && inRun(n - 2, n - 1)).toBe(true);
     // Neighbouring runs share one segment: the only one stroked twice.

@@ -49,9 +49,13 @@ describe("markers and segments", () => {
   });
 
   test("a segment joins two points of the chart", () => {
-    expect(segmentsMarkup([{ from: { index: 2, value: 30 }, to: { index: 7, value: 60.004 }, className: "trade buy" }], x, y)).toBe(
-      '<line class="trade buy" x1="25" y1="80" x2="75" y2="50"/>',
-    );
+    expect(
+      segmentsMarkup(
+        [{ from: { index: 2, value: 30 }, to: { index: 7, value: 60.004 }, className: "trade buy" }],
+        x,
+        y,
+      ),
+    ).toBe('<line class="trade buy" x1="25" y1="80" x2="75" y2="50"/>');
   });
 });
 
@@ -79,11 +83,24 @@ describe("the candle chart view", () => {
     view?.destroy();
     view = null;
   });
-  const bars: Candle[] = Array.from({ length: 100 }, (_, i) => ({ t: i * 60, o: 10 + i, h: 12 + i, l: 9 + i, c: 11 + i, v: 1 }));
+  const bars: Candle[] = Array.from({ length: 100 }, (_, i) => ({
+    t: i * 60,
+    o: 10 + i,
+    h: 12 + i,
+    l: 9 + i,
+    c: 11 + i,
+    v: 1,
+  }));
 
   test("overlays given by index in the whole list land on their bars of the visible window", () => {
     let changes = 0;
-    view = candleChartView({ height: 320, showVolume: true, priceText: String, timeText: String, onViewChange: () => changes++ });
+    view = candleChartView({
+      height: 320,
+      showVolume: true,
+      priceText: String,
+      timeText: String,
+      onViewChange: () => changes++,
+    });
     const shown = view.draw(bars, {
       markers: [{ index: 30, value: 41, className: "entry" }],
       segments: [{ from: { index: 30, value: 41 }, to: { index: 99, value: 110 }, className: "trade" }],
@@ -97,7 +114,9 @@ describe("the candle chart view", () => {
     expect(Number(dot.getAttribute("cy"))).toBeCloseTo(priceY(41, scale), 6);
     const line = view.svg.querySelector(".candle-layer line.trade") as Element;
     expect(Number(line.getAttribute("x2"))).toBeCloseTo(scale.x.x(79), 2);
-    expect(view.svg.querySelector(".candle-layer .target line")?.getAttribute("y1")).toBe(String(Math.round(priceY(100, scale) * 100) / 100));
+    expect(view.svg.querySelector(".candle-layer .target line")?.getAttribute("y1")).toBe(
+      String(Math.round(priceY(100, scale) * 100) / 100),
+    );
     // The wheel asks the owner to draw again, zoomed in: fewer bars.
     view.svg.dispatchEvent(new WheelEvent("wheel", { deltaY: -1, cancelable: true }));
     expect(changes).toBe(1);
@@ -107,7 +126,13 @@ describe("the candle chart view", () => {
   });
 
   test("fewer than two bars leave the drawing; clear shows the placeholder alone", () => {
-    view = candleChartView({ height: 200, showVolume: false, priceText: String, timeText: String, onViewChange: () => {} });
+    view = candleChartView({
+      height: 200,
+      showVolume: false,
+      priceText: String,
+      timeText: String,
+      onViewChange: () => {},
+    });
     view.draw(bars);
     const before = view.svg.innerHTML;
     expect(view.draw(bars.slice(0, 1))).toBeNull();

@@ -29,16 +29,34 @@ function mount(options: Partial<Parameters<typeof candleChart>[0]> = {}): Candle
   document.body.append(chart.el);
   const svg = chart.el.querySelector("svg")!;
   // The drawing is laid out 1600 × 640 px on screen (twice its coordinate space).
-  svg.getBoundingClientRect = () => ({ left: 0, top: 0, width: 1600, height: 640, right: 1600, bottom: 640, x: 0, y: 0, toJSON: () => ({}) });
+  svg.getBoundingClientRect = () => ({
+    left: 0,
+    top: 0,
+    width: 1600,
+    height: 640,
+    right: 1600,
+    bottom: 640,
+    x: 0,
+    y: 0,
+    toJSON: () => ({}),
+  });
   return chart;
 }
-interface Box { x: number; y: number; w: number; h: number; up: boolean }
+interface Box {
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+  up: boolean;
+}
 /** The rectangles drawn by the body (or volume) paths, left to right. */
 function boxes(selector: string): Box[] {
   const out: Box[] = [];
   for (const path of chart!.el.querySelectorAll(selector)) {
     const up = path.classList.contains("up");
-    for (const m of (path.getAttribute("d") ?? "").matchAll(/M(-?[\d.]+) (-?[\d.]+)h([\d.]+)v([\d.]+)h-[\d.]+Z/g)) {
+    for (const m of (path.getAttribute("d") ?? "").matchAll(
+      /M(-?[\d.]+) (-?[\d.]+)h([\d.]+)v([\d.]+)h-[\d.]+Z/g,
+    )) {
       out.push({ x: Number(m[1]), y: Number(m[2]), w: Number(m[3]), h: Number(m[4]), up });
     }
   }
@@ -46,7 +64,9 @@ function boxes(selector: string): Box[] {
 }
 const bodies = () => boxes(".candle-layer .bodies");
 const wheel = (deltaY: number) =>
-  chart!.el.querySelector("svg")!.dispatchEvent(new WheelEvent("wheel", { deltaY, bubbles: true, cancelable: true }));
+  chart!.el
+    .querySelector("svg")!
+    .dispatchEvent(new WheelEvent("wheel", { deltaY, bubbles: true, cancelable: true }));
 const hit = () => chart!.el.querySelector(".chart-hit")!;
 
 describe("without a feed", () => {
@@ -91,7 +111,9 @@ describe("with candles", () => {
     const last = bars[79]!;
     expect(chart!.el.querySelector(".bodies.up")!.getAttribute("fill")).toBe("#72c8ac");
     expect(chart!.el.querySelector(".bodies.down")!.getAttribute("fill")).toBe("#ee9292");
-    const wicks = (chart!.el.querySelector(".wicks.up")!.getAttribute("d") ?? "") + (chart!.el.querySelector(".wicks.down")!.getAttribute("d") ?? "");
+    const wicks =
+      (chart!.el.querySelector(".wicks.up")!.getAttribute("d") ?? "") +
+      (chart!.el.querySelector(".wicks.down")!.getAttribute("d") ?? "");
     expect(wicks.match(/M/g)).toHaveLength(80);
     const lastWick = `M${Math.round(barX(79) * 100) / 100} ${Math.round(priceY(last.h, scale) * 100) / 100}V${Math.round(priceY(last.l, scale) * 100) / 100}`;
     expect(wicks).toContain(lastWick);
@@ -102,7 +124,9 @@ describe("with candles", () => {
       ...[19, 39, 59, 79].map((i) => [String(Math.round(barX(i) * 100) / 100), "middle"]),
     ]);
     expect(timeLabels.map((t) => t.getAttribute("y"))).toEqual(Array(5).fill("314"));
-    const labels = [...chart!.el.querySelectorAll(".grid-layer text:not(.time-label)")].map((t) => t.textContent);
+    const labels = [...chart!.el.querySelectorAll(".grid-layer text:not(.time-label)")].map(
+      (t) => t.textContent,
+    );
     expect(labels[0]).toBe(priceText(scale.top, "EURUSD"));
     expect(labels[6]).toBe(priceText(scale.bottom, "EURUSD"));
     const volumes = boxes(".volume-layer path");
@@ -118,7 +142,9 @@ describe("with candles", () => {
     const changeEl = stats.querySelector(".cs-change")!;
     expect(changeEl.className).toBe(`cs-change ${change >= 0 ? "pos" : "neg"}`);
     expect(changeEl.textContent).toMatch(/^[▲▼] \d,\d{5} \([+-]\d+\.\d\d%\)$/);
-    expect(stats.querySelector(".cs-meta")!.textContent).toMatch(/^O 1,\d{5} · H 1,\d{5} · L 1,\d{5} · V [\d\u202f]+$/);
+    expect(stats.querySelector(".cs-meta")!.textContent).toMatch(
+      /^O 1,\d{5} · H 1,\d{5} · L 1,\d{5} · V [\d\u202f]+$/,
+    );
   });
 
   test("the live quote draws its line and tag, and each new quote redraws", () => {
@@ -140,7 +166,10 @@ describe("with candles", () => {
   });
 
   test("flat prices draw 1-unit bodies", () => {
-    provider.candleData.set("EURUSD", minuteCandles(10, 1).map((c) => ({ ...c, o: 1, h: 1, l: 1, c: 1 })));
+    provider.candleData.set(
+      "EURUSD",
+      minuteCandles(10, 1).map((c) => ({ ...c, o: 1, h: 1, l: 1, c: 1 })),
+    );
     mount({ initialTF: "M1" });
     expect(bodies().map((r) => r.h)).toEqual(Array(10).fill(1));
   });
@@ -174,7 +203,9 @@ describe("with candles", () => {
   });
 
   test("D1 labels show dates, other timeframes hours and minutes", () => {
-    const days = Array.from({ length: 5 }, (_, d) => minuteCandles(3, 1.08, Date.UTC(2026, 11, 10 + d, 12) / 1000)).flat();
+    const days = Array.from({ length: 5 }, (_, d) =>
+      minuteCandles(3, 1.08, Date.UTC(2026, 11, 10 + d, 12) / 1000),
+    ).flat();
     provider.candleData.set("EURUSD", days);
     mount();
     chart!.setTF("D1");
@@ -191,7 +222,10 @@ describe("with candles", () => {
   test("the crosshair passes the price under the pointer", () => {
     const seen: CrosshairInfo[] = [];
     mount({ initialTF: "M1", onCrosshair: (c) => seen.push(c) });
-    const scale = candleScale(visibleWindow(provider.candleData.get("EURUSD")!, 1, 0), chartLayout(320, true));
+    const scale = candleScale(
+      visibleWindow(provider.candleData.get("EURUSD")!, 1, 0),
+      chartLayout(320, true),
+    );
     hit().dispatchEvent(new MouseEvent("mousemove", { clientX: 800, clientY: 24 })); // y = 12: the top
     expect(seen[0]!.price).toBeCloseTo(scale.top, 8);
   });

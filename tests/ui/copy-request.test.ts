@@ -22,9 +22,7 @@ describe("copyRequestBody", () => {
   const sizing = copySizing("10000");
 
   test("every field filled", () => {
-    expect(
-      copyRequestBody({ symbole: "NAS100", sens: "sell", tradeId: "vardo-123" }, sizing, "42"),
-    ).toEqual({
+    expect(copyRequestBody({ symbole: "NAS100", sens: "sell", tradeId: "vardo-123" }, sizing, "42")).toEqual({
       trade_id: "vardo-123",
       symbole: "NAS100",
       sens: "sell",

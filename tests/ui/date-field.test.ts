@@ -123,7 +123,15 @@ describe("date field", () => {
     const popup = field.querySelector(".date-popup") as HTMLElement;
     expect(popup.hidden).toBe(false);
     expect(popup.querySelector(".date-month")?.textContent).toBe("Mars 2016");
-    expect([...popup.querySelectorAll("th")].map((th) => th.textContent)).toEqual(["lu", "ma", "me", "je", "ve", "sa", "di"]);
+    expect([...popup.querySelectorAll("th")].map((th) => th.textContent)).toEqual([
+      "lu",
+      "ma",
+      "me",
+      "je",
+      "ve",
+      "sa",
+      "di",
+    ]);
     // 1 March 2016 was a Tuesday.
     expect(popup.querySelector("tbody tr")?.children[1]?.textContent).toBe("1");
     expect(document.activeElement?.getAttribute("data-day")).toBe("2016-03-01");
@@ -175,7 +183,9 @@ describe("date field", () => {
   });
 
   test("days after the last allowed one cannot be picked", () => {
-    const field = mountField(dateFieldHtml({ id: "d", label: "Date", value: "", max: "2024-12-10", openMonth: "2024-12" }));
+    const field = mountField(
+      dateFieldHtml({ id: "d", label: "Date", value: "", max: "2024-12-10", openMonth: "2024-12" }),
+    );
     (field.querySelector(".date-toggle") as HTMLButtonElement).click();
     const late = field.querySelector<HTMLButtonElement>('[data-day="2024-12-11"]') as HTMLButtonElement;
     expect(late.getAttribute("aria-disabled")).toBe("true");
@@ -189,7 +199,9 @@ describe("date field", () => {
   });
 
   test("a day picked for a date and time waits for the time, then keeps it on the next pick", () => {
-    const field = mountField(dateFieldHtml({ id: "d", label: "Clôture", value: "", mode: "datetime", openMonth: "2024-12" }));
+    const field = mountField(
+      dateFieldHtml({ id: "d", label: "Clôture", value: "", mode: "datetime", openMonth: "2024-12" }),
+    );
     const input = field.input as HTMLInputElement;
     expect(input.placeholder).toBe("jj/mm/aaaa hh:mm");
     (field.querySelector(".date-toggle") as HTMLButtonElement).click();

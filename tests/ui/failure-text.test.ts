@@ -19,10 +19,22 @@ const CURL_REFUSED =
 describe("failures from the network stack and the JSON parser", () => {
   test.each([
     [CURL_REFUSED, MSG_HUB_UNREACHABLE, CURL_REFUSED],
-    ["hub injoignable (http://127.0.0.1:8791/api) : Timeout was reached", MSG_HUB_TIMEOUT, "hub injoignable (http://127.0.0.1:8791/api) : Timeout was reached"],
-    ["Error resolving “kestramovila.com”: Name or service not known", MSG_NETWORK, "Error resolving “kestramovila.com”: Name or service not known"],
+    [
+      "hub injoignable (http://127.0.0.1:8791/api) : Timeout was reached",
+      MSG_HUB_TIMEOUT,
+      "hub injoignable (http://127.0.0.1:8791/api) : Timeout was reached",
+    ],
+    [
+      "Error resolving “kestramovila.com”: Name or service not known",
+      MSG_NETWORK,
+      "Error resolving “kestramovila.com”: Name or service not known",
+    ],
     ["JSON Parse error: Unexpected EOF", MSG_JSON, "JSON Parse error: Unexpected EOF"],
-    ["json : [json.exception.parse_error.101] syntax error", MSG_JSON, "json : [json.exception.parse_error.101] syntax error"],
+    [
+      "json : [json.exception.parse_error.101] syntax error",
+      MSG_JSON,
+      "json : [json.exception.parse_error.101] syntax error",
+    ],
     ["client: out of memory", MSG_CLIENT, "client: out of memory"],
     // Our own French texts stay as they are, with no second line.
     ["Chemin hub invalide.", "Chemin hub invalide.", ""],
@@ -32,8 +44,12 @@ describe("failures from the network stack and the JSON parser", () => {
   });
 
   test("a broken backup says so in its own words; the parser's text follows, small and escaped", () => {
-    expect(explainFailure(new SyntaxError("JSON Parse error: Unexpected EOF"), MSG_BACKUP_JSON).sentence).toBe(MSG_BACKUP_JSON);
-    expect(failureHtml("JSON Parse error: <b>")).toBe(`${MSG_JSON} <small class="failure-detail">JSON Parse error: &lt;b&gt;</small>`);
+    expect(
+      explainFailure(new SyntaxError("JSON Parse error: Unexpected EOF"), MSG_BACKUP_JSON).sentence,
+    ).toBe(MSG_BACKUP_JSON);
+    expect(failureHtml("JSON Parse error: <b>")).toBe(
+      `${MSG_JSON} <small class="failure-detail">JSON Parse error: &lt;b&gt;</small>`,
+    );
     document.body.innerHTML = '<div id="toasts"></div>';
     showFailureToast(new SyntaxError("Unexpected end of JSON input"), MSG_BACKUP_JSON);
     const toast = document.querySelector(".toast.error") as HTMLElement;
@@ -42,10 +58,24 @@ describe("failures from the network stack and the JSON parser", () => {
   });
 
   test.each([
-    ["both refused", [{ ok: false, error: CURL_REFUSED }, { ok: false, error: CURL_REFUSED }], "down"],
+    [
+      "both refused",
+      [
+        { ok: false, error: CURL_REFUSED },
+        { ok: false, error: CURL_REFUSED },
+      ],
+      "down",
+    ],
     ["one answered", [{ ok: true }, { ok: false, error: CURL_REFUSED }], "up"],
     // An answer the dashboard cannot read still came from a running hub.
-    ["unreadable answers", [{ ok: false, error: "Format de réponse inattendu" }, { ok: false, error: CURL_REFUSED }], "up"],
+    [
+      "unreadable answers",
+      [
+        { ok: false, error: "Format de réponse inattendu" },
+        { ok: false, error: CURL_REFUSED },
+      ],
+      "up",
+    ],
   ] as const)("hub state when %s", (_name, outcomes, state) => {
     expect(hubStateOf(outcomes)).toBe(state);
   });

@@ -11,7 +11,13 @@ interface RawAnswer {
   body: Buffer;
 }
 
-function send(origin: string, method: string, path: string, body?: string, headers: Record<string, string> = {}) {
+function send(
+  origin: string,
+  method: string,
+  path: string,
+  body?: string,
+  headers: Record<string, string> = {},
+) {
   return new Promise<RawAnswer>((resolve, reject) => {
     const started = Date.now();
     const req = request(origin + path, { method, headers }, (res) => {
@@ -19,7 +25,12 @@ function send(origin: string, method: string, path: string, body?: string, heade
       const chunks: Buffer[] = [];
       res.on("data", (c: Buffer) => chunks.push(c));
       res.on("end", () =>
-        resolve({ status: res.statusCode ?? 0, headersAt, endAt: Date.now() - started, body: Buffer.concat(chunks) }),
+        resolve({
+          status: res.statusCode ?? 0,
+          headersAt,
+          endAt: Date.now() - started,
+          body: Buffer.concat(chunks),
+        }),
       );
     });
     req.on("error", reject);

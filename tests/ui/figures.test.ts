@@ -18,15 +18,78 @@ import { seededRandom } from "./fixtures/random";
 // A small journal, listed out of time order. 2026-01-05 is a Monday. In time order:
 // deposit 1000; #1 entry -2; #2 +100 (R 2); #3 -50 (R -2); #4 -30; withdrawal -500; #6 +40 (R 2); #7 0.
 const journal: Trade[] = [
-  makeTrade({ ticket: "6", net: 40, symbol: "XAUUSD", side: "buy", closedAt: "2026-01-07T16:00:00", openedAt: "2026-01-07T14:00:00", strategy: "Breakout", risk: 20 }),
-  makeTrade({ ticket: "1", kind: "entry", profit: 0, commission: -2, symbol: "GBPUSD", side: "sell", closedAt: "2026-01-05T09:00:00" }),
-  makeTrade({ ticket: "9", kind: "cash", net: 1000, symbol: "Mouvement de fonds", closedAt: "2026-01-05T08:00:00" }),
-  makeTrade({ ticket: "2", net: 100, side: "buy", closedAt: "2026-01-05T10:30:00", openedAt: "2026-01-05T10:00:00", strategy: "Retest", emotion: "Serein", risk: 50 }),
-  makeTrade({ ticket: "3", net: -50, symbol: "GBPUSD", side: "sell", closedAt: "2026-01-06T14:00:00", openedAt: "2026-01-06T13:58:00", strategy: " Retest ", emotion: "Précipité", risk: 25 }),
-  makeTrade({ ticket: "4", net: -30, side: "sell", closedAt: "2026-01-06T15:00:00", openedAt: "2026-01-05T15:00:00" }),
-  makeTrade({ ticket: "8", kind: "cash", net: -500, symbol: "Mouvement de fonds", closedAt: "2026-01-07T08:00:00" }),
-  makeTrade({ ticket: "7", net: 0, side: "buy", closedAt: "2026-01-09T10:00:00", strategy: "Breakout", emotion: "Serein" }),
-].map((t) => (t.ticket === "2" ? { ...t, tags: ["A+", "news"] } : t.ticket === "6" ? { ...t, tags: ["A+"] } : t));
+  makeTrade({
+    ticket: "6",
+    net: 40,
+    symbol: "XAUUSD",
+    side: "buy",
+    closedAt: "2026-01-07T16:00:00",
+    openedAt: "2026-01-07T14:00:00",
+    strategy: "Breakout",
+    risk: 20,
+  }),
+  makeTrade({
+    ticket: "1",
+    kind: "entry",
+    profit: 0,
+    commission: -2,
+    symbol: "GBPUSD",
+    side: "sell",
+    closedAt: "2026-01-05T09:00:00",
+  }),
+  makeTrade({
+    ticket: "9",
+    kind: "cash",
+    net: 1000,
+    symbol: "Mouvement de fonds",
+    closedAt: "2026-01-05T08:00:00",
+  }),
+  makeTrade({
+    ticket: "2",
+    net: 100,
+    side: "buy",
+    closedAt: "2026-01-05T10:30:00",
+    openedAt: "2026-01-05T10:00:00",
+    strategy: "Retest",
+    emotion: "Serein",
+    risk: 50,
+  }),
+  makeTrade({
+    ticket: "3",
+    net: -50,
+    symbol: "GBPUSD",
+    side: "sell",
+    closedAt: "2026-01-06T14:00:00",
+    openedAt: "2026-01-06T13:58:00",
+    strategy: " Retest ",
+    emotion: "Précipité",
+    risk: 25,
+  }),
+  makeTrade({
+    ticket: "4",
+    net: -30,
+    side: "sell",
+    closedAt: "2026-01-06T15:00:00",
+    openedAt: "2026-01-05T15:00:00",
+  }),
+  makeTrade({
+    ticket: "8",
+    kind: "cash",
+    net: -500,
+    symbol: "Mouvement de fonds",
+    closedAt: "2026-01-07T08:00:00",
+  }),
+  makeTrade({
+    ticket: "7",
+    net: 0,
+    side: "buy",
+    closedAt: "2026-01-09T10:00:00",
+    strategy: "Breakout",
+    emotion: "Serein",
+  }),
+].map((t) =>
+  t.ticket === "2" ? { ...t, tags: ["A+", "news"] } : t.ticket === "6" ? { ...t, tags: ["A+"] } : t,
+);
 
 const account: BalanceStart[] = [{ id: "acc", initialBalance: null }];
 
@@ -37,12 +100,22 @@ function figures(trades: readonly Trade[], from = "", to = "", accounts = accoun
 }
 
 /** key, count, net, win rate, profit factor of each bucket. */
-const table = (buckets: Bucket[] | undefined) => buckets?.map((b) => [b.key, b.count, b.net, b.winRate, b.profitFactor]);
+const table = (buckets: Bucket[] | undefined) =>
+  buckets?.map((b) => [b.key, b.count, b.net, b.winRate, b.profitFactor]);
 
 describe("figures of a period", () => {
   test("per-trade quality, drawdown, recovery and R figures, computed by hand", () => {
     const f = figures(journal);
-    expect(f.stats).toMatchObject({ count: 5, wins: 2, losses: 2, breakeven: 1, net: 58, drawdown: 80, profitFactor: 1.75, cash: 500 });
+    expect(f.stats).toMatchObject({
+      count: 5,
+      wins: 2,
+      losses: 2,
+      breakeven: 1,
+      net: 58,
+      drawdown: 80,
+      profitFactor: 1.75,
+      cash: 500,
+    });
     expect(f.quality).toEqual({
       averageWin: 70,
       averageLoss: -40,
@@ -57,7 +130,15 @@ describe("figures of a period", () => {
       holdingCount: 4,
     });
     expect(f.recoveryFactor).toBe(58 / 80);
-    expect(f.r).toEqual({ count: 3, lacking: 2, average: 2 / 3, averageWin: 2, averageLoss: -2, total: 2, bins: [0, 0, 1, 0, 0, 0, 2, 0] });
+    expect(f.r).toEqual({
+      count: 3,
+      lacking: 2,
+      average: 2 / 3,
+      averageWin: 2,
+      averageLoss: -2,
+      total: 2,
+      bins: [0, 0, 1, 0, 0, 0, 2, 0],
+    });
     // Balance before the first operation, then after each; the withdrawal lies before point 5.
     expect([...(f.balance.values ?? [])]).toEqual([1000, 998, 1098, 1048, 1018, 558, 558]);
     expect(f.balance.marks).toEqual([
@@ -137,7 +218,10 @@ describe("figures of a period", () => {
     const reusing = periodFigures(timeline, lo, hi, "2026-01-06", "2026-01-07", whole);
     expect(reusing.stats.curveValues.buffer).toBe(whole.stats.curveValues.buffer);
     expect(reusing.balance.values?.buffer).toBe(whole.balance.values?.buffer);
-    expect([[...reusing.stats.curveValues], [...(reusing.balance.values ?? [])]]).toEqual([[...fresh.stats.curveValues], [...(fresh.balance.values ?? [])]]);
+    expect([[...reusing.stats.curveValues], [...(reusing.balance.values ?? [])]]).toEqual([
+      [...fresh.stats.curveValues],
+      [...(fresh.balance.values ?? [])],
+    ]);
     // A longer period than the replaced figures hold gets new memory.
     const longer = periodFigures(timeline, 0, n, "", "", fresh);
     expect(longer.stats.curveValues.buffer).not.toBe(fresh.stats.curveValues.buffer);
@@ -146,7 +230,11 @@ describe("figures of a period", () => {
 
   test.each([
     ["no opening deposit", journal.filter((t) => t.ticket !== "9"), account],
-    ["a deposit after the first operation", journal.map((t) => (t.ticket === "9" ? { ...t, closedAt: "2026-01-05T09:30:00" } : t)), account],
+    [
+      "a deposit after the first operation",
+      journal.map((t) => (t.ticket === "9" ? { ...t, closedAt: "2026-01-05T09:30:00" } : t)),
+      account,
+    ],
   ])("balance unknown with %s; known again with an initial balance", (_name, trades, accounts) => {
     const f = figures(trades, "", "", accounts);
     expect(f.balance.values).toBeNull();
@@ -170,10 +258,23 @@ describe("figures of a period", () => {
   // The balance at the end of a period holds the cash movements after its last operation.
   test.each([
     ["a withdrawal after the last close", "2026-01-09T12:00:00", "", "", 258, 6],
-    ["a withdrawal after the period's last close, before the next", "2026-01-06T20:00:00", "2026-01-05", "2026-01-06", 718, 4],
+    [
+      "a withdrawal after the period's last close, before the next",
+      "2026-01-06T20:00:00",
+      "2026-01-05",
+      "2026-01-06",
+      718,
+      4,
+    ],
     ["a withdrawal after the period", "2026-01-08T10:00:00", "2026-01-06", "2026-01-07", 558, 3],
   ])("end balance with %s", (_name, closedAt, from, to, end, points) => {
-    const withdrawal = makeTrade({ ticket: "w", kind: "cash", net: -300, symbol: "Mouvement de fonds", closedAt });
+    const withdrawal = makeTrade({
+      ticket: "w",
+      kind: "cash",
+      net: -300,
+      symbol: "Mouvement de fonds",
+      closedAt,
+    });
     const values = figures([...journal, withdrawal], from, to).balance.values ?? [];
     expect(values.length).toBe(points + 1);
     expect(values[values.length - 1]).toBe(end);
@@ -185,7 +286,9 @@ describe("figures of a period", () => {
     ["wins and an even close", [40, 0], 40, null],
     ["an even close alone", [0], null, null],
   ])("largest close with %s", (_name, nets, win, loss) => {
-    const trades = nets.map((net, k) => makeTrade({ ticket: String(k), net, closedAt: `2026-01-0${k + 5}T10:00:00` }));
+    const trades = nets.map((net, k) =>
+      makeTrade({ ticket: String(k), net, closedAt: `2026-01-0${k + 5}T10:00:00` }),
+    );
     expect(figures(trades).quality).toMatchObject({ largestWin: win, largestLoss: loss });
   });
 
@@ -223,7 +326,8 @@ describe("figures of a period", () => {
 });
 
 describe("the kept ordering after a commit", () => {
-  const edit = (ticket: string, change: Partial<Trade>) => journal.map((t) => (t.ticket === ticket ? { ...t, ...change } : t));
+  const edit = (ticket: string, change: Partial<Trade>) =>
+    journal.map((t) => (t.ticket === ticket ? { ...t, ...change } : t));
   const all = (timeline: ReturnType<typeof figuresTimeline>) => {
     const f = periodFigures(timeline, 0, timeline.base.length, "", "");
     return { ...f, stats: { ...f.stats, curve: f.stats.curve } };
@@ -256,7 +360,9 @@ describe("the kept ordering after a commit", () => {
   });
 
   test("another starting balance: built again", () => {
-    expect(updatedTimeline(figuresTimeline(journal, account), [...journal], [{ id: "acc", initialBalance: 500 }])).toBeNull();
+    expect(
+      updatedTimeline(figuresTimeline(journal, account), [...journal], [{ id: "acc", initialBalance: 500 }]),
+    ).toBeNull();
   });
 });
 
@@ -297,17 +403,29 @@ describe("property: on random journals and periods", () => {
       const closes = ops.filter((t) => t.kind === "close");
       expect(f.stats.count, `seed ${seed}`).toBe(closes.length);
       expect(f.stats.wins, `seed ${seed}`).toBe(closes.filter((t) => t.net > 0).length);
-      expect(f.stats.net, `seed ${seed}`).toBeCloseTo(ops.reduce((s, t) => s + t.net, 0), 6);
-      expect(f.stats.cash, `seed ${seed}`).toBeCloseTo(inPeriod.reduce((s, t) => s + (t.kind === "cash" ? t.net : 0), 0), 6);
+      expect(f.stats.net, `seed ${seed}`).toBeCloseTo(
+        ops.reduce((s, t) => s + t.net, 0),
+        6,
+      );
+      expect(f.stats.cash, `seed ${seed}`).toBeCloseTo(
+        inPeriod.reduce((s, t) => s + (t.kind === "cash" ? t.net : 0), 0),
+        6,
+      );
       expect(f.stats.curveValues.length, `seed ${seed}`).toBe(ops.length);
-      expect([...f.stats.byDay.values()].reduce((s, v) => s + v, 0), `seed ${seed}`).toBeCloseTo(f.stats.net, 6);
+      expect(
+        [...f.stats.byDay.values()].reduce((s, v) => s + v, 0),
+        `seed ${seed}`,
+      ).toBeCloseTo(f.stats.net, 6);
       // The run of the kept ordering gives what the period's trades give when ordered on their
       // own: every figure but the balance, which also depends on the history before the period.
       const alone = figures(inPeriod);
       const comparable = (x: typeof f) => ({
         ...x,
         stats: { ...x.stats, curve: x.stats.curve },
-        breakdowns: { ...x.breakdowns, tag: alone.breakdowns.tag === undefined ? undefined : x.breakdowns.tag },
+        breakdowns: {
+          ...x.breakdowns,
+          tag: alone.breakdowns.tag === undefined ? undefined : x.breakdowns.tag,
+        },
         balance: x.balance.marks,
       });
       expect(comparable(f), `seed ${seed}`).toEqual(comparable(alone));
@@ -315,7 +433,10 @@ describe("property: on random journals and periods", () => {
         const buckets = f.breakdowns[id];
         if (id === "tag" && buckets === undefined) continue;
         expect(buckets, `${id}, seed ${seed}`).toBeDefined();
-        const sum = (buckets ?? []).reduce((s, b) => ({ count: s.count + b.count, net: s.net + b.net }), { count: 0, net: 0 });
+        const sum = (buckets ?? []).reduce((s, b) => ({ count: s.count + b.count, net: s.net + b.net }), {
+          count: 0,
+          net: 0,
+        });
         expect(sum.count, `${id}, seed ${seed}`).toBe(f.stats.count);
         expect(sum.net, `${id}, seed ${seed}`).toBeCloseTo(f.stats.net, 6);
       }
@@ -331,10 +452,24 @@ describe("breakdowns as descriptors", () => {
   // with the tags (an operation's keys of both lists are tallied, each under its own breakdown).
   const set = breakdownSet([
     symbol,
-    { id: "size", label: "Taille", note: "", kind: "fixed", names: ["Petite", "Grande"], key: ({ trade }) => (trade.net >= 50 || trade.net <= -50 ? 1 : 0) },
+    {
+      id: "size",
+      label: "Taille",
+      note: "",
+      kind: "fixed",
+      names: ["Petite", "Grande"],
+      key: ({ trade }) => (trade.net >= 50 || trade.net <= -50 ? 1 : 0),
+    },
     { id: "day", label: "Jour", note: "", kind: "open", key: ({ trade }) => trade.closedAt.slice(8, 10) },
     tag,
-    { id: "words", label: "Mots", note: "", kind: "list", none: "Sans mot", keys: ({ trade }) => (trade.emotion === "" ? [] : [trade.emotion, "ressenti"]) },
+    {
+      id: "words",
+      label: "Mots",
+      note: "",
+      kind: "list",
+      none: "Sans mot",
+      keys: ({ trade }) => (trade.emotion === "" ? [] : [trade.emotion, "ressenti"]),
+    },
   ]);
   const table = (buckets: Bucket[] | undefined) => (buckets ?? []).map((b) => [b.key, b.count, b.net]);
   // The figures of this set have its own ids.

@@ -4,7 +4,8 @@
 import { existsSync } from "node:fs";
 import { resolve } from "node:path";
 
-export const REPORTS_DIR = process.env.QEL_MT_REPORTS ?? resolve(import.meta.dirname, "../../../shared/fixtures/mt-reports");
+export const REPORTS_DIR =
+  process.env.QEL_MT_REPORTS ?? resolve(import.meta.dirname, "../../../shared/fixtures/mt-reports");
 
 /** Whether `dir` is there; under CI a missing folder is an error instead of a skip. */
 export function reportsPresent(dir: string, ci: boolean): boolean {

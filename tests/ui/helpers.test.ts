@@ -63,7 +63,9 @@ describe("markup helpers", () => {
     expect(iconSvg("check")).toContain('<path d="m5 12 4 4L19 6"/>');
     expect(iconSvg("nope")).toBe(iconSvg("chart"));
     expect(iconSvg("toString")).toBe(iconSvg("chart"));
-    expect(iconSvg("home")).toMatch(/viewBox="0 0 24 24" width="19" height="19" fill="none" stroke="currentColor" stroke-width="1.6"/);
+    expect(iconSvg("home")).toMatch(
+      /viewBox="0 0 24 24" width="19" height="19" fill="none" stroke="currentColor" stroke-width="1.6"/,
+    );
   });
 
   test("labels and values are escaped everywhere", () => {
@@ -78,7 +80,9 @@ describe("markup helpers", () => {
       expect(document.querySelector("script")).toBeNull();
       expect(document.body.textContent).toContain(payload);
     }
-    expect(buttonHtml("Go", "go", true)).toBe('<button type="button" class="button primary" id="go">Go</button>');
+    expect(buttonHtml("Go", "go", true)).toBe(
+      '<button type="button" class="button primary" id="go">Go</button>',
+    );
     expect(linkButtonHtml("journal", "Voir")).toMatch(/^<a class="button" href="#journal">Voir <svg/);
   });
 });
@@ -112,7 +116,14 @@ describe("toasts and dialog", () => {
     document.body.innerHTML = '<dialog id="dialog"></dialog>';
     const dialog = openDialog('<p id="inside">Contenu</p>');
     const box = { left: 100, right: 500, top: 100, bottom: 400 };
-    vi.spyOn(dialog, "getBoundingClientRect").mockReturnValue({ ...box, x: 100, y: 100, width: 400, height: 300, toJSON: () => box });
+    vi.spyOn(dialog, "getBoundingClientRect").mockReturnValue({
+      ...box,
+      x: 100,
+      y: 100,
+      width: 400,
+      height: 300,
+      toJSON: () => box,
+    });
     const click = (target: Element, clientX: number, clientY: number) =>
       target.dispatchEvent(new MouseEvent("click", { bubbles: true, clientX, clientY }));
 
@@ -141,5 +152,11 @@ test.each([
 });
 
 test("nounFor: singular below 2 (fractions too), plural from 2 and for an unknown count", () => {
-  expect([0.15, 1.99, 2, Number.NaN, null].map((n) => nounFor(n, "lot", "lots"))).toEqual(["lot", "lot", "lots", "lots", "lots"]);
+  expect([0.15, 1.99, 2, Number.NaN, null].map((n) => nounFor(n, "lot", "lots"))).toEqual([
+    "lot",
+    "lot",
+    "lots",
+    "lots",
+    "lots",
+  ]);
 });

@@ -19,7 +19,14 @@ function nameAt(text: string, at: number, tag: Tag): boolean {
 }
 
 /** The next `<name` (or `</name`) of `tag` in [from, limit), -1, or LATER while text may follow. */
-function findTag(text: string, from: number, limit: number, tag: Tag, closing: boolean, whole: boolean): number {
+function findTag(
+  text: string,
+  from: number,
+  limit: number,
+  tag: Tag,
+  closing: boolean,
+  whole: boolean,
+): number {
   for (let lt = text.indexOf("<", from); lt >= 0 && lt < limit; lt = text.indexOf("<", lt + 1)) {
     if (closing && text.charAt(lt + 1) !== "/") continue;
     const nameStart = closing ? lt + 2 : lt + 1;
@@ -146,4 +153,3 @@ export class ReferenceRowReader {
     return end;
   }
 }
-

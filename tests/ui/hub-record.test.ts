@@ -17,9 +17,9 @@ test.each([
 
 test("ok: false fails with the refusal text; a body is passed on; hubCall's failure passes through", async () => {
   hubCall.mockResolvedValueOnce({ ok: false, erreur: "" });
-  await expect(loadHubRecord("/api/x", { refused: "Le hub a refusé la demande.", body: { a: 1 } })).rejects.toThrow(
-    "Le hub a refusé la demande.",
-  );
+  await expect(
+    loadHubRecord("/api/x", { refused: "Le hub a refusé la demande.", body: { a: 1 } }),
+  ).rejects.toThrow("Le hub a refusé la demande.");
   expect(hubCall).toHaveBeenLastCalledWith("/api/x", { a: 1 });
   hubCall.mockRejectedValueOnce(new Error("Hub injoignable."));
   await expect(loadHubRecord("/api/y", { refused: "x" })).rejects.toThrow("Hub injoignable.");

@@ -5,7 +5,11 @@ import { MergeCount, mergeTrades } from "../../ui/store/merge";
 import type { Trade } from "../../ui/store/workspace";
 import { makeTrade } from "./fixtures/trades";
 
-const stored = [makeTrade({ ticket: "1", net: 10 }), makeTrade({ ticket: "2", net: 5 }), makeTrade({ ticket: "2", net: 99 })];
+const stored = [
+  makeTrade({ ticket: "1", net: 10 }),
+  makeTrade({ ticket: "2", net: 5 }),
+  makeTrade({ ticket: "2", net: 99 }),
+];
 const imported = [
   makeTrade({ ticket: "1", net: 10 }), // duplicate
   makeTrade({ ticket: "2", net: 6 }), // conflict with the first stored "2"
@@ -26,7 +30,11 @@ describe("MergeCount", () => {
       const count = new MergeCount(existing, incoming);
       let steps = 1;
       while (!count.step(slice)) steps++;
-      expect([count.added, count.duplicates, count.conflicts]).toEqual([merged.added, merged.duplicates, merged.conflicts]);
+      expect([count.added, count.duplicates, count.conflicts]).toEqual([
+        merged.added,
+        merged.duplicates,
+        merged.conflicts,
+      ]);
       expect(steps).toBe(Math.max(1, Math.ceil((existing.length + incoming.length) / slice)));
     }
   });

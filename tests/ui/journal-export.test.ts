@@ -40,9 +40,38 @@ describe("French CSV cells", () => {
 
 test("the journal's export: French headers and values, numbers a spreadsheet reads, the extra fields last", () => {
   const text = journalCsvText([
-    makeTrade({ ticket: "1001", profit: 20, commission: -0.7, net: 19.3, strategy: "=HYPERLINK(1)", note: 'dit "ok"\nfin' }),
-    { ...makeTrade({ ticket: "1002", side: "sell", profit: -10, commission: -0.7, net: -10.7, strategy: "+1", note: "@x", emotion: "Serein", risk: 25 }), tags: ["breakout", "Londres"] },
-    makeTrade({ ticket: "1003", kind: "cash", side: "", profit: 500, lots: 0, net: 500, strategy: "a;b", note: "ok-" }),
+    makeTrade({
+      ticket: "1001",
+      profit: 20,
+      commission: -0.7,
+      net: 19.3,
+      strategy: "=HYPERLINK(1)",
+      note: 'dit "ok"\nfin',
+    }),
+    {
+      ...makeTrade({
+        ticket: "1002",
+        side: "sell",
+        profit: -10,
+        commission: -0.7,
+        net: -10.7,
+        strategy: "+1",
+        note: "@x",
+        emotion: "Serein",
+        risk: 25,
+      }),
+      tags: ["breakout", "Londres"],
+    },
+    makeTrade({
+      ticket: "1003",
+      kind: "cash",
+      side: "",
+      profit: 500,
+      lots: 0,
+      net: 500,
+      strategy: "a;b",
+      note: "ok-",
+    }),
     makeTrade({ ticket: "1004", profit: 405.61749999999995, net: 405.61749999999995 }),
   ]);
   expect(text.startsWith("\ufeff")).toBe(true);

@@ -19,7 +19,15 @@ import { type Trade, type Workspace, validateWorkspace } from "../../ui/store/wo
 import { makeTrade, setView } from "./fixtures/trades";
 
 const entry: ManualInput = {
-  kind: "sell", closedAt: "2026-03-02T14:05", symbol: " XAUUSD ", lots: "0,5", profit: "120,40", commission: "-3,5", swap: "", fee: "-0.1", ticket: "",
+  kind: "sell",
+  closedAt: "2026-03-02T14:05",
+  symbol: " XAUUSD ",
+  lots: "0,5",
+  profit: "120,40",
+  commission: "-3,5",
+  swap: "",
+  fee: "-0.1",
+  ticket: "",
 };
 const now = new Date("2026-03-02T15:00:00.000Z");
 
@@ -27,14 +35,40 @@ describe("an operation entered by hand", () => {
   test("is built like an imported row and marked manual", () => {
     const trade = manualTrade(entry, "acc", new Set([`acc:manual:${now.getTime()}`]), now);
     expect(trade).toMatchObject({
-      id: `acc:manual:${now.getTime() + 1}`, ticket: String(now.getTime() + 1), symbol: "XAUUSD", side: "sell", kind: "close",
-      closedAt: "2026-03-02T14:05:00", lots: 0.5, profit: 120.4, commission: -3.5, swap: 0, fee: -0.1, net: 116.8,
-      source: "Saisie manuelle", importedAt: "2026-03-02T15:00:00.000Z", manual: true,
+      id: `acc:manual:${now.getTime() + 1}`,
+      ticket: String(now.getTime() + 1),
+      symbol: "XAUUSD",
+      side: "sell",
+      kind: "close",
+      closedAt: "2026-03-02T14:05:00",
+      lots: 0.5,
+      profit: 120.4,
+      commission: -3.5,
+      swap: 0,
+      fee: -0.1,
+      net: 116.8,
+      source: "Saisie manuelle",
+      importedAt: "2026-03-02T15:00:00.000Z",
+      manual: true,
     });
-    const cash = manualTrade({ ...entry, kind: "cash", symbol: "", lots: "", profit: "1000", ticket: "42" }, "acc", new Set(), now);
+    const cash = manualTrade(
+      { ...entry, kind: "cash", symbol: "", lots: "", profit: "1000", ticket: "42" },
+      "acc",
+      new Set(),
+      now,
+    );
     // The broker's clock may run ahead of the machine's: a close a few hours ahead is taken.
-    expect(manualTrade({ ...entry, closedAt: "2026-03-03T02:00" }, "acc", new Set(), now).closedAt).toBe("2026-03-03T02:00:00");
-    expect(cash).toMatchObject({ id: "acc:manual:42", symbol: "Mouvement de fonds", side: "", kind: "cash", lots: 0, net: 996.4 });
+    expect(manualTrade({ ...entry, closedAt: "2026-03-03T02:00" }, "acc", new Set(), now).closedAt).toBe(
+      "2026-03-03T02:00:00",
+    );
+    expect(cash).toMatchObject({
+      id: "acc:manual:42",
+      symbol: "Mouvement de fonds",
+      side: "",
+      kind: "cash",
+      lots: 0,
+      net: 996.4,
+    });
   });
 
   test.each([
@@ -44,35 +78,52 @@ describe("an operation entered by hand", () => {
     ["zero lots", { lots: "0" }, MSG_MANUAL_LOTS],
     ["unreadable lots", { lots: "beaucoup" }, MSG_MANUAL_LOTS],
     ["an unreadable amount", { commission: "trois" }, "« Commission » n’est pas un montant lisible."],
-    ["amounts whose sum is not finite", { profit: "1" + "0".repeat(308), swap: "1" + "0".repeat(308) }, MSG_MANUAL_SUM],
+    [
+      "amounts whose sum is not finite",
+      { profit: "1" + "0".repeat(308), swap: "1" + "0".repeat(308) },
+      MSG_MANUAL_SUM,
+    ],
     ["a ticket with letters", { ticket: "12a" }, MSG_MANUAL_TICKET],
     ["a ticket already entered", { ticket: "7" }, MSG_MANUAL_TICKET_TAKEN],
     // More than a day past the machine's clock, in any time zone.
     ["a close in the future", { closedAt: "2026-03-04T10:00" }, MSG_MANUAL_FUTURE],
   ])("is refused with %s", (_name, change, message) => {
-    expect(() => manualTrade({ ...entry, ...change }, "acc", new Set(["acc:manual:7"]), now)).toThrow(message);
+    expect(() => manualTrade({ ...entry, ...change }, "acc", new Set(["acc:manual:7"]), now)).toThrow(
+      message,
+    );
   });
 });
 
 function workspace(trades: Trade[]): Workspace {
   return {
     version: 1,
-    accounts: [{ id: "acc", name: "Compte", broker: "", currency: "EUR", type: "real", initialBalance: null }],
-    trades, imports: [], selectedAccount: "acc", checklist: {},
+    accounts: [
+      { id: "acc", name: "Compte", broker: "", currency: "EUR", type: "real", initialBalance: null },
+    ],
+    trades,
+    imports: [],
+    selectedAccount: "acc",
+    checklist: {},
   };
 }
 
 const tagged = (ticket: string, tags: string[]) => ({ ...makeTrade({ ticket }), tags });
-const tickets = () => [...document.querySelectorAll("#page-body tbody tr small")].filter((s) => s.textContent?.startsWith("#")).map((s) => s.textContent);
+const tickets = () =>
+  [...document.querySelectorAll("#page-body tbody tr small")]
+    .filter((s) => s.textContent?.startsWith("#"))
+    .map((s) => s.textContent);
 
 beforeEach(() => {
-  document.body.innerHTML = '<div id="page-actions"></div><div id="page-body"></div><div id="toasts"></div><dialog id="dialog"></dialog>';
+  document.body.innerHTML =
+    '<div id="page-actions"></div><div id="page-body"></div><div id="toasts"></div><dialog id="dialog"></dialog>';
   setView({ periodFrom: "", periodTo: "", journalSearch: "", journalKind: "all", journalTag: "" });
 });
 
 describe("journal", () => {
   test("the tag filter lists the account's tags and keeps only the tagged rows; the search reads tags too", () => {
-    markStorageReady(workspace([tagged("1", ["Breakout"]), tagged("2", ["news"]), makeTrade({ ticket: "3" })]));
+    markStorageReady(
+      workspace([tagged("1", ["Breakout"]), tagged("2", ["news"]), makeTrade({ ticket: "3" })]),
+    );
     showInBody(journalView);
     const select = document.getElementById("journal-tag") as HTMLSelectElement;
     expect([...select.options].map((o) => o.textContent)).toEqual(["Tous les tags", "Breakout", "news"]);
@@ -92,7 +143,8 @@ describe("journal", () => {
     showInBody(journalView);
     (document.getElementById("add-trade") as HTMLButtonElement).click();
     const form = document.getElementById("manual-form") as HTMLFormElement;
-    const set = (name: string, value: string) => ((form.querySelector(`[name="${name}"]`) as HTMLInputElement).value = value);
+    const set = (name: string, value: string) =>
+      ((form.querySelector(`[name="${name}"]`) as HTMLInputElement).value = value);
     // The date as the trader typed it in the date field, committed by the submission.
     (form.querySelector("qel-date-field input") as HTMLInputElement).value = "02/03/2026 14:05:07";
     set("symbol", "EURUSD");
@@ -102,7 +154,13 @@ describe("journal", () => {
     set("profit", "-25");
     form.dispatchEvent(new Event("submit", { cancelable: true }));
     await vi.waitFor(() => expect(getState().workspace.trades).toHaveLength(1));
-    expect(getState().workspace.trades[0]).toMatchObject({ symbol: "EURUSD", side: "buy", net: -25, manual: true, closedAt: "2026-03-02T14:05:07" });
+    expect(getState().workspace.trades[0]).toMatchObject({
+      symbol: "EURUSD",
+      side: "buy",
+      net: -25,
+      manual: true,
+      closedAt: "2026-03-02T14:05:07",
+    });
     expect(validateWorkspace(getState().workspace)).toEqual(getState().workspace);
     expect(document.querySelector(".toast:not(.error)")?.textContent).toBe("Opération ajoutée au journal.");
     expect(document.querySelector("#page-body tbody .badge.gold")?.textContent).toBe("Saisie manuelle");

@@ -17,7 +17,12 @@ function workspace(trades: Trade[]): Workspace {
 }
 
 function result(trades: Trade[], rejected: string[] = []): ImportResult {
-  return { trades, rejected, warnings: ["Avertissement <b>un</b>", "Deux"], format: "MT4 / positions clôturées" };
+  return {
+    trades,
+    rejected,
+    warnings: ["Avertissement <b>un</b>", "Deux"],
+    format: "MT4 / positions clôturées",
+  };
 }
 
 const dialog = () => document.getElementById("dialog") as HTMLDialogElement;
@@ -60,14 +65,20 @@ describe("import review", () => {
     expect(dialog().querySelector("div.notice.warning")?.textContent).toBe(
       "1 ligne diffère de l’historique existant. Les versions enregistrées seront conservées.",
     );
-    expect(dialog().querySelector("details summary")?.textContent).toBe("120 lignes exclues — voir les raisons");
+    expect(dialog().querySelector("details summary")?.textContent).toBe(
+      "120 lignes exclues — voir les raisons",
+    );
     expect(dialog().querySelectorAll("details li")).toHaveLength(100);
     expect(dialog().querySelector("#confirm-import")?.textContent).toBe("Importer 2 nouvelles lignes");
   });
 
   test("confirming merges into the trades of that moment, records the import once, keeps notes", async () => {
     markStorageReady(workspace([noted]));
-    openImportReview(result([makeTrade({ ticket: "1", net: 10 }), makeTrade({ ticket: "2", net: 5 })], ["x"]), "r.htm", "acc");
+    openImportReview(
+      result([makeTrade({ ticket: "1", net: 10 }), makeTrade({ ticket: "2", net: 5 })], ["x"]),
+      "r.htm",
+      "acc",
+    );
     // A trade added elsewhere after the review opened is part of the second merge.
     markStorageReady({ ...getState().workspace, trades: [noted, makeTrade({ ticket: "2", net: 5 })] });
     const button = dialog().querySelector("#confirm-import") as HTMLButtonElement;
@@ -75,7 +86,14 @@ describe("import review", () => {
     button.click(); // disabled while the commit runs
     await vi.waitFor(() => expect(getState().workspace.imports).toHaveLength(1));
     const [record] = getState().workspace.imports;
-    expect(record).toMatchObject({ accountId: "acc", file: "r.htm", added: 0, duplicates: 2, conflicts: 0, rejected: 1 });
+    expect(record).toMatchObject({
+      accountId: "acc",
+      file: "r.htm",
+      added: 0,
+      duplicates: 2,
+      conflicts: 0,
+      rejected: 1,
+    });
     // What undoing this import needs: it added nothing and met two stored operations.
     expect([record?.tradeIds, record?.alsoBrought]).toEqual([[], ["acc:position:1", "acc:position:2"]]);
     expect(record?.warnings).toEqual(["Avertissement <b>un</b>", "Deux"]);
@@ -93,13 +111,22 @@ describe("import review", () => {
     const button = dialog().querySelector("#confirm-import") as HTMLButtonElement;
     button.click();
     expect(button.disabled).toBe(true);
-    await vi.waitFor(() => expect(document.querySelector(".toast.error")?.textContent).toBe("Enregistrement interrompu."));
+    await vi.waitFor(() =>
+      expect(document.querySelector(".toast.error")?.textContent).toBe("Enregistrement interrompu."),
+    );
     expect(button.disabled).toBe(false);
     expect(getState().workspace.trades).toEqual([]);
   });
 
   test("the import goes to the account the file was read for, even if another is selected since", async () => {
-    const other = { id: "b", name: "Autre", broker: "", currency: "USD" as const, type: "demo" as const, initialBalance: null };
+    const other = {
+      id: "b",
+      name: "Autre",
+      broker: "",
+      currency: "USD" as const,
+      type: "demo" as const,
+      initialBalance: null,
+    };
     const base = workspace([]);
     markStorageReady({ ...base, accounts: [...base.accounts, other], selectedAccount: "b" });
     openImportReview(result([makeTrade({ ticket: "4" })]), "r.htm", "acc");
@@ -122,7 +149,9 @@ describe("import review", () => {
 
 describe("trade detail", () => {
   test("shows the figures and saves the three fields exactly as typed", async () => {
-    markStorageReady(workspace([makeTrade({ ticket: "7", profit: 20, commission: -0.7, note: "<b>avant</b>" })]));
+    markStorageReady(
+      workspace([makeTrade({ ticket: "7", profit: 20, commission: -0.7, note: "<b>avant</b>" })]),
+    );
     openTradeDetail("acc:position:7");
     expect(dialog().querySelector("h2")?.textContent).toBe("EURUSD #7");
     expect(dialog().querySelector(".result-lines")?.textContent).toMatch(/-0,70\s€ \/ 0,00\s€ \/ 0,00\s€/u);
@@ -133,7 +162,11 @@ describe("trade detail", () => {
     (form.elements.namedItem("note") as HTMLTextAreaElement).value = "ligne 1\nligne 2 ";
     form.dispatchEvent(new Event("submit", { cancelable: true }));
     await vi.waitFor(() => expect(getState().workspace.trades[0]?.strategy).toBe("  Retest "));
-    expect(getState().workspace.trades[0]).toMatchObject({ emotion: "Hésitant", note: "ligne 1\nligne 2 ", net: 19.3 });
+    expect(getState().workspace.trades[0]).toMatchObject({
+      emotion: "Hésitant",
+      note: "ligne 1\nligne 2 ",
+      net: 19.3,
+    });
     expect(document.querySelector(".toast")?.textContent).toBe("Note enregistrée sur cet appareil.");
   });
 });
@@ -155,24 +188,34 @@ describe("trade detail: what the trader wrote stays as it was", () => {
     expect(area.value).toBe("\nligne 1\nligne 2\n");
     expect((form.elements.namedItem("emotion") as HTMLSelectElement).value).toBe("Euphorique");
     submit(form);
-    await vi.waitFor(() => expect(document.querySelector(".toast")?.textContent).toBe("Note enregistrée sur cet appareil."));
+    await vi.waitFor(() =>
+      expect(document.querySelector(".toast")?.textContent).toBe("Note enregistrée sur cet appareil."),
+    );
     expect(getState().workspace.trades[0]).toMatchObject({ note, emotion: "Euphorique" });
     expect(getState().workspace.trades[0]).not.toHaveProperty("tags");
   });
 
   test("tags: typed with Enter or commas, suggested from the account's tags, removable, saved cleaned", async () => {
     const form = open(makeTrade({ ticket: "7" }));
-    expect([...dialog().querySelectorAll("#tag-suggestions option")].map((o) => (o as HTMLOptionElement).value)).toEqual(["Asie", "breakout"]);
+    expect(
+      [...dialog().querySelectorAll("#tag-suggestions option")].map((o) => (o as HTMLOptionElement).value),
+    ).toEqual(["Asie", "breakout"]);
     const input = dialog().querySelector("#tag-input") as HTMLInputElement;
     input.value = " breakout ";
     input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter" }));
     input.value = "<b>zone</b>, asie";
     input.dispatchEvent(new KeyboardEvent("keydown", { key: "," }));
-    expect([...dialog().querySelectorAll("#tag-list .tag")].map((t) => t.firstChild?.textContent)).toEqual(["breakout", "<b>zone</b>", "asie"]);
+    expect([...dialog().querySelectorAll("#tag-list .tag")].map((t) => t.firstChild?.textContent)).toEqual([
+      "breakout",
+      "<b>zone</b>",
+      "asie",
+    ]);
     (dialog().querySelector('[data-remove-tag="0"]') as HTMLButtonElement).click();
     input.value = "news";
     submit(form);
-    await vi.waitFor(() => expect(getState().workspace.trades[0]?.tags).toEqual(["<b>zone</b>", "asie", "news"]));
+    await vi.waitFor(() =>
+      expect(getState().workspace.trades[0]?.tags).toEqual(["<b>zone</b>", "asie", "news"]),
+    );
   });
 
   test("deleting the operation asks first, then removes it", async () => {
@@ -180,7 +223,9 @@ describe("trade detail: what the trader wrote stays as it was", () => {
     (dialog().querySelector("#delete-trade") as HTMLButtonElement).click();
     expect(getState().workspace.trades).toHaveLength(2);
     (dialog().querySelector("#confirm-delete-trade") as HTMLButtonElement).click();
-    await vi.waitFor(() => expect(document.querySelector(".toast")?.textContent).toBe("Opération supprimée."));
+    await vi.waitFor(() =>
+      expect(document.querySelector(".toast")?.textContent).toBe("Opération supprimée."),
+    );
     expect(getState().workspace.trades.map((t) => t.ticket)).toEqual(["8"]);
   });
 });

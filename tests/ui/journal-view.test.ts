@@ -14,7 +14,14 @@ const ACC = "acc";
 function workspace(trades: Trade[], accounts = [{ id: ACC }]): Workspace {
   return {
     version: 1,
-    accounts: accounts.map((a) => ({ id: a.id, name: "Compte <b>", broker: "", currency: "EUR", type: "demo", initialBalance: null })),
+    accounts: accounts.map((a) => ({
+      id: a.id,
+      name: "Compte <b>",
+      broker: "",
+      currency: "EUR",
+      type: "demo",
+      initialBalance: null,
+    })),
     trades,
     imports: [],
     selectedAccount: accounts[0]?.id ?? "",
@@ -48,8 +55,14 @@ describe("journal list", () => {
     expect(rowCount()).toBe(FIRST_SCREEN_ROWS);
     vi.runAllTimers();
     expect(rowCount()).toBe(300);
-    const shownTickets = [...document.querySelectorAll("#page-body tbody td:nth-child(2) small")].map((e) => e.textContent?.slice(1));
-    expect(shownTickets).toEqual(shownTrades(trades, "all", "").slice(0, 300).map((t) => t.ticket));
+    const shownTickets = [...document.querySelectorAll("#page-body tbody td:nth-child(2) small")].map((e) =>
+      e.textContent?.slice(1),
+    );
+    expect(shownTickets).toEqual(
+      shownTrades(trades, "all", "")
+        .slice(0, 300)
+        .map((t) => t.ticket),
+    );
     expect(countText()).toBe("301 lignes");
     expect(document.getElementById("page-body")?.textContent).toContain(
       "300 lignes affichées. Utilise la recherche ou une période plus courte ; l’export comprend toutes les lignes filtrées.",
@@ -60,7 +73,11 @@ describe("journal list", () => {
   test("a list replaced before its later rows are added is left alone", () => {
     vi.useFakeTimers();
     const trades = Array.from({ length: 40 }, (_, i) =>
-      makeTrade({ ticket: String(i), kind: i % 2 ? "entry" : "close", closedAt: `2026-01-05T10:${String(i).padStart(2, "0")}:00` }),
+      makeTrade({
+        ticket: String(i),
+        kind: i % 2 ? "entry" : "close",
+        closedAt: `2026-01-05T10:${String(i).padStart(2, "0")}:00`,
+      }),
     );
     mount(workspace(trades));
     const first = document.querySelector("#page-body tbody") as Element;
@@ -85,7 +102,12 @@ describe("journal list", () => {
     );
     const rows = [...body.querySelectorAll("tbody tr")];
     expect(rows.map((r) => r.querySelector("small")?.textContent)).toEqual(["#2", "#1", "#3", "#4"]);
-    expect(rows.map((r) => r.querySelector(".badge")?.textContent)).toEqual(["Vente clôturée", "Achat clôturé", "Entrée", "Fonds"]);
+    expect(rows.map((r) => r.querySelector(".badge")?.textContent)).toEqual([
+      "Vente clôturée",
+      "Achat clôturé",
+      "Entrée",
+      "Fonds",
+    ]);
     expect(rows.map((r) => r.querySelector(".badge")?.className)).toEqual([
       "badge neutral",
       "badge positive",
@@ -109,7 +131,8 @@ describe("journal list", () => {
       makeTrade({ ticket: "1003", symbol: "XAUUSD", strategy: "Breakout" }),
       makeTrade({ ticket: "1004", symbol: "XAUUSD", kind: "cash" }),
     ];
-    const tickets = (kind: "all" | "cash", search: string) => shownTrades(trades, kind, search).map((t) => t.ticket);
+    const tickets = (kind: "all" | "cash", search: string) =>
+      shownTrades(trades, kind, search).map((t) => t.ticket);
     expect(tickets("all", "EUR")).toEqual(["1001", "1002"]);
     expect(tickets("all", "003")).toEqual(["1003"]);
     expect(tickets("all", "breakOUT")).toEqual(["1003"]);
@@ -118,7 +141,9 @@ describe("journal list", () => {
 
   test("typed search redraws the list after 300 ms, the field left as typed; leaving first keeps the text", () => {
     vi.useFakeTimers();
-    mount(workspace([makeTrade({ ticket: "1", symbol: "EURUSD" }), makeTrade({ ticket: "2", symbol: "GBPUSD" })]));
+    mount(
+      workspace([makeTrade({ ticket: "1", symbol: "EURUSD" }), makeTrade({ ticket: "2", symbol: "GBPUSD" })]),
+    );
     const input = document.getElementById("journal-search") as HTMLInputElement;
     input.focus();
     input.value = "gbp";
@@ -175,7 +200,9 @@ describe("period", () => {
     const to = document.getElementById("date-to") as HTMLInputElement;
     to.value = "2026-01-05";
     to.dispatchEvent(new Event("change"));
-    expect(document.querySelector(".toast.error")?.textContent).toBe("La fin de période doit suivre son début.");
+    expect(document.querySelector(".toast.error")?.textContent).toBe(
+      "La fin de période doit suivre son début.",
+    );
     expect(getState().view.periodTo).toBe("2026-01-05");
     expect(rowCount()).toBe(0); // drawn once, for the start alone (2026-01-06 onwards), then left as it was
     expect(document.getElementById("date-to")).toBe(to);
@@ -198,18 +225,24 @@ describe("period", () => {
     ws.accounts[0] = { ...ws.accounts[0]!, type: "real" };
     mount(ws);
     const select = document.getElementById("account-switch") as HTMLSelectElement;
-    expect([...select.options].map((o) => o.textContent)).toEqual(["Compte <b> · EUR", "Défi · USD · Prop firm"]);
+    expect([...select.options].map((o) => o.textContent)).toEqual([
+      "Compte <b> · EUR",
+      "Défi · USD · Prop firm",
+    ]);
     select.value = "b";
     select.dispatchEvent(new Event("change"));
     await vi.waitFor(() => expect(getState().workspace.selectedAccount).toBe("b"));
-    await vi.waitFor(() => expect(document.querySelector(".empty-state h3")?.textContent).toBe("Ton journal commence ici"));
+    await vi.waitFor(() =>
+      expect(document.querySelector(".empty-state h3")?.textContent).toBe("Ton journal commence ici"),
+    );
   });
 });
 
 describe("redraws", () => {
   test("a committed workspace redraws the rows with its data; an unchanged redraw keeps one detail handler", async () => {
     mount(workspace([makeTrade({ ticket: "1", note: "Avant" }), makeTrade({ ticket: "2" })]));
-    const notes = () => [...document.querySelectorAll("#page-body tbody .note-cell small")].map((e) => e.textContent);
+    const notes = () =>
+      [...document.querySelectorAll("#page-body tbody .note-cell small")].map((e) => e.textContent);
     expect(notes()).toEqual(["Avant", "Ajoute ton retour sur cette opération."]);
     (document.getElementById("reset-dates") as HTMLButtonElement).click();
     expect(notes()).toEqual(["Avant", "Ajoute ton retour sur cette opération."]);
@@ -219,11 +252,16 @@ describe("redraws", () => {
     expect(opened).toHaveBeenCalledTimes(1);
     opened.mockRestore();
 
-    const next = { ...getState().workspace, trades: [makeTrade({ ticket: "1", note: "Après" }), makeTrade({ ticket: "3", net: -4 })] };
+    const next = {
+      ...getState().workspace,
+      trades: [makeTrade({ ticket: "1", note: "Après" }), makeTrade({ ticket: "3", net: -4 })],
+    };
     await commitWorkspace(next);
     (document.getElementById("reset-dates") as HTMLButtonElement).click();
     expect(notes()).toEqual(["Après", "Ajoute ton retour sur cette opération."]);
-    expect([...document.querySelectorAll("#page-body tbody small")].map((e) => e.textContent)).toContain("#3");
+    expect([...document.querySelectorAll("#page-body tbody small")].map((e) => e.textContent)).toContain(
+      "#3",
+    );
   });
 });
 
@@ -237,15 +275,22 @@ describe("listing order and filters", () => {
         kind: i % 5 === 0 ? "entry" : i % 7 === 0 ? "cash" : "close",
         note: i % 4 === 0 ? "Retest EUR" : "",
         closedAt:
-          oddTime && i === 13 ? "2026-01-04 08:00:00" : `2026-01-${String(1 + ((i * 7) % 9)).padStart(2, "0")}T1${i % 3}:00:00`,
+          oddTime && i === 13
+            ? "2026-01-04 08:00:00"
+            : `2026-01-${String(1 + ((i * 7) % 9)).padStart(2, "0")}T1${i % 3}:00:00`,
       }),
     );
   // The rule itself: filter, then a stable sort, latest first.
   const reference = (trades: Trade[], from: string, to: string, kind: JournalKind, search: string) =>
     trades
-      .filter((t) => (from === "" || t.closedAt.slice(0, 10) >= from) && (to === "" || t.closedAt.slice(0, 10) <= to))
+      .filter(
+        (t) =>
+          (from === "" || t.closedAt.slice(0, 10) >= from) && (to === "" || t.closedAt.slice(0, 10) <= to),
+      )
       .filter((t) => kind === "all" || t.kind === kind)
-      .filter((t) => `${t.symbol} ${t.ticket} ${t.strategy} ${t.note}`.toLowerCase().includes(search.toLowerCase()))
+      .filter((t) =>
+        `${t.symbol} ${t.ticket} ${t.strategy} ${t.note}`.toLowerCase().includes(search.toLowerCase()),
+      )
       .sort((a, b) => (a.closedAt === b.closedAt ? 0 : a.closedAt < b.closedAt ? 1 : -1));
 
   test("a copy with a new note reuses the order; a copy with another date or kind is ordered again", () => {
@@ -261,9 +306,15 @@ describe("listing order and filters", () => {
       const fresh = journalTimeline(copy);
       expect(reused.rows).toEqual(fresh.rows);
       expect(reused.rows.every((row) => copy.includes(row))).toBe(true);
-      expect(selectRows(reused, 0, copy.length, "cash", "", 300).count).toBe(selectRows(fresh, 0, copy.length, "cash", "", 300).count);
+      expect(selectRows(reused, 0, copy.length, "cash", "", 300).count).toBe(
+        selectRows(fresh, 0, copy.length, "cash", "", 300).count,
+      );
     }
-    expect(selectRows(journalTimeline(noted, before), 0, noted.length, "all", "nouvelle", 300).rows.map((t) => t.ticket)).toEqual(["3"]);
+    expect(
+      selectRows(journalTimeline(noted, before), 0, noted.length, "all", "nouvelle", 300).rows.map(
+        (t) => t.ticket,
+      ),
+    ).toEqual(["3"]);
   });
 
   test.each([

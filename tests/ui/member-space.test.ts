@@ -44,27 +44,51 @@ describe("hub texts are shown as text", () => {
       ok: true,
       fraicheur: { value: 10 },
       sources: [{ id: XSS, status: XSS, age_sec: 5, detail: XSS }],
-      signals: [{ symbol: XSS, note: XSS, side: XSS, status: XSS, source: XSS, entry: XSS, result_r: 1, ts: XSS }],
+      signals: [
+        { symbol: XSS, note: XSS, side: XSS, status: XSS, source: XSS, entry: XSS, result_r: 1, ts: XSS },
+      ],
     },
     "/api/vaza/vardo-niveaux": {
-      ok: true, date: XSS, session: XSS, version: XSS, pine_script: "//@version=5",
+      ok: true,
+      date: XSS,
+      session: XSS,
+      version: XSS,
+      pine_script: "//@version=5",
       symbols: { [XSS]: { vwap: 1, figure: XSS, liquidity_high: { price: 2, label: XSS } } },
     },
     "/api/vaza/broker-status": {
-      ea_connected: false, freshness: XSS, age_sec: 30, last_heartbeat_utc: XSS, note: XSS, db: XSS,
+      ea_connected: false,
+      freshness: XSS,
+      age_sec: 30,
+      last_heartbeat_utc: XSS,
+      note: XSS,
+      db: XSS,
       last_acks: [{ status: XSS, acked_ts: 1, signal_id: XSS, ticket: XSS }],
       kill_switch: { kill_events_total: 1, last_kill_event: { reason: XSS, ts: 1 }, state_file: { x: XSS } },
       signals_by_status: { [XSS]: 1 },
     },
     "/api/vaza/copy-performance": {
-      total: 1, actifs: 1, par_statut: { [XSS]: 2 }, pnl_note: XSS,
+      total: 1,
+      actifs: 1,
+      par_statut: { [XSS]: 2 },
+      pnl_note: XSS,
       recents: [{ id: XSS, symbole: XSS, trade_id: XSS, sens: XSS, statut: XSS, lots: 1 }],
     },
   };
   const history = {
-    total: 1, pnl_note: XSS,
-    rows: [{ id: XSS, symbol: XSS, trade_id: XSS, direction: XSS, statut: XSS, queue_kind: XSS,
-      timeline: [{ statut: XSS, ts: 1 }] }],
+    total: 1,
+    pnl_note: XSS,
+    rows: [
+      {
+        id: XSS,
+        symbol: XSS,
+        trade_id: XSS,
+        direction: XSS,
+        statut: XSS,
+        queue_kind: XSS,
+        timeline: [{ statut: XSS, ts: 1 }],
+      },
+    ],
     sources: [{ id: XSS, status: XSS, detail: XSS, path: XSS }],
   };
 
@@ -200,7 +224,12 @@ describe("copy request", () => {
     expect(submit?.disabled).toBe(true);
     expect(hubCall).toHaveBeenCalledTimes(1);
     expect(hubCall).toHaveBeenCalledWith("/api/vaza/copy-trade", {
-      symbole: "NAS100", sens: "sell", capital_eur: 2500, risque_eur: 25, lots: 0.03, member: "42",
+      symbole: "NAS100",
+      sens: "sell",
+      capital_eur: 2500,
+      risque_eur: 25,
+      lots: 0.03,
+      member: "42",
     });
     expect(container.textContent).not.toContain("DEMANDE ENREGISTRÉE");
     answer.resolve({ ok: true, statut: "EN_FILE", order_id: "cp-1" });
@@ -246,7 +275,9 @@ test("the sections are tabs: one tab stop, arrows and Home/End move and show, th
   expect(tabs().map((t) => t.tabIndex)).toEqual([0, -1, -1, -1]);
   expect(panel.getAttribute("aria-labelledby")).toBe("vip-tab-feed");
   const press = (key: string) =>
-    container.querySelector("#vip-tabs")?.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true }));
+    container
+      .querySelector("#vip-tabs")
+      ?.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true }));
   tabs()[0]?.focus();
   press("ArrowLeft");
   expect(vip.currentTab).toBe("demande");

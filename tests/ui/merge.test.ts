@@ -53,7 +53,11 @@ test("with ids: the added ones in order, and the stored ones the file met (once,
   ];
   const result = mergeTrades(stored, file, true);
   expect([result.addedIds, result.storedIds, result.added, result.duplicates, result.conflicts]).toEqual([
-    ["acc:position:3", "acc:position:4"], ["acc:position:2"], 2, 2, 1,
+    ["acc:position:3", "acc:position:4"],
+    ["acc:position:2"],
+    2,
+    2,
+    1,
   ]);
   expect(mergeTrades(stored, file).addedIds).toEqual([]);
 });

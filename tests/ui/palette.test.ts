@@ -1,6 +1,11 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { filterItems, initCommandPalette, paletteSource, type CommandPalette } from "../../ui/terminal/palette";
+import {
+  filterItems,
+  initCommandPalette,
+  paletteSource,
+  type CommandPalette,
+} from "../../ui/terminal/palette";
 import { routeTable } from "../../ui/app/routes";
 
 const source = () => paletteSource(routeTable, () => {});
@@ -24,7 +29,13 @@ describe("filtering", () => {
       "action:journal",
       "action:cmd",
     ]);
-    expect([...new Set(shown.map((i) => i.group))]).toEqual(["MON VAZA", "TRADING", "MON ESPACE", "Actions", "Aide"]);
+    expect([...new Set(shown.map((i) => i.group))]).toEqual([
+      "MON VAZA",
+      "TRADING",
+      "MON ESPACE",
+      "Actions",
+      "Aide",
+    ]);
   });
 
   test.each([

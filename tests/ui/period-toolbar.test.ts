@@ -28,13 +28,53 @@ describe("period toolbar", () => {
   test.each([
     // An open bound is an empty field whose calendar opens on the month of the first or last
     // operation and whose hint names that day.
-    ["all history", "", "", ["", ""], ["2025-11", "2026-02"], ["Première opération : 20/11/2025", "Dernière opération : 03/02/2026"], "true"],
-    ["from a date", "2026-01-01", "", ["2026-01-01", ""], [null, "2026-02"], ["", "Dernière opération : 03/02/2026"], "false"],
-    ["up to a date", "", "2026-01-31", ["", "2026-01-31"], ["2025-11", null], ["Première opération : 20/11/2025", ""], "false"],
+    [
+      "all history",
+      "",
+      "",
+      ["", ""],
+      ["2025-11", "2026-02"],
+      ["Première opération : 20/11/2025", "Dernière opération : 03/02/2026"],
+      "true",
+    ],
+    [
+      "from a date",
+      "2026-01-01",
+      "",
+      ["2026-01-01", ""],
+      [null, "2026-02"],
+      ["", "Dernière opération : 03/02/2026"],
+      "false",
+    ],
+    [
+      "up to a date",
+      "",
+      "2026-01-31",
+      ["", "2026-01-31"],
+      ["2025-11", null],
+      ["Première opération : 20/11/2025", ""],
+      "false",
+    ],
     ["both dates", "2026-01-01", "2026-01-31", ["2026-01-01", "2026-01-31"], [null, null], ["", ""], "false"],
     // A chosen bound beyond the operations: the open one takes its date rather than read before it.
-    ["from after the last operation", "2026-03-01", "", ["2026-03-01", ""], [null, "2026-03"], ["", "Dernière opération : 01/03/2026"], "false"],
-    ["up to before the first operation", "", "2025-10-01", ["", "2025-10-01"], ["2025-10", null], ["Première opération : 01/10/2025", ""], "false"],
+    [
+      "from after the last operation",
+      "2026-03-01",
+      "",
+      ["2026-03-01", ""],
+      [null, "2026-03"],
+      ["", "Dernière opération : 01/03/2026"],
+      "false",
+    ],
+    [
+      "up to before the first operation",
+      "",
+      "2025-10-01",
+      ["", "2025-10-01"],
+      ["2025-10", null],
+      ["Première opération : 01/10/2025", ""],
+      "false",
+    ],
   ])("%s", (_name, from, to, values, months, hints, pressed) => {
     const body = toolbar(trades, from, to);
     const fields = [body.querySelector("#date-from"), body.querySelector("#date-to")] as DateField[];
@@ -52,7 +92,10 @@ describe("period toolbar", () => {
   });
 
   test("bounds skip times without a readable date", () => {
-    expect(dateBounds(["05/01/2026 10:00", "2026-01-05T10:00:00", "", "2025-12-31T23:59:59"])).toEqual({ first: "2025-12-31", last: "2026-01-05" });
+    expect(dateBounds(["05/01/2026 10:00", "2026-01-05T10:00:00", "", "2025-12-31T23:59:59"])).toEqual({
+      first: "2025-12-31",
+      last: "2026-01-05",
+    });
     expect(dateBounds(["bad"])).toEqual({ first: "", last: "" });
   });
 });

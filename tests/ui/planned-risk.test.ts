@@ -23,12 +23,14 @@ function workspace(trades: Trade[]): Workspace {
 }
 
 beforeEach(() => {
-  document.body.innerHTML = '<div id="page-actions"></div><div id="page-body"></div><div id="toasts"></div><dialog id="dialog"></dialog>';
+  document.body.innerHTML =
+    '<div id="page-actions"></div><div id="page-body"></div><div id="toasts"></div><dialog id="dialog"></dialog>';
   vi.spyOn(HTMLDialogElement.prototype, "showModal").mockImplementation(() => {});
 });
 afterEach(() => vi.restoreAllMocks());
 
-const submit = (id: string) => (document.getElementById(id) as HTMLFormElement).dispatchEvent(new Event("submit", { cancelable: true }));
+const submit = (id: string) =>
+  (document.getElementById(id) as HTMLFormElement).dispatchEvent(new Event("submit", { cancelable: true }));
 const toastText = () => document.getElementById("toasts")?.textContent ?? "";
 
 describe("planned risk", () => {
@@ -60,9 +62,12 @@ describe("planned risk", () => {
   });
 
   test("the detail dialog saves the typed risk, refuses a wrong one, and has none for a cash row", async () => {
-    markStorageReady(workspace([makeTrade({ ticket: "1", net: -40 }), makeTrade({ ticket: "2", kind: "cash", net: 100 })]));
+    markStorageReady(
+      workspace([makeTrade({ ticket: "1", net: -40 }), makeTrade({ ticket: "2", kind: "cash", net: 100 })]),
+    );
     openTradeDetail("acc:position:1");
-    const risk = () => document.querySelector<HTMLInputElement>('#note-form input[name="risk"]') as HTMLInputElement;
+    const risk = () =>
+      document.querySelector<HTMLInputElement>('#note-form input[name="risk"]') as HTMLInputElement;
     expect(risk().closest("label")?.textContent).toContain("Risque prévu (EUR)");
     risk().value = "-2";
     submit("note-form");
@@ -88,7 +93,11 @@ describe("Associer à une opération", () => {
   ];
 
   test("offers the account's closes, the calculator's instrument first, each group latest first", () => {
-    expect(linkCandidates(trades, "acc", "eurusd · exemple USD").map((t) => t.ticket)).toEqual(["3", "2", "1"]);
+    expect(linkCandidates(trades, "acc", "eurusd · exemple USD").map((t) => t.ticket)).toEqual([
+      "3",
+      "2",
+      "1",
+    ]);
     expect(linkCandidates(trades, "acc", "").map((t) => t.ticket)).toEqual(["1", "3", "2"]);
     expect(linkCandidates(trades, "acc", "EURUSD", 1).map((t) => t.ticket)).toEqual(["3"]);
   });
@@ -100,7 +109,9 @@ describe("Associer à une opération", () => {
     expect(select.options[0]?.textContent).toContain("#3");
     select.value = "acc:position:2";
     submit("link-form");
-    await vi.waitFor(() => expect(getState().workspace.trades.find((t) => t.ticket === "2")?.risk).toBe(99.36));
+    await vi.waitFor(() =>
+      expect(getState().workspace.trades.find((t) => t.ticket === "2")?.risk).toBe(99.36),
+    );
     expect(getState().workspace.trades.filter((t) => t.risk !== null)).toHaveLength(1);
     expect(toastText()).toContain("Risque prévu enregistré sur l’opération #2.");
   });

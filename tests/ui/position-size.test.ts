@@ -27,7 +27,13 @@ const example: PositionSizeInput = {
 
 // One tick of distance, all the capital at risk: budget = capital, loss per lot = tick value.
 const oneTick: PositionSizeInput = {
-  ...example, target: undefined, commission: 0, tickSize: 1, entry: 2, stop: 1, riskPct: 100,
+  ...example,
+  target: undefined,
+  commission: 0,
+  tickSize: 1,
+  entry: 2,
+  stop: 1,
+  riskPct: 100,
 };
 
 describe("computePositionSize", () => {
@@ -124,7 +130,8 @@ describe("computePositionSize over random valid inputs", () => {
   test("the volume is on the step within the limits (or 0 with the reason) and within budget", () => {
     const random = seededRandom(20261215);
     const pick = <T>(items: readonly T[]): T => items[Math.floor(random() * items.length)] as T;
-    const logUniform = (lo: number, hi: number) => Math.exp(Math.log(lo) + random() * (Math.log(hi) - Math.log(lo)));
+    const logUniform = (lo: number, hi: number) =>
+      Math.exp(Math.log(lo) + random() * (Math.log(hi) - Math.log(lo)));
     let incompatible = 0;
     for (let i = 0; i < 5000; i++) {
       const lotStep = pick([1e-9, 0.001, 0.01, 0.1, 1]);

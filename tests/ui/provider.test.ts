@@ -5,10 +5,25 @@ import { marketData, NoDataProvider, NO_FEED_ERROR } from "../../ui/terminal/pro
 describe("symbol catalogue", () => {
   test("twelve symbols in the fixed order", () => {
     expect(symbolCatalogue.map((s) => s.id)).toEqual([
-      "EURUSD", "GBPUSD", "USDJPY", "XAUUSD", "XAGUSD", "NAS100",
-      "SPX500", "GER40", "BTCUSD", "ETHUSD", "WTI", "US10Y",
+      "EURUSD",
+      "GBPUSD",
+      "USDJPY",
+      "XAUUSD",
+      "XAGUSD",
+      "NAS100",
+      "SPX500",
+      "GER40",
+      "BTCUSD",
+      "ETHUSD",
+      "WTI",
+      "US10Y",
     ]);
-    expect(findSymbol("WTI")).toMatchObject({ name: "Pétrole WTI", asset: "commodity", pip: 0.01, digits: 2 });
+    expect(findSymbol("WTI")).toMatchObject({
+      name: "Pétrole WTI",
+      asset: "commodity",
+      pip: 0.01,
+      digits: 2,
+    });
     expect(findSymbol("usd")).toBeUndefined();
   });
 });

@@ -120,34 +120,44 @@ describe("reading workers started with the import area", () => {
     const reading = client.readReportFile(csv(), "acc").catch((e: unknown) => e);
     parser.say({ kind: "failure", message: "Aucune opération financière reconnue." });
     expect(String(await reading)).toContain("Aucune opération financière reconnue.");
-    expect(made().slice(0, 2).every((w) => w.terminated)).toBe(true);
+    expect(
+      made()
+        .slice(0, 2)
+        .every((w) => w.terminated),
+    ).toBe(true);
     expect(live().map((w) => w.options.name)).toEqual(["report-reader", "report-file"]);
   });
 
   test.each([
     ["while the workers wait", false],
     ["once the file was handed to them", true],
-  ])("a parser whose script is refused %s: the file is read on the page, no more workers ahead", async (_, handed) => {
-    client.openReadingArea();
-    const [parser, reader] = [named("report-reader")[0], named("report-file")[0]] as [StandInWorker, StandInWorker];
-    reader.say({ kind: "ready" });
-    let reading: Promise<Awaited<ReturnType<Client["readReportFile"]>>> | null = null;
-    if (handed) reading = client.readReportFile(csv(), "acc");
-    parser.fail();
-    expect(parser.terminated && reader.terminated).toBe(true);
-    if (!handed) {
-      reading = client.readReportFile(csv(), "acc");
-      // New workers for the reading, refused in turn.
-      (named("report-reader")[1] as StandInWorker).fail();
-    }
-    const result = await reading;
-    expect(result?.trades.map((t) => t.ticket)).toEqual(["1001", "1002"]);
-    const count = made().length;
-    client.closeReadingArea();
-    client.openReadingArea();
-    expect(made()).toHaveLength(count);
-    expect(live()).toHaveLength(0);
-  });
+  ])(
+    "a parser whose script is refused %s: the file is read on the page, no more workers ahead",
+    async (_, handed) => {
+      client.openReadingArea();
+      const [parser, reader] = [named("report-reader")[0], named("report-file")[0]] as [
+        StandInWorker,
+        StandInWorker,
+      ];
+      reader.say({ kind: "ready" });
+      let reading: Promise<Awaited<ReturnType<Client["readReportFile"]>>> | null = null;
+      if (handed) reading = client.readReportFile(csv(), "acc");
+      parser.fail();
+      expect(parser.terminated && reader.terminated).toBe(true);
+      if (!handed) {
+        reading = client.readReportFile(csv(), "acc");
+        // New workers for the reading, refused in turn.
+        (named("report-reader")[1] as StandInWorker).fail();
+      }
+      const result = await reading;
+      expect(result?.trades.map((t) => t.ticket)).toEqual(["1001", "1002"]);
+      const count = made().length;
+      client.closeReadingArea();
+      client.openReadingArea();
+      expect(made()).toHaveLength(count);
+      expect(live()).toHaveLength(0);
+    },
+  );
 });
 
 /** A trade as the reader makes it, read from the template on the page (no worker stub speaks). */

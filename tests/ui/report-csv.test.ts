@@ -7,14 +7,26 @@ describe("parseCsvRows", () => {
     ["a\tb\tc\td;e;f", [["a", "b", "c", "d;e;f"]]], // three tabs beat two semicolons
     ["a,b,c", [["a", "b", "c"]]],
     ["abc", [["abc"]]],
-    ["\n  \na;b\r\nc;d", [["a", "b"], ["c", "d"]]], // blank leading lines do not choose
+    [
+      "\n  \na;b\r\nc;d",
+      [
+        ["a", "b"],
+        ["c", "d"],
+      ],
+    ], // blank leading lines do not choose
     ['"x;y";2', [["x;y", "2"]]],
     ['"say ""hi"";\nthere";z', [['say "hi";\nthere', "z"]]],
     [' "q";1', [['"q"', "1"]]], // a quote after a space is an ordinary character
     ['a"b;c', [['a"b', "c"]]],
     ['"ab"cd;e', [["abcd", "e"]]], // characters after a closing quote join the field
     [" a ; b \r\n;;\r\n c ", [["a", "b"], ["c"]]], // trimmed; an all-empty row is dropped
-    ["a;b\rc;d", [["a", "b"], ["c", "d"]]],
+    [
+      "a;b\rc;d",
+      [
+        ["a", "b"],
+        ["c", "d"],
+      ],
+    ],
     ["a;b\n", [["a", "b"]]],
     ["", []],
   ])("%j", (text, rows) => {

@@ -20,14 +20,18 @@ function chunked(bytes: Uint8Array, cuts: number[]): string {
   const decoder = new Utf16LeDecoder();
   const bounds = [0, ...cuts.filter((c) => c > 0 && c < bytes.length).sort((a, b) => a - b), bytes.length];
   let text = "";
-  for (let k = 1; k < bounds.length; k++) text += decoder.decode(bytes.subarray(bounds[k - 1], bounds[k]), k === bounds.length - 1);
+  for (let k = 1; k < bounds.length; k++)
+    text += decoder.decode(bytes.subarray(bounds[k - 1], bounds[k]), k === bounds.length - 1);
   return text;
 }
 
 describe("Utf16LeDecoder", () => {
   test.each([
     ["mark and Latin-1 text", [...le(0xfeff, 0x41, 0xe9, 0x20ac)]],
-    ["no mark, a pair, a lone trail, a lone lead then a letter", [...le(0x41, 0xd83d, 0xde00, 0xdc00, 0xd800, 0x42)]],
+    [
+      "no mark, a pair, a lone trail, a lone lead then a letter",
+      [...le(0x41, 0xd83d, 0xde00, 0xdc00, 0xd800, 0x42)],
+    ],
     ["a lead at the very end", [...le(0xfeff, 0x41, 0xdbff)]],
     ["an odd last byte", [...le(0xfeff, 0x41), 0x42]],
     ["a lead and an odd last byte", [...le(0x41, 0xd800), 0x42]],
@@ -44,7 +48,10 @@ describe("Utf16LeDecoder", () => {
     const next = random(7);
     const pool = [0x41, 0xe9, 0x3c, 0xd800, 0xdbff, 0xdc00, 0xdfff, 0xfeff, 0xfffd, 0x20ac];
     for (let round = 0; round < 300; round++) {
-      const units = Array.from({ length: 1 + Math.floor(next() * 40) }, () => pool[Math.floor(next() * pool.length)] as number);
+      const units = Array.from(
+        { length: 1 + Math.floor(next() * 40) },
+        () => pool[Math.floor(next() * pool.length)] as number,
+      );
       const odd = next() < 0.3 ? [0x41] : [];
       const bytes = new Uint8Array([...le(...units), ...odd]);
       const cuts = Array.from({ length: Math.floor(next() * 5) }, () => Math.floor(next() * bytes.length));
@@ -86,7 +93,10 @@ describe("Utf8Decoder", () => {
     ["a mark in the middle is text", [...ascii(8), 0xef, 0xbb, 0xbf, ...ascii(8)]],
     ["two and four byte characters between ASCII runs", [...ascii(8), ...utf8("é€\u{1F600}"), ...ascii(8)]],
     ["a character cut by the file's end", [...ascii(8), 0xe2, 0x82]],
-    ["bad sequences: a lone trail, a lead before ASCII, an overlong form", [...ascii(8), 0x80, 0xc3, 0x41, 0xc0, 0xaf, ...ascii(8)]],
+    [
+      "bad sequences: a lone trail, a lead before ASCII, an overlong form",
+      [...ascii(8), 0x80, 0xc3, 0x41, 0xc0, 0xaf, ...ascii(8)],
+    ],
     ["the mark's start alone", [0xef, 0xbb]],
     ["empty", []],
   ])("%s, whole and cut everywhere", (_, list) => {
@@ -103,7 +113,8 @@ describe("Utf8Decoder", () => {
       const list: number[] = [];
       for (let part = 0; part < 4; part++) {
         if (next() < 0.5) list.push(...ascii(1 + Math.floor(next() * 12)));
-        for (let k = Math.floor(next() * 4); k > 0; k--) list.push(hard[Math.floor(next() * hard.length)] as number);
+        for (let k = Math.floor(next() * 4); k > 0; k--)
+          list.push(hard[Math.floor(next() * hard.length)] as number);
       }
       const shift = Math.floor(next() * 4);
       const bytes = new Uint8Array(list.length + shift).subarray(shift);

@@ -4,7 +4,15 @@ import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { describe, expect, test } from "vitest";
 import { HAVE_REPORTS, REPORTS_DIR as DIR } from "./genuine-reports";
-import { FORMAT_DEALS, FORMAT_MT4, cleanCellText, decodeReportBytes, parseAmount, parseReport, parseReportDate } from "../../ui/import/report";
+import {
+  FORMAT_DEALS,
+  FORMAT_MT4,
+  cleanCellText,
+  decodeReportBytes,
+  parseAmount,
+  parseReport,
+  parseReportDate,
+} from "../../ui/import/report";
 import { scanHtmlTable } from "../../ui/import/html";
 import { computeStats } from "../../ui/trades/stats";
 
@@ -21,7 +29,16 @@ const CASES = [
   ["tianyeshiye__FX__DetailedStatement.htm", FORMAT_MT4, 1761, 2, 0, -348604, 500000, 0.71],
   ["vinaysuneja91__FINVASIA_CURR_1__Statement.htm", FORMAT_MT4, 42, 1, 0, 99.31, 200, null],
   ["mihawk2016__RMQAnalystic__MT5Trade5.html", FORMAT_DEALS, 8, 1, 9, 1333.77, 10000, 5.62],
-  ["benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html", FORMAT_DEALS, 16, 1, 0, -1324, 100000, 0],
+  [
+    "benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html",
+    FORMAT_DEALS,
+    16,
+    1,
+    0,
+    -1324,
+    100000,
+    0,
+  ],
   // Every title in Bulgarian: the tables are recognised by their layout and cell content.
   ["PopovMP__mt-report-parser__ReportHistory-5014131788.html", FORMAT_DEALS, 18, 1, 1, -3.3, 100000, 0.58],
 ] as const;
@@ -54,7 +71,10 @@ describe.skipIf(!HAVE_REPORTS)("genuine MetaTrader reports", () => {
   ])("%s: %i long and %i short closes", (file, longs, shorts) => {
     const result = parseReport(decodeReportBytes(readFileSync(resolve(DIR, file))), "acc", file);
     const closes = result.trades.filter((t) => t.kind === "close");
-    expect([closes.filter((t) => t.side === "buy").length, closes.filter((t) => t.side === "sell").length]).toEqual([longs, shorts]);
+    expect([
+      closes.filter((t) => t.side === "buy").length,
+      closes.filter((t) => t.side === "sell").length,
+    ]).toEqual([longs, shorts]);
   });
 
   // Each close read against the report's own table of closed positions, found here by its shape
@@ -66,7 +86,12 @@ describe.skipIf(!HAVE_REPORTS)("genuine MetaTrader reports", () => {
     const text = decodeReportBytes(readFileSync(resolve(DIR, file)));
     const table = scanHtmlTable(text, cleanCellText, false)
       .map((row) => row.cells)
-      .filter((cells) => cells.length === 14 && parseReportDate(cells[0] ?? "") !== null && parseReportDate(cells[9] ?? "") !== null);
+      .filter(
+        (cells) =>
+          cells.length === 14 &&
+          parseReportDate(cells[0] ?? "") !== null &&
+          parseReportDate(cells[9] ?? "") !== null,
+      );
     const result = parseReport(text, "acc", file);
     const closes = result.trades.filter((t) => t.kind === "close");
     expect(table).toHaveLength(closed);
@@ -91,9 +116,31 @@ describe.skipIf(!HAVE_REPORTS)("genuine MetaTrader reports", () => {
   // The titles of a report written by a terminal in another language: the same report with every
   // column title replaced by a word the aliases do not know must give the same operations.
   const TITLES = [
-    "Time", "Open Time", "Close Time", "Deal", "Order", "Position", "Ticket", "Symbol", "Item", "Type", "Direction",
-    "Volume", "Size", "Price", "Market Price", "Cost", "Costs", "Commission", "Fee", "Taxes", "Swap", "Profit",
-    "Balance", "Comment", "State",
+    "Time",
+    "Open Time",
+    "Close Time",
+    "Deal",
+    "Order",
+    "Position",
+    "Ticket",
+    "Symbol",
+    "Item",
+    "Type",
+    "Direction",
+    "Volume",
+    "Size",
+    "Price",
+    "Market Price",
+    "Cost",
+    "Costs",
+    "Commission",
+    "Fee",
+    "Taxes",
+    "Swap",
+    "Profit",
+    "Balance",
+    "Comment",
+    "State",
   ];
   test.each([
     "mihawk2016__RMQAnalystic__MT5Trade5.html",

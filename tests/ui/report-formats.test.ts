@@ -19,7 +19,10 @@ describe("titles", () => {
       ["commission", ["commission", "commissions"]],
       ["swap", ["swap", "swaps"]],
       ["fee", ["fee", "fees", "taxes", "tax", "frais"]],
-      ["closedAt", ["closetime", "closingtime", "datecloture", "heuredefermeture", "heurefermeture", "closedat"]],
+      [
+        "closedAt",
+        ["closetime", "closingtime", "datecloture", "heuredefermeture", "heurefermeture", "closedat"],
+      ],
       ["time", ["time", "date", "heure"]],
       ["openedAt", ["opentime", "openingtime", "dateouverture", "heureouverture", "heuredouverture"]],
       ["price", ["price", "prix"]],
@@ -30,15 +33,24 @@ describe("titles", () => {
   });
 
   test("a title may name one column only; the same title given twice for one column counts once", () => {
-    expect(() => aliasTable([SHARED_TITLES, { direction: ["type"] }])).toThrow('title "type" names both side and direction');
-    expect(aliasTable([{ time: ["time"] }, { time: ["heure", "time"] }])).toEqual([["time", ["time", "heure"]]]);
+    expect(() => aliasTable([SHARED_TITLES, { direction: ["type"] }])).toThrow(
+      'title "type" names both side and direction',
+    );
+    expect(aliasTable([{ time: ["time"] }, { time: ["heure", "time"] }])).toEqual([
+      ["time", ["time", "heure"]],
+    ]);
   });
 
   test.each([
     // Without a title that holds a digit, a cell with one names nothing.
     ["today's titles", mapHeader, { ticket: 0, side: 2, lots: 3 }],
     // A format whose title holds a digit (a clock in the title) has its cells read.
-    ["a title with a digit", (row: readonly string[]) => new HeaderMapper(aliasTable([SHARED_TITLES, { closedAt: ["closingtimeutc0"] }])).map(row), { ticket: 0, closedAt: 1, side: 2, lots: 3 }],
+    [
+      "a title with a digit",
+      (row: readonly string[]) =>
+        new HeaderMapper(aliasTable([SHARED_TITLES, { closedAt: ["closingtimeutc0"] }])).map(row),
+      { ticket: 0, closedAt: 1, side: 2, lots: 3 },
+    ],
   ])("%s", (_, map, expected) => {
     expect(map(["ID", "Closing Time (UTC+0)", "Type", "Volume"])).toEqual(expected);
   });
@@ -47,7 +59,12 @@ describe("titles", () => {
 describe("the format that reads a header's table", () => {
   const header: HeaderMap = { ticket: 0, side: 1, lots: 2, profit: 3 };
   test.each([
-    ["a direction column, even beside a close time", { ...header, direction: 4, closedAt: 5 }, "r.html", FORMAT_DEALS],
+    [
+      "a direction column, even beside a close time",
+      { ...header, direction: 4, closedAt: 5 },
+      "r.html",
+      FORMAT_DEALS,
+    ],
     ["a close time", { ...header, closedAt: 5 }, "r.html", FORMAT_MT4],
     ["a plain time in a file named .CSV", { ...header, time: 5 }, "r.CSV", FORMAT_CLOSED],
     ["a plain time in any other file", { ...header, time: 5 }, "r.txt", null],

@@ -11,8 +11,33 @@ const HTML_SAMPLE =
   "<tr><td>2026.01.05 11:00</td><td>2</td><td>EURUSD</td><td>sell</td><td>out</td><td>1</td><td>1.2</td><td>-1</td><td>0</td><td>100</td></tr>" +
   "<tr><td colspan=3>&nbsp;</td><td>x</td></tr></table>";
 
-const PIECES = ["<tr>", "</tr>", "<td>", "</td>", "<th colspan=999999>", '"', ";", ",", "\t", "\n", "\r", "&#", "&amp;",
-  "<script>", "</script>", "balance", "buy", "out", "2026.01.05", "1 234,56", "\u0000", "\ufffd", "é", "<", ">"];
+const PIECES = [
+  "<tr>",
+  "</tr>",
+  "<td>",
+  "</td>",
+  "<th colspan=999999>",
+  '"',
+  ";",
+  ",",
+  "\t",
+  "\n",
+  "\r",
+  "&#",
+  "&amp;",
+  "<script>",
+  "</script>",
+  "balance",
+  "buy",
+  "out",
+  "2026.01.05",
+  "1 234,56",
+  "\u0000",
+  "\ufffd",
+  "é",
+  "<",
+  ">",
+];
 
 function outcome(text: string, name: string): "ok" | "refused" {
   try {
@@ -33,9 +58,11 @@ function mutate(base: string, random: () => number): string {
   for (let k = 0; k < edits; k++) {
     const at = Math.floor(random() * (text.length + 1));
     const choice = random();
-    if (choice < 0.35) text = text.slice(0, at) + (PIECES[Math.floor(random() * PIECES.length)] ?? "") + text.slice(at);
+    if (choice < 0.35)
+      text = text.slice(0, at) + (PIECES[Math.floor(random() * PIECES.length)] ?? "") + text.slice(at);
     else if (choice < 0.65) text = text.slice(0, at) + text.slice(at + 1 + Math.floor(random() * 20));
-    else if (choice < 0.8) text = text.slice(0, at); // truncated file
+    else if (choice < 0.8)
+      text = text.slice(0, at); // truncated file
     else text = text.slice(0, at) + String.fromCharCode(Math.floor(random() * 0x3000)) + text.slice(at);
   }
   return text;

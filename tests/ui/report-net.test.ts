@@ -29,7 +29,12 @@ describe("FileNet", () => {
     ["file order", [...base, cash]],
     ["reversed", [cash, ...base].reverse()],
     ["interleaved", base.filter((_, i) => i % 2 === 0).concat(cash, ...base.filter((_, i) => i % 2 === 1))],
-    ["sorted as the statistics sort", [...base].sort((a, b) => (a.closedAt === b.closedAt ? (a.id < b.id ? -1 : 1) : a.closedAt < b.closedAt ? -1 : 1))],
+    [
+      "sorted as the statistics sort",
+      [...base].sort((a, b) =>
+        a.closedAt === b.closedAt ? (a.id < b.id ? -1 : 1) : a.closedAt < b.closedAt ? -1 : 1,
+      ),
+    ],
     ["a repeated id keeps list order", [...base, { ...base[2]!, net: 0.123 }, { ...base[2]!, net: 1e15 }]],
   ];
   test.each(lists)("%s", (_, trades) => {
@@ -37,7 +42,9 @@ describe("FileNet", () => {
   });
 
   test("a time written otherwise gives no figure (the review sums the trades itself)", () => {
-    expect(netOf([...base, makeTrade({ ticket: "5", net: 1, closedAt: "2026-01-05 10:00:00" })])).toBeUndefined();
+    expect(
+      netOf([...base, makeTrade({ ticket: "5", net: 1, closedAt: "2026-01-05 10:00:00" })]),
+    ).toBeUndefined();
   });
 
   test("cleared, it forgets what was added; empty, it gives 0", () => {

@@ -7,24 +7,114 @@ import { mergeTrades } from "../../ui/store/merge";
 
 const ACC = "acc-1";
 const tr = (cells: string[]) => `<tr>${cells.map((c) => `<td>${c}</td>`).join("")}</tr>`;
-const DEALS = ["Time", "Deal", "Symbol", "Type", "Direction", "Volume", "Price", "Order", "Commission", "Fee", "Swap", "Profit", "Balance", "Comment"];
-const POSITIONS = ["Time", "Position", "Symbol", "Type", "Volume", "Price", "S / L", "T / P", "Time", "Price", "Commission", "Swap", "Profit"];
+const DEALS = [
+  "Time",
+  "Deal",
+  "Symbol",
+  "Type",
+  "Direction",
+  "Volume",
+  "Price",
+  "Order",
+  "Commission",
+  "Fee",
+  "Swap",
+  "Profit",
+  "Balance",
+  "Comment",
+];
+const POSITIONS = [
+  "Time",
+  "Position",
+  "Symbol",
+  "Type",
+  "Volume",
+  "Price",
+  "S / L",
+  "T / P",
+  "Time",
+  "Price",
+  "Commission",
+  "Swap",
+  "Profit",
+];
 
 /** A report: its table of closed positions when given, then its deals. */
 function report(deals: string[][], positions: string[][] | null): string {
-  const table = (header: string[], rows: string[][]) => `<table>${tr(header)}${rows.map(tr).join("")}</table><tr><td></td></tr>`;
+  const table = (header: string[], rows: string[][]) =>
+    `<table>${tr(header)}${rows.map(tr).join("")}</table><tr><td></td></tr>`;
   return (positions === null ? "" : table(POSITIONS, positions)) + table(DEALS, deals);
 }
 
 /** A deal: time (on 2026.01.05), ticket, symbol, type, direction, volume, price, order, commission, profit, comment. */
-const deal = (time: string, ticket: string, symbol: string, type: string, direction: string, lots: string, price: string, order: string, commission: string, profit: string, comment = "") =>
-  [`2026.01.05 ${time}`, ticket, symbol, type, direction, lots, price, order, commission, "0", "0", profit, "", comment];
-const position = (open: string, id: string, symbol: string, type: string, lots: string, price: string, close: string, closePrice: string, profit: string) =>
-  [`2026.01.05 ${open}`, id, symbol, type, lots, price, "", "", `2026.01.05 ${close}`, closePrice, "0", "0", profit];
+const deal = (
+  time: string,
+  ticket: string,
+  symbol: string,
+  type: string,
+  direction: string,
+  lots: string,
+  price: string,
+  order: string,
+  commission: string,
+  profit: string,
+  comment = "",
+) => [
+  `2026.01.05 ${time}`,
+  ticket,
+  symbol,
+  type,
+  direction,
+  lots,
+  price,
+  order,
+  commission,
+  "0",
+  "0",
+  profit,
+  "",
+  comment,
+];
+const position = (
+  open: string,
+  id: string,
+  symbol: string,
+  type: string,
+  lots: string,
+  price: string,
+  close: string,
+  closePrice: string,
+  profit: string,
+) => [
+  `2026.01.05 ${open}`,
+  id,
+  symbol,
+  type,
+  lots,
+  price,
+  "",
+  "",
+  `2026.01.05 ${close}`,
+  closePrice,
+  "0",
+  "0",
+  profit,
+];
 
 const operations = (text: string) => {
   const result = parseReport(text, ACC, "ReportHistory.html");
-  const rows = result.trades.map((t) => [t.id, t.ticket, t.kind, t.side, t.openedAt?.slice(11) ?? null, t.entry, t.closedAt.slice(11), t.exit, t.lots, t.net]);
+  const rows = result.trades.map((t) => [
+    t.id,
+    t.ticket,
+    t.kind,
+    t.side,
+    t.openedAt?.slice(11) ?? null,
+    t.entry,
+    t.closedAt.slice(11),
+    t.exit,
+    t.lots,
+    t.net,
+  ]);
   return { result, rows, net: result.trades.reduce((sum, t) => sum + (t.kind === "cash" ? 0 : t.net), 0) };
 };
 
@@ -66,8 +156,12 @@ describe("MT5 positions", () => {
     expect(result.trades[2]).toMatchObject({ profit: 300, commission: -8, swap: 0, fee: 0 });
     expect(net).toBe(439);
     expect(result.net).toBe(439);
-    expect(result.warnings).toContain("MT5 : une opération par position, d’après le tableau des positions du rapport : 4 positions clôturées, dont 1 fermée en plusieurs fois.");
-    expect(result.warnings).toContain("1 position encore ouverte à la fin du rapport : ses transactions restent telles quelles, sans compter comme clôture.");
+    expect(result.warnings).toContain(
+      "MT5 : une opération par position, d’après le tableau des positions du rapport : 4 positions clôturées, dont 1 fermée en plusieurs fois.",
+    );
+    expect(result.warnings).toContain(
+      "1 position encore ouverte à la fin du rapport : ses transactions restent telles quelles, sans compter comme clôture.",
+    );
   });
 
   test("the same report again, into a journal that holds its deals, adds nothing", () => {
@@ -82,9 +176,22 @@ describe("MT5 positions", () => {
   test("an exit that no position of the table takes stays a close of its own", () => {
     const stray = deal("16:00", "12", "EURUSD", "sell", "out", "1", "1.1300", "109", "0", "-7");
     const { result, rows, net } = operations(report([...HEDGING, stray], HEDGING_POSITIONS));
-    expect(rows.at(-1)).toEqual([`${ACC}:deal:12`, "12", "close", "buy", null, null, "16:00:00", 1.13, 1, -7]);
+    expect(rows.at(-1)).toEqual([
+      `${ACC}:deal:12`,
+      "12",
+      "close",
+      "buy",
+      null,
+      null,
+      "16:00:00",
+      1.13,
+      1,
+      -7,
+    ]);
     expect(net).toBe(432);
-    expect(result.warnings).toContain("1 transaction de sortie n’a pu être rattachée à une position : elle compte comme une clôture.");
+    expect(result.warnings).toContain(
+      "1 transaction de sortie n’a pu être rattachée à une position : elle compte comme une clôture.",
+    );
   });
 
   test("netting, rebuilt by symbol in time order: an addition, a partial exit, a reversal", () => {

@@ -2,7 +2,13 @@
 // Reading a report file: decoded as its chunks arrive (a chunk may end inside a character or the
 // byte-order mark), progress in bytes of the file, and "Annuler" of the import area.
 import { beforeEach, describe, expect, test } from "vitest";
-import { bindImportProgress, importProgressHtml, isAbort, isReadingReport, readReportWithProgress } from "../../ui/journal/reading";
+import {
+  bindImportProgress,
+  importProgressHtml,
+  isAbort,
+  isReadingReport,
+  readReportWithProgress,
+} from "../../ui/journal/reading";
 import { type ReadProgress, readReportHere, readReportText } from "../../ui/import/read";
 import { CSV_TEMPLATE_TEXT, parseReport, readReportFile } from "../../ui/import/report";
 import { packTrades, packedTransfer, unpackTrades } from "../../ui/import/trade-pack";
@@ -42,7 +48,11 @@ describe("readReportText", () => {
   const text = "Ticket;Close Time;Symbol;Type;Lots;Profit\n1;2026.01.05;ÉURUSD€;buy;1;5\n";
   test.each([
     ["UTF-16 LE, the mark and a character split", utf16le(text), [1, 7, 40]],
-    ["UTF-8 with its mark, a multibyte character split", new Uint8Array([0xef, 0xbb, 0xbf, ...new TextEncoder().encode(text)]), [2, 60, 61]],
+    [
+      "UTF-8 with its mark, a multibyte character split",
+      new Uint8Array([0xef, 0xbb, 0xbf, ...new TextEncoder().encode(text)]),
+      [2, 60, 61],
+    ],
     ["UTF-8 in one byte chunks", new TextEncoder().encode(text), Array.from({ length: 70 }, (_, i) => i + 1)],
   ])("%s", async (_, bytes, at) => {
     const seen: ReadProgress[] = [];
@@ -62,11 +72,19 @@ describe("readReportText", () => {
       "<tr><td nowrap>2026.01.05 11:00</td><td>2</td><td>ÉURUSD\u{1F600}</td><td>sell</td><td>out</td><td>1</td><td>1.2</td><td>-1</td><td>0</td><td>1 000.50</td><td>tp</td></tr>\r\n";
     const text = `<html><body><table>${rows}</table></body></html>`;
     const bytes = new Uint8Array([0xef, 0xbb, 0xbf, ...new TextEncoder().encode(text)]);
-    const expected = JSON.stringify(parseReport(text, "acc", "r.html"), (key, value: unknown) => (key === "importedAt" ? "" : value));
+    const expected = JSON.stringify(parseReport(text, "acc", "r.html"), (key, value: unknown) =>
+      key === "importedAt" ? "" : value,
+    );
     expect(expected).toContain("ÉURUSD\u{1F600}");
     for (let at = 1; at < bytes.length; at++) {
-      const result = await readReportHere(chunkedFile("r.html", cut(bytes, at, Math.min(bytes.length, at + 70))).file, "acc");
-      expect(JSON.stringify(result, (key, value: unknown) => (key === "importedAt" ? "" : value)), `cut ${at}`).toBe(expected);
+      const result = await readReportHere(
+        chunkedFile("r.html", cut(bytes, at, Math.min(bytes.length, at + 70))).file,
+        "acc",
+      );
+      expect(
+        JSON.stringify(result, (key, value: unknown) => (key === "importedAt" ? "" : value)),
+        `cut ${at}`,
+      ).toBe(expected);
     }
   });
 
@@ -81,9 +99,13 @@ describe("readReportText", () => {
 describe("readReportFile", () => {
   test("progress goes through the bytes read, then those parsed, up to the file's size", async () => {
     const rows = Array.from({ length: 9000 }, (_, i) => `${i + 1};2026.01.05 10:00;EURUSD;buy;0.10;1;0;0;0`);
-    const bytes = new TextEncoder().encode(["Ticket;Close Time;Symbol;Type;Lots;Profit;Commission;Swap;Fees", ...rows].join("\n"));
+    const bytes = new TextEncoder().encode(
+      ["Ticket;Close Time;Symbol;Type;Lots;Profit;Commission;Swap;Fees", ...rows].join("\n"),
+    );
     const seen: ReadProgress[] = [];
-    const result = await readReportFile(chunkedFile("big.csv", cut(bytes, 1000, 50_000)).file, "acc", { onProgress: (p) => seen.push(p) });
+    const result = await readReportFile(chunkedFile("big.csv", cut(bytes, 1000, 50_000)).file, "acc", {
+      onProgress: (p) => seen.push(p),
+    });
     expect(result.trades).toHaveLength(9000);
     const phases = seen.map((p) => p.phase);
     expect(phases.indexOf("parse")).toBeGreaterThan(0);
@@ -96,9 +118,13 @@ describe("readReportFile", () => {
   test("an aborted signal stops the reading with an AbortError", async () => {
     const controller = new AbortController();
     controller.abort();
-    const error = await readReportFile(chunkedFile("r.csv", [new TextEncoder().encode(CSV_TEMPLATE_TEXT)]).file, "acc", {
-      signal: controller.signal,
-    }).catch((e: unknown) => e);
+    const error = await readReportFile(
+      chunkedFile("r.csv", [new TextEncoder().encode(CSV_TEMPLATE_TEXT)]).file,
+      "acc",
+      {
+        signal: controller.signal,
+      },
+    ).catch((e: unknown) => e);
     expect(isAbort(error)).toBe(true);
   });
 });
@@ -121,7 +147,9 @@ describe("the import area while a report is read", () => {
     bindImportProgress();
     const area = document.getElementById("import-progress") as HTMLElement;
     expect(area.hidden).toBe(false);
-    expect(document.getElementById("import-progress-text")?.textContent).toBe("Lecture du rapport : 0,0 Mo sur 2,5 Mo");
+    expect(document.getElementById("import-progress-text")?.textContent).toBe(
+      "Lecture du rapport : 0,0 Mo sur 2,5 Mo",
+    );
     expect((document.getElementById("import-progress-bar") as HTMLProgressElement).max).toBe(2_500_000);
     (document.getElementById("import-cancel") as HTMLButtonElement).click();
     push(bytes);
@@ -134,11 +162,19 @@ describe("the import area while a report is read", () => {
 test("trades packed for the trip from the worker come back equal, keys in order, nulls kept", () => {
   const header = "Ticket;Open Time;Close Time;Symbol;Type;Lots;Price;Price;Profit;Commission;Swap;Fees";
   const read = parseReport(
-    [header, "1;2026.01.05 09:00;2026.01.05 10:00;EURUSD;buy;0.10;1.1;1.2;20;-0.7;0;0", "2;;2026.01.06;;Deposit;;;;1000;;;", "3;;2026.01.07;GBPUSD;sell;1;;;-5;0;0;-0.25"].join("\n"),
+    [
+      header,
+      "1;2026.01.05 09:00;2026.01.05 10:00;EURUSD;buy;0.10;1.1;1.2;20;-0.7;0;0",
+      "2;;2026.01.06;;Deposit;;;;1000;;;",
+      "3;;2026.01.07;GBPUSD;sell;1;;;-5;0;0;-0.25",
+    ].join("\n"),
     "acc",
     "r.csv",
   ).trades;
-  const trades: Trade[] = [...read, { ...(read[0] as Trade), id: "acc:position:9", ticket: "9", note: "plan", emotion: "Serein", risk: 50 }];
+  const trades: Trade[] = [
+    ...read,
+    { ...(read[0] as Trade), id: "acc:position:9", ticket: "9", note: "plan", emotion: "Serein", risk: 50 },
+  ];
   expect(trades.map((t) => [t.openedAt, t.entry, t.exit])).toEqual([
     ["2026-01-05T09:00:00", 1.1, 1.2],
     [null, null, null],

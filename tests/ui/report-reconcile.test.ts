@@ -4,7 +4,13 @@ import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { describe, expect, test } from "vitest";
 import { HAVE_REPORTS, REPORTS_DIR as DIR } from "./genuine-reports";
-import { CSV_TEMPLATE_TEXT, MSG_NO_OPERATION, decodeReportBytes, parseReport, reconciliationText } from "../../ui/import/report";
+import {
+  CSV_TEMPLATE_TEXT,
+  MSG_NO_OPERATION,
+  decodeReportBytes,
+  parseReport,
+  reconciliationText,
+} from "../../ui/import/report";
 import { NET_LABELS } from "../../ui/import/formats/registry";
 import { reconcile, summaryNet } from "../../ui/import/reconcile";
 
@@ -28,12 +34,20 @@ const read = (file: string) => decodeReportBytes(readFileSync(resolve(DIR, file)
 describe.skipIf(!HAVE_REPORTS)("genuine reports reconciled", () => {
   test.each(CASES)("%s", (file, net, half) => {
     const text = read(file);
-    expect(parseReport(text, "acc", file).reconciliation).toEqual({ outcome: "agree", printed: net, read: net });
+    expect(parseReport(text, "acc", file).reconciliation).toEqual({
+      outcome: "agree",
+      printed: net,
+      read: net,
+    });
     const cut = text.slice(0, Math.floor(text.length / 2));
     if (half === null) {
       expect(() => parseReport(cut, "acc", file)).toThrow(MSG_NO_OPERATION);
     } else {
-      expect(parseReport(cut, "acc", file).reconciliation).toEqual({ outcome: "differ", printed: null, read: half });
+      expect(parseReport(cut, "acc", file).reconciliation).toEqual({
+        outcome: "differ",
+        printed: null,
+        read: half,
+      });
     }
   });
 
@@ -45,7 +59,11 @@ describe.skipIf(!HAVE_REPORTS)("genuine reports reconciled", () => {
     const text = read(file);
     const profit = text.replace(">644.49<", changed);
     expect(profit).not.toBe(text);
-    expect(parseReport(profit, "acc", file).reconciliation).toMatchObject({ outcome: "differ", printed: 1333.77, read: net });
+    expect(parseReport(profit, "acc", file).reconciliation).toMatchObject({
+      outcome: "differ",
+      printed: 1333.77,
+      read: net,
+    });
   });
 
   test("one changed profit differs from the printed net; a changed running balance too", () => {
@@ -53,12 +71,20 @@ describe.skipIf(!HAVE_REPORTS)("genuine reports reconciled", () => {
     const text = read(file);
     const profit = text.replace(">644.49<", ">654.49<");
     expect(profit).not.toBe(text);
-    expect(parseReport(profit, "acc", file).reconciliation).toEqual({ outcome: "differ", printed: 1333.77, read: 1343.77 });
+    expect(parseReport(profit, "acc", file).reconciliation).toEqual({
+      outcome: "differ",
+      printed: 1333.77,
+      read: 1343.77,
+    });
     // The totals agree, the balance after the last deal does not.
     const last = "<td nowrap>11 333.77</td><td nowrap></td></tr>";
     const at = text.lastIndexOf(last);
     const balance = text.slice(0, at) + last.replace("333", "334") + text.slice(at + last.length);
-    expect(parseReport(balance, "acc", file).reconciliation).toMatchObject({ outcome: "differ", printed: 11334.77, read: 11333.77 });
+    expect(parseReport(balance, "acc", file).reconciliation).toMatchObject({
+      outcome: "differ",
+      printed: 11334.77,
+      read: 11333.77,
+    });
   });
 });
 
@@ -85,7 +111,10 @@ describe("printed nets", () => {
     [["Total Net Profit:", "-1 324.00", "Gross Profit:", "0.00", "Gross Loss:", "-1 324.00"], -1324],
     // Any language: three label and amount pairs, the first the sum of the gross profit and loss.
     [["Общ нетен печалба:", "-3.30", "Брутна печалба:", "4.50", "Брутна загуба:", "-7.80"], -3.3],
-    [["Beneficio neto:", "1 782.78", "", "Beneficio bruto:", "3 302.53", "Pérdida bruta:", "1 519.75"], 1782.78],
+    [
+      ["Beneficio neto:", "1 782.78", "", "Beneficio bruto:", "3 302.53", "Pérdida bruta:", "1 519.75"],
+      1782.78,
+    ],
     [["Balance:", "98 676.00", "", "Free Margin:", "98 676.00"], null],
     [["Profit Factor:", "0.65", "Expected Payoff:", "-0.85", "Other:", "1.50"], null],
     [["Credit Facility:", "0.00", "Margin:", "0.00", "Free:", "0.00"], null],
@@ -98,7 +127,10 @@ describe("printed nets", () => {
 describe("the review's sentences", () => {
   const money = (value: number) => `${value.toFixed(2).replace(".", ",")} €`;
   test.each([
-    [{ outcome: "agree", printed: -266.19, read: -266.19 }, "Rapprochement : le total du rapport (-266,19 €) est retrouvé au centime."],
+    [
+      { outcome: "agree", printed: -266.19, read: -266.19 },
+      "Rapprochement : le total du rapport (-266,19 €) est retrouvé au centime.",
+    ],
     [
       { outcome: "differ", printed: 1333.77, read: 1343.77 },
       "Le rapport annonce 1333,77 €, l'import lit 1343,77 € (écart 10,00 €). Le fichier est peut-être tronqué ou modifié.",
@@ -113,6 +145,10 @@ describe("the review's sentences", () => {
   });
 
   test("a CSV prints no total", () => {
-    expect(parseReport(CSV_TEMPLATE_TEXT, "acc", "modele.csv").reconciliation).toEqual({ outcome: "none", printed: null, read: null });
+    expect(parseReport(CSV_TEMPLATE_TEXT, "acc", "modele.csv").reconciliation).toEqual({
+      outcome: "none",
+      printed: null,
+      read: null,
+    });
   });
 });

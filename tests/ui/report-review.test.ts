@@ -10,10 +10,24 @@ import { getState, markStorageReady } from "../../ui/store/state";
 import { type Workspace, validateWorkspace } from "../../ui/store/workspace";
 import { makeTrade } from "./fixtures/trades";
 
-const ACCOUNT = { id: "acc", name: "Réel", broker: "", currency: "EUR", type: "real", initialBalance: null } as const;
+const ACCOUNT = {
+  id: "acc",
+  name: "Réel",
+  broker: "",
+  currency: "EUR",
+  type: "real",
+  initialBalance: null,
+} as const;
 
 function workspace(): Workspace {
-  return { version: 1, accounts: [{ ...ACCOUNT }], trades: [], imports: [], selectedAccount: "acc", checklist: {} };
+  return {
+    version: 1,
+    accounts: [{ ...ACCOUNT }],
+    trades: [],
+    imports: [],
+    selectedAccount: "acc",
+    checklist: {},
+  };
 }
 
 // A closed-positions statement whose totals row prints 100.00 while its rows give 97.50.
@@ -43,7 +57,11 @@ test("a report that differs from its totals is said so, and the outcome is kept 
   );
   (dialog().querySelector("#confirm-import") as HTMLButtonElement).click();
   await vi.waitFor(() => expect(getState().workspace.imports).toHaveLength(1));
-  expect(getState().workspace.imports[0]?.reconciliation).toEqual({ outcome: "differ", printed: 100, read: 97.5 });
+  expect(getState().workspace.imports[0]?.reconciliation).toEqual({
+    outcome: "differ",
+    printed: 100,
+    read: 97.5,
+  });
   // The record goes through a backup and back.
   const restored = validateWorkspace(JSON.parse(JSON.stringify(getState().workspace)));
   expect(restored.imports[0]?.reconciliation).toEqual({ outcome: "differ", printed: 100, read: 97.5 });
@@ -55,10 +73,24 @@ test("an agreeing report is said to be found to the cent; an older record withou
   openImportReview(parseReport(agreeing, "acc", "Statement.htm"), "Statement.htm", "acc");
   const notice = dialog().querySelector("#import-reconciliation");
   expect(notice?.classList.contains("warning")).toBe(false);
-  expect(notice?.textContent).toBe(`Rapprochement : le total du rapport (${formatMoney(100, "EUR")}) est retrouvé au centime.`);
+  expect(notice?.textContent).toBe(
+    `Rapprochement : le total du rapport (${formatMoney(100, "EUR")}) est retrouvé au centime.`,
+  );
   const old = {
     ...workspace(),
-    imports: [{ id: "i", accountId: "acc", file: "a.htm", at: "2026-01-05T10:00:00.000Z", added: 1, duplicates: 0, conflicts: 0, rejected: 0, warnings: [] }],
+    imports: [
+      {
+        id: "i",
+        accountId: "acc",
+        file: "a.htm",
+        at: "2026-01-05T10:00:00.000Z",
+        added: 1,
+        duplicates: 0,
+        conflicts: 0,
+        rejected: 0,
+        warnings: [],
+      },
+    ],
   };
   expect(validateWorkspace(old).imports[0]).toEqual(old.imports[0]);
 });
@@ -67,7 +99,9 @@ test("a large import's review opens once its preview is counted, over several ta
   const stored = Array.from({ length: 15_000 }, (_, i) => makeTrade({ ticket: String(i), net: 1 }));
   markStorageReady({ ...workspace(), trades: stored });
   // 10 000 already stored (one of them with another net), 15 000 new.
-  const trades = Array.from({ length: 25_000 }, (_, i) => makeTrade({ ticket: String(i + 5_000), net: i === 0 ? 2 : 1 }));
+  const trades = Array.from({ length: 25_000 }, (_, i) =>
+    makeTrade({ ticket: String(i + 5_000), net: i === 0 ? 2 : 1 }),
+  );
   let tasks = 0;
   const counter = setInterval(() => tasks++, 0);
   const opened = openImportReview({ trades, rejected: [], warnings: [], format: "MT5" }, "big.htm", "acc");
@@ -75,6 +109,8 @@ test("a large import's review opens once its preview is counted, over several ta
   await opened;
   clearInterval(counter);
   expect(tasks).toBeGreaterThan(0);
-  expect(dialog().querySelector("#confirm-import")?.textContent).toBe(`Importer ${countLabel(15_000, "nouvelle ligne", "nouvelles lignes")}`);
+  expect(dialog().querySelector("#confirm-import")?.textContent).toBe(
+    `Importer ${countLabel(15_000, "nouvelle ligne", "nouvelles lignes")}`,
+  );
   expect(dialog().textContent).toContain(countLabel(1, "ligne diffère", "lignes diffèrent"));
 });

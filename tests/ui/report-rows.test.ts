@@ -8,7 +8,9 @@ import { HtmlRowReader, asciiCodes } from "../../ui/import/html";
 import { ReferenceRowReader } from "./html-rows-reference";
 import { seededRandom } from "./fixtures/random";
 
-type Reader = { scan(text: string | null, before: number, whole: boolean, codes?: Uint8Array | null): number };
+type Reader = {
+  scan(text: string | null, before: number, whole: boolean, codes?: Uint8Array | null): number;
+};
 type Make = (onRow: (cells: string[], count: number) => void) => Reader;
 
 const current: Make = (onRow) => new HtmlRowReader(cleanCellText, true, onRow);
@@ -46,26 +48,58 @@ function scan(reader: Reader, text: string, before: number, whole: boolean, give
 }
 
 const CASES: [string, string][] = [
-  ["common rows", '<tr bgcolor="#F7F7F7"><td nowrap>2026.01.05 10:00</td><td>1</td><td>EURUSD</td></tr>\r\n<TR><TD>b</TD></TR>'],
-  ["white space and references to clean", "<tr><td> a  b </td><td>1&nbsp;000</td><td>x\ty</td><td>é</td><td></td></tr>"],
+  [
+    "common rows",
+    '<tr bgcolor="#F7F7F7"><td nowrap>2026.01.05 10:00</td><td>1</td><td>EURUSD</td></tr>\r\n<TR><TD>b</TD></TR>',
+  ],
+  [
+    "white space and references to clean",
+    "<tr><td> a  b </td><td>1&nbsp;000</td><td>x\ty</td><td>é</td><td></td></tr>",
+  ],
   ["a tag inside a cell", "<tr><td><b>Time</b></td><td>2</td></tr><tr><td>3</td></tr>"],
   ["a row closed inside a cell", "<tr><td>1</td><td>2</tr><tr><td>3</td></tr>"],
-  ["a quoted > and a quoted < in a tag", '<tr><td title="a>b">1</td><td title="<">2</td></tr><tr><td>3</td></tr>'],
+  [
+    "a quoted > and a quoted < in a tag",
+    '<tr><td title="a>b">1</td><td title="<">2</td></tr><tr><td>3</td></tr>',
+  ],
   ["spans", '<tr><th colspan="3">T</th><td colspan=2>x</td><td class="c">y</td><td colspan=0>z</td></tr>'],
   ["text between cells and a tr-like name", "<tr> <td>1</td>\n<td>2</td><trx><td>3</td></tr>"],
   ["a row without its closing tag at the end", "<tr><td>1</td></tr><tr><td>2</td><td>3"],
   ["a cell tag left open", "<tr><td>1</td><td nowrap</tr><tr><td>2</td></tr>"],
 ];
 
-const PIECES = ["<", ">", "</tr>", "</TR >", "<tr>", "<td>", "</td>", "<th colspan=2>", "</th>", "<b>", '"', "'", " ", "  ",
-  "&amp;", "&", "\t", "é", "<tr", "</t", "c", "colspan=5000"];
+const PIECES = [
+  "<",
+  ">",
+  "</tr>",
+  "</TR >",
+  "<tr>",
+  "<td>",
+  "</td>",
+  "<th colspan=2>",
+  "</th>",
+  "<b>",
+  '"',
+  "'",
+  " ",
+  "  ",
+  "&amp;",
+  "&",
+  "\t",
+  "é",
+  "<tr",
+  "</t",
+  "c",
+  "colspan=5000",
+];
 
 function mutate(base: string, random: () => number): string {
   let text = base;
   for (let k = 1 + Math.floor(random() * 5); k > 0; k--) {
     const at = Math.floor(random() * (text.length + 1));
     const choice = random();
-    if (choice < 0.6) text = text.slice(0, at) + (PIECES[Math.floor(random() * PIECES.length)] ?? "") + text.slice(at);
+    if (choice < 0.6)
+      text = text.slice(0, at) + (PIECES[Math.floor(random() * PIECES.length)] ?? "") + text.slice(at);
     else if (choice < 0.9) text = text.slice(0, at) + text.slice(at + 1 + Math.floor(random() * 6));
     else text = text.slice(0, at);
   }
@@ -77,10 +111,12 @@ describe("row reader's quick ways", () => {
     const expected = rows(reference, text);
     expect(expected.length).toBeGreaterThan(0);
     expect(rows(current, text)).toEqual(expected);
-    for (let cut = 1; cut < text.length; cut++) expect(rows(current, text, [cut]), `cut ${cut}`).toEqual(expected);
+    for (let cut = 1; cut < text.length; cut++)
+      expect(rows(current, text, [cut]), `cut ${cut}`).toEqual(expected);
     for (const given of ["codes", "bytes"] as const) {
       expect(rows(current, text, [], given), given).toEqual(expected);
-      for (let cut = 1; cut < text.length; cut++) expect(rows(current, text, [cut], given), `cut ${cut}, ${given}`).toEqual(expected);
+      for (let cut = 1; cut < text.length; cut++)
+        expect(rows(current, text, [cut], given), `cut ${cut}, ${given}`).toEqual(expected);
     }
   });
 
@@ -96,9 +132,13 @@ describe("row reader's quick ways", () => {
       const expected = rows(reference, text);
       if (expected.join("\n") !== rows(reference, base).join("\n")) differentFromBase++;
       expect(rows(current, text), `round ${round}: ${JSON.stringify(text)}`).toEqual(expected);
-      const cuts = Array.from({ length: 1 + Math.floor(random() * 4) }, () => Math.floor(random() * text.length));
+      const cuts = Array.from({ length: 1 + Math.floor(random() * 4) }, () =>
+        Math.floor(random() * text.length),
+      );
       expect(rows(current, text, cuts), `round ${round} in pieces`).toEqual(expected);
-      expect(rows(current, text, cuts, "codes"), `round ${round} in pieces, with their bytes`).toEqual(expected);
+      expect(rows(current, text, cuts, "codes"), `round ${round} in pieces, with their bytes`).toEqual(
+        expected,
+      );
       expect(rows(current, text, cuts, "bytes"), `round ${round} in pieces, as bytes`).toEqual(expected);
     }
     // The mutations do reach the rows.

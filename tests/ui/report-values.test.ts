@@ -58,7 +58,10 @@ describe("parseAmount", () => {
     const next = () => (state = (state * 1664525 + 1013904223) >>> 0) / 2 ** 32;
     const pool = ["1", "0", "9", "5", " ", " ", "-", ".", ","];
     for (let round = 0; round < 3000; round++) {
-      const text = Array.from({ length: 1 + Math.floor(next() * 24) }, () => pool[Math.floor(next() * pool.length)]).join("");
+      const text = Array.from(
+        { length: 1 + Math.floor(next() * 24) },
+        () => pool[Math.floor(next() * pool.length)],
+      ).join("");
       expect(parseAmount(text), JSON.stringify(text)).toBe(parseAmount(text.replaceAll(" ", "\u00a0")));
     }
   });
@@ -66,8 +69,18 @@ describe("parseAmount", () => {
   // Plain numbers are read digit by digit: the value must be Number()'s to the last bit, on both
   // sides of the fifteen digits where the reading hands over to Number().
   test.each([
-    "0.1", "-0.00", "0.30000000000000004", "123456789012345", "123456789012345.6", "999999999999999.9",
-    "9007199254740993", "0.0000000000000000000001", "0.00000000000000000000001", "000012.50", "-1000.07", "1.7976931348623157",
+    "0.1",
+    "-0.00",
+    "0.30000000000000004",
+    "123456789012345",
+    "123456789012345.6",
+    "999999999999999.9",
+    "9007199254740993",
+    "0.0000000000000000000001",
+    "0.00000000000000000000001",
+    "000012.50",
+    "-1000.07",
+    "1.7976931348623157",
   ])("%s reads as Number() does", (text) => {
     expect(Object.is(parseAmount(text), Number(text))).toBe(true);
   });

@@ -57,8 +57,28 @@ describe("the CSV template read back", () => {
     expect(first?.importedAt).toMatch(/^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z$/);
     expect(second).toMatchObject({ ticket: "1002", side: "sell", net: -10.7, importedAt: first?.importedAt });
     expect(Object.keys(first ?? {})).toEqual([
-      "id", "accountId", "ticket", "symbol", "side", "kind", "closedAt", "openedAt", "lots", "entry", "exit",
-      "profit", "commission", "swap", "fee", "net", "source", "importedAt", "note", "strategy", "emotion", "risk",
+      "id",
+      "accountId",
+      "ticket",
+      "symbol",
+      "side",
+      "kind",
+      "closedAt",
+      "openedAt",
+      "lots",
+      "entry",
+      "exit",
+      "profit",
+      "commission",
+      "swap",
+      "fee",
+      "net",
+      "source",
+      "importedAt",
+      "note",
+      "strategy",
+      "emotion",
+      "risk",
     ]);
   });
 
@@ -89,7 +109,9 @@ describe("file-level failures", () => {
       `${MSG_NO_OPERATION} Le plus grand tableau du fichier compte 4 colonnes sur 1 ligne, sans colonnes de date, de ticket, de type et de montant reconnues.`,
     );
     expect(() => parseReport("a;b;c\n1;2;3\n", ACC, "r.txt")).toThrow("compte 3 colonnes sur 2 lignes,");
-    expect(() => parseReport("<tr></tr>", ACC, "r.htm")).toThrow(`${MSG_NO_OPERATION} Le fichier ne contient aucun tableau.`);
+    expect(() => parseReport("<tr></tr>", ACC, "r.htm")).toThrow(
+      `${MSG_NO_OPERATION} Le fichier ne contient aucun tableau.`,
+    );
   });
 
   test("a file whose every data row is refused fails with the no-operation message", () => {
@@ -130,7 +152,13 @@ describe("rows of a closed-positions table", () => {
       entry: 1.25,
       exit: 1.26,
     });
-    expect(result.trades[1]).toMatchObject({ kind: "cash", side: "", lots: 0, symbol: "Mouvement de fonds", net: 1000 });
+    expect(result.trades[1]).toMatchObject({
+      kind: "cash",
+      side: "",
+      lots: 0,
+      symbol: "Mouvement de fonds",
+      net: 1000,
+    });
     expect(result.warnings).toEqual([WARN_COSTS, WARN_DATES]);
   });
 
@@ -150,7 +178,11 @@ describe("rows of a closed-positions table", () => {
   });
 
   test("without a commission column the commission is 0", () => {
-    const result = parseReport("Ticket;Close Time;Symbol;Type;Lots;Profit\n5;2026.01.05;EURUSD;buy;1;5\n", ACC, "a.csv");
+    const result = parseReport(
+      "Ticket;Close Time;Symbol;Type;Lots;Profit\n5;2026.01.05;EURUSD;buy;1;5\n",
+      ACC,
+      "a.csv",
+    );
     expect(result.trades[0]).toMatchObject({ commission: 0, net: 5 });
   });
 });
@@ -160,7 +192,19 @@ function dealsHtml(rows: string[][]): string {
   const tr = (cells: string[]) => `<tr>${cells.map((c) => `<td>${c}</td>`).join("")}</tr>`;
   return (
     "<table>" +
-    tr(["Time", "Deal", "Symbol", "Type", "Direction", "Volume", "Price", "Commission", "Fee", "Swap", "Profit"]) +
+    tr([
+      "Time",
+      "Deal",
+      "Symbol",
+      "Type",
+      "Direction",
+      "Volume",
+      "Price",
+      "Commission",
+      "Fee",
+      "Swap",
+      "Profit",
+    ]) +
     rows.map(tr).join("") +
     "</table>"
   );
@@ -196,7 +240,13 @@ describe("rows of an MT5 deals table", () => {
       ["acc-1:deal:14", "close", "sell", 37.5, null, 1.3],
     ]);
     // A netting reversal realises its profit and all its costs, as an exit.
-    expect(result.trades[4]).toMatchObject({ lots: 2, profit: 40, commission: -1.5, fee: -0.25, swap: -0.75 });
+    expect(result.trades[4]).toMatchObject({
+      lots: 2,
+      profit: 40,
+      commission: -1.5,
+      fee: -0.25,
+      swap: -0.75,
+    });
   });
 
   test("with a deals table present, a positions table without direction is ignored", () => {
@@ -206,7 +256,12 @@ describe("rows of an MT5 deals table", () => {
     const deals = dealsHtml([["2026.01.06", "1", "EURUSD", "sell", "out", "1", "1.2", "0", "0", "0", "7"]]);
     const result = parseReport(positions + "<tr><td></td></tr>" + deals, ACC, "r.html");
     expect(result.trades.map((t) => t.id)).toEqual(["acc-1:deal:1"]);
-    expect(mapHeader(["Time", "Deal", "Order", "Type", "Volume"])).toMatchObject({ ticket: 1, side: 3, lots: 4, time: 0 });
+    expect(mapHeader(["Time", "Deal", "Order", "Type", "Volume"])).toMatchObject({
+      ticket: 1,
+      side: 3,
+      lots: 4,
+      time: 0,
+    });
   });
 });
 
@@ -222,7 +277,12 @@ describe("table boundaries in HTML statements", () => {
     const html = `<table>${HEADER}${trade("1", "10.00")}<tr><td></td></tr>${trade("2", "20.00")}${HEADER}${trade("3", "30.00")}</table>`;
     const result = parseReport(html, ACC, "Statement.htm");
     expect(result.trades.map((t) => t.ticket)).toEqual(["1", "3"]);
-    expect(result.trades[0]).toMatchObject({ net: 8.5, entry: 1.1, exit: 1.101, openedAt: "2026-01-05T09:00:00" });
+    expect(result.trades[0]).toMatchObject({
+      net: 8.5,
+      entry: 1.1,
+      exit: 1.101,
+      openedAt: "2026-01-05T09:00:00",
+    });
     expect(result.warnings).toEqual([WARN_DATES]);
   });
 
@@ -231,7 +291,7 @@ describe("table boundaries in HTML statements", () => {
   test("a deposit row with a spanning comment is a cash movement dated by its only time", () => {
     const html =
       `<table>${HEADER}` +
-      '<tr><td>50</td><td>2026.01.02 08:00:00</td><td>balance</td><td colspan=8>Deposit</td><td class=mspt>5 000.00</td></tr>' +
+      "<tr><td>50</td><td>2026.01.02 08:00:00</td><td>balance</td><td colspan=8>Deposit</td><td class=mspt>5 000.00</td></tr>" +
       `${trade("1", "10.00")}` +
       '<tr><td colspan="9">&nbsp;</td><td colspan=3>[sl]</td></tr>' +
       `${trade("2", "20.00")}</table>`;
@@ -266,12 +326,18 @@ describe("decoding", () => {
     expect(decodeReportBytes(new Uint8Array([0x41, 0xff, 0x42]))).toBe("A\ufffdB");
     const le = parseReport(decodeReportBytes(utf16(text, false)), ACC, "r.csv");
     const plain = parseReport(text, ACC, "r.csv");
-    expect(le.trades.map((t) => ({ ...t, importedAt: "" }))).toEqual(plain.trades.map((t) => ({ ...t, importedAt: "" })));
+    expect(le.trades.map((t) => ({ ...t, importedAt: "" }))).toEqual(
+      plain.trades.map((t) => ({ ...t, importedAt: "" })),
+    );
   });
 
   test("readReportFile refuses a file above the cap before reading it", async () => {
     let read = false;
-    const big = { name: "big.htm", size: MAX_REPORT_BYTES + 1, arrayBuffer: async () => ((read = true), new ArrayBuffer(0)) };
+    const big = {
+      name: "big.htm",
+      size: MAX_REPORT_BYTES + 1,
+      arrayBuffer: async () => ((read = true), new ArrayBuffer(0)),
+    };
     await expect(readReportFile(big, ACC)).rejects.toThrow(MSG_FILE_TOO_LARGE);
     expect(read).toBe(false);
     const ok = new Blob([CSV_TEMPLATE_TEXT]);
@@ -308,7 +374,10 @@ describe("one pass over the rows", () => {
   test("without the deals table, the closings are read in that one pass", () => {
     const heard: string[] = [];
     const closings = text.split("\n").slice(0, 2).join("\n");
-    parseReport(closings, ACC, "export.csv", undefined, { add: (trade) => heard.push(trade.id), restart: () => heard.push("restart") });
+    parseReport(closings, ACC, "export.csv", undefined, {
+      add: (trade) => heard.push(trade.id),
+      restart: () => heard.push("restart"),
+    });
     expect(heard).toEqual([`${ACC}:position:1`]);
   });
 });

@@ -36,18 +36,30 @@ function comparable(trades: readonly Trade[]) {
 
 describe.skipIf(!HAVE_REPORTS)("the genuine MT5 workbook", () => {
   // Chunks of one byte, a few, a stream's, and the whole file (0).
-  test.each([1, 5, 4096, 0])("gives the HTML report's operations and reconciliation (chunks of %i bytes)", async (chunk) => {
-    const html = parseReport(decodeReportBytes(readFileSync(resolve(DIR, HTML_FILE))), "acc", "ReportHistory.html");
-    const workbook = new Uint8Array(readFileSync(resolve(DIR, XLSX_FILE)));
-    const read = await readInChunks(workbook, "ReportHistory.xlsx", chunk || workbook.length);
-    // 16 positions and the deposit.
-    expect(read.trades).toHaveLength(17);
-    expect(comparable(read.trades)).toEqual(comparable(html.trades));
-    expect(read.trades[0]?.source).toBe("ReportHistory.xlsx");
-    expect(read.reconciliation).toEqual(html.reconciliation);
-    expect(read.reconciliation?.outcome).toBe("agree");
-    expect([read.format, read.net, read.rejected, read.warnings]).toEqual([html.format, html.net, html.rejected, html.warnings]);
-  });
+  test.each([1, 5, 4096, 0])(
+    "gives the HTML report's operations and reconciliation (chunks of %i bytes)",
+    async (chunk) => {
+      const html = parseReport(
+        decodeReportBytes(readFileSync(resolve(DIR, HTML_FILE))),
+        "acc",
+        "ReportHistory.html",
+      );
+      const workbook = new Uint8Array(readFileSync(resolve(DIR, XLSX_FILE)));
+      const read = await readInChunks(workbook, "ReportHistory.xlsx", chunk || workbook.length);
+      // 16 positions and the deposit.
+      expect(read.trades).toHaveLength(17);
+      expect(comparable(read.trades)).toEqual(comparable(html.trades));
+      expect(read.trades[0]?.source).toBe("ReportHistory.xlsx");
+      expect(read.reconciliation).toEqual(html.reconciliation);
+      expect(read.reconciliation?.outcome).toBe("agree");
+      expect([read.format, read.net, read.rejected, read.warnings]).toEqual([
+        html.format,
+        html.net,
+        html.rejected,
+        html.warnings,
+      ]);
+    },
+  );
 });
 
 const MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -57,20 +69,27 @@ function workbookParts(sheetData: string, shared: string[], extra = ""): Record<
   const utf16 = (text: string) => {
     const bytes = new Uint8Array(2 + 2 * text.length);
     bytes.set([0xff, 0xfe]);
-    for (let k = 0; k < text.length; k++) bytes.set([text.charCodeAt(k) & 0xff, text.charCodeAt(k) >> 8], 2 + 2 * k);
+    for (let k = 0; k < text.length; k++)
+      bytes.set([text.charCodeAt(k) & 0xff, text.charCodeAt(k) >> 8], 2 + 2 * k);
     return bytes;
   };
   return {
     "_rels/.rels": strToU8(
       '<Relationships><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>',
     ),
-    "xl/workbook.xml": utf16(`<workbook xmlns="${MAIN}" xmlns:r="r"><sheets><sheet name="Report" sheetId="1" r:id="rId1"/></sheets></workbook>`),
+    "xl/workbook.xml": utf16(
+      `<workbook xmlns="${MAIN}" xmlns:r="r"><sheets><sheet name="Report" sheetId="1" r:id="rId1"/></sheets></workbook>`,
+    ),
     "xl/_rels/workbook.xml.rels": strToU8(
       '<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="worksheets/report.xml"/>' +
         '<Relationship Id="rId2" Type="x/sharedStrings" Target="/xl/strings.xml"/></Relationships>',
     ),
-    "xl/strings.xml": utf16(`<sst xmlns="${MAIN}">${shared.map((text) => `<si><t>${text}</t></si>`).join("")}</sst>`),
-    "xl/worksheets/report.xml": utf16(`<worksheet xmlns="${MAIN}"><sheetData>${sheetData}</sheetData>${extra}</worksheet>`),
+    "xl/strings.xml": utf16(
+      `<sst xmlns="${MAIN}">${shared.map((text) => `<si><t>${text}</t></si>`).join("")}</sst>`,
+    ),
+    "xl/worksheets/report.xml": utf16(
+      `<worksheet xmlns="${MAIN}"><sheetData>${sheetData}</sheetData>${extra}</worksheet>`,
+    ),
   };
 }
 
@@ -92,11 +111,49 @@ const s = (index: number): Cell => ({ s: index });
 const n = (written: string): Cell => ({ n: written });
 
 // A deals table in the workbook's form: titles as shared strings, times inline, amounts as numbers.
-const TITLES = ["Time", "Deal", "Symbol", "Type", "Direction", "Volume", "Price", "Commission", "Swap", "Profit", "EURUSD", "buy", "sell", "in", "out"];
+const TITLES = [
+  "Time",
+  "Deal",
+  "Symbol",
+  "Type",
+  "Direction",
+  "Volume",
+  "Price",
+  "Commission",
+  "Swap",
+  "Profit",
+  "EURUSD",
+  "buy",
+  "sell",
+  "in",
+  "out",
+];
 const DEALS =
   row(1, [0, 1, 2, 3, 4, 5, 6, 7, 8, 9].map(s)) +
-  row(2, [{ inline: "2026.01.05 10:00:00" }, n("1"), s(10), s(11), s(13), n("1"), n("1.1"), n("-1"), n("0"), n("0")]) +
-  row(3, [{ inline: "2026.01.05 11:00:00" }, n("2"), s(10), s(12), s(14), n("1"), n("1.2"), n("-1"), n("0"), n("1.25E2")]);
+  row(2, [
+    { inline: "2026.01.05 10:00:00" },
+    n("1"),
+    s(10),
+    s(11),
+    s(13),
+    n("1"),
+    n("1.1"),
+    n("-1"),
+    n("0"),
+    n("0"),
+  ]) +
+  row(3, [
+    { inline: "2026.01.05 11:00:00" },
+    n("2"),
+    s(10),
+    s(12),
+    s(14),
+    n("1"),
+    n("1.2"),
+    n("-1"),
+    n("0"),
+    n("1.25E2"),
+  ]);
 
 function without(parts: Record<string, Uint8Array>, name: string): Record<string, Uint8Array> {
   const kept = { ...parts };
@@ -132,7 +189,12 @@ describe("a workbook's sheet", () => {
       '<row r="4"><c r="B4" t="str"><v>a &amp; b</v></c><c r="D4"><v>7</v></c></row>' +
       "<row><c><v>1</v></c><c><v>2</v></c></row>";
     const rows: LaidOutRow[] = [];
-    forEachLaidOutRow(`<sheetData>${sheet}</sheetData><mergeCells><mergeCell ref="A1:C1"/></mergeCells>`, ["Deals"], "f.xlsx", (laid) => rows.push(laid));
+    forEachLaidOutRow(
+      `<sheetData>${sheet}</sheetData><mergeCells><mergeCell ref="A1:C1"/></mergeCells>`,
+      ["Deals"],
+      "f.xlsx",
+      (laid) => rows.push(laid),
+    );
     expect(rows).toEqual([
       { cells: ["Deals", "", ""], count: 1 },
       { cells: [""], count: 1 },
@@ -180,7 +242,18 @@ function withDirectory(bytes: Uint8Array, edit: (view: DataView, at: number) => 
 describe("a large workbook's progress", () => {
   test("rises through the parse phase to the whole file", async () => {
     const deals = Array.from({ length: 3000 }, (_, k) =>
-      row(k + 2, [{ inline: "2026.01.05 10:00:00" }, n(String(k + 1)), s(10), s(11), s(k % 2 ? 14 : 13), n("1"), n("1.1"), n("-1"), n("0"), n("5")]),
+      row(k + 2, [
+        { inline: "2026.01.05 10:00:00" },
+        n(String(k + 1)),
+        s(10),
+        s(11),
+        s(k % 2 ? 14 : 13),
+        n("1"),
+        n("1.1"),
+        n("-1"),
+        n("0"),
+        n("5"),
+      ]),
     ).join("");
     const bytes = archive(workbookParts(row(1, [0, 1, 2, 3, 4, 5, 6, 7, 8, 9].map(s)) + deals, TITLES));
     const seen: number[] = [];
@@ -212,56 +285,107 @@ describe("an archive that is not a readable report", () => {
   const zeros = new Uint8Array(2_000_000);
 
   const CASES: [string, Uint8Array, (name: string) => string][] = [
-    ["a zip of other files", archive({ "notes.txt": strToU8("hello"), "img/a.png": new Uint8Array([1, 2, 3]) }), refusal.notReport],
-    ["a workbook without its sheet", archive(without(workbookParts(DEALS, TITLES), "xl/worksheets/report.xml")), refusal.notReport],
+    [
+      "a zip of other files",
+      archive({ "notes.txt": strToU8("hello"), "img/a.png": new Uint8Array([1, 2, 3]) }),
+      refusal.notReport,
+    ],
+    [
+      "a workbook without its sheet",
+      archive(without(workbookParts(DEALS, TITLES), "xl/worksheets/report.xml")),
+      refusal.notReport,
+    ],
     ["a workbook cut short", report.subarray(0, report.length - 40), refusal.damaged],
     ["a workbook with garbled data", corrupted, refusal.damaged],
-    ["an entry larger than it says", withDirectory(report, (view, at) => view.setUint32(at + 24, view.getUint32(at + 24, true) - 1, true)), refusal.damaged],
-    ["an entry smaller than it says", withDirectory(report, (view, at) => view.setUint32(at + 24, view.getUint32(at + 24, true) + 1, true)), refusal.damaged],
-    ["an unknown compression method", withDirectory(report, (view, at) => view.setUint16(at + 10, 12, true)), refusal.damaged],
-    ["an encrypted entry", withDirectory(report, (view, at) => view.setUint16(at + 8, view.getUint16(at + 8, true) | 1, true)), refusal.encrypted],
-    ["a workbook saved with a password", new Uint8Array([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1, ...new Uint8Array(600)]), refusal.encrypted],
+    [
+      "an entry larger than it says",
+      withDirectory(report, (view, at) => view.setUint32(at + 24, view.getUint32(at + 24, true) - 1, true)),
+      refusal.damaged,
+    ],
+    [
+      "an entry smaller than it says",
+      withDirectory(report, (view, at) => view.setUint32(at + 24, view.getUint32(at + 24, true) + 1, true)),
+      refusal.damaged,
+    ],
+    [
+      "an unknown compression method",
+      withDirectory(report, (view, at) => view.setUint16(at + 10, 12, true)),
+      refusal.damaged,
+    ],
+    [
+      "an encrypted entry",
+      withDirectory(report, (view, at) => view.setUint16(at + 8, view.getUint16(at + 8, true) | 1, true)),
+      refusal.encrypted,
+    ],
+    [
+      "a workbook saved with a password",
+      new Uint8Array([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1, ...new Uint8Array(600)]),
+      refusal.encrypted,
+    ],
     [
       "a sheet of cells in its last column",
-      archive(workbookParts(Array.from({ length: 10 }, (_, k) => `<row r="${k + 1}"><c r="XFD${k + 1}"><v>1</v></c></row>`).join(""), [])),
+      archive(
+        workbookParts(
+          Array.from(
+            { length: 10 },
+            (_, k) => `<row r="${k + 1}"><c r="XFD${k + 1}"><v>1</v></c></row>`,
+          ).join(""),
+          [],
+        ),
+      ),
       (name) => refusal.noReport(name, "Ses lignes sont bien plus larges que celles d’un rapport."),
     ],
-    ["parts unpacking past 20 times the file", archive({ ...workbookParts(DEALS, TITLES), "xl/media/fill.bin": zeros }), refusal.oversized],
+    [
+      "parts unpacking past 20 times the file",
+      archive({ ...workbookParts(DEALS, TITLES), "xl/media/fill.bin": zeros }),
+      refusal.oversized,
+    ],
   ];
 
-  test.each(CASES)("%s is refused, naming the file, before any trade is handed on", async (_, bytes, message) => {
-    const trades: Trade[] = [];
-    const name = "Rapport de mai.xlsx";
-    const failure = await readInChunks(bytes, name, 1000, trades).then(
-      () => null,
-      (error: unknown) => error,
-    );
-    expect(failure).toBeInstanceOf(ImportFailure);
-    expect((failure as Error).message).toBe(message(name));
-    expect((failure as Error).message).toContain("«\u00a0Rapport de mai.xlsx\u00a0»");
-    expect(trades).toEqual([]);
-  });
+  test.each(CASES)(
+    "%s is refused, naming the file, before any trade is handed on",
+    async (_, bytes, message) => {
+      const trades: Trade[] = [];
+      const name = "Rapport de mai.xlsx";
+      const failure = await readInChunks(bytes, name, 1000, trades).then(
+        () => null,
+        (error: unknown) => error,
+      );
+      expect(failure).toBeInstanceOf(ImportFailure);
+      expect((failure as Error).message).toBe(message(name));
+      expect((failure as Error).message).toContain("«\u00a0Rapport de mai.xlsx\u00a0»");
+      expect(trades).toEqual([]);
+    },
+  );
 
   test("a workbook whose sheet holds no deals says so, naming the file", () => {
     const bytes = archive(workbookParts(row(1, [n("1"), n("2")]), []));
-    expect(() => readWorkbook(bytes, "vide.xlsx", "acc")).toThrow(/^Le classeur «\u00a0vide\.xlsx\u00a0» ne contient pas de rapport MetaTrader lisible\. Aucune opération financière reconnue\./);
+    expect(() => readWorkbook(bytes, "vide.xlsx", "acc")).toThrow(
+      /^Le classeur «\u00a0vide\.xlsx\u00a0» ne contient pas de rapport MetaTrader lisible\. Aucune opération financière reconnue\./,
+    );
   });
 
   test("parts unpacking to 20 times the file exactly are accepted, one byte more is not", () => {
     // The directory alone is judged: one entry's size set so that the sum lands on the limit.
     const sum = (bytes: Uint8Array) => {
       let total = 0;
-      eachDirectoryEntry(bytes, (at) => (total += new DataView(bytes.buffer, bytes.byteOffset).getUint32(at + 24, true)));
+      eachDirectoryEntry(
+        bytes,
+        (at) => (total += new DataView(bytes.buffer, bytes.byteOffset).getUint32(at + 24, true)),
+      );
       return total;
     };
     const resized = (extra: number) =>
       withDirectory(report, (view, at) => {
-        if (view.getUint32(at + 42, true) === sheetOffset) view.setUint32(at + 24, view.getUint32(at + 24, true) + extra, true);
+        if (view.getUint32(at + 42, true) === sheetOffset)
+          view.setUint32(at + 24, view.getUint32(at + 24, true) + extra, true);
       });
     const atLimit = resized(MAX_UNPACK_RATIO * report.length - sum(report));
     expect(sum(atLimit)).toBe(MAX_UNPACK_RATIO * report.length);
     expect(zipEntries(atLimit, "a.xlsx").size).toBe(5);
-    expect(() => zipEntries(resized(MAX_UNPACK_RATIO * report.length - sum(report) + 1), "a.xlsx")).toThrow(refusal.oversized("a.xlsx"));
+    expect(() => zipEntries(resized(MAX_UNPACK_RATIO * report.length - sum(report) + 1), "a.xlsx")).toThrow(
+      refusal.oversized("a.xlsx"),
+    );
   });
 });
 
@@ -278,7 +402,20 @@ describe("mutated workbooks", () => {
     }
   }
 
-  const MARKUP = ["<", ">", "/>", "</c>", "<row>", '<c r="ZZZZ9">', '<c t="s"><v>99</v></c>', "&#", "&amp;", '"', "<!--", "<mergeCell ref=\"A1:XFD1\"/>"];
+  const MARKUP = [
+    "<",
+    ">",
+    "/>",
+    "</c>",
+    "<row>",
+    '<c r="ZZZZ9">',
+    '<c t="s"><v>99</v></c>',
+    "&#",
+    "&amp;",
+    '"',
+    "<!--",
+    '<mergeCell ref="A1:XFD1"/>',
+  ];
 
   test("bytes flipped, cut or inserted in the archive", () => {
     const random = seededRandom(28);
@@ -292,7 +429,12 @@ describe("mutated workbooks", () => {
         const choice = random();
         if (choice < 0.6) bytes[at] = Math.floor(random() * 256);
         else if (choice < 0.8) bytes = bytes.slice(0, at);
-        else bytes = new Uint8Array([...bytes.subarray(0, at), Math.floor(random() * 256), ...bytes.subarray(at)]);
+        else
+          bytes = new Uint8Array([
+            ...bytes.subarray(0, at),
+            Math.floor(random() * 256),
+            ...bytes.subarray(at),
+          ]);
       }
       seen.add(outcome(bytes));
     }
@@ -307,7 +449,10 @@ describe("mutated workbooks", () => {
         const at = Math.floor(random() * text.length);
         return text.slice(0, at) + (MARKUP[Math.floor(random() * MARKUP.length)] ?? "") + text.slice(at);
       };
-      const parts = workbookParts(insert(DEALS), TITLES.map((title) => (random() < 0.1 ? insert(title) : title)));
+      const parts = workbookParts(
+        insert(DEALS),
+        TITLES.map((title) => (random() < 0.1 ? insert(title) : title)),
+      );
       seen.add(outcome(archive(parts)));
     }
     expect(seen.has("ok")).toBe(true);

@@ -28,11 +28,23 @@ function browserPage(): void {
 describe("hubCall in a plain browser", () => {
   test.each([
     ["a success answer", { json: { ok: 1 } }, { ok: 1 }],
-    ["status 500 with erreur", { status: 500, json: { erreur: "Hub en maintenance." } }, new Error("Hub en maintenance.")],
+    [
+      "status 500 with erreur",
+      { status: 500, json: { erreur: "Hub en maintenance." } },
+      new Error("Hub en maintenance."),
+    ],
     ["status 503 with error only", { status: 503, json: { error: "busy" } }, new Error("busy")],
-    ["status 502 with neither", { status: 502, json: { detail: "x" } }, new Error("Le service répond avec une erreur (502).")],
+    [
+      "status 502 with neither",
+      { status: 502, json: { detail: "x" } },
+      new Error("Le service répond avec une erreur (502)."),
+    ],
     ["success with an erreur text", { json: { erreur: "Source coupée." } }, new Error("Source coupée.")],
-    ["success with an erreur object", { json: { erreur: { code: 3 } } }, new Error("La source demandée est indisponible.")],
+    [
+      "success with an erreur object",
+      { json: { erreur: { code: 3 } } },
+      new Error("La source demandée est indisponible."),
+    ],
     ["success with an empty erreur", { json: { erreur: "", data: [] } }, { erreur: "", data: [] }],
     [
       "an unreadable answer",
@@ -56,7 +68,10 @@ describe("hubCall in a plain browser", () => {
     const [get, post, nullBody] = hub.requests;
     expect(nullBody?.method).toBe("GET");
     expect([get?.method, get?.path, get?.body]).toEqual(["GET", "/api/echo", ""]);
-    expect([post?.method, JSON.parse(post?.body ?? "null")]).toEqual(["POST", { symbol: "EURUSD", lots: 0.1 }]);
+    expect([post?.method, JSON.parse(post?.body ?? "null")]).toEqual([
+      "POST",
+      { symbol: "EURUSD", lots: 0.1 },
+    ]);
     expect(get?.headers["content-type"]).toBe("application/json");
     expect(post?.headers["content-type"]).toBe("application/json");
   });
@@ -76,7 +91,9 @@ describe("inside the host", () => {
   });
 
   test("the host's error text becomes the failure's message", async () => {
-    (globalThis as { __QEL_HOST__?: unknown }).__QEL_HOST__ = { invoke: () => Promise.reject("Chemin hub invalide.") };
+    (globalThis as { __QEL_HOST__?: unknown }).__QEL_HOST__ = {
+      invoke: () => Promise.reject("Chemin hub invalide."),
+    };
     await expect(hubCall("/x")).rejects.toThrow(new Error("Chemin hub invalide."));
     await expect(openSpace("vip")).rejects.toThrow(new Error("Chemin hub invalide."));
   });

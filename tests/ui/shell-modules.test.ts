@@ -30,7 +30,9 @@ test("a module loads once, after its style sheet has loaded", async () => {
   const first = loadModule(loader, ["./assets/terminal-x.css"]);
   const second = loadModule(loader, ["./assets/terminal-x.css"]);
   await settle();
-  expect(attached.map((link) => [link.rel, new URL(link.href).pathname])).toEqual([["stylesheet", "/assets/terminal-x.css"]]);
+  expect(attached.map((link) => [link.rel, new URL(link.href).pathname])).toEqual([
+    ["stylesheet", "/assets/terminal-x.css"],
+  ]);
   expect(loader).not.toHaveBeenCalled();
   attached[0]!.dispatchEvent(new Event("load"));
   expect(await first).toBe(module);

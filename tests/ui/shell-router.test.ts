@@ -5,7 +5,10 @@ const terminal = vi.hoisted(() => ({ homeV3: vi.fn(), destroyV3: vi.fn() }));
 const member = vi.hoisted(() => ({ mountVip: vi.fn(), destroyVip: vi.fn() }));
 // The modules' views, calling the entry points the tests watch.
 vi.mock("../../ui/terminal/index", () => ({
-  terminalView: (routes: unknown, owner: boolean) => ({ mount: () => terminal.homeV3(routes, owner), unmount: () => terminal.destroyV3() }),
+  terminalView: (routes: unknown, owner: boolean) => ({
+    mount: () => terminal.homeV3(routes, owner),
+    unmount: () => terminal.destroyV3(),
+  }),
 }));
 vi.mock("../../ui/member/index", () => ({
   memberView: { mount: (el: HTMLElement) => member.mountVip(el), unmount: () => member.destroyVip() },
@@ -23,12 +26,38 @@ beforeEach(() => {
 
 describe("skeleton", () => {
   test("has every region and the navigation in table order with group headings", () => {
-    for (const id of ["connection-status", "breadcrumb", "content", "eyebrow", "page-title", "page-description", "page-actions", "page-body", "toasts", "dialog"]) {
+    for (const id of [
+      "connection-status",
+      "breadcrumb",
+      "content",
+      "eyebrow",
+      "page-title",
+      "page-description",
+      "page-actions",
+      "page-body",
+      "toasts",
+      "dialog",
+    ]) {
       expect(document.getElementById(id), id).not.toBeNull();
     }
     const nav = document.querySelector('nav[aria-label="Navigation principale"]')!;
-    const items = Array.from(nav.children).map((el) => (el.classList.contains("nav-group") ? `# ${el.textContent}` : el.getAttribute("data-route")));
-    expect(items).toEqual(["# MON VAZA", "overview", "vip", "# TRADING", "terminal", "calculator", "journal", "analytics", "# MON ESPACE", "accounts", "settings", "help"]);
+    const items = Array.from(nav.children).map((el) =>
+      el.classList.contains("nav-group") ? `# ${el.textContent}` : el.getAttribute("data-route"),
+    );
+    expect(items).toEqual([
+      "# MON VAZA",
+      "overview",
+      "vip",
+      "# TRADING",
+      "terminal",
+      "calculator",
+      "journal",
+      "analytics",
+      "# MON ESPACE",
+      "accounts",
+      "settings",
+      "help",
+    ]);
     // Named by its visible text (speech input needs it), then where it leads.
     expect(document.querySelector(".brand")?.hasAttribute("aria-label")).toBe(false);
     expect(document.querySelector(".brand .visually-hidden")?.textContent).toBe(", accueil");
@@ -41,12 +70,21 @@ describe("skeleton", () => {
     const menu = document.querySelector<HTMLButtonElement>(".mobile-nav")!;
     expect(menu.getAttribute("aria-expanded")).toBe("false");
     menu.click();
-    expect([document.body.classList.contains("nav-open"), menu.getAttribute("aria-expanded")]).toEqual([true, "true"]);
+    expect([document.body.classList.contains("nav-open"), menu.getAttribute("aria-expanded")]).toEqual([
+      true,
+      "true",
+    ]);
     menu.click();
-    expect([document.body.classList.contains("nav-open"), menu.getAttribute("aria-expanded")]).toEqual([false, "false"]);
+    expect([document.body.classList.contains("nav-open"), menu.getAttribute("aria-expanded")]).toEqual([
+      false,
+      "false",
+    ]);
     menu.click();
     document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" }));
-    expect([document.body.classList.contains("nav-open"), menu.getAttribute("aria-expanded")]).toEqual([false, "false"]);
+    expect([document.body.classList.contains("nav-open"), menu.getAttribute("aria-expanded")]).toEqual([
+      false,
+      "false",
+    ]);
 
     const skip = document.querySelector<HTMLAnchorElement>(".skip")!;
     const event = new MouseEvent("click", { bubbles: true, cancelable: true });
@@ -57,18 +95,23 @@ describe("skeleton", () => {
 });
 
 describe("renderRoute", () => {
-  test.each(routeTable.map((route) => [route.id, route]))("%s sets the header and the active link", (id, route) => {
-    document.body.classList.add("nav-open");
-    go(id);
-    expect(document.title).toBe(`${route.label} · QEL Vaza`);
-    expect(document.getElementById("page-title")?.textContent).toBe(route.label);
-    expect(document.getElementById("breadcrumb")?.textContent).toBe(route.label);
-    expect(document.getElementById("eyebrow")?.textContent).toBe(route.group);
-    expect(document.getElementById("page-description")?.textContent).toBe(route.description);
-    const active = Array.from(document.querySelectorAll(".nav-link.active"));
-    expect(active.map((a) => [a.getAttribute("data-route"), a.getAttribute("aria-current")])).toEqual([[id, "page"]]);
-    expect(document.body.classList.contains("nav-open")).toBe(false);
-  });
+  test.each(routeTable.map((route) => [route.id, route]))(
+    "%s sets the header and the active link",
+    (id, route) => {
+      document.body.classList.add("nav-open");
+      go(id);
+      expect(document.title).toBe(`${route.label} · QEL Vaza`);
+      expect(document.getElementById("page-title")?.textContent).toBe(route.label);
+      expect(document.getElementById("breadcrumb")?.textContent).toBe(route.label);
+      expect(document.getElementById("eyebrow")?.textContent).toBe(route.group);
+      expect(document.getElementById("page-description")?.textContent).toBe(route.description);
+      const active = Array.from(document.querySelectorAll(".nav-link.active"));
+      expect(active.map((a) => [a.getAttribute("data-route"), a.getAttribute("aria-current")])).toEqual([
+        [id, "page"],
+      ]);
+      expect(document.body.classList.contains("nav-open")).toBe(false);
+    },
+  );
 
   test("an id that names no route shows the overview and keeps the id as it came", () => {
     go("accounts");

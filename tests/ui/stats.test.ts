@@ -46,7 +46,9 @@ describe("computeStats", () => {
     ["flat closes", [0, 0, 0], { breakeven: 3, profitFactor: null, winRate: 0, net: 0 }],
     ["nothing", [], { count: 0, winRate: null, average: null, profitFactor: null, net: 0, drawdown: 0 }],
   ])("%s", (_name, nets, expected) => {
-    const trades = nets.map((net, i) => makeTrade({ ticket: String(i), net, closedAt: `2026-01-0${i + 1}T10:00:00` }));
+    const trades = nets.map((net, i) =>
+      makeTrade({ ticket: String(i), net, closedAt: `2026-01-0${i + 1}T10:00:00` }),
+    );
     expect(computeStats(trades)).toMatchObject(expected);
   });
 
@@ -77,27 +79,43 @@ test("times that are not in the normalised form still sort as text", () => {
 });
 
 test.each([
-  ["within 1970-2099", ["2026-01-05T10:00:00", "2026-01-05T23:59:59", "2026-01-06T00:00:00", "1970-01-01T00:00:00", "2099-12-31T23:59:59"]],
-  ["with years outside it", ["2026-01-05T10:00:00", "2026-01-06T00:00:00", "1969-12-31T23:59:59", "2100-01-01T00:00:00"]],
-])("the curve, day totals and instruments follow the text order of times, then list order: %s", (_name, times) => {
-  // Shuffled times with ties and repeated ids, against a plain sort.
-  const trades = Array.from({ length: 60 }, (_, i) =>
-    makeTrade({
-      ticket: String(i),
-      id: `acc:position:${(i * 17) % 23}`,
-      net: ((i * 37) % 19) - 9,
-      symbol: ["EURUSD", "GBPUSD", "XAUUSD"][(i * 5) % 3] as string,
-      closedAt: times[(i * 11) % times.length] as string,
-    }),
-  );
-  const byText = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
-  // Array sort is stable: equal times keep list order.
-  const sorted = [...trades].sort((a, b) => byText(a.closedAt, b.closedAt));
-  const stats = computeStats(trades);
-  let total = 0;
-  expect(stats.curve).toEqual(sorted.map((t) => ({ date: t.closedAt, value: (total += t.net) })));
-  const days = new Map<string, number>();
-  for (const t of sorted) days.set(t.closedAt.slice(0, 10), (days.get(t.closedAt.slice(0, 10)) ?? 0) + t.net);
-  expect([...stats.byDay]).toEqual([...days]);
-  expect([...stats.bySymbol.keys()]).toEqual([...new Set(sorted.map((t) => t.symbol))]);
-});
+  [
+    "within 1970-2099",
+    [
+      "2026-01-05T10:00:00",
+      "2026-01-05T23:59:59",
+      "2026-01-06T00:00:00",
+      "1970-01-01T00:00:00",
+      "2099-12-31T23:59:59",
+    ],
+  ],
+  [
+    "with years outside it",
+    ["2026-01-05T10:00:00", "2026-01-06T00:00:00", "1969-12-31T23:59:59", "2100-01-01T00:00:00"],
+  ],
+])(
+  "the curve, day totals and instruments follow the text order of times, then list order: %s",
+  (_name, times) => {
+    // Shuffled times with ties and repeated ids, against a plain sort.
+    const trades = Array.from({ length: 60 }, (_, i) =>
+      makeTrade({
+        ticket: String(i),
+        id: `acc:position:${(i * 17) % 23}`,
+        net: ((i * 37) % 19) - 9,
+        symbol: ["EURUSD", "GBPUSD", "XAUUSD"][(i * 5) % 3] as string,
+        closedAt: times[(i * 11) % times.length] as string,
+      }),
+    );
+    const byText = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
+    // Array sort is stable: equal times keep list order.
+    const sorted = [...trades].sort((a, b) => byText(a.closedAt, b.closedAt));
+    const stats = computeStats(trades);
+    let total = 0;
+    expect(stats.curve).toEqual(sorted.map((t) => ({ date: t.closedAt, value: (total += t.net) })));
+    const days = new Map<string, number>();
+    for (const t of sorted)
+      days.set(t.closedAt.slice(0, 10), (days.get(t.closedAt.slice(0, 10)) ?? 0) + t.net);
+    expect([...stats.byDay]).toEqual([...days]);
+    expect([...stats.bySymbol.keys()]).toEqual([...new Set(sorted.map((t) => t.symbol))]);
+  },
+);

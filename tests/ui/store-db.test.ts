@@ -30,7 +30,8 @@ async function rawRecord(): Promise<unknown> {
   try {
     return await new Promise((resolve, reject) => {
       const request = db.transaction("workspace").objectStore("workspace").get("data");
-      request.onsuccess = () => resolve(request.result === undefined ? undefined : valueOfRecord(request.result));
+      request.onsuccess = () =>
+        resolve(request.result === undefined ? undefined : valueOfRecord(request.result));
       request.onerror = () => reject(request.error);
     });
   } finally {
@@ -40,7 +41,13 @@ async function rawRecord(): Promise<unknown> {
 
 function oneAccount(store: Store, name = "Compte principal") {
   const ws = store.emptyWorkspace();
-  return { ...ws, accounts: [{ id: "a1", name, broker: "", currency: "EUR" as const, type: "real" as const, initialBalance: null }], selectedAccount: "a1" };
+  return {
+    ...ws,
+    accounts: [
+      { id: "a1", name, broker: "", currency: "EUR" as const, type: "real" as const, initialBalance: null },
+    ],
+    selectedAccount: "a1",
+  };
 }
 
 beforeEach(() => {
@@ -119,31 +126,43 @@ describe("committing", () => {
       next: (store: Store) => oneAccount(store, "Nouveau"),
       patch: (): void => {
         const put = IDBObjectStore.prototype.put;
-        vi.spyOn(IDBObjectStore.prototype, "put").mockImplementation(function (this: IDBObjectStore, ...args) {
+        vi.spyOn(IDBObjectStore.prototype, "put").mockImplementation(function (
+          this: IDBObjectStore,
+          ...args
+        ) {
           const request = put.apply(this, args);
           request.addEventListener("success", () => request.transaction?.abort());
           return request;
         });
       },
     },
-  ])("a failed save ($name) leaves the current and stored workspace as they were", async ({ message, next, patch }) => {
-    const store = await freshStore();
-    store.markStorageReady(await store.loadWorkspace());
-    const first = oneAccount(store, "Ancien");
-    await store.commitWorkspace(first);
-    patch();
-    await expect(store.commitWorkspace(next(store) as never)).rejects.toThrow(message);
-    expect(store.getState().workspace).toBe(first);
-    expect(await rawRecord()).toEqual(first);
-  });
+  ])(
+    "a failed save ($name) leaves the current and stored workspace as they were",
+    async ({ message, next, patch }) => {
+      const store = await freshStore();
+      store.markStorageReady(await store.loadWorkspace());
+      const first = oneAccount(store, "Ancien");
+      await store.commitWorkspace(first);
+      patch();
+      await expect(store.commitWorkspace(next(store) as never)).rejects.toThrow(message);
+      expect(store.getState().workspace).toBe(first);
+      expect(await rawRecord()).toEqual(first);
+    },
+  );
 
   test("a value the next start would refuse is not written", async () => {
     const store = await freshStore();
     store.markStorageReady(await store.loadWorkspace());
     const base = oneAccount(store);
-    const tooMany = { ...base, accounts: Array.from({ length: 201 }, (_, i) => ({ ...base.accounts[0]!, id: `a${i}` })), selectedAccount: "" };
+    const tooMany = {
+      ...base,
+      accounts: Array.from({ length: 201 }, (_, i) => ({ ...base.accounts[0]!, id: `a${i}` })),
+      selectedAccount: "",
+    };
     await expect(store.commitWorkspace(tooMany)).rejects.toThrow(store.MSG_COMMIT_CAPACITY);
-    await expect(store.commitWorkspace({ ...base, selectedAccount: "nobody" })).rejects.toThrow(store.MSG_COMMIT_INVALID);
+    await expect(store.commitWorkspace({ ...base, selectedAccount: "nobody" })).rejects.toThrow(
+      store.MSG_COMMIT_INVALID,
+    );
     expect(store.getState().workspace).toEqual(store.emptyWorkspace());
     expect(await rawRecord()).toBeUndefined();
   });
@@ -188,7 +207,9 @@ describe("committing", () => {
       }, ms)) as typeof setTimeout);
     const one = oneAccount(store, "Un");
     await store.commitWorkspace(one);
-    await expect(store.commitWorkspace({ ...one, selectedAccount: "nobody" })).rejects.toThrow(store.MSG_COMMIT_INVALID);
+    await expect(store.commitWorkspace({ ...one, selectedAccount: "nobody" })).rejects.toThrow(
+      store.MSG_COMMIT_INVALID,
+    );
     expect(heard).toEqual([one]);
     expect(seenCurrent[0]).toBe(one);
     expect(await rawRecord()).toEqual(one);
@@ -202,7 +223,10 @@ describe("committing", () => {
     const store = await freshStore();
     store.markStorageReady(await store.loadWorkspace());
     expect(store.accountCurrency()).toBe("USD");
-    await store.commitWorkspace({ ...oneAccount(store), accounts: [{ ...oneAccount(store).accounts[0]!, currency: "JPY" }] });
+    await store.commitWorkspace({
+      ...oneAccount(store),
+      accounts: [{ ...oneAccount(store).accounts[0]!, currency: "JPY" }],
+    });
     expect(store.accountCurrency()).toBe("JPY");
   });
 });

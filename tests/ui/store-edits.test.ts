@@ -9,13 +9,34 @@ import {
   undoImport,
   usedTags,
 } from "../../ui/store/edits";
-import { type ImportRecord, type Workspace, emptyWorkspace, validateWorkspace } from "../../ui/store/workspace";
+import {
+  type ImportRecord,
+  type Workspace,
+  emptyWorkspace,
+  validateWorkspace,
+} from "../../ui/store/workspace";
 import { makeTrade } from "./fixtures/trades";
 
-const account = (id: string) => ({ id, name: id, broker: "", currency: "EUR" as const, type: "real" as const, initialBalance: null });
+const account = (id: string) => ({
+  id,
+  name: id,
+  broker: "",
+  currency: "EUR" as const,
+  type: "real" as const,
+  initialBalance: null,
+});
 
 function record(over: Partial<ImportRecord> & { id: string; at: string }): ImportRecord {
-  return { accountId: "acc", file: "rapport.htm", added: 0, duplicates: 0, conflicts: 0, rejected: 0, warnings: [], ...over };
+  return {
+    accountId: "acc",
+    file: "rapport.htm",
+    added: 0,
+    duplicates: 0,
+    conflicts: 0,
+    rejected: 0,
+    warnings: [],
+    ...over,
+  };
 }
 
 function ws(over: Partial<Workspace>): Workspace {
@@ -23,7 +44,10 @@ function ws(over: Partial<Workspace>): Workspace {
 }
 
 const ids = (w: Workspace) => w.trades.map((t) => t.ticket);
-const tagged = (ticket: string, tags: string[], accountId = "acc") => ({ ...makeTrade({ ticket, accountId }), tags });
+const tagged = (ticket: string, tags: string[], accountId = "acc") => ({
+  ...makeTrade({ ticket, accountId }),
+  tags,
+});
 
 describe("undoing an import", () => {
   // Import 1 added tickets 1-4; import 2 brought 2 again and added 5.
@@ -34,8 +58,18 @@ describe("undoing an import", () => {
     tagged("4", ["breakout"]),
     makeTrade({ ticket: "5" }),
   ];
-  const first = record({ id: "i1", at: "2026-01-07T08:01:00.000Z", tradeIds: ["acc:position:1", "acc:position:2", "acc:position:3", "acc:position:4", "acc:position:9"], alsoBrought: [] });
-  const second = record({ id: "i2", at: "2026-01-08T08:01:00.000Z", tradeIds: ["acc:position:5"], alsoBrought: ["acc:position:2"] });
+  const first = record({
+    id: "i1",
+    at: "2026-01-07T08:01:00.000Z",
+    tradeIds: ["acc:position:1", "acc:position:2", "acc:position:3", "acc:position:4", "acc:position:9"],
+    alsoBrought: [],
+  });
+  const second = record({
+    id: "i2",
+    at: "2026-01-08T08:01:00.000Z",
+    tradeIds: ["acc:position:5"],
+    alsoBrought: ["acc:position:2"],
+  });
   const base = ws({ trades, imports: [first, second] });
 
   test("removes what no other import brought; notes are kept unless asked; the other import takes over the shared one", () => {
@@ -48,7 +82,9 @@ describe("undoing an import", () => {
     ]);
     const kept = undoImport(base, plan, false);
     expect(ids(kept)).toEqual(["2", "3", "4", "5"]);
-    expect(kept.imports).toEqual([{ ...second, tradeIds: ["acc:position:5", "acc:position:2"], alsoBrought: [] }]);
+    expect(kept.imports).toEqual([
+      { ...second, tradeIds: ["acc:position:5", "acc:position:2"], alsoBrought: [] },
+    ]);
     expect(ids(undoImport(base, plan, true))).toEqual(["2", "5"]);
     // Undoing the second import now removes the operation it took over.
     const again = planImportUndo(kept, "i2")!;
@@ -71,14 +107,22 @@ describe("undoing an import", () => {
     const plan = planImportUndo(ws({ trades: old, imports: records }), "o2")!;
     expect([plan.remove, plan.inferred]).toEqual([["acc:position:2"], true]);
     // A later older record of the same account that met known rows may have brought any of them.
-    const overlapping = ws({ trades: old, imports: [records[0]!, records[1]!, { ...records[2]!, duplicates: 1 }] });
+    const overlapping = ws({
+      trades: old,
+      imports: [records[0]!, records[1]!, { ...records[2]!, duplicates: 1 }],
+    });
     expect(planImportUndo(overlapping, "o2")!.shared).toEqual(["acc:position:2"]);
     expect(planImportUndo(overlapping, "nope")).toBeNull();
   });
 });
 
 test("a deleted operation brought back by a later import belongs to that import alone", () => {
-  const first = record({ id: "i1", at: "a", tradeIds: ["acc:position:1", "acc:position:2"], alsoBrought: [] });
+  const first = record({
+    id: "i1",
+    at: "a",
+    tradeIds: ["acc:position:1", "acc:position:2"],
+    alsoBrought: [],
+  });
   const older = record({ id: "i0", at: "0" });
   let w = ws({ trades: [makeTrade({ ticket: "1" }), makeTrade({ ticket: "2" })], imports: [older, first] });
   w = deleteTrade(w, "acc:position:1");
@@ -95,9 +139,12 @@ test("deleting an account removes its operations and imports and selects another
     imports: [record({ id: "i1", at: "x" }), record({ id: "i2", at: "y", accountId: "b" })],
   });
   const after = deleteAccount(w, "acc");
-  expect([after.accounts.map((a) => a.id), ids(after), after.imports.map((r) => r.id), after.selectedAccount]).toEqual([
-    ["b"], ["2"], ["i2"], "b",
-  ]);
+  expect([
+    after.accounts.map((a) => a.id),
+    ids(after),
+    after.imports.map((r) => r.id),
+    after.selectedAccount,
+  ]).toEqual([["b"], ["2"], ["i2"], "b"]);
   expect(deleteAccount(after, "b").selectedAccount).toBe("");
   expect(validateWorkspace(after)).toEqual(after);
 });
@@ -108,7 +155,11 @@ test("renaming trims the name and refuses an empty one", () => {
 });
 
 test("tags: cleaned, repeats dropped ignoring case, suggestions per account", () => {
-  expect(cleanTags(["  Breakout ", "breakout", "", "news  NFP", "x".repeat(50)])).toEqual(["Breakout", "news NFP", "x".repeat(40)]);
+  expect(cleanTags(["  Breakout ", "breakout", "", "news  NFP", "x".repeat(50)])).toEqual([
+    "Breakout",
+    "news NFP",
+    "x".repeat(40),
+  ]);
   const w = ws({ trades: [tagged("1", ["Zone", "asie"]), tagged("2", ["Autre"], "b")] });
   expect(usedTags(w, "acc")).toEqual(["asie", "Zone"]);
   expect(usedTags(w)).toEqual(["asie", "Autre", "Zone"]);

@@ -3,7 +3,13 @@
 import "fake-indexeddb/auto";
 import { IDBFactory } from "fake-indexeddb";
 import { afterEach, describe, expect, test, vi } from "vitest";
-import { packTrades, RECORD_FORMAT, RECORD_FORMAT_SINGLE, recordOf, valueOfRecord } from "../../ui/store/record";
+import {
+  packTrades,
+  RECORD_FORMAT,
+  RECORD_FORMAT_SINGLE,
+  recordOf,
+  valueOfRecord,
+} from "../../ui/store/record";
 import { MSG_NOT_A_BACKUP, type Trade, type Workspace } from "../../ui/store/workspace";
 import { workspaceOf } from "../../bench/store/workspace-of";
 
@@ -15,10 +21,37 @@ function mixedWorkspace(): Workspace {
   const [a, b, c] = base.trades as unknown as Record<string, unknown>[];
   const reordered: Record<string, unknown> = { net: c!.net };
   for (const [k, v] of Object.entries(c!)) if (k !== "net") reordered[k] = v;
-  const odd: Record<string, unknown> = { ...a, id: `${account}:position:9`, tags: ["a", "b"], manual: true, risk: 12.5 };
-  Object.defineProperty(odd, "__proto__", { value: { x: 1 }, enumerable: true, writable: true, configurable: true });
-  const numbers = { ...b, id: `${account}:position:10`, profit: -0, commission: 0, swap: 0, fee: 0, net: 0, entry: null, exit: 1e-7, openedAt: null };
-  const extra = { ...a, id: `${account}:position:11`, extra: { nested: [1, "deux", null] }, note: "clôture « été »" };
+  const odd: Record<string, unknown> = {
+    ...a,
+    id: `${account}:position:9`,
+    tags: ["a", "b"],
+    manual: true,
+    risk: 12.5,
+  };
+  Object.defineProperty(odd, "__proto__", {
+    value: { x: 1 },
+    enumerable: true,
+    writable: true,
+    configurable: true,
+  });
+  const numbers = {
+    ...b,
+    id: `${account}:position:10`,
+    profit: -0,
+    commission: 0,
+    swap: 0,
+    fee: 0,
+    net: 0,
+    entry: null,
+    exit: 1e-7,
+    openedAt: null,
+  };
+  const extra = {
+    ...a,
+    id: `${account}:position:11`,
+    extra: { nested: [1, "deux", null] },
+    note: "clôture « été »",
+  };
   return {
     ...base,
     trades: [a, b, reordered, odd, numbers, extra] as never,
@@ -49,7 +82,14 @@ describe("record in columns", () => {
   test("keeps a large workspace and the empty one", () => {
     const big = workspaceOf(20, 5000);
     expect(stored(big)).toEqual(big);
-    const empty: Workspace = { version: 1, accounts: [], trades: [], imports: [], selectedAccount: "", checklist: {} };
+    const empty: Workspace = {
+      version: 1,
+      accounts: [],
+      trades: [],
+      imports: [],
+      selectedAccount: "",
+      checklist: {},
+    };
     expect(stored(empty)).toEqual(empty);
   });
 
@@ -66,7 +106,16 @@ describe("record in columns", () => {
 
   test("texts that start as the previous one are written from where they differ, and come back whole", () => {
     const ws = workspaceOf(2, 40);
-    const notes = ["", "Cassure 😀 nette", "Cassure 😀 franche", "Cassure \ud83d", null, "Cassure 😀 nette", "Cassure", "Cassure"];
+    const notes = [
+      "",
+      "Cassure 😀 nette",
+      "Cassure 😀 franche",
+      "Cassure \ud83d",
+      null,
+      "Cassure 😀 nette",
+      "Cassure",
+      "Cassure",
+    ];
     ws.trades.forEach((t, i) => {
       t.id = `${t.accountId}:position:${900000 + i}`;
       const note = notes[i % notes.length];
@@ -92,7 +141,10 @@ describe("record in columns", () => {
     const columns = record.workspace.trades[0]!.columns;
     const at = columns.findIndex(([key]) => key === "id");
     const ids = ws.trades.map((t) => t.id);
-    columns[at] = ["id", { kind: "text", text: ids.join(""), lengths: Uint32Array.from(ids, (id) => id.length), nulls: null }];
+    columns[at] = [
+      "id",
+      { kind: "text", text: ids.join(""), lengths: Uint32Array.from(ids, (id) => id.length), nulls: null },
+    ];
     expect(valueOfRecord(record)).toEqual(ws);
   });
 
@@ -110,41 +162,69 @@ describe("record in columns", () => {
 
   test.each([
     ["no workspace", (r: Record<string, unknown>) => ({ format: r.format })],
-    ["a column shorter than the trades", (r: Record<string, unknown>) => {
-      const trades = (r.workspace as { trades: { columns: [string, { values: unknown[] }][] }[] }).trades[0]!;
-      const last = trades.columns.find(([key]) => key === "profit")!;
-      last[1] = { ...last[1], values: last[1].values.slice(1) };
-      return r;
-    }],
-    ["a shape naming a missing column", (r: Record<string, unknown>) => {
-      const trades = (r.workspace as { trades: { shapes: string[][] }[] }).trades[0]!;
-      trades.shapes[0] = [...trades.shapes[0]!, "absent"];
-      return r;
-    }],
-    ["texts that do not add up to their lengths", (r: Record<string, unknown>) => {
-      const trades = (r.workspace as { trades: { columns: [string, { kind: string; text?: string }][] }[] }).trades.at(-1)!;
-      const ids = trades.columns.find(([key]) => key === "id")![1];
-      ids.text = ids.text!.slice(0, -1);
-      return r;
-    }],
-    ["a text sharing more characters than the previous one has", (r: Record<string, unknown>) => {
-      const trades = (r.workspace as { trades: { columns: [string, { shared?: Uint8Array }][] }[] }).trades[0]!;
-      const ids = trades.columns.find(([key]) => key === "id")![1];
-      ids.shared![0] = 5;
-      return r;
-    }],
-    ["a column of a kind this version does not know", (r: Record<string, unknown>) => {
-      const trades = (r.workspace as { trades: { count: number; columns: [string, { kind: string }][] }[] }).trades[0]!;
-      trades.columns[0]![1] = { kind: "later", values: new Array(trades.count).fill("x") } as never;
-      return r;
-    }],
-    ["no trade columns", (r: Record<string, unknown>) => ({ ...r, workspace: { ...(r.workspace as object), trades: "x" } })],
-    ["a chunk that is not columns", (r: Record<string, unknown>) => {
-      (r.workspace as { trades: unknown[] }).trades.push("x");
-      return r;
-    }],
+    [
+      "a column shorter than the trades",
+      (r: Record<string, unknown>) => {
+        const trades = (r.workspace as { trades: { columns: [string, { values: unknown[] }][] }[] })
+          .trades[0]!;
+        const last = trades.columns.find(([key]) => key === "profit")!;
+        last[1] = { ...last[1], values: last[1].values.slice(1) };
+        return r;
+      },
+    ],
+    [
+      "a shape naming a missing column",
+      (r: Record<string, unknown>) => {
+        const trades = (r.workspace as { trades: { shapes: string[][] }[] }).trades[0]!;
+        trades.shapes[0] = [...trades.shapes[0]!, "absent"];
+        return r;
+      },
+    ],
+    [
+      "texts that do not add up to their lengths",
+      (r: Record<string, unknown>) => {
+        const trades = (
+          r.workspace as { trades: { columns: [string, { kind: string; text?: string }][] }[] }
+        ).trades.at(-1)!;
+        const ids = trades.columns.find(([key]) => key === "id")![1];
+        ids.text = ids.text!.slice(0, -1);
+        return r;
+      },
+    ],
+    [
+      "a text sharing more characters than the previous one has",
+      (r: Record<string, unknown>) => {
+        const trades = (r.workspace as { trades: { columns: [string, { shared?: Uint8Array }][] }[] })
+          .trades[0]!;
+        const ids = trades.columns.find(([key]) => key === "id")![1];
+        ids.shared![0] = 5;
+        return r;
+      },
+    ],
+    [
+      "a column of a kind this version does not know",
+      (r: Record<string, unknown>) => {
+        const trades = (r.workspace as { trades: { count: number; columns: [string, { kind: string }][] }[] })
+          .trades[0]!;
+        trades.columns[0]![1] = { kind: "later", values: new Array(trades.count).fill("x") } as never;
+        return r;
+      },
+    ],
+    [
+      "no trade columns",
+      (r: Record<string, unknown>) => ({ ...r, workspace: { ...(r.workspace as object), trades: "x" } }),
+    ],
+    [
+      "a chunk that is not columns",
+      (r: Record<string, unknown>) => {
+        (r.workspace as { trades: unknown[] }).trades.push("x");
+        return r;
+      },
+    ],
   ])("a broken record (%s) fails the checks", async (_name, spoil) => {
-    const record = spoil(structuredClone(recordOf(workspaceOf(2, 3000))) as unknown as Record<string, unknown>);
+    const record = spoil(
+      structuredClone(recordOf(workspaceOf(2, 3000))) as unknown as Record<string, unknown>,
+    );
     const { workspaceProblem } = await import("../../ui/store/workspace");
     expect(workspaceProblem(valueOfRecord(record))).toBe(MSG_NOT_A_BACKUP);
   });
@@ -157,24 +237,33 @@ describe("chunks kept from the last record", () => {
     ["nothing", (t) => t],
     ["a note on one trade", (t) => t.map((x, i) => (i === middle ? { ...x, note: "Revu", risk: 25 } : x))],
     ["one trade removed", (t) => t.filter((_, i) => i !== middle)],
-    ["one trade inserted", (t) => [...t.slice(0, middle), { ...t[middle]!, id: "inséré", tags: ["x"] }, ...t.slice(middle)]],
-    ["trades added at the end", (t) => [...t, ...workspaceOf(1, 300).trades.map((x) => ({ ...x, id: `ajout:${x.id}` }))]],
+    [
+      "one trade inserted",
+      (t) => [...t.slice(0, middle), { ...t[middle]!, id: "inséré", tags: ["x"] }, ...t.slice(middle)],
+    ],
+    [
+      "trades added at the end",
+      (t) => [...t, ...workspaceOf(1, 300).trades.map((x) => ({ ...x, id: `ajout:${x.id}` }))],
+    ],
     ["the first trade removed", (t) => t.slice(1)],
   ];
 
-  test.each(edits)("after %s, the record holds the new trades and packs again at most two chunks", (_name, edit) => {
-    const ws = workspaceOf(20, 20000);
-    // Chunks known from a load, as at start-up.
-    const loaded = valueOfRecord(structuredClone(recordOf(ws))) as Workspace;
-    const before = new Set(recordOf(loaded).workspace.trades);
-    const next = { ...loaded, trades: edit(loaded.trades) };
-    const record = recordOf(next);
-    expect(record.workspace.trades.filter((chunk) => !before.has(chunk)).length).toBeLessThanOrEqual(2);
-    expect(record.workspace.trades.length).toBeGreaterThan(4);
-    const back = valueOfRecord(structuredClone(record)) as Workspace;
-    expect(back).toEqual(next);
-    expect(JSON.stringify(back)).toBe(JSON.stringify(next));
-  });
+  test.each(edits)(
+    "after %s, the record holds the new trades and packs again at most two chunks",
+    (_name, edit) => {
+      const ws = workspaceOf(20, 20000);
+      // Chunks known from a load, as at start-up.
+      const loaded = valueOfRecord(structuredClone(recordOf(ws))) as Workspace;
+      const before = new Set(recordOf(loaded).workspace.trades);
+      const next = { ...loaded, trades: edit(loaded.trades) };
+      const record = recordOf(next);
+      expect(record.workspace.trades.filter((chunk) => !before.has(chunk)).length).toBeLessThanOrEqual(2);
+      expect(record.workspace.trades.length).toBeGreaterThan(4);
+      const back = valueOfRecord(structuredClone(record)) as Workspace;
+      expect(back).toEqual(next);
+      expect(JSON.stringify(back)).toBe(JSON.stringify(next));
+    },
+  );
 
   test("trades equal in value but new objects are packed again, and give the same columns", () => {
     const ws = workspaceOf(3, 6000);

@@ -27,7 +27,14 @@ async function fresh(ready = true): Promise<Modules> {
 }
 
 function twoAccounts(m: Modules) {
-  const account = (id: string) => ({ id, name: id, broker: "", currency: "EUR" as const, type: "real" as const, initialBalance: null });
+  const account = (id: string) => ({
+    id,
+    name: id,
+    broker: "",
+    currency: "EUR" as const,
+    type: "real" as const,
+    initialBalance: null,
+  });
   return { ...m.workspace.emptyWorkspace(), accounts: [account("a"), account("b")], selectedAccount: "a" };
 }
 
@@ -64,7 +71,11 @@ describe("dispatch", () => {
   test("a workspace edit becomes current once stored; listeners get the value before and after", async () => {
     const changes: { before: string; after: string; stored: string }[] = [];
     m.state.subscribe(({ before, after }) =>
-      changes.push({ before: before.workspace.selectedAccount, after: after.workspace.selectedAccount, stored: m.state.getState().workspace.selectedAccount }),
+      changes.push({
+        before: before.workspace.selectedAccount,
+        after: after.workspace.selectedAccount,
+        stored: m.state.getState().workspace.selectedAccount,
+      }),
     );
     const done = m.state.dispatch(m.edits.selectAccount("b"));
     expect(m.state.getState().workspace.selectedAccount).toBe("a");
@@ -79,13 +90,26 @@ describe("dispatch", () => {
     void m.state.dispatch(m.views.setPeriod("2026-02-01", "2026-02-28"));
     await writing;
     const { view, workspace } = m.state.getState();
-    expect([workspace.selectedAccount, view.pendingAccount, view.periodFrom, view.periodTo]).toEqual(["b", "", "2026-02-01", "2026-02-28"]);
+    expect([workspace.selectedAccount, view.pendingAccount, view.periodFrom, view.periodTo]).toEqual([
+      "b",
+      "",
+      "2026-02-01",
+      "2026-02-28",
+    ]);
   });
 
   test.each([
     ["an edit that throws", (e: Modules["edits"]) => e.nameAccount("a", "   "), "Donne un nom à ce compte."],
-    ["an undo of an import no longer there", (e: Modules["edits"]) => e.revertImport("gone", false), "Cet import n’est plus dans l’historique."],
-    ["a workspace the next start would refuse", (e: Modules["edits"]) => e.selectAccount("nobody"), "Enregistrement refusé : ces données ne pourraient pas être relues au prochain démarrage."],
+    [
+      "an undo of an import no longer there",
+      (e: Modules["edits"]) => e.revertImport("gone", false),
+      "Cet import n’est plus dans l’historique.",
+    ],
+    [
+      "a workspace the next start would refuse",
+      (e: Modules["edits"]) => e.selectAccount("nobody"),
+      "Enregistrement refusé : ces données ne pourraient pas être relues au prochain démarrage.",
+    ],
   ])("%s is refused with its message; nothing changes, nobody is told", async (_name, edit, message) => {
     const before = m.state.getState();
     const heard = vi.fn();
@@ -98,7 +122,9 @@ describe("dispatch", () => {
 
 describe("selectors", () => {
   test("built again only when an input changes, with what was built before", async () => {
-    const build = vi.fn((inputs: readonly [string], last: { value: number } | null) => (last?.value ?? 0) + inputs[0].length);
+    const build = vi.fn(
+      (inputs: readonly [string], last: { value: number } | null) => (last?.value ?? 0) + inputs[0].length,
+    );
     const periodLength = m.select.selector((s) => [s.view.periodFrom] as const, build);
     expect(periodLength()).toBe(0);
     await m.state.dispatch(m.views.setJournalFilter({ journalSearch: "eur" }));

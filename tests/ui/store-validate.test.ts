@@ -49,7 +49,19 @@ function workspace(extra: Record<string, unknown> = {}): Record<string, unknown>
   return {
     version: 1,
     accounts: [account(A), account(B, { currency: "JPY", type: "prop", initialBalance: 0 })],
-    trades: [trade("t1"), trade("t2", { accountId: B, side: "", kind: "cash", lots: 0, profit: 5, commission: 0, swap: 0, net: 5 })],
+    trades: [
+      trade("t1"),
+      trade("t2", {
+        accountId: B,
+        side: "",
+        kind: "cash",
+        lots: 0,
+        profit: 5,
+        commission: 0,
+        swap: 0,
+        net: 5,
+      }),
+    ],
     imports: [],
     selectedAccount: A,
     checklist: {},
@@ -57,7 +69,8 @@ function workspace(extra: Record<string, unknown> = {}): Record<string, unknown>
   };
 }
 
-const withAccount = (extra: Record<string, unknown>) => workspace({ accounts: [account(A, extra)], trades: [], selectedAccount: "" });
+const withAccount = (extra: Record<string, unknown>) =>
+  workspace({ accounts: [account(A, extra)], trades: [], selectedAccount: "" });
 const withTrade = (extra: Record<string, unknown>) => workspace({ trades: [trade("t1", extra)] });
 const { initialBalance: _dropped, ...accountWithoutBalance } = account(A);
 
@@ -75,8 +88,16 @@ describe("validateWorkspace", () => {
     ["checklist null", workspace({ checklist: null }), MSG_NOT_A_BACKUP],
     // The first failing check decides, even when a later one would fail too.
     ["checklist null and a bad account", workspace({ checklist: null, accounts: [null] }), MSG_NOT_A_BACKUP],
-    ["an account that is null", workspace({ accounts: [null], trades: [], selectedAccount: "" }), MSG_BAD_ACCOUNT],
-    ["two accounts with one id", workspace({ accounts: [account(A), account(A)], trades: [] }), MSG_BAD_ACCOUNT],
+    [
+      "an account that is null",
+      workspace({ accounts: [null], trades: [], selectedAccount: "" }),
+      MSG_BAD_ACCOUNT,
+    ],
+    [
+      "two accounts with one id",
+      workspace({ accounts: [account(A), account(A)], trades: [] }),
+      MSG_BAD_ACCOUNT,
+    ],
     ["account id a number", withAccount({ id: 7 }), MSG_BAD_ACCOUNT],
     ["account name missing", withAccount({ name: undefined }), MSG_BAD_ACCOUNT],
     ["broker null", withAccount({ broker: null }), MSG_BAD_ACCOUNT],
@@ -85,10 +106,18 @@ describe("validateWorkspace", () => {
     ["negative initial balance", withAccount({ initialBalance: -1 }), MSG_BAD_ACCOUNT],
     ["infinite initial balance", withAccount({ initialBalance: Infinity }), MSG_BAD_ACCOUNT],
     ["initial balance as text", withAccount({ initialBalance: "100" }), MSG_BAD_ACCOUNT],
-    ["initial balance missing", workspace({ accounts: [accountWithoutBalance], trades: [], selectedAccount: "" }), MSG_BAD_ACCOUNT],
+    [
+      "initial balance missing",
+      workspace({ accounts: [accountWithoutBalance], trades: [], selectedAccount: "" }),
+      MSG_BAD_ACCOUNT,
+    ],
     ["a trade that is null", workspace({ trades: [null] }), MSG_BAD_TRADE],
     ["trade of no account", withTrade({ accountId: "nobody" }), MSG_BAD_TRADE],
-    ["two trades with one id", workspace({ trades: [trade("t1"), trade("t1", { ticket: "2" })] }), MSG_BAD_TRADE],
+    [
+      "two trades with one id",
+      workspace({ trades: [trade("t1"), trade("t1", { ticket: "2" })] }),
+      MSG_BAD_TRADE,
+    ],
     ["unknown kind", withTrade({ kind: "open" }), MSG_BAD_TRADE],
     ["side in upper case", withTrade({ side: "BUY" }), MSG_BAD_TRADE],
     ["ticket as a number", withTrade({ ticket: 1 }), MSG_BAD_TRADE],
@@ -99,7 +128,11 @@ describe("validateWorkspace", () => {
     ["net off by 0.000002", withTrade({ net: 9.25 + 0.000002 }), MSG_BAD_TRADE],
     ["net off by 0.0000005", withTrade({ net: 9.25 + 0.0000005 }), null],
     ["side empty on a close", withTrade({ side: "" }), null],
-    ["openedAt, entry, exit and risk of any shape", withTrade({ openedAt: 5, entry: "x", exit: {}, risk: 3 }), null],
+    [
+      "openedAt, entry, exit and risk of any shape",
+      withTrade({ openedAt: 5, entry: "x", exit: {}, risk: 3 }),
+      null,
+    ],
     ["imports of any shape", workspace({ imports: [null, 3, "x", { any: true }] }), null],
     ["selection of no account", workspace({ selectedAccount: "nobody" }), MSG_BAD_SELECTION],
     ["selection empty without accounts", workspace({ accounts: [], trades: [], selectedAccount: "" }), null],
@@ -112,7 +145,12 @@ describe("validateWorkspace", () => {
   test("capacity: 200 accounts and 100000 trades pass, one more of either fails", () => {
     const accounts = Array.from({ length: 201 }, (_, i) => account(`a${i}`));
     const trades = Array.from({ length: 100001 }, (_, i) => trade(`t${i}`, { accountId: "a0" }));
-    const full = { ...workspace(), accounts: accounts.slice(0, 200), trades: trades.slice(0, 100000), selectedAccount: "" };
+    const full = {
+      ...workspace(),
+      accounts: accounts.slice(0, 200),
+      trades: trades.slice(0, 100000),
+      selectedAccount: "",
+    };
     expect(validateWorkspace(full).trades).toHaveLength(100000);
     expect(() => validateWorkspace({ ...full, accounts })).toThrow(MSG_CAPACITY);
     expect(() => validateWorkspace({ ...full, trades })).toThrow(MSG_CAPACITY);
@@ -141,7 +179,10 @@ describe("validateWorkspace", () => {
   });
 
   test("copies odd keys as own keys and keeps values a backup cannot hold", () => {
-    const checklist = JSON.parse('{"__proto__": {"polluted": true}, "quand": null}') as Record<string, unknown>;
+    const checklist = JSON.parse('{"__proto__": {"polluted": true}, "quand": null}') as Record<
+      string,
+      unknown
+    >;
     checklist.date = new Date(0);
     const copy = validateWorkspace(workspace({ checklist }));
     expect(Object.keys(copy.checklist)).toEqual(["__proto__", "quand", "date"]);
@@ -160,8 +201,17 @@ describe("validateWorkspace", () => {
 describe("backup format", () => {
   test("restoring a written backup and writing it again gives the same bytes", () => {
     const original = workspace({
-      checklist: { "préparé": true, nested: { b: 1, a: 2 } },
-      trades: [trade("t1", { note: "Entrée « propre » — stop <serré> & \"ok\"", profit: 1e-7, commission: 0, swap: 0, fee: 0, net: 1e-7 })],
+      checklist: { préparé: true, nested: { b: 1, a: 2 } },
+      trades: [
+        trade("t1", {
+          note: 'Entrée « propre » — stop <serré> & "ok"',
+          profit: 1e-7,
+          commission: 0,
+          swap: 0,
+          fee: 0,
+          net: 1e-7,
+        }),
+      ],
       extraKey: [1.5, 1e21, -0, "ünïcode"],
     });
     const text = backupText(original as unknown as Workspace);
@@ -171,7 +221,10 @@ describe("backup format", () => {
   });
 
   test("two-space indentation, characters as themselves, shortest numbers, no final line break", () => {
-    const text = backupText({ ...(workspace() as unknown as Workspace), checklist: { note: "é", small: 1e-7, whole: 2, big: 1e21 } });
+    const text = backupText({
+      ...(workspace() as unknown as Workspace),
+      checklist: { note: "é", small: 1e-7, whole: 2, big: 1e21 },
+    });
     expect(text.startsWith('{\n  "version": 1,\n  "accounts": [\n    {\n      "id": "acc-a"')).toBe(true);
     expect(text).toContain('"note": "é"');
     expect(text).toContain('"small": 1e-7');

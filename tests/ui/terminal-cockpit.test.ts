@@ -1,7 +1,10 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 
-const hub = vi.hoisted(() => ({ calls: [] as string[], answer: (_path: string): Promise<unknown> => Promise.resolve({}) }));
+const hub = vi.hoisted(() => ({
+  calls: [] as string[],
+  answer: (_path: string): Promise<unknown> => Promise.resolve({}),
+}));
 vi.mock("../../ui/shell/host", () => ({
   hubCall: (path: string) => {
     hub.calls.push(path);
@@ -14,7 +17,8 @@ import { routeTable } from "../../ui/app/routes";
 
 const $ = (selector: string) => document.querySelector(selector);
 const texts = (selector: string) => [...document.querySelectorAll(selector)].map((e) => e.textContent);
-const flush = () => new Promise<void>((resolve) => queueMicrotask(resolve)).then(() => vi.advanceTimersByTimeAsync(0));
+const flush = () =>
+  new Promise<void>((resolve) => queueMicrotask(resolve)).then(() => vi.advanceTimersByTimeAsync(0));
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -25,7 +29,8 @@ beforeEach(() => {
         ? { signals: [{ id: 1, symbol: "XAUUSD", side: "buy", status: "OPEN", ts: 1_765_793_100 }] }
         : { total: 2, actifs: 1, par_statut: { DEMANDE: 1, EXECUTE: 1 } },
     );
-  document.body.innerHTML = '<main id="content"><div id="page-body"><p>avant</p></div></main><div id="toasts"></div>';
+  document.body.innerHTML =
+    '<main id="content"><div id="page-body"><p>avant</p></div></main><div id="toasts"></div>';
 });
 afterEach(() => {
   destroyV3();
@@ -39,7 +44,10 @@ describe("terminal lifecycle", () => {
     expect(document.querySelectorAll(".v3-topbar")).toHaveLength(1);
     expect(texts(".v3-pill")).toEqual(routeTable.map((r) => r.label));
     expect($(".cmd-palette")).not.toBeNull();
-    expect($("#page-body > .v3-shell #v3-ticker-host #v3-ticker-strip .ticker-strip .ticker-nodata .txt")!.textContent).toBe("Pas de flux prix en direct");
+    expect(
+      $("#page-body > .v3-shell #v3-ticker-host #v3-ticker-strip .ticker-strip .ticker-nodata .txt")!
+        .textContent,
+    ).toBe("Pas de flux prix en direct");
     expect($(".col-head")!.textContent).toBe("Watchlist · Marché");
     expect(document.querySelectorAll("#v3-wl .wl-row")).toHaveLength(12);
     expect(texts("#v3-wl .wl-row.active strong")).toEqual(["XAUUSD"]);
@@ -47,11 +55,19 @@ describe("terminal lifecycle", () => {
     expect($("#v3-chart .tf-btn.active")!.textContent).toBe("M5");
     expect($("#v3-chart .candle-layer")!.textContent).toContain("symbole: XAUUSD");
     expect($("#v3-info h4")!.textContent).toBe("XAUUSD · Symbole sélectionné");
-    expect(texts("#v3-info .kv")).toEqual(["Providernon branché", "SourceNoDataProvider", "Endpoint—", "Dernière maj—"]);
+    expect(texts("#v3-info .kv")).toEqual([
+      "Providernon branché",
+      "SourceNoDataProvider",
+      "Endpoint—",
+      "Dernière maj—",
+    ]);
     expect($("#v3-info .nd-title")!.textContent).toBe("Prix, carnet d'ordres et Time & Sales indisponibles");
     await flush();
     expect(hub.calls.sort()).toEqual(["/api/vaza/copy-performance", "/api/vaza/vardo-signals"]);
-    expect(texts("#v3-dash .v3-section-title")).toEqual(["Signaux Vardo 1 publié", "Demandes de copie 2 enregistrées · 1 en cours"]);
+    expect(texts("#v3-dash .v3-section-title")).toEqual([
+      "Signaux Vardo 1 publié",
+      "Demandes de copie 2 enregistrées · 1 en cours",
+    ]);
   });
 
   test("the dashboard asks again every 30 s", async () => {

@@ -4,7 +4,11 @@ import { symbolCatalogue, type SymbolInfo } from "../../ui/terminal/catalogue";
 import type { Candle, MarketDataProvider, ProviderStatus, Quote } from "../../ui/terminal/provider";
 
 /** `count` one-minute candles ending at `end` (seconds), a smooth deterministic walk around `base`. */
-export function minuteCandles(count: number, base = 100, end = Date.UTC(2026, 11, 15, 12, 0) / 1000): Candle[] {
+export function minuteCandles(
+  count: number,
+  base = 100,
+  end = Date.UTC(2026, 11, 15, 12, 0) / 1000,
+): Candle[] {
   const out: Candle[] = [];
   let price = base;
   for (let i = 0; i < count; i++) {
@@ -70,5 +74,12 @@ export class TestProvider implements MarketDataProvider {
 }
 
 export function quote(symbol: string, last: number, change: number): Quote {
-  return { symbol, bid: last - 0.0001, ask: last + 0.0001, last, change, changePct: (change / (last - change)) * 100 };
+  return {
+    symbol,
+    bid: last - 0.0001,
+    ask: last + 0.0001,
+    last,
+    change,
+    changePct: (change / (last - change)) * 100,
+  };
 }

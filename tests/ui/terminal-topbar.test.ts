@@ -75,7 +75,9 @@ test("pills that do not fit go into the Plus menu, which follows the current rou
   const more = bar.el.querySelector<HTMLElement>(".v3-more")!;
   const button = bar.el.querySelector<HTMLElement>(".v3-more-button")!;
   const listed = () =>
-    [...bar.el.querySelectorAll<HTMLElement>(".v3-more-item")].filter((a) => !a.hidden).map((a) => a.dataset.route);
+    [...bar.el.querySelectorAll<HTMLElement>(".v3-more-item")]
+      .filter((a) => !a.hidden)
+      .map((a) => a.dataset.route);
 
   bar.refresh();
   expect(shown().map((p) => p.dataset.route)).toEqual(["overview", "vip", "terminal"]);

@@ -23,7 +23,10 @@ afterEach(() => {
 
 describe("texts", () => {
   test.each([
-    ["Aucun endpoint prix live exposé par le hub. Endpoints candidats : /api/vaza/market.", "Aucun endpoint prix live exposé par le hub."],
+    [
+      "Aucun endpoint prix live exposé par le hub. Endpoints candidats : /api/vaza/market.",
+      "Aucun endpoint prix live exposé par le hub.",
+    ],
     ["Flux coupé", "Flux coupé."],
     ["Flux v2.1 coupé. Reprise à 9 h.", "Flux v2.1 coupé."],
     [null, "Aucun provider branché."],
@@ -48,7 +51,9 @@ describe("strip", () => {
     strip = tickerStrip({ provider: new NoDataProvider() });
     expect(strip.className).toBe("ticker-strip");
     expect(strip.querySelector(".ticker-nodata .txt")!.textContent).toBe("Pas de flux prix en direct");
-    expect(strip.querySelector(".ticker-nodata .hint")!.textContent).toBe("Aucun endpoint prix live exposé par le hub.");
+    expect(strip.querySelector(".ticker-nodata .hint")!.textContent).toBe(
+      "Aucun endpoint prix live exposé par le hub.",
+    );
     expect(strip.querySelector(".ticker")).toBeNull();
   });
 

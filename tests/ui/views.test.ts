@@ -5,7 +5,14 @@ import { renderShell } from "../../ui/app/skeleton";
 import { workspaceOf } from "../../bench/store/workspace-of";
 import { BACKUP_MAX_BYTES, backupText } from "../../ui/store/backup";
 import { getState, markStorageReady } from "../../ui/store/state";
-import { emptyWorkspace, loadWorkspace, MAX_ACCOUNTS, MAX_TRADES, type Trade, type Workspace } from "../../ui/store/workspace";
+import {
+  emptyWorkspace,
+  loadWorkspace,
+  MAX_ACCOUNTS,
+  MAX_TRADES,
+  type Trade,
+  type Workspace,
+} from "../../ui/store/workspace";
 import { commitWorkspace } from "./fixtures/trades";
 import { accountsView } from "../../ui/views/accounts";
 import { showInBody } from "./fixtures/show-view";
@@ -14,10 +21,28 @@ import { MSG_BACKUP_TOO_LARGE, readBackupFile } from "../../ui/views/settings";
 
 function trade(id: string, accountId: string, kind: Trade["kind"]): Trade {
   return {
-    id, accountId, ticket: id, symbol: "EURUSD", side: kind === "cash" ? "" : "buy", kind,
-    closedAt: "2026-01-05T09:30:00", openedAt: null, lots: kind === "cash" ? 0 : 1, entry: null, exit: null,
-    profit: 1, commission: 0, swap: 0, fee: 0, net: 1, source: "r.html", importedAt: "2026-01-05T10:00:00.000Z",
-    note: "", strategy: "", emotion: "", risk: null,
+    id,
+    accountId,
+    ticket: id,
+    symbol: "EURUSD",
+    side: kind === "cash" ? "" : "buy",
+    kind,
+    closedAt: "2026-01-05T09:30:00",
+    openedAt: null,
+    lots: kind === "cash" ? 0 : 1,
+    entry: null,
+    exit: null,
+    profit: 1,
+    commission: 0,
+    swap: 0,
+    fee: 0,
+    net: 1,
+    source: "r.html",
+    importedAt: "2026-01-05T10:00:00.000Z",
+    note: "",
+    strategy: "",
+    emotion: "",
+    risk: null,
   };
 }
 
@@ -27,10 +52,36 @@ const base: Workspace = {
     { id: "a1", name: "Réel", broker: "Broker", currency: "EUR", type: "real", initialBalance: null },
     { id: "a2", name: "Démo", broker: "", currency: "USD", type: "demo", initialBalance: null },
   ],
-  trades: [trade("1", "a1", "close"), trade("2", "a1", "entry"), trade("3", "a1", "cash"), trade("4", "a1", "close"), trade("5", "a2", "entry")],
+  trades: [
+    trade("1", "a1", "close"),
+    trade("2", "a1", "entry"),
+    trade("3", "a1", "cash"),
+    trade("4", "a1", "close"),
+    trade("5", "a2", "entry"),
+  ],
   imports: [
-    { id: "i1", accountId: "a1", file: "premier.html", at: "2026-01-05T09:30:12.345Z", added: 4, duplicates: 1, conflicts: 2, rejected: 3, warnings: [] },
-    { id: "i2", accountId: "effacé", file: "second.csv", at: "2026-02-01T23:59:59.999Z", added: 1, duplicates: 0, conflicts: 0, rejected: 0, warnings: [] },
+    {
+      id: "i1",
+      accountId: "a1",
+      file: "premier.html",
+      at: "2026-01-05T09:30:12.345Z",
+      added: 4,
+      duplicates: 1,
+      conflicts: 2,
+      rejected: 3,
+      warnings: [],
+    },
+    {
+      id: "i2",
+      accountId: "effacé",
+      file: "second.csv",
+      at: "2026-02-01T23:59:59.999Z",
+      added: 1,
+      duplicates: 0,
+      conflicts: 0,
+      rejected: 0,
+      warnings: [],
+    },
   ],
   selectedAccount: "a2",
 };
@@ -66,13 +117,21 @@ describe("accounts view", () => {
 
   test("import history: latest first, UTC to the minute, empty name for an unknown account", () => {
     showInBody(accountsView);
-    const rows = Array.from(document.querySelectorAll("tbody tr")).map((row) => Array.from(row.children).map((c) => c.textContent));
+    const rows = Array.from(document.querySelectorAll("tbody tr")).map((row) =>
+      Array.from(row.children).map((c) => c.textContent),
+    );
     expect(rows).toEqual([
       ["second.csv", "", "2026-02-01 23:59 UTC", "1", "0 / 0", "0", "Annuler l’import"],
       ["premier.html", "Réel", "2026-01-05 09:30 UTC", "4", "1 / 2", "3", "Annuler l’import"],
     ]);
     expect(Array.from(document.querySelectorAll("th")).map((th) => th.textContent)).toEqual([
-      "Rapport", "Compte", "Date", "Ajoutées", "Doublons / conflits", "Exclues", "Action",
+      "Rapport",
+      "Compte",
+      "Date",
+      "Ajoutées",
+      "Doublons / conflits",
+      "Exclues",
+      "Action",
     ]);
   });
 
@@ -94,7 +153,9 @@ describe("accounts view", () => {
     expect(dialog.textContent).toContain("2 opérations ajoutées par cet import seront retirées du journal.");
     expect(dialog.textContent).toContain("1 opération porte tes notes");
     (dialog.querySelector("#confirm-undo") as HTMLButtonElement).click();
-    await vi.waitFor(() => expect(document.querySelector(".toast")?.textContent).toBe("Import annulé : 2 opérations retirées."));
+    await vi.waitFor(() =>
+      expect(document.querySelector(".toast")?.textContent).toBe("Import annulé : 2 opérations retirées."),
+    );
     expect(getState().workspace.trades.map((t) => t.id)).toEqual(["3", "4", "5", "n"]);
     expect(getState().workspace.imports).toEqual([]);
     expect(document.querySelector(".panel .empty-state h3")?.textContent).toBe("Aucun rapport importé");
@@ -104,11 +165,17 @@ describe("accounts view", () => {
     showInBody(accountsView);
     (document.querySelector('button[data-delete-account="a1"]') as HTMLButtonElement).click();
     const dialog = document.getElementById("dialog") as HTMLDialogElement;
-    expect(dialog.querySelector("p")?.textContent).toBe("Ce compte, 4 opérations et 1 import de son historique seront effacés de cet appareil.");
-    expect(dialog.querySelector("#backup-before-delete")?.textContent).toBe("Exporter une sauvegarde d’abord");
+    expect(dialog.querySelector("p")?.textContent).toBe(
+      "Ce compte, 4 opérations et 1 import de son historique seront effacés de cet appareil.",
+    );
+    expect(dialog.querySelector("#backup-before-delete")?.textContent).toBe(
+      "Exporter une sauvegarde d’abord",
+    );
     (dialog.querySelector("#confirm-delete-account") as HTMLButtonElement).click();
     await vi.waitFor(() => expect(document.querySelector(".toast")?.textContent).toBe("Compte supprimé."));
-    expect(Array.from(document.querySelectorAll(".account-card h3")).map((h) => h.textContent)).toEqual(["Démo"]);
+    expect(Array.from(document.querySelectorAll(".account-card h3")).map((h) => h.textContent)).toEqual([
+      "Démo",
+    ]);
   });
 
   test("renaming an account: an empty name is refused, a new one is shown", async () => {
@@ -119,17 +186,23 @@ describe("accounts view", () => {
     expect(input.value).toBe("Démo");
     input.value = "  ";
     form.dispatchEvent(new Event("submit", { cancelable: true }));
-    await vi.waitFor(() => expect(document.querySelector(".toast.error")?.textContent).toBe("Donne un nom à ce compte."));
+    await vi.waitFor(() =>
+      expect(document.querySelector(".toast.error")?.textContent).toBe("Donne un nom à ce compte."),
+    );
     input.value = " Défi <b>50k</b> ";
     form.dispatchEvent(new Event("submit", { cancelable: true }));
-    await vi.waitFor(() => expect(document.querySelector(".account-card.selected h3")?.textContent).toBe("Défi <b>50k</b>"));
+    await vi.waitFor(() =>
+      expect(document.querySelector(".account-card.selected h3")?.textContent).toBe("Défi <b>50k</b>"),
+    );
   });
 
   test("without imports the history offers the journal", async () => {
     await commitWorkspace({ ...base, imports: [] });
     showInBody(accountsView);
     expect(document.querySelector(".panel .empty-state h3")?.textContent).toBe("Aucun rapport importé");
-    expect(document.querySelector('.panel .empty-state a[href="#journal"]')?.textContent?.trim()).toBe("Importer un rapport");
+    expect(document.querySelector('.panel .empty-state a[href="#journal"]')?.textContent?.trim()).toBe(
+      "Importer un rapport",
+    );
   });
 });
 
@@ -155,7 +228,12 @@ describe("restore file", () => {
 test("help: three steps with their links, six questions, two documentation links", () => {
   renderHelp();
   const steps = Array.from(document.querySelectorAll(".guide-steps .panel"));
-  expect(steps.map((s) => [s.querySelector(".step-number")?.textContent, s.querySelector("a")?.getAttribute("href")])).toEqual([
+  expect(
+    steps.map((s) => [
+      s.querySelector(".step-number")?.textContent,
+      s.querySelector("a")?.getAttribute("href"),
+    ]),
+  ).toEqual([
     ["01", "#accounts"],
     ["02", "#journal"],
     ["03", "#calculator"],

@@ -177,8 +177,13 @@ export async function startFakeHub(options = {}) {
     if (pathname === "/__fake/respond" && req.method === "POST") {
       const parsed = parseJson(bodyText);
       const value = parsed.ok ? parsed.value : null;
-      if (!value || typeof value.path !== "string" || typeof value.reply !== "object" || value.reply === null) {
-        return answer(400, { erreur: "attendu : {\"path\": texte, \"reply\": objet}" });
+      if (
+        !value ||
+        typeof value.path !== "string" ||
+        typeof value.reply !== "object" ||
+        value.reply === null
+      ) {
+        return answer(400, { erreur: 'attendu : {"path": texte, "reply": objet}' });
       }
       respond(value.path, value.reply);
       return answer(200, { ok: true });

@@ -40,7 +40,15 @@ export function curveParts(series: LineSeries, low: number, high: number, column
 
 type Money = (value: unknown) => string;
 
-function drawing(figures: PeriodFigures, parts: string[], low: number, high: number, label: string, marks: string, money: Money): CurveDrawing {
+function drawing(
+  figures: PeriodFigures,
+  parts: string[],
+  low: number,
+  high: number,
+  label: string,
+  marks: string,
+  money: Money,
+): CurveDrawing {
   return {
     points: parts.join(" "),
     runs: strokeRuns(parts),
@@ -54,7 +62,13 @@ function drawing(figures: PeriodFigures, parts: string[], low: number, high: num
   };
 }
 
-export function realisedDrawing(figures: PeriodFigures, low: number, high: number, columns: number, money: Money): CurveDrawing {
+export function realisedDrawing(
+  figures: PeriodFigures,
+  low: number,
+  high: number,
+  columns: number,
+  money: Money,
+): CurveDrawing {
   const stats = figures.stats;
   const parts = curveParts({ values: stats.curveValues, lead: 0 }, low, high, columns);
   return drawing(figures, parts, low, high, `Résultat réalisé cumulé : ${money(stats.net)}`, "", money);
@@ -62,7 +76,12 @@ export function realisedDrawing(figures: PeriodFigures, low: number, high: numbe
 
 /** The balance curve with its cash movements, one marker per pixel column (amounts of a column
  * added up); null when the balance is not known. `accounts`: one account's, or several's added. */
-export function balanceDrawing(figures: PeriodFigures, columns: number, money: Money, accounts: "one" | "several" = "one"): CurveDrawing | null {
+export function balanceDrawing(
+  figures: PeriodFigures,
+  columns: number,
+  money: Money,
+  accounts: "one" | "several" = "one",
+): CurveDrawing | null {
   const values = figures.balance.values;
   if (values === null) return null;
   let low = Infinity;
@@ -83,19 +102,32 @@ export function balanceDrawing(figures: PeriodFigures, columns: number, money: M
       index: first.index,
       value: values[Math.min(first.index, values.length - 1)] as number,
       className: `cash-mark ${net < 0 ? "out" : "in"}`,
-      title: count === 1 ? `Mouvement de fonds ${date} : ${money(net)}` : `${count} mouvements de fonds dès le ${date} : ${money(net)}`,
+      title:
+        count === 1
+          ? `Mouvement de fonds ${date} : ${money(net)}`
+          : `${count} mouvements de fonds dès le ${date} : ${money(net)}`,
       stem: true,
     };
   });
   const marks = markersMarkup(markers, x, y, CURVE.top, CURVE.bottom, CURVE.markRadius);
   const parts = lineParts(series, x, y, columnPoints(series, x, CURVE.width, columns));
-  return drawing(figures, parts, low, high, `${accounts === "one" ? "Solde du compte" : "Solde total des comptes"} : ${money(values[values.length - 1])}`, marks, money);
+  return drawing(
+    figures,
+    parts,
+    low,
+    high,
+    `${accounts === "one" ? "Solde du compte" : "Solde total des comptes"} : ${money(values[values.length - 1])}`,
+    marks,
+    money,
+  );
 }
 
 /** The drawing as an SVG element of the page, or as a file of its own (`standalone`). */
 export function curveSvg(drawing: CurveDrawing, standalone = false): string {
   const { width, height, left, right, areaBase, dateY } = CURVE;
-  const grid = CURVE_GRID.map((y) => `<line x1="${left}" y1="${y}" x2="${right}" y2="${y}" stroke="#27313a" stroke-dasharray="4 6"/>`).join("");
+  const grid = CURVE_GRID.map(
+    (y) => `<line x1="${left}" y1="${y}" x2="${right}" y2="${y}" stroke="#27313a" stroke-dasharray="4 6"/>`,
+  ).join("");
   const label = (x: number, y: number, text: string, end = false) =>
     `<text x="${x}" y="${y}" fill="#909ca7" font-size="11"${end ? ' text-anchor="end"' : ""}>${escapeHtml(text)}</text>`;
   const head = standalone

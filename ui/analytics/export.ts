@@ -20,10 +20,16 @@ const ratio = (value: unknown) => (value === Infinity ? csvText("Sans perte") : 
 const row = (...cells: string[]) => csvLine(cells);
 const summary = (label: string, cell: string) => row(csvText(label), cell);
 
-export function figuresCsvText(figures: PeriodFigures, scope: Scope, labels: Record<BreakdownId, string>): string {
+export function figuresCsvText(
+  figures: PeriodFigures,
+  scope: Scope,
+  labels: Record<BreakdownId, string>,
+): string {
   const { stats, quality: q, balance, r } = figures;
   const { periodFrom, periodTo } = getState().view;
-  const who = scope.key.startsWith("all:") ? `Tous les comptes ${scope.currency}` : (scope.accounts[0]?.name ?? "");
+  const who = scope.key.startsWith("all:")
+    ? `Tous les comptes ${scope.currency}`
+    : (scope.accounts[0]?.name ?? "");
   const lines: string[] = [
     row(csvText("Résumé"), csvText("Valeur")),
     summary("Périmètre", csvText(who)),
@@ -48,7 +54,10 @@ export function figuresCsvText(figures: PeriodFigures, scope: Scope, labels: Rec
     summary("Série perdante la plus longue", count(q.longestLossStreak)),
     summary("Durée moyenne de détention (s)", count(q.averageHolding)),
     summary("Repli maximal du réalisé", money(stats.drawdown)),
-    summary("Repli maximal en % du solde", ratio(balance.drawdownPct === null ? null : balance.drawdownPct * 100)),
+    summary(
+      "Repli maximal en % du solde",
+      ratio(balance.drawdownPct === null ? null : balance.drawdownPct * 100),
+    ),
     summary("Facteur de récupération", ratio(figures.recoveryFactor)),
     summary("Commission + swap + frais", money(stats.fees)),
     summary("Coûts sur entrées MT5", money(stats.entryCosts)),
@@ -57,13 +66,34 @@ export function figuresCsvText(figures: PeriodFigures, scope: Scope, labels: Rec
     summary("Clôtures sans risque prévu", count(r.lacking)),
     summary("Espérance en R", ratio(r.average)),
   ];
-  for (const [id, buckets] of Object.entries(figures.breakdowns) as [BreakdownId, PeriodFigures["breakdowns"]["symbol"]][]) {
-    lines.push("", row(...[`Par ${labels[id].toLowerCase()}`, "Clôtures", "Net", "Taux de réussite (%)", "Profit factor"].map(csvText)));
-    for (const b of buckets ?? []) lines.push(row(csvText(b.key), count(b.count), money(b.net), ratio(b.winRate), ratio(b.profitFactor)));
+  for (const [id, buckets] of Object.entries(figures.breakdowns) as [
+    BreakdownId,
+    PeriodFigures["breakdowns"]["symbol"],
+  ][]) {
+    lines.push(
+      "",
+      row(
+        ...[
+          `Par ${labels[id].toLowerCase()}`,
+          "Clôtures",
+          "Net",
+          "Taux de réussite (%)",
+          "Profit factor",
+        ].map(csvText),
+      ),
+    );
+    for (const b of buckets ?? [])
+      lines.push(row(csvText(b.key), count(b.count), money(b.net), ratio(b.winRate), ratio(b.profitFactor)));
   }
   lines.push("", row(...["Multiple de R (à partir de)", "Jusqu’à", "Clôtures"].map(csvText)));
   for (let b = 0; b < R_BIN_COUNT; b++) {
-    lines.push(row(b === 0 ? "" : count(R_BIN_LOW + b - 1), b === R_BIN_COUNT - 1 ? "" : count(R_BIN_LOW + b), count(r.bins[b])));
+    lines.push(
+      row(
+        b === 0 ? "" : count(R_BIN_LOW + b - 1),
+        b === R_BIN_COUNT - 1 ? "" : count(R_BIN_LOW + b),
+        count(r.bins[b]),
+      ),
+    );
   }
   lines.push("", row(csvText("Jour"), csvText("Net")));
   for (const [day, net] of stats.byDay) lines.push(row(csvDate(day), money(net)));

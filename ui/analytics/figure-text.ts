@@ -15,7 +15,13 @@ export function choices(): ResultsChoices & { breakdown: BreakdownId; sort: Sort
 
 /** The currency of the scope shown, which every amount of the view is written in. */
 export const scopeCurrency = selector(
-  (state: State) => [state.workspace.accounts, state.workspace.selectedAccount, state.view.pendingAccount, state.view.allOf] as const,
+  (state: State) =>
+    [
+      state.workspace.accounts,
+      state.workspace.selectedAccount,
+      state.view.pendingAccount,
+      state.view.allOf,
+    ] as const,
   (_inputs, _last, state): string => currentScope(state).currency,
 );
 export const money = (value: unknown) => formatMoney(value, scopeCurrency());

@@ -6,13 +6,25 @@ import { getState } from "../store/state";
 import type { TradeStats } from "../trades/stats";
 import { BREAKDOWNS, type BreakdownId, breakdownOf } from "../trades/breakdowns";
 import { type Bucket, type PeriodFigures, R_BIN_COUNT, R_BIN_LOW } from "../trades/figures";
-import { type SortColumn, choices, durationText, line, money, percentText, profitFactorText, rText } from "./figure-text";
+import {
+  type SortColumn,
+  choices,
+  durationText,
+  line,
+  money,
+  percentText,
+  profitFactorText,
+  rText,
+} from "./figure-text";
 import type { Scope } from "./period-stats";
 
 export const DAY_GRID_CAP = 62;
 
 /** Each breakdown's label, by id (the export names its tables with them). */
-export const BREAKDOWN_LABELS = Object.fromEntries(BREAKDOWNS.map((b) => [b.id, b.label])) as Record<BreakdownId, string>;
+export const BREAKDOWN_LABELS = Object.fromEntries(BREAKDOWNS.map((b) => [b.id, b.label])) as Record<
+  BreakdownId,
+  string
+>;
 
 export function metricsHtml(stats: TradeStats): string {
   return `<div class="metrics">${metricHtml(
@@ -53,7 +65,8 @@ export function qualityHtml(stats: TradeStats): string {
 
 export function perTradeHtml(figures: PeriodFigures): string {
   const q = figures.quality;
-  const tile = (label: string, value: string, caption: string, cls = "") => metricHtml(label, value, caption, cls);
+  const tile = (label: string, value: string, caption: string, cls = "") =>
+    metricHtml(label, value, caption, cls);
   const sign = (v: number | null) => (v === null ? "" : v < 0 ? "negative" : "positive");
   return `<section class="panel"><div class="panel-head"><h2>Qualité par clôture</h2><small class="muted">Clôtures de la période</small></div>
 <div class="metrics figures-grid">${tile("Gain moyen", money(q.averageWin), "Moyenne des clôtures gagnantes", "positive")}${tile(
@@ -121,7 +134,8 @@ export function sortedBuckets(buckets: readonly Bucket[], column: SortColumn, de
   return [...buckets].sort((a, b) => {
     const x = sortValue(a, column);
     const y = sortValue(b, column);
-    if (typeof x === "string" || typeof y === "string") return direction * String(x).localeCompare(String(y), "fr");
+    if (typeof x === "string" || typeof y === "string")
+      return direction * String(x).localeCompare(String(y), "fr");
     return x === y ? 0 : direction * (x < y ? -1 : 1);
   });
 }
@@ -216,7 +230,8 @@ export function scopeLineHtml(scope: Scope, stats: TradeStats): string {
     ? `Tous les comptes en ${scope.currency} (${scope.accounts.length})`
     : `${scope.accounts[0]?.name ?? ""} · ${scope.currency}`;
   const { periodFrom: from, periodTo: to } = getState().view;
-  const period = from === "" && to === "" ? "tout l’historique" : `du ${from || "début"} au ${to || "dernier import"}`;
+  const period =
+    from === "" && to === "" ? "tout l’historique" : `du ${from || "début"} au ${to || "dernier import"}`;
   return `<p class="scope-line muted">${escapeHtml(
     `${who} · ${period} · ${countLabel(stats.count, "clôture", "clôtures")}. Chiffres réalisés, tirés des lignes importées ; dates à l’heure du rapport.`,
   )}</p>`;

@@ -2,7 +2,14 @@
 // chosen period. The scope's operations are put in statistics order once per trade list; a period
 // is then a run of consecutive operations (their dates are in order too), found by two binary
 // searches and walked once.
-import { type FiguresTimeline, type PeriodFigures, figuresTimeline, periodFigures, periodRange, updatedTimeline } from "../trades/figures";
+import {
+  type FiguresTimeline,
+  type PeriodFigures,
+  figuresTimeline,
+  periodFigures,
+  periodRange,
+  updatedTimeline,
+} from "../trades/figures";
 import { keyedSelector, shownAccount } from "../store/select";
 import { type State, getState } from "../store/state";
 import type { Account, Currency } from "../store/workspace";
@@ -16,7 +23,8 @@ export interface Scope {
 /** Currencies that two accounts or more share, in order of their first account. */
 export function sharedCurrencies(state: State = getState()): Currency[] {
   const counts = new Map<Currency, number>();
-  for (const account of state.workspace.accounts) counts.set(account.currency, (counts.get(account.currency) ?? 0) + 1);
+  for (const account of state.workspace.accounts)
+    counts.set(account.currency, (counts.get(account.currency) ?? 0) + 1);
   return [...counts].filter(([, n]) => n > 1).map(([currency]) => currency);
 }
 
@@ -49,8 +57,10 @@ const timelines = keyedSelector(
     const scope = scopeOf(key, accounts);
     const ids = new Set(scope.accounts.map((a) => a.id));
     const only = scope.accounts.length === 1 ? (scope.accounts[0] as Account).id : null;
-    const own = only !== null ? trades.filter((t) => t.accountId === only) : trades.filter((t) => ids.has(t.accountId));
-    const earlier = last !== null && last.inputs[0] === accounts ? updatedTimeline(last.value, own, scope.accounts) : null;
+    const own =
+      only !== null ? trades.filter((t) => t.accountId === only) : trades.filter((t) => ids.has(t.accountId));
+    const earlier =
+      last !== null && last.inputs[0] === accounts ? updatedTimeline(last.value, own, scope.accounts) : null;
     return earlier ?? figuresTimeline(own, scope.accounts);
   },
 );
@@ -76,7 +86,12 @@ export function otherScopes(current: Scope = currentScope()): Scope[] {
     .filter((a) => a.id !== current.key)
     .map((a) => ({ key: a.id, currency: a.currency, accounts: [a] }));
   for (const currency of sharedCurrencies()) {
-    if (`all:${currency}` !== current.key) out.push({ key: `all:${currency}`, currency, accounts: accounts.filter((a) => a.currency === currency) });
+    if (`all:${currency}` !== current.key)
+      out.push({
+        key: `all:${currency}`,
+        currency,
+        accounts: accounts.filter((a) => a.currency === currency),
+      });
   }
   return out;
 }
@@ -109,7 +124,11 @@ export function prefetchOtherScopes(): void {
 
 /** Every figure of the scope over the chosen period; `replaced`: figures nobody reads any more,
  * whose memory the new ones may reuse. */
-export function currentFigures(scope: Scope = currentScope(), replaced?: PeriodFigures, state: State = getState()): PeriodFigures {
+export function currentFigures(
+  scope: Scope = currentScope(),
+  replaced?: PeriodFigures,
+  state: State = getState(),
+): PeriodFigures {
   const timeline = scopeTimeline(scope, state);
   const { periodFrom: from, periodTo: to } = state.view;
   const [lo, hi] = periodRange(timeline, from, to);

@@ -14,12 +14,24 @@ import { selector } from "../store/select";
 import { type State, dispatch, getState } from "../store/state";
 import { setPeriod, setResultsChoices, setResultsScope } from "../store/view-edits";
 import { type DateBounds, dateBounds, noAccountStateHtml } from "../trades/period";
-import { bindPeriodToolbar, periodChanged, periodToolbarHtml, updatePeriodToolbar } from "../shell/period-toolbar";
+import {
+  bindPeriodToolbar,
+  periodChanged,
+  periodToolbarHtml,
+  updatePeriodToolbar,
+} from "../shell/period-toolbar";
 import type { View } from "../shell/view";
 import type { FiguresTimeline, PeriodFigures } from "../trades/figures";
 import { CURVE } from "../chart/layout";
 import { type CurveDrawing, balanceDrawing, curveSvg, realisedDrawing } from "./curve";
-import { type Scope, currentFigures, currentScope, prefetchOtherScopes, scopeTimeline, sharedCurrencies } from "./period-stats";
+import {
+  type Scope,
+  currentFigures,
+  currentScope,
+  prefetchOtherScopes,
+  scopeTimeline,
+  sharedCurrencies,
+} from "./period-stats";
 import { FIGURES_CSV_NAME, FIGURES_CSV_TYPE, figuresCsvText } from "./export";
 import { type SortColumn, choices, money, scopeCurrency } from "./figure-text";
 import { calendarHtml, monthOf, shiftMonth } from "./calendar";
@@ -49,7 +61,8 @@ let measuredColumns: { window: number; ratio: number; columns: number } | null =
 function drawingColumns(): number {
   const ratio = globalThis.devicePixelRatio || 1;
   const viewport = globalThis.innerWidth;
-  if (measuredColumns !== null && measuredColumns.window === viewport && measuredColumns.ratio === ratio) return measuredColumns.columns;
+  if (measuredColumns !== null && measuredColumns.window === viewport && measuredColumns.ratio === ratio)
+    return measuredColumns.columns;
   const width = document.getElementById("page-body")?.clientWidth ?? 0;
   const columns = width > 0 ? Math.ceil(Math.max(width, CURVE.width) * ratio) : 2 * CURVE.width;
   if (width > 0) measuredColumns = { window: viewport, ratio, columns };
@@ -59,7 +72,12 @@ function drawingColumns(): number {
 /** The drawing each curve element on the page shows. */
 const SHOWN_DRAWING = new WeakMap<Element, CurveDrawing>();
 
-function curvePanelHtml(figures: PeriodFigures, scope: Scope, drawing: CurveDrawing, placeholder: boolean): string {
+function curvePanelHtml(
+  figures: PeriodFigures,
+  scope: Scope,
+  drawing: CurveDrawing,
+  placeholder: boolean,
+): string {
   const balance = choices().curve === "balance" && figures.balance.values !== null;
   const toggle = (id: string, text: string, pressed: boolean, disabled: boolean, title = "") =>
     `<button type="button" class="button compact" id="${id}" aria-pressed="${pressed}"${disabled ? " disabled" : ""}${
@@ -69,7 +87,13 @@ function curvePanelHtml(figures: PeriodFigures, scope: Scope, drawing: CurveDraw
   const toggles =
     `<div class="segmented" role="group" aria-label="Courbe affichée">` +
     toggle("curve-realised", "Résultat réalisé", !balance, false) +
-    toggle("curve-balance", "Solde", balance, unknown, unknown ? "Solde inconnu : le dépôt initial de chaque compte manque dans les lignes importées." : "") +
+    toggle(
+      "curve-balance",
+      "Solde",
+      balance,
+      unknown,
+      unknown ? "Solde inconnu : le dépôt initial de chaque compte manque dans les lignes importées." : "",
+    ) +
     "</div>";
   const heading = balance ? "Courbe du solde" : "Courbe du résultat réalisé";
   const badge = balance ? `${scope.currency} · dépôts et retraits inclus` : `${scope.currency} · hors dépôts`;
@@ -100,7 +124,13 @@ interface ScopeFigures {
  */
 const scopeFigures = selector(
   (state: State) =>
-    [state.workspace.accounts, state.workspace.trades, currentScope(state).key, state.view.periodFrom, state.view.periodTo] as const,
+    [
+      state.workspace.accounts,
+      state.workspace.trades,
+      currentScope(state).key,
+      state.view.periodFrom,
+      state.view.periodTo,
+    ] as const,
   (_inputs, last: { value: ScopeFigures } | null, state): ScopeFigures => {
     // The figures built before are replaced here and nothing else reads them: the page's
     // listeners that hold them are replaced with the markup drawn from the new ones.
@@ -143,7 +173,9 @@ function addScopeOptions(body: HTMLElement): void {
   if (allOf !== "" && sharedCurrencies().includes(allOf)) select.value = `all:${allOf}`;
   // Runs before the toolbar's own listener, which stores a chosen account.
   select.addEventListener("change", () => {
-    void dispatch(setResultsScope(select.value.startsWith("all:") ? (select.value.slice(4) as Scope["currency"]) : ""));
+    void dispatch(
+      setResultsScope(select.value.startsWith("all:") ? (select.value.slice(4) as Scope["currency"]) : ""),
+    );
   });
 }
 
@@ -177,7 +209,11 @@ function bindBreakdown(body: HTMLElement): void {
     button.addEventListener("click", () => {
       const column = button.dataset.sort as SortColumn;
       const { sort, descending } = choices();
-      void dispatch(setResultsChoices(sort === column ? { descending: !descending } : { sort: column, descending: column !== "key" }));
+      void dispatch(
+        setResultsChoices(
+          sort === column ? { descending: !descending } : { sort: column, descending: column !== "key" },
+        ),
+      );
     });
   }
 }
@@ -195,7 +231,9 @@ function bindCalendar(body: HTMLElement): void {
   const show = (month: string) => {
     if (/^\d{4}-\d{2}$/.test(month)) void dispatch(setResultsChoices({ month }));
   };
-  panel.querySelector("#month-previous")?.addEventListener("click", () => show(shiftMonth(choices().month, -1)));
+  panel
+    .querySelector("#month-previous")
+    ?.addEventListener("click", () => show(shiftMonth(choices().month, -1)));
   panel.querySelector("#month-next")?.addEventListener("click", () => show(shiftMonth(choices().month, 1)));
   for (const day of panel.querySelectorAll<HTMLButtonElement>("button[data-day]")) {
     day.addEventListener("click", () => showJournalDay(day.dataset.day as string));
@@ -210,7 +248,11 @@ function bindActions(figures: PeriodFigures, scope: Scope, low: number, high: nu
   });
   document.getElementById("export-curve")?.addEventListener("click", () => {
     // Four times the drawing's own width: sharp when the file is enlarged.
-    downloadFile(CURVE_SVG_NAME, curveSvg(shownDrawing(figures, low, high, 4 * CURVE.width), true), "image/svg+xml");
+    downloadFile(
+      CURVE_SVG_NAME,
+      curveSvg(shownDrawing(figures, low, high, 4 * CURVE.width), true),
+      "image/svg+xml",
+    );
   });
   document.getElementById("curve-realised")?.addEventListener("click", () => {
     void dispatch(setResultsChoices({ curve: "realised" }));
@@ -243,7 +285,11 @@ function drawContent(body: HTMLElement): void {
   const shows = `${scope.key}|${periodFrom}|${periodTo}|${figures.lastDate}`;
   if (shows !== calendarShows || !/^\d{4}-\d{2}$/.test(choices().month)) {
     calendarShows = shows;
-    void dispatch(setResultsChoices({ month: figures.lastDate ? monthOf(figures.lastDate) : new Date().toISOString().slice(0, 7) }));
+    void dispatch(
+      setResultsChoices({
+        month: figures.lastDate ? monthOf(figures.lastDate) : new Date().toISOString().slice(0, 7),
+      }),
+    );
   }
   const stats = figures.stats;
   const drawing = stats.count === 0 ? null : shownDrawing(figures, low, high, drawingColumns());
@@ -258,7 +304,10 @@ function drawContent(body: HTMLElement): void {
       linkButtonHtml("journal", "Ouvrir le journal", true),
     );
   } else {
-    setPageActions(buttonHtml("Exporter les chiffres", "export-figures", false, "download") + buttonHtml("Exporter la courbe", "export-curve", false, "download"));
+    setPageActions(
+      buttonHtml("Exporter les chiffres", "export-figures", false, "download") +
+        buttonHtml("Exporter la courbe", "export-curve", false, "download"),
+    );
     content =
       scopeLineHtml(scope, stats) +
       metricsHtml(stats) +
@@ -345,7 +394,8 @@ export const analyticsView: View = {
     }
     const a = before.view.results;
     const b = after.view.results;
-    if (a.breakdown !== b.breakdown || a.sort !== b.sort || a.descending !== b.descending) drawBreakdown(body);
+    if (a.breakdown !== b.breakdown || a.sort !== b.sort || a.descending !== b.descending)
+      drawBreakdown(body);
     if (a.month !== b.month) drawCalendar(body);
   },
   unmount() {

@@ -13,15 +13,7 @@ import { type View, lazyView, staticView } from "../shell/view";
 import { renderOverview } from "./overview";
 
 export type RouteId =
-  | "overview"
-  | "vip"
-  | "terminal"
-  | "calculator"
-  | "journal"
-  | "analytics"
-  | "accounts"
-  | "settings"
-  | "help";
+  "overview" | "vip" | "terminal" | "calculator" | "journal" | "analytics" | "accounts" | "settings" | "help";
 
 export interface Route {
   id: RouteId;
@@ -44,8 +36,7 @@ export const routeTable: readonly Route[] = [
   {
     id: "vip",
     label: "Signaux & analyses",
-    description:
-      "Retrouve les publications QEL, tes demandes de copie et le direct dans ton espace membre.",
+    description: "Retrouve les publications QEL, tes demandes de copie et le direct dans ton espace membre.",
     icon: "activity",
     group: "MON VAZA",
     view: lazyView({

@@ -22,8 +22,20 @@ export interface CalculatorValues {
 }
 
 export const CALCULATOR_KEYS = [
-  "capital", "riskPct", "side", "symbol", "entry", "stop", "target",
-  "tickSize", "tickValue", "minLot", "maxLot", "lotStep", "commission", "slippageTicks",
+  "capital",
+  "riskPct",
+  "side",
+  "symbol",
+  "entry",
+  "stop",
+  "target",
+  "tickSize",
+  "tickValue",
+  "minLot",
+  "maxLot",
+  "lotStep",
+  "commission",
+  "slippageTicks",
 ] as const satisfies readonly (keyof CalculatorValues)[];
 
 export const DEFAULT_VALUES: Readonly<CalculatorValues> = {

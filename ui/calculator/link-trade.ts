@@ -9,17 +9,28 @@ export const LINK_CHOICES_CAP = 200;
 
 /** The first word of the calculator's symbol field ("EURUSD · exemple USD" → "eurusd"). */
 function symbolKey(text: string): string {
-  return text.trim().split(/[\s·]+/u)[0]?.toLowerCase() ?? "";
+  return (
+    text
+      .trim()
+      .split(/[\s·]+/u)[0]
+      ?.toLowerCase() ?? ""
+  );
 }
 
 /**
  * The account's closes offered in the list: those of the calculator's instrument first, then the
  * others, each group latest first; at most `cap`.
  */
-export function linkCandidates(trades: readonly Trade[], accountId: string, symbol: string, cap = LINK_CHOICES_CAP): Trade[] {
+export function linkCandidates(
+  trades: readonly Trade[],
+  accountId: string,
+  symbol: string,
+  cap = LINK_CHOICES_CAP,
+): Trade[] {
   const key = symbolKey(symbol);
   const closes = trades.filter((t) => t.accountId === accountId && t.kind === "close");
-  const latestFirst = (a: Trade, b: Trade) => (a.closedAt === b.closedAt ? 0 : a.closedAt < b.closedAt ? 1 : -1);
+  const latestFirst = (a: Trade, b: Trade) =>
+    a.closedAt === b.closedAt ? 0 : a.closedAt < b.closedAt ? 1 : -1;
   const same = key === "" ? [] : closes.filter((t) => t.symbol.toLowerCase() === key).sort(latestFirst);
   const others = closes.filter((t) => key === "" || t.symbol.toLowerCase() !== key).sort(latestFirst);
   return [...same, ...others].slice(0, cap);

@@ -21,8 +21,7 @@ import {
 import { computePositionSize, lotDecimals, type PositionSize } from "./position-size";
 import { openLinkDialog } from "./link-trade";
 
-const MQL5_SYMBOL_PROPERTIES =
-  "https://www.mql5.com/en/docs/constants/environment_state/marketinfoconstants";
+const MQL5_SYMBOL_PROPERTIES = "https://www.mql5.com/en/docs/constants/environment_state/marketinfoconstants";
 
 let calculatorValues: CalculatorValues = { ...DEFAULT_VALUES };
 // The last successful sizing, for "Copier le résumé".
@@ -55,11 +54,18 @@ function sideFieldHtml(): string {
 
 function formHtml(currency: string): string {
   const scenario: FieldSpec[] = [
-    { key: "capital", label: `Capital de référence (${currency})`, hint: "Valeur utilisée pour calculer le risque." },
+    {
+      key: "capital",
+      label: `Capital de référence (${currency})`,
+      hint: "Valeur utilisée pour calculer le risque.",
+    },
     { key: "riskPct", label: "Risque choisi (%)", hint: "Un pourcentage de ce capital." },
     {
-      key: "symbol", label: "Instrument", plain: true,
-      placeholder: "Ex. EURUSD, XAUUSD, NAS100", hint: "Utilise le symbole exact de ton courtier.",
+      key: "symbol",
+      label: "Instrument",
+      plain: true,
+      placeholder: "Ex. EURUSD, XAUUSD, NAS100",
+      hint: "Utilise le symbole exact de ton courtier.",
     },
   ];
   const prices: FieldSpec[] = [
@@ -69,12 +75,24 @@ function formHtml(currency: string): string {
   ];
   const contract: FieldSpec[] = [
     { key: "tickSize", label: "Taille d’un tick", hint: "Variation de prix minimale du contrat." },
-    { key: "tickValue", label: `Valeur d’un tick / lot (${currency})`, hint: "Valeur pour une perte, selon le courtier." },
+    {
+      key: "tickValue",
+      label: `Valeur d’un tick / lot (${currency})`,
+      hint: "Valeur pour une perte, selon le courtier.",
+    },
     { key: "minLot", label: "Lot minimum" },
     { key: "lotStep", label: "Pas de volume" },
     { key: "maxLot", label: "Lot maximum" },
-    { key: "commission", label: `Frais aller-retour / lot (${currency})`, hint: "Montant positif. Ajouté au risque estimé." },
-    { key: "slippageTicks", label: "Marge de glissement (ticks)", hint: "Ajoutée à la distance jusqu’au stop." },
+    {
+      key: "commission",
+      label: `Frais aller-retour / lot (${currency})`,
+      hint: "Montant positif. Ajouté au risque estimé.",
+    },
+    {
+      key: "slippageTicks",
+      label: "Marge de glissement (ticks)",
+      hint: "Ajoutée à la distance jusqu’au stop.",
+    },
   ];
   return `<form id="size-form" class="panel" novalidate>
     <div class="panel-head"><h2>Ton scénario</h2><span class="badge neutral">Estimation</span></div>
@@ -193,7 +211,8 @@ export function renderCalculator(body: HTMLElement | null = document.getElementB
   result.addEventListener("click", (event) => {
     if (!(event.target instanceof Element)) return;
     if (event.target.closest("#copy-size")) void copySummary();
-    if (event.target.closest("#link-size") && lastSize && !lastSize.reason) openLinkDialog(lastSize.estimatedLoss, calculatorValues.symbol);
+    if (event.target.closest("#link-size") && lastSize && !lastSize.reason)
+      openLinkDialog(lastSize.estimatedLoss, calculatorValues.symbol);
   });
   recompute(form, result);
 }

@@ -4,11 +4,28 @@
 import { escapeHtml } from "../shell/helpers";
 import type { Candle } from "./bars";
 import { candleScale, gridLines, timeLabelIndexes, type CandleScale } from "./candle-scale";
-import { PAD_LEFT, PAD_TOP, PLOT_RIGHT, PRICE_LABEL_X, TIME_LABEL_HALF_WIDTH, VIEW_WIDTH, chartLayout, type ChartLayout } from "./layout";
+import {
+  PAD_LEFT,
+  PAD_TOP,
+  PLOT_RIGHT,
+  PRICE_LABEL_X,
+  TIME_LABEL_HALF_WIDTH,
+  VIEW_WIDTH,
+  chartLayout,
+  type ChartLayout,
+} from "./layout";
 import { valueAtY } from "./scale";
 import {
-  candlesMarkup, coord, levelsMarkup, markersMarkup, MONO, segmentsMarkup, volumeMarkup,
-  type Level, type Marker, type Segment,
+  candlesMarkup,
+  coord,
+  levelsMarkup,
+  markersMarkup,
+  MONO,
+  segmentsMarkup,
+  volumeMarkup,
+  type Level,
+  type Marker,
+  type Segment,
 } from "./svg";
 import { dragOffset, visibleWindow, wheelZoom } from "./viewport";
 
@@ -45,7 +62,12 @@ export interface CandleChartView {
   destroy(): void;
 }
 
-function gridMarkup(scale: CandleScale, layout: ChartLayout, bars: readonly Candle[], options: CandleChartViewOptions): string {
+function gridMarkup(
+  scale: CandleScale,
+  layout: ChartLayout,
+  bars: readonly Candle[],
+  options: CandleChartViewOptions,
+): string {
   let out = "";
   for (const line of gridLines(scale, layout)) {
     const y = coord(line.y);
@@ -58,7 +80,8 @@ function gridMarkup(scale: CandleScale, layout: ChartLayout, bars: readonly Cand
     if (!bar) continue;
     // Centred on its bar, except where that would push the text out past the drawing's left edge.
     const x = scale.x.x(i);
-    const place = x < TIME_LABEL_HALF_WIDTH ? `x="0" text-anchor="start"` : `x="${coord(x)}" text-anchor="middle"`;
+    const place =
+      x < TIME_LABEL_HALF_WIDTH ? `x="0" text-anchor="start"` : `x="${coord(x)}" text-anchor="middle"`;
     out += `<text class="time-label" ${place} y="${layout.timeLabelY}" fill="#86939e" font-size="10" font-family="${MONO}">${escapeHtml(options.timeText(bar.t))}</text>`;
   }
   return out;
@@ -69,8 +92,16 @@ function overlaysMarkup(overlays: Overlays, start: number, scale: CandleScale, l
   const at = <P extends { index: number }>(p: P): P => ({ ...p, index: p.index - start });
   const { segments, markers, levels } = overlays;
   return (
-    (segments?.length ? segmentsMarkup(segments.map((s) => ({ ...s, from: at(s.from), to: at(s.to) })), scale.x, scale.y) : "") +
-    (markers?.length ? markersMarkup(markers.map(at), scale.x, scale.y, PAD_TOP, PAD_TOP + layout.priceHeight) : "") +
+    (segments?.length
+      ? segmentsMarkup(
+          segments.map((s) => ({ ...s, from: at(s.from), to: at(s.to) })),
+          scale.x,
+          scale.y,
+        )
+      : "") +
+    (markers?.length
+      ? markersMarkup(markers.map(at), scale.x, scale.y, PAD_TOP, PAD_TOP + layout.priceHeight)
+      : "") +
     (levels?.length ? levelsMarkup(levels, scale.y) : "")
   );
 }
@@ -106,7 +137,8 @@ export function candleChartView(options: CandleChartViewOptions): CandleChartVie
     const scale = candleScale(shown, layout);
     drawn = scale;
     gridLayer.innerHTML = gridMarkup(scale, layout, shown, options);
-    candleLayer.innerHTML = candlesMarkup(shown, scale) + overlaysMarkup(overlays, bars.length - shown.length, scale, layout);
+    candleLayer.innerHTML =
+      candlesMarkup(shown, scale) + overlaysMarkup(overlays, bars.length - shown.length, scale, layout);
     volumeLayer.innerHTML = layout.showVolume ? volumeMarkup(shown, scale, layout) : "";
     return shown;
   }
@@ -154,7 +186,12 @@ export function candleChartView(options: CandleChartViewOptions): CandleChartVie
 
   function onDragMove(event: MouseEvent): void {
     if (!drag) return;
-    const next = dragOffset(drag.startOffset, event.clientX - drag.startX, svg.getBoundingClientRect().width, zoom);
+    const next = dragOffset(
+      drag.startOffset,
+      event.clientX - drag.startX,
+      svg.getBoundingClientRect().width,
+      zoom,
+    );
     if (next !== offset) {
       offset = next;
       options.onViewChange();

@@ -2,7 +2,13 @@
 // and the bars that carry a time label. Pure, no DOM.
 import type { Candle } from "./bars";
 import {
-  BODY_SHARE, GRID_INTERVALS, PAD_LEFT, PAD_TOP, PLOT_WIDTH, PRICE_HEADROOM, TIME_LABEL_INTERVALS,
+  BODY_SHARE,
+  GRID_INTERVALS,
+  PAD_LEFT,
+  PAD_TOP,
+  PLOT_WIDTH,
+  PRICE_HEADROOM,
+  TIME_LABEL_INTERVALS,
   type ChartLayout,
 } from "./layout";
 import { bandScale, valueY, type BandScale, type ValueScale } from "./scale";
@@ -61,7 +67,8 @@ export function gridLines(scale: CandleScale, layout: ChartLayout): { y: number;
 /** Indexes of the bars that carry a time label (five, first and last included). */
 export function timeLabelIndexes(count: number): number[] {
   const out: number[] = [];
-  for (let k = 0; k <= TIME_LABEL_INTERVALS; k++) out.push(Math.floor(((count - 1) * k) / TIME_LABEL_INTERVALS));
+  for (let k = 0; k <= TIME_LABEL_INTERVALS; k++)
+    out.push(Math.floor(((count - 1) * k) / TIME_LABEL_INTERVALS));
   return out;
 }
 

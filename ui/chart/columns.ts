@@ -13,7 +13,11 @@ export function seriesLength(series: LineSeries): number {
 }
 
 export function seriesValue(series: LineSeries, i: number): number {
-  return series.lead === undefined ? (series.values[i] as number) : i === 0 ? series.lead : (series.values[i - 1] as number);
+  return series.lead === undefined
+    ? (series.values[i] as number)
+    : i === 0
+      ? series.lead
+      : (series.values[i - 1] as number);
 }
 
 /**
@@ -24,7 +28,12 @@ export function seriesValue(series: LineSeries, i: number): number {
  * same heights, and it enters and leaves the column at the same points. Null when every point
  * is kept.
  */
-export function columnPoints(series: LineSeries, x: PointScale, viewWidth: number, columns: number): Uint32Array | null {
+export function columnPoints(
+  series: LineSeries,
+  x: PointScale,
+  viewWidth: number,
+  columns: number,
+): Uint32Array | null {
   const { values } = series;
   const shift = series.lead === undefined ? 0 : 1;
   const lead = series.lead as number;
@@ -76,7 +85,12 @@ export interface ColumnGroup<M> {
  * Markers (each at a point index of `x`) grouped by the pixel column they fall in, on a drawing
  * `columns` pixels wide over its `viewWidth` units; groups in the order of their first member.
  */
-export function markersPerColumn<M extends { index: number }>(markers: readonly M[], x: PointScale, viewWidth: number, columns: number): ColumnGroup<M>[] {
+export function markersPerColumn<M extends { index: number }>(
+  markers: readonly M[],
+  x: PointScale,
+  viewWidth: number,
+  columns: number,
+): ColumnGroup<M>[] {
   const groups = new Map<number, ColumnGroup<M>>();
   for (const marker of markers) {
     const at = x.x(marker.index);

@@ -82,7 +82,12 @@ export function volumeMarkup(bars: readonly Candle[], scale: CandleScale, layout
 }
 
 /** The "x,y" texts of a line's points, all of them or those of `kept` (columnPoints). */
-export function lineParts(series: LineSeries, x: IndexScale, y: ValueScale, kept: Uint32Array | null = null): string[] {
+export function lineParts(
+  series: LineSeries,
+  x: IndexScale,
+  y: ValueScale,
+  kept: Uint32Array | null = null,
+): string[] {
   const n = kept === null ? series.values.length + (series.lead === undefined ? 0 : 1) : kept.length;
   const parts: string[] = new Array(n);
   for (let k = 0; k < n; k++) {
@@ -108,7 +113,8 @@ export function strokeRuns(parts: readonly string[], size = STROKE_RUN): string[
   const segments = parts.length - 1;
   if (segments <= size + 1) return [parts.slice()];
   const runs: string[][] = [];
-  for (let start = 0; start < segments; start += size) runs.push(parts.slice(start, Math.min(start + size + 2, parts.length)));
+  for (let start = 0; start < segments; start += size)
+    runs.push(parts.slice(start, Math.min(start + size + 2, parts.length)));
   return runs;
 }
 
@@ -125,7 +131,12 @@ export interface Level {
 }
 
 /** Levels across the plot [left, right]; a level whose value is not finite draws nothing. */
-export function levelsMarkup(levels: readonly Level[], y: ValueScale, left = PAD_LEFT, right = PLOT_RIGHT): string {
+export function levelsMarkup(
+  levels: readonly Level[],
+  y: ValueScale,
+  left = PAD_LEFT,
+  right = PLOT_RIGHT,
+): string {
   let out = "";
   for (const level of levels) {
     if (!Number.isFinite(level.value)) continue;
@@ -152,7 +163,14 @@ export interface Marker {
 }
 
 /** Markers as groups; `top` and `bottom` bound the stems. Coordinates as computed, unrounded. */
-export function markersMarkup(markers: readonly Marker[], x: IndexScale, y: ValueScale, top: number, bottom: number, radius = 4): string {
+export function markersMarkup(
+  markers: readonly Marker[],
+  x: IndexScale,
+  y: ValueScale,
+  top: number,
+  bottom: number,
+  radius = 4,
+): string {
   let out = "";
   for (const marker of markers) {
     const cx = x.x(marker.index);

@@ -26,8 +26,22 @@ export const NO_COLUMNS: HeaderMap = Object.freeze({});
 
 /** The logical columns, in the order of the alias table. */
 const COLUMN_ORDER: readonly Column[] = [
-  "ticket", "symbol", "side", "direction", "lots", "profit", "commission", "swap", "fee",
-  "closedAt", "time", "openedAt", "price", "entryPrice", "exitPrice", "balance",
+  "ticket",
+  "symbol",
+  "side",
+  "direction",
+  "lots",
+  "profit",
+  "commission",
+  "swap",
+  "fee",
+  "closedAt",
+  "time",
+  "openedAt",
+  "price",
+  "entryPrice",
+  "exitPrice",
+  "balance",
 ];
 
 /** Titles by logical column: the normalised header texts that name it. */
@@ -61,7 +75,8 @@ export function aliasTable(tables: readonly ColumnTitles[]): AliasTable {
     for (const titles of tables) {
       for (const alias of titles[column] ?? []) {
         const known = owner.get(alias);
-        if (known !== undefined && known !== column) throw new Error(`title "${alias}" names both ${known} and ${column}`);
+        if (known !== undefined && known !== column)
+          throw new Error(`title "${alias}" names both ${known} and ${column}`);
         if (known === undefined) aliases.push(alias);
         owner.set(alias, column);
       }

@@ -112,10 +112,13 @@ export class Utf16LeDecoder {
 }
 
 function fromUnits(units: Uint16Array, from: number, to: number): string {
-  if (to - from <= PIECE) return String.fromCharCode.apply(null, units.subarray(from, to) as unknown as number[]);
+  if (to - from <= PIECE)
+    return String.fromCharCode.apply(null, units.subarray(from, to) as unknown as number[]);
   const pieces: string[] = [];
   for (let at = from; at < to; at += PIECE) {
-    pieces.push(String.fromCharCode.apply(null, units.subarray(at, Math.min(to, at + PIECE)) as unknown as number[]));
+    pieces.push(
+      String.fromCharCode.apply(null, units.subarray(at, Math.min(to, at + PIECE)) as unknown as number[]),
+    );
   }
   return pieces.join("");
 }

@@ -3,7 +3,13 @@
 // bytes read, or why the file cannot be read (too large, a reading error).
 import { ImportFailure } from "./messages";
 import { readReportBytes } from "./read";
-import { type ChunkMessage, type ChunkTaken, type FileQuestion, type WorkerAnswer, progressTeller } from "./worker-protocol";
+import {
+  type ChunkMessage,
+  type ChunkTaken,
+  type FileQuestion,
+  type WorkerAnswer,
+  progressTeller,
+} from "./worker-protocol";
 
 /**
  * Chunks handed over and not yet parsed, at most: the reading waits for the parsing there, so
@@ -41,7 +47,10 @@ scope.addEventListener("message", (event) => {
     () => send({ kind: "end" }),
     (error: unknown) => {
       const failure = error instanceof ImportFailure;
-      scope.postMessage({ kind: failure ? "failure" : "error", message: error instanceof Error ? error.message : String(error) });
+      scope.postMessage({
+        kind: failure ? "failure" : "error",
+        message: error instanceof Error ? error.message : String(error),
+      });
     },
   );
 });

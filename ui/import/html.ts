@@ -20,7 +20,9 @@ function lower(code: number): number {
 
 /** A word character: a tag name ends where one of these does not follow (as \b would say). */
 function isNameChar(code: number): boolean {
-  return (code >= 97 && code <= 122) || (code >= 65 && code <= 90) || (code >= 48 && code <= 57) || code === 95;
+  return (
+    (code >= 97 && code <= 122) || (code >= 65 && code <= 90) || (code >= 48 && code <= 57) || code === 95
+  );
 }
 
 /** The tags the scanner looks for: a row ("tr"), or a cell ("td" or "th"). */
@@ -70,7 +72,14 @@ const ROW_CLOSE = /<\/[tT][rR](?![A-Za-z0-9_])/g;
  * `limit`. Returns its position or -1; when the text is not `whole` (more may follow), LATER
  * where the answer depends on what follows.
  */
-export function findTag(text: string, from: number, limit: number, tag: Tag, closing: boolean, whole: boolean): number {
+export function findTag(
+  text: string,
+  from: number,
+  limit: number,
+  tag: Tag,
+  closing: boolean,
+  whole: boolean,
+): number {
   if (tag === Tag.Row && closing && from < limit) {
     ROW_CLOSE.lastIndex = from;
     const found = ROW_CLOSE.test(text);
@@ -214,19 +223,78 @@ function textIn(codes: Uint8Array, from: number, to: number): string {
   const c = codes;
   const a = from;
   switch (to - from) {
-    case 0: return "";
-    case 1: return fromCodes(c[a]!);
-    case 2: return fromCodes(c[a]!, c[a + 1]!);
-    case 3: return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!);
-    case 4: return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!, c[a + 3]!);
-    case 5: return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!, c[a + 3]!, c[a + 4]!);
-    case 6: return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!, c[a + 3]!, c[a + 4]!, c[a + 5]!);
-    case 7: return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!, c[a + 3]!, c[a + 4]!, c[a + 5]!, c[a + 6]!);
-    case 8: return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!, c[a + 3]!, c[a + 4]!, c[a + 5]!, c[a + 6]!, c[a + 7]!);
-    case 9: return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!, c[a + 3]!, c[a + 4]!, c[a + 5]!, c[a + 6]!, c[a + 7]!, c[a + 8]!);
-    case 10: return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!, c[a + 3]!, c[a + 4]!, c[a + 5]!, c[a + 6]!, c[a + 7]!, c[a + 8]!, c[a + 9]!);
-    case 11: return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!, c[a + 3]!, c[a + 4]!, c[a + 5]!, c[a + 6]!, c[a + 7]!, c[a + 8]!, c[a + 9]!, c[a + 10]!);
-    case 12: return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!, c[a + 3]!, c[a + 4]!, c[a + 5]!, c[a + 6]!, c[a + 7]!, c[a + 8]!, c[a + 9]!, c[a + 10]!, c[a + 11]!);
+    case 0:
+      return "";
+    case 1:
+      return fromCodes(c[a]!);
+    case 2:
+      return fromCodes(c[a]!, c[a + 1]!);
+    case 3:
+      return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!);
+    case 4:
+      return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!, c[a + 3]!);
+    case 5:
+      return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!, c[a + 3]!, c[a + 4]!);
+    case 6:
+      return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!, c[a + 3]!, c[a + 4]!, c[a + 5]!);
+    case 7:
+      return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!, c[a + 3]!, c[a + 4]!, c[a + 5]!, c[a + 6]!);
+    case 8:
+      return fromCodes(c[a]!, c[a + 1]!, c[a + 2]!, c[a + 3]!, c[a + 4]!, c[a + 5]!, c[a + 6]!, c[a + 7]!);
+    case 9:
+      return fromCodes(
+        c[a]!,
+        c[a + 1]!,
+        c[a + 2]!,
+        c[a + 3]!,
+        c[a + 4]!,
+        c[a + 5]!,
+        c[a + 6]!,
+        c[a + 7]!,
+        c[a + 8]!,
+      );
+    case 10:
+      return fromCodes(
+        c[a]!,
+        c[a + 1]!,
+        c[a + 2]!,
+        c[a + 3]!,
+        c[a + 4]!,
+        c[a + 5]!,
+        c[a + 6]!,
+        c[a + 7]!,
+        c[a + 8]!,
+        c[a + 9]!,
+      );
+    case 11:
+      return fromCodes(
+        c[a]!,
+        c[a + 1]!,
+        c[a + 2]!,
+        c[a + 3]!,
+        c[a + 4]!,
+        c[a + 5]!,
+        c[a + 6]!,
+        c[a + 7]!,
+        c[a + 8]!,
+        c[a + 9]!,
+        c[a + 10]!,
+      );
+    case 12:
+      return fromCodes(
+        c[a]!,
+        c[a + 1]!,
+        c[a + 2]!,
+        c[a + 3]!,
+        c[a + 4]!,
+        c[a + 5]!,
+        c[a + 6]!,
+        c[a + 7]!,
+        c[a + 8]!,
+        c[a + 9]!,
+        c[a + 10]!,
+        c[a + 11]!,
+      );
     default:
       return fromCodes.apply(null, codes.subarray(from, to) as unknown as number[]);
   }
@@ -311,7 +379,6 @@ function matchesLower(code: (at: number) => number, at: number, word: string): b
   }
   return true;
 }
-
 
 /**
  * Reads the table rows of an HTML text, handing each to `onRow` as it is read, so that a large
@@ -399,7 +466,8 @@ export class HtmlRowReader {
         }
       }
       if (space && close > cellStart) plain = false;
-      if (close + 4 >= length || text.charCodeAt(close + 1) !== 47 || !tagNameAt(text, close + 2, Tag.Cell)) return -1;
+      if (close + 4 >= length || text.charCodeAt(close + 1) !== 47 || !tagNameAt(text, close + 2, Tag.Cell))
+        return -1;
       const markup = text.slice(cellStart, close);
       cells.push(plain ? markup : this.clean(markup));
       count++;
@@ -418,7 +486,13 @@ export class HtmlRowReader {
    * quickRow over `codes`, the text's characters as bytes; cells are cut from `text`, or made from
    * the bytes where there is no text.
    */
-  private quickRowIn(codes: Uint8Array, text: string | null, from: number, budget: number, whole: boolean): number {
+  private quickRowIn(
+    codes: Uint8Array,
+    text: string | null,
+    from: number,
+    budget: number,
+    whole: boolean,
+  ): number {
     const length = codes.length;
     const cells: string[] = [];
     let count = 0;
@@ -510,7 +584,9 @@ export class HtmlRowReader {
       if (contentStart < 0) break;
       // The quick way first; the row read again the general way where it meets anything else.
       const quick =
-        codes === null ? this.quickRow(full(), contentStart, budget, whole) : this.quickRowIn(codes, text, contentStart, budget, whole);
+        codes === null
+          ? this.quickRow(full(), contentStart, budget, whole)
+          : this.quickRowIn(codes, text, contentStart, budget, whole);
       if (quick === LATER || (quick === OUT_OF_TEXT && !whole)) return open;
       let close: number;
       let cells: string[];
@@ -582,7 +658,11 @@ export function forEachHtmlRow(
 }
 
 /** Every table row of an HTML text, as forEachHtmlRow reads them, kept in a list. */
-export function scanHtmlTable(text: string, clean: (markup: string) => string, expandSpans: boolean): LaidOutRow[] {
+export function scanHtmlTable(
+  text: string,
+  clean: (markup: string) => string,
+  expandSpans: boolean,
+): LaidOutRow[] {
   const rows: LaidOutRow[] = [];
   forEachHtmlRow(text, clean, expandSpans, (cells, count) => rows.push({ cells, count }));
   return rows;

@@ -32,7 +32,8 @@ export const MAX_REPORT_CHARS = 250_000_000;
 
 export const MSG_FILE_TOO_LARGE = "Le fichier dépasse 250 Mo. Exporte une période plus courte.";
 export const MSG_NO_ACCOUNT = "Choisis le compte destinataire du rapport.";
-export const MSG_TEXT_TOO_LONG = "Rapport trop volumineux : importe une période plus courte (250 Mo maximum).";
+export const MSG_TEXT_TOO_LONG =
+  "Rapport trop volumineux : importe une période plus courte (250 Mo maximum).";
 export const MSG_TECHNICAL_LOG =
   "Ce fichier est un journal technique. Exporte l’historique du compte au format HTML ou CSV pour obtenir les résultats financiers.";
 /** A row's amounts are finite one by one, their sum is not. */

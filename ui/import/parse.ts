@@ -4,7 +4,14 @@
 import { cleanCellText } from "./cell-text";
 import { forEachCsvRow } from "./csv";
 import { HtmlRowReader, asciiCodes, asciiText, forEachHtmlRow } from "./html";
-import { type ImportResult, ImportFailure, MAX_REPORT_CHARS, MSG_NO_ACCOUNT, MSG_TECHNICAL_LOG, MSG_TEXT_TOO_LONG } from "./messages";
+import {
+  type ImportResult,
+  ImportFailure,
+  MAX_REPORT_CHARS,
+  MSG_NO_ACCOUNT,
+  MSG_TECHNICAL_LOG,
+  MSG_TEXT_TOO_LONG,
+} from "./messages";
 import { ReportContent, type TradeSink } from "./report-content";
 import { TextWatch } from "./text-watch";
 
@@ -29,7 +36,8 @@ class CodesJoin {
       // What is left over is the end of the last join: moved to the front.
       this.buffer.copyWithin(0, first.byteOffset, first.byteOffset + first.length);
     } else {
-      const target = length <= this.buffer.length ? this.buffer : new Uint8Array(Math.max(length, 2 * this.buffer.length));
+      const target =
+        length <= this.buffer.length ? this.buffer : new Uint8Array(Math.max(length, 2 * this.buffer.length));
       target.set(first);
       this.buffer = target;
     }
@@ -97,7 +105,12 @@ export class ReportReader {
   private rowReader(): HtmlRowReader {
     const { onProgress, report } = this;
     const progress = onProgress && ((at: number) => onProgress((0.9 * (this.restAt + at)) / this.length, 1));
-    return new HtmlRowReader(cleanCellText, true, (cells, count) => report.visit(cells, count, this.index++), progress);
+    return new HtmlRowReader(
+      cleanCellText,
+      true,
+      (cells, count) => report.visit(cells, count, this.index++),
+      progress,
+    );
   }
 
   /**
@@ -217,10 +230,17 @@ export class ReportReader {
     const { report, onProgress } = this;
     // Hands every row of the whole text, with its cell count and index, to `visit`; the progress
     // of a pass goes from `from` to `to` (fractions of the reading).
-    const eachRow = (text: string, visit: (cells: string[], count: number, index: number) => void, from: number, to: number): void => {
+    const eachRow = (
+      text: string,
+      visit: (cells: string[], count: number, index: number) => void,
+      from: number,
+      to: number,
+    ): void => {
       let index = 0;
-      const progress = onProgress && ((at: number) => onProgress(from + (to - from) * (at / text.length || 0), 1));
-      if (this.html) forEachHtmlRow(text, cleanCellText, true, (cells, count) => visit(cells, count, index++), progress);
+      const progress =
+        onProgress && ((at: number) => onProgress(from + (to - from) * (at / text.length || 0), 1));
+      if (this.html)
+        forEachHtmlRow(text, cleanCellText, true, (cells, count) => visit(cells, count, index++), progress);
       else forEachCsvRow(text, (cells) => visit(cells, cells.length, index++), progress);
     };
     if (!this.html && this.trOpen.found) {

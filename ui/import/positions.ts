@@ -79,7 +79,13 @@ const volume = (value: number): number => roundHalfAway(value, 8);
 const other = (side: "buy" | "sell"): "buy" | "sell" => (side === "buy" ? "sell" : "buy");
 const price = (deal: Deal): number => deal.trade.exit ?? NaN;
 
-function openPosition(id: string, deal: Deal, lots: number, row: PositionRow | undefined, own: boolean): Position {
+function openPosition(
+  id: string,
+  deal: Deal,
+  lots: number,
+  row: PositionRow | undefined,
+  own: boolean,
+): Position {
   const p = price(deal);
   return {
     id,
@@ -148,7 +154,11 @@ export class PositionBuilder {
 
   /** A row kept as it is, in its place. */
   keep(trade: Trade): void {
-    this.others.push({ trade, link: { direction: "in", type: "buy", order: "", closeBy: [] }, at: this.deals.length + this.others.length });
+    this.others.push({
+      trade,
+      link: { direction: "in", type: "buy", order: "", closeBy: [] },
+      at: this.deals.length + this.others.length,
+    });
   }
 
   get size(): number {
@@ -167,7 +177,12 @@ export class PositionBuilder {
   }
 
   /** The operations: closed positions by the place of their last deal, the rest in place. */
-  private result(positions: readonly Position[], alone: readonly Deal[], grouping: Grouping, unmatched: number): GroupedDeals {
+  private result(
+    positions: readonly Position[],
+    alone: readonly Deal[],
+    grouping: Grouping,
+    unmatched: number,
+  ): GroupedDeals {
     // Each operation in the slot of its place: no sort (a large file's deals are many).
     const slots = new Array<Trade | undefined>(this.size);
     for (const { at, trade } of this.others) slots[at] = trade;
@@ -204,7 +219,13 @@ export class PositionBuilder {
       if (link.direction === "in") {
         if (held === undefined) {
           // A position is named by its opening order, else (no order column) by its first deal.
-          const position = openPosition(link.order === "" ? trade.ticket : link.order, deal, trade.lots, undefined, true);
+          const position = openPosition(
+            link.order === "" ? trade.ticket : link.order,
+            deal,
+            trade.lots,
+            undefined,
+            true,
+          );
           positions.push(position);
           current.set(trade.symbol, position);
         } else if (held.side === link.type) {
@@ -261,7 +282,10 @@ export class PositionBuilder {
         else list.push(position);
         continue;
       }
-      const position = link.direction === "outby" ? this.closedBy(deal, byId) : this.closedByRow(deal, bySymbol.get(trade.symbol) ?? []);
+      const position =
+        link.direction === "outby"
+          ? this.closedBy(deal, byId)
+          : this.closedByRow(deal, bySymbol.get(trade.symbol) ?? []);
       if (position === null) {
         alone.push(deal);
         unmatched++;
@@ -293,13 +317,18 @@ export class PositionBuilder {
     let later: Position | null = null;
     for (const position of open) {
       if (!this.fits(position, deal) || position.row === undefined) continue;
-      if (position.row.closedAt === closedAt && Math.abs(position.remaining - lots) <= EPSILON) return position;
+      if (position.row.closedAt === closedAt && Math.abs(position.remaining - lots) <= EPSILON)
+        return position;
       if (later === null && position.row.closedAt > closedAt) later = position;
     }
     return later;
   }
 
   private fits(position: Position, deal: Deal): boolean {
-    return position.side === other(deal.link.type) && position.symbol === deal.trade.symbol && position.remaining + EPSILON >= deal.trade.lots;
+    return (
+      position.side === other(deal.link.type) &&
+      position.symbol === deal.trade.symbol &&
+      position.remaining + EPSILON >= deal.trade.lots
+    );
   }
 }

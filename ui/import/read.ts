@@ -73,7 +73,15 @@ export async function readReportText(
   const parts: string[] = [];
   const take = onPiece ?? ((piece: string) => void parts.push(piece));
   const decoder = new ReportDecoder();
-  await readReportBytes(file, (chunk) => { const piece = decoder.push(chunk); take(piece, decoder.codes); }, onProgress, signal);
+  await readReportBytes(
+    file,
+    (chunk) => {
+      const piece = decoder.push(chunk);
+      take(piece, decoder.codes);
+    },
+    onProgress,
+    signal,
+  );
   take(decoder.end(), decoder.codes);
   return parts.length === 1 ? (parts[0] ?? "") : parts.join("");
 }

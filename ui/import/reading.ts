@@ -43,7 +43,12 @@ export class ReportReading {
     const parsed =
       onProgress &&
       ((done: number, length: number) => {
-        if (this.ended) onProgress({ phase: "parse", loaded: length === 0 ? size : Math.round((size * done) / length), total: size });
+        if (this.ended)
+          onProgress({
+            phase: "parse",
+            loaded: length === 0 ? size : Math.round((size * done) / length),
+            total: size,
+          });
       });
     this.reader = new ReportReader(accountId, fileName, parsed, sink);
   }
@@ -101,7 +106,10 @@ export class ReportReading {
     this.held = [];
     this.ended = true;
     const { readWorkbook } = await import("./workbook/read-workbook");
-    const parsed = onProgress && ((done: number, total: number) => onProgress({ phase: "parse", loaded: Math.round((size * done) / total), total: size }));
+    const parsed =
+      onProgress &&
+      ((done: number, total: number) =>
+        onProgress({ phase: "parse", loaded: Math.round((size * done) / total), total: size }));
     return readWorkbook(bytes, this.fileName, this.accountId, parsed, this.sink);
   }
 }

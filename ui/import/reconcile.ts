@@ -67,13 +67,18 @@ export function summaryNet(cells: readonly string[], netLabels: ReadonlySet<stri
  * none. An HTML report cut before its totals (a page that never ends) differs from the nothing
  * it announces: `tradingNet` is what was read.
  */
-export function reconcile(checks: readonly PrintedCheck[], truncated: boolean, tradingNet: number): Reconciliation {
+export function reconcile(
+  checks: readonly PrintedCheck[],
+  truncated: boolean,
+  tradingNet: number,
+): Reconciliation {
   for (const check of checks) {
     if (!check.read.some((value) => sameCents(value, check.printed))) {
       return { outcome: "differ", printed: check.printed, read: check.read[0] ?? null };
     }
   }
-  const total = checks.find((check) => check.kind === "net") ?? checks.find((check) => check.kind === "totals");
+  const total =
+    checks.find((check) => check.kind === "net") ?? checks.find((check) => check.kind === "totals");
   if (total !== undefined) {
     const read = total.read.find((value) => sameCents(value, total.printed)) ?? null;
     return { outcome: "agree", printed: total.printed, read };
@@ -85,7 +90,8 @@ export function reconcile(checks: readonly PrintedCheck[], truncated: boolean, t
 /** The review's sentence for an outcome; `money` writes an amount as the application shows money. */
 export function reconciliationText(result: Reconciliation, money: (value: number) => string): string {
   const shown = (value: number | null) => (value === null ? "—" : money(value));
-  if (result.outcome === "agree") return `Rapprochement : le total du rapport (${shown(result.printed)}) est retrouvé au centime.`;
+  if (result.outcome === "agree")
+    return `Rapprochement : le total du rapport (${shown(result.printed)}) est retrouvé au centime.`;
   if (result.outcome === "differ") {
     const gap = result.printed === null || result.read === null ? null : result.read - result.printed;
     return `Le rapport annonce ${shown(result.printed)}, l'import lit ${shown(result.read)} (écart ${shown(gap)}). Le fichier est peut-être tronqué ou modifié.`;

@@ -56,7 +56,13 @@ export class ReportContent {
       if (this.sink === undefined) this.kept.push(trade);
       else this.sink.add(trade);
     };
-    return new RowWalk({ accountId: this.accountId, fileName: this.fileName, importedAt: this.importedAt, scan, onTrade });
+    return new RowWalk({
+      accountId: this.accountId,
+      fileName: this.fileName,
+      importedAt: this.importedAt,
+      scan,
+      onTrade,
+    });
   }
 
   /** The first pass's visit of one row: header scan, table inference, walk. */
@@ -115,7 +121,9 @@ export class ReportContent {
     walk.finish();
     if (walk.tradeCount === 0) {
       // Nothing recognised: say what the file holds, so that the trader can tell a wrong file.
-      throw new ImportFailure(walk.format === "" ? `${MSG_NO_OPERATION} ${describeTables(walk.largest)}` : MSG_NO_OPERATION);
+      throw new ImportFailure(
+        walk.format === "" ? `${MSG_NO_OPERATION} ${describeTables(walk.largest)}` : MSG_NO_OPERATION,
+      );
     }
     const warnings: string[] = [];
     if (!walk.costsSeen) warnings.push(WARN_COSTS);
@@ -125,8 +133,18 @@ export class ReportContent {
     if (walk.printedNet !== null) {
       checks.push({ kind: "net", printed: walk.printedNet, read: [roundHalfAway(walk.tradingNet, 8)] });
     }
-    checks.push(...walk.checks.filter((check) => check.kind === "totals"), ...walk.checks.filter((check) => check.kind === "balance"));
+    checks.push(
+      ...walk.checks.filter((check) => check.kind === "totals"),
+      ...walk.checks.filter((check) => check.kind === "balance"),
+    );
     const reconciliation = reconcile(checks, truncated, roundHalfAway(walk.tradingNet, 8));
-    return { trades: this.kept, rejected: walk.rejected, warnings, format: walk.format, reconciliation, net: this.net.value() };
+    return {
+      trades: this.kept,
+      rejected: walk.rejected,
+      warnings,
+      format: walk.format,
+      reconciliation,
+      net: this.net.value(),
+    };
   }
 }

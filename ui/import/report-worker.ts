@@ -7,7 +7,13 @@ import { ImportFailure } from "./messages";
 import type { TradeSink } from "./report-content";
 import { ReportReading } from "./reading";
 import { type PackedTrades, TradePacker, packedTransfer } from "./trade-pack";
-import { type ChunkMessage, type ChunkTaken, type WorkerAnswer, type WorkerQuestion, progressTeller } from "./worker-protocol";
+import {
+  type ChunkMessage,
+  type ChunkTaken,
+  type WorkerAnswer,
+  type WorkerQuestion,
+  progressTeller,
+} from "./worker-protocol";
 
 /**
  * Trades per batch: each batch is one short task for the page to unpack (a few ms), and each
@@ -34,7 +40,10 @@ let underway: Underway | null = null;
 function fail(error: unknown): void {
   underway = null;
   const failure = error instanceof ImportFailure;
-  scope.postMessage({ kind: failure ? "failure" : "error", message: error instanceof Error ? error.message : String(error) });
+  scope.postMessage({
+    kind: failure ? "failure" : "error",
+    message: error instanceof Error ? error.message : String(error),
+  });
 }
 
 function start(fileName: string, size: number, accountId: string): void {
@@ -50,7 +59,12 @@ function start(fileName: string, size: number, accountId: string): void {
       if (underway !== null) underway.batches = [];
     },
   };
-  underway = { reading: new ReportReading(fileName, size, accountId, onProgress, sink), size, packer, batches: [] };
+  underway = {
+    reading: new ReportReading(fileName, size, accountId, onProgress, sink),
+    size,
+    packer,
+    batches: [],
+  };
 }
 
 async function end(current: Underway): Promise<void> {
@@ -59,7 +73,8 @@ async function end(current: Underway): Promise<void> {
   if (packer.count > 0) current.batches.push(packer.take());
   // Parsed to the end: the bar is full while the trades come over.
   scope.postMessage({ kind: "progress", progress: { phase: "parse", loaded: size, total: size } });
-  for (const packed of current.batches) scope.postMessage({ kind: "trades", trades: packed }, packedTransfer(packed));
+  for (const packed of current.batches)
+    scope.postMessage({ kind: "trades", trades: packed }, packedTransfer(packed));
   current.batches = [];
   underway = null;
   scope.postMessage({ kind: "done", result });

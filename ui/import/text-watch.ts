@@ -45,7 +45,8 @@ export class TextWatch {
     let last = length - 1;
     while (last >= 0 && codes[last] !== LT) last--;
     // What the carry reaches: the piece up to its first "<".
-    if (this.carry !== "") this.found = this.complete.test(this.carry + asciiText(codes.subarray(0, first < 0 ? length : first)));
+    if (this.carry !== "")
+      this.found = this.complete.test(this.carry + asciiText(codes.subarray(0, first < 0 ? length : first)));
     // Each part from a "<" that starts as a match does to the next "<" (or the piece's end).
     for (const at of starts) {
       if (this.found) break;
@@ -57,7 +58,8 @@ export class TextWatch {
       this.carry = "";
       return;
     }
-    const tail = last >= 0 ? asciiText(codes.subarray(last)) : this.carry === "" ? "" : this.carry + asciiText(codes);
+    const tail =
+      last >= 0 ? asciiText(codes.subarray(last)) : this.carry === "" ? "" : this.carry + asciiText(codes);
     this.carry = this.prefix.test(tail) ? tail : "";
   }
 
@@ -81,12 +83,19 @@ function leadStarts(codes: Uint8Array, lead: string): number[] {
   const letter = lead.charCodeAt(2);
   const length = codes.length;
   const check = (at: number): void => {
-    if (((codes[at] as number) | 32) === letter && at >= 2 && codes[at - 1] === second && codes[at - 2] === first) starts.push(at - 2);
+    if (
+      ((codes[at] as number) | 32) === letter &&
+      at >= 2 &&
+      codes[at - 1] === second &&
+      codes[at - 2] === first
+    )
+      starts.push(at - 2);
   };
   let i = 0;
   while (i < length && ((codes.byteOffset + i) & 3) !== 0) check(i++);
   // (A short piece may end before its first aligned byte: no words then.)
-  const words = i < length ? new Uint32Array(codes.buffer, codes.byteOffset + i, (length - i) >>> 2) : new Uint32Array(0);
+  const words =
+    i < length ? new Uint32Array(codes.buffer, codes.byteOffset + i, (length - i) >>> 2) : new Uint32Array(0);
   const spread = letter * 0x01010101;
   for (let w = 0; w < words.length; w++) {
     // A byte equal to the letter in either case (bit 5 set on every byte) makes a zero byte here.

@@ -20,8 +20,28 @@ export interface PackedTrades {
   numbers: Float64Array;
 }
 
-const WORD_FIELDS = ["accountId", "symbol", "side", "kind", "source", "importedAt", "note", "strategy", "emotion"] as const;
-const NUMBER_FIELDS = ["lots", "entry", "exit", "profit", "commission", "swap", "fee", "net", "risk"] as const;
+const WORD_FIELDS = [
+  "accountId",
+  "symbol",
+  "side",
+  "kind",
+  "source",
+  "importedAt",
+  "note",
+  "strategy",
+  "emotion",
+] as const;
+const NUMBER_FIELDS = [
+  "lots",
+  "entry",
+  "exit",
+  "profit",
+  "commission",
+  "swap",
+  "fee",
+  "net",
+  "risk",
+] as const;
 
 /** Packs trades one at a time into a batch of at most `capacity`, handed over by `take`. */
 export class TradePacker {

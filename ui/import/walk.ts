@@ -57,7 +57,8 @@ export class HeaderScan {
   /** The warnings of the formats that marked the file, in the formats' order. */
   markWarnings(): string[] {
     const warnings: string[] = [];
-    for (const format of REPORT_FORMATS) if (this.marks.has(format) && format.markWarning !== undefined) warnings.push(format.markWarning);
+    for (const format of REPORT_FORMATS)
+      if (this.marks.has(format) && format.markWarning !== undefined) warnings.push(format.markWarning);
     return warnings;
   }
 }
@@ -217,7 +218,10 @@ export class RowWalk implements RowOutcome {
 
   private endTable(): void {
     const t = this.current;
-    if (t.columns > this.largest.columns || (t.columns === this.largest.columns && t.rows > this.largest.rows)) {
+    if (
+      t.columns > this.largest.columns ||
+      (t.columns === this.largest.columns && t.rows > this.largest.rows)
+    ) {
       this.largest.columns = t.columns;
       this.largest.rows = t.rows;
     }
@@ -322,10 +326,23 @@ export class RowWalk implements RowOutcome {
     });
     // Untitled (a layout learnt for another language): MetaTrader writes the order right after the
     // price, in a column that no other title names.
-    if (order === undefined && map.price !== undefined && !Object.values(map).includes(map.price + 1) && map.price + 1 < cells.length) {
+    if (
+      order === undefined &&
+      map.price !== undefined &&
+      !Object.values(map).includes(map.price + 1) &&
+      map.price + 1 < cells.length
+    ) {
       order = map.price + 1;
     }
-    this.section = { format, map, prices, order, comment, width: cells.length, idPrefix: this.idPrefix(format) };
+    this.section = {
+      format,
+      map,
+      prices,
+      order,
+      comment,
+      width: cells.length,
+      idPrefix: this.idPrefix(format),
+    };
     if (format.groupingWarnings !== undefined) this.builder = new PositionBuilder(this.positionRows);
     // A table that gives no operation of its own (MT5's positions) names no format.
     if (format.label !== "") this.format = format.label;

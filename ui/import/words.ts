@@ -5,7 +5,13 @@ import { normalizeHeader } from "./columns";
 export const BUY_WORDS: ReadonlySet<string> = new Set(["buy", "achat"]);
 export const SELL_WORDS: ReadonlySet<string> = new Set(["sell", "vente"]);
 export const CASH_WORDS: ReadonlySet<string> = new Set([
-  "balance", "credit", "deposit", "withdrawal", "solde", "depot", "retrait",
+  "balance",
+  "credit",
+  "deposit",
+  "withdrawal",
+  "solde",
+  "depot",
+  "retrait",
 ]);
 
 /** A type or direction cell compared as a header title is: accents, case and punctuation dropped. */

@@ -19,7 +19,6 @@ export interface ReadOptions {
 
 export const MSG_READ_FAILED = "La lecture du rapport a échoué. Réessaie ou exporte une période plus courte.";
 
-
 /** True for the rejection of a reading stopped by its signal. */
 export function isAbort(error: unknown): boolean {
   return error instanceof DOMException && error.name === "AbortError";
@@ -42,10 +41,13 @@ const spoken = new WeakSet<Worker>();
 /** The two workers of a reading: the file's reader and the parser; null where either cannot start. */
 function startWorkers(): [Worker, Worker] | null {
   const parser = startWorker(
-    () => new Worker(new URL("./report-worker.ts", import.meta.url), { type: "module", name: "report-reader" }),
+    () =>
+      new Worker(new URL("./report-worker.ts", import.meta.url), { type: "module", name: "report-reader" }),
   );
   if (parser === null) return null;
-  const reader = startWorker(() => new Worker(new URL("./file-worker.ts", import.meta.url), { type: "module", name: "report-file" }));
+  const reader = startWorker(
+    () => new Worker(new URL("./file-worker.ts", import.meta.url), { type: "module", name: "report-file" }),
+  );
   if (reader === null) {
     parser.terminate();
     return null;
@@ -165,7 +167,11 @@ function readOnPage(file: ReportFile, accountId: string, options: ReadOptions): 
  * meanwhile, so that the reading and the parsing run on two threads and the page's stays free.
  * Failures of the import reject with an ImportFailure carrying its French message.
  */
-export function readReportFile(file: ReportFile, accountId: string, options: ReadOptions = {}): Promise<ImportResult> {
+export function readReportFile(
+  file: ReportFile,
+  accountId: string,
+  options: ReadOptions = {},
+): Promise<ImportResult> {
   const { signal, onProgress } = options;
   if (signal?.aborted) return Promise.reject(abortError());
   // Only a real file can be handed to a worker; a file-like object is read here.
@@ -202,42 +208,54 @@ export function readReportFile(file: ReportFile, accountId: string, options: Rea
     };
     signal?.addEventListener("abort", onAbort, { once: true });
     const listen = (worker: Worker) => {
-      worker.addEventListener("message", (event: MessageEvent<WorkerAnswer>) => {
-        if (settled) return;
-        const answer = event.data;
-        if (answer.kind === "ready") {
-          // The script runs.
-        } else if (answer.kind === "progress") {
-          // The bytes read come from one worker, those parsed (once the file is read) from the
-          // other: a late word of the reading does not move the bar back.
-          if (answer.progress.phase === "parse") parsing = true;
-          else if (parsing) return;
-          onProgress?.(answer.progress);
-        } else if (answer.kind === "trades") {
-          unpackTrades(answer.trades, trades);
-        } else if (answer.kind === "done") {
-          finish(true);
-          resolve({ ...answer.result, trades });
-        } else {
-          finish();
-          if (answer.kind === "error") console.error("report reader:", answer.message);
-          reject(answer.kind === "failure" ? new ImportFailure(answer.message) : new ImportFailure(MSG_READ_FAILED));
-        }
-      }, { signal: listening.signal });
-      worker.addEventListener("error", (event) => {
-        event.preventDefault();
-        if (settled) return;
-        console.error("report reader worker:", event.message);
-        // A worker that never spoke could not start (its script was refused): read on the page.
-        if (!spoken.has(worker)) {
-          refused = true;
-          finish();
-          readOnPage(file, accountId, options).then(resolve, reject);
-        } else {
-          finish();
-          reject(new ImportFailure(MSG_READ_FAILED));
-        }
-      }, { signal: listening.signal });
+      worker.addEventListener(
+        "message",
+        (event: MessageEvent<WorkerAnswer>) => {
+          if (settled) return;
+          const answer = event.data;
+          if (answer.kind === "ready") {
+            // The script runs.
+          } else if (answer.kind === "progress") {
+            // The bytes read come from one worker, those parsed (once the file is read) from the
+            // other: a late word of the reading does not move the bar back.
+            if (answer.progress.phase === "parse") parsing = true;
+            else if (parsing) return;
+            onProgress?.(answer.progress);
+          } else if (answer.kind === "trades") {
+            unpackTrades(answer.trades, trades);
+          } else if (answer.kind === "done") {
+            finish(true);
+            resolve({ ...answer.result, trades });
+          } else {
+            finish();
+            if (answer.kind === "error") console.error("report reader:", answer.message);
+            reject(
+              answer.kind === "failure"
+                ? new ImportFailure(answer.message)
+                : new ImportFailure(MSG_READ_FAILED),
+            );
+          }
+        },
+        { signal: listening.signal },
+      );
+      worker.addEventListener(
+        "error",
+        (event) => {
+          event.preventDefault();
+          if (settled) return;
+          console.error("report reader worker:", event.message);
+          // A worker that never spoke could not start (its script was refused): read on the page.
+          if (!spoken.has(worker)) {
+            refused = true;
+            finish();
+            readOnPage(file, accountId, options).then(resolve, reject);
+          } else {
+            finish();
+            reject(new ImportFailure(MSG_READ_FAILED));
+          }
+        },
+        { signal: listening.signal },
+      );
     };
     listen(reader);
     listen(parser);

@@ -1,11 +1,5 @@
 // The trade detail: the operation's figures and the trader's own journal fields for it.
-import {
-  errorMessage,
-  escapeHtml,
-  formatAccountMoney,
-  openDialog,
-  showToast,
-} from "../shell/helpers";
+import { errorMessage, escapeHtml, formatAccountMoney, openDialog, showToast } from "../shell/helpers";
 import { cleanTags, usedTags } from "../store/edits";
 import { dispatch, getState } from "../store/state";
 import { EMOTIONS, type Trade } from "../store/workspace";
@@ -22,7 +16,9 @@ function emotionOptionsHtml(current: string): string {
   const values: string[] = ["", ...EMOTIONS];
   if (!values.includes(current)) values.push(current);
   return values
-    .map((e) => `<option value="${escapeHtml(e)}"${current === e ? " selected" : ""}>${escapeHtml(e)}</option>`)
+    .map(
+      (e) => `<option value="${escapeHtml(e)}"${current === e ? " selected" : ""}>${escapeHtml(e)}</option>`,
+    )
     .join("");
 }
 
@@ -74,7 +70,9 @@ function wireTagField(dialog: HTMLDialogElement, initial: readonly string[]): ()
 }
 
 function usedSuggestion(dialog: HTMLDialogElement, value: string): boolean {
-  return Array.from(dialog.querySelectorAll<HTMLOptionElement>("#tag-suggestions option")).some((o) => o.value === value);
+  return Array.from(dialog.querySelectorAll<HTMLOptionElement>("#tag-suggestions option")).some(
+    (o) => o.value === value,
+  );
 }
 
 function sourceLine(trade: Trade): string {
@@ -129,7 +127,8 @@ export function openTradeDetail(tradeId: string): void {
     event.preventDefault();
     // Read from the controls themselves: the values exactly as typed, line breaks untouched.
     const field = (name: string) =>
-      (form.elements.namedItem(name) as HTMLInputElement | HTMLTextAreaElement | HTMLSelectElement | null)?.value ?? "";
+      (form.elements.namedItem(name) as HTMLInputElement | HTMLTextAreaElement | HTMLSelectElement | null)
+        ?.value ?? "";
     const strategy = field("strategy");
     const emotion = field("emotion");
     // A text area gives line breaks back as LF: a note unchanged but for that keeps its own.
@@ -160,7 +159,7 @@ function wireDelete(dialog: HTMLDialogElement, tradeId: string): void {
   const zone = dialog.querySelector<HTMLElement>("#delete-zone");
   zone?.querySelector("#delete-trade")?.addEventListener("click", () => {
     zone.innerHTML =
-      '<p>Supprimer définitivement cette opération du journal ? Sa note part avec elle.</p>' +
+      "<p>Supprimer définitivement cette opération du journal ? Sa note part avec elle.</p>" +
       '<button type="button" class="button primary" id="confirm-delete-trade">Supprimer</button>' +
       '<button type="button" class="button" id="keep-trade">Garder</button>';
     zone.querySelector("#keep-trade")?.addEventListener("click", () => dialog.close());

@@ -32,15 +32,28 @@ function sameDatesAndKinds(a: readonly Trade[], b: readonly Trade[]): boolean {
  * The listing of `trades`. When `previous` was built from a list with the same dates and kinds
  * at the same positions (a note saved on a copy of the workspace), its order is reused.
  */
-export function journalTimeline(trades: readonly Trade[], previous: JournalTimeline | null = null): JournalTimeline {
+export function journalTimeline(
+  trades: readonly Trade[],
+  previous: JournalTimeline | null = null,
+): JournalTimeline {
   if (previous !== null && sameDatesAndKinds(previous.source, trades)) {
     const rows = Array.from(previous.order, (position) => trades[position] as Trade);
-    return { rows, kindsBefore: previous.kindsBefore, searchTexts: null, source: trades, order: previous.order };
+    return {
+      rows,
+      kindsBefore: previous.kindsBefore,
+      searchTexts: null,
+      source: trades,
+      order: previous.order,
+    };
   }
   const order = latestFirstOrder(trades.map((trade) => trade.closedAt));
   const n = order.length;
   const rows: Trade[] = new Array(n);
-  const kindsBefore = { close: new Uint32Array(n + 1), entry: new Uint32Array(n + 1), cash: new Uint32Array(n + 1) };
+  const kindsBefore = {
+    close: new Uint32Array(n + 1),
+    entry: new Uint32Array(n + 1),
+    cash: new Uint32Array(n + 1),
+  };
   let close = 0;
   let entry = 0;
   let cash = 0;

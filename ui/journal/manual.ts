@@ -21,7 +21,8 @@ export const MSG_MANUAL_TICKET = "Le ticket ne contient que des chiffres.";
 export const MSG_MANUAL_TICKET_TAKEN = "Une opération saisie à la main porte déjà ce ticket sur ce compte.";
 export const MSG_MANUAL_SUM = "La somme des montants est trop grande pour être enregistrée.";
 export const MSG_MANUAL_NO_ACCOUNT = "Choisis d’abord le compte de cette opération.";
-export const MSG_MANUAL_FUTURE = "Cette opération serait clôturée dans le futur : vérifie la date et l’heure.";
+export const MSG_MANUAL_FUTURE =
+  "Cette opération serait clôturée dans le futur : vérifie la date et l’heure.";
 
 /**
  * How far past the machine's clock a close may lie: report times are the broker's clock, which
@@ -54,7 +55,8 @@ const AMOUNT_LABELS = { profit: "Profit", commission: "Commission", swap: "Swap"
 function amount(text: string, label: string): number {
   if (text.trim() === "") return 0;
   const value = parseAmount(text);
-  if (value === null || !Number.isFinite(value)) throw new Error(`« ${label} » n’est pas un montant lisible.`);
+  if (value === null || !Number.isFinite(value))
+    throw new Error(`« ${label} » n’est pas un montant lisible.`);
   return value;
 }
 
@@ -67,10 +69,16 @@ export function manualTradeId(accountId: string, ticket: string): string {
  * Checks the form's values and builds the trade, or throws with the first problem. Without a
  * ticket, one is made from the time of entry (digits, unique on the account).
  */
-export function manualTrade(input: ManualInput, accountId: string, takenIds: ReadonlySet<string>, now = new Date()): Trade {
+export function manualTrade(
+  input: ManualInput,
+  accountId: string,
+  takenIds: ReadonlySet<string>,
+  now = new Date(),
+): Trade {
   const closedAt = parseReportDate(input.closedAt);
   if (closedAt === null) throw new Error(MSG_MANUAL_DATE);
-  if (closedAt > localTimeText(new Date(now.getTime() + FUTURE_MARGIN_MS))) throw new Error(MSG_MANUAL_FUTURE);
+  if (closedAt > localTimeText(new Date(now.getTime() + FUTURE_MARGIN_MS)))
+    throw new Error(MSG_MANUAL_FUTURE);
   const cash = input.kind === "cash";
   const symbol = cash ? CASH_SYMBOL : input.symbol.trim();
   if (symbol === "") throw new Error(MSG_MANUAL_SYMBOL);
@@ -88,7 +96,8 @@ export function manualTrade(input: ManualInput, accountId: string, takenIds: Rea
   if (!Number.isFinite(sum)) throw new Error(MSG_MANUAL_SUM);
   let ticket = input.ticket.trim();
   if (ticket !== "" && !/^\d+$/.test(ticket)) throw new Error(MSG_MANUAL_TICKET);
-  if (ticket !== "" && takenIds.has(manualTradeId(accountId, ticket))) throw new Error(MSG_MANUAL_TICKET_TAKEN);
+  if (ticket !== "" && takenIds.has(manualTradeId(accountId, ticket)))
+    throw new Error(MSG_MANUAL_TICKET_TAKEN);
   if (ticket === "") {
     let next = now.getTime();
     while (takenIds.has(manualTradeId(accountId, String(next)))) next++;
@@ -162,14 +171,16 @@ export function openManualEntry(): void {
   form?.addEventListener("submit", (event) => {
     event.preventDefault();
     const value = (name: keyof ManualInput): string =>
-      (form.querySelector(`[name="${name}"]`) as HTMLInputElement | HTMLSelectElement | DateField | null)?.value ?? "";
+      (form.querySelector(`[name="${name}"]`) as HTMLInputElement | HTMLSelectElement | DateField | null)
+        ?.value ?? "";
     // Enter in the date field submits before the field's own commit has run: read what it shows.
     const closedAtField = form.querySelector<DateField>("qel-date-field");
     if (closedAtField && !closedAtField.commitText()) return;
     const kind = value("kind");
     let trade: Trade;
     try {
-      if (!getState().workspace.accounts.some((a) => a.id === accountId)) throw new Error(MSG_MANUAL_NO_ACCOUNT);
+      if (!getState().workspace.accounts.some((a) => a.id === accountId))
+        throw new Error(MSG_MANUAL_NO_ACCOUNT);
       trade = manualTrade(
         {
           kind: kind === "sell" || kind === "cash" ? kind : "buy",

@@ -3,7 +3,11 @@
 // under way.
 import type { ImportResult } from "../import/messages";
 import { type ReadProgress, type ReportFile, readReportFile } from "../import/report";
-import { bindImportProgress as bindProgressWidget, importProgressHtml as progressWidgetHtml, showImportProgress } from "../shell/import-progress";
+import {
+  bindImportProgress as bindProgressWidget,
+  importProgressHtml as progressWidgetHtml,
+  showImportProgress,
+} from "../shell/import-progress";
 
 export { isAbort } from "../import/worker-client";
 
@@ -35,7 +39,10 @@ export function isReadingReport(): boolean {
  */
 export function readReportWithProgress(file: ReportFile, accountId: string): Promise<ImportResult> {
   reading?.controller.abort();
-  const current: Reading = { controller: new AbortController(), progress: { phase: "read", loaded: 0, total: file.size } };
+  const current: Reading = {
+    controller: new AbortController(),
+    progress: { phase: "read", loaded: 0, total: file.size },
+  };
   reading = current;
   showImportProgress(current.progress);
   const onProgress = (progress: ReadProgress) => {

@@ -17,7 +17,12 @@ export function reportCurrency(head: string): string | null {
 /** The text of a file's first bytes: UTF-16 when it starts with its byte-order mark, else UTF-8. */
 export async function headText(file: Blob): Promise<string> {
   const bytes = new Uint8Array(await file.slice(0, HEAD_BYTES).arrayBuffer());
-  const encoding = bytes[0] === 0xff && bytes[1] === 0xfe ? "utf-16le" : bytes[0] === 0xfe && bytes[1] === 0xff ? "utf-16be" : "utf-8";
+  const encoding =
+    bytes[0] === 0xff && bytes[1] === 0xfe
+      ? "utf-16le"
+      : bytes[0] === 0xfe && bytes[1] === 0xff
+        ? "utf-16be"
+        : "utf-8";
   return new TextDecoder(encoding).decode(bytes);
 }
 
@@ -26,7 +31,10 @@ export function msgCurrencyMismatch(report: string, accountName: string, account
 }
 
 /** Throws with the message to show when the report is kept in another currency than the account. */
-export async function checkReportCurrency(file: Blob, account: { name: string; currency: string }): Promise<void> {
+export async function checkReportCurrency(
+  file: Blob,
+  account: { name: string; currency: string },
+): Promise<void> {
   const stated = reportCurrency(await headText(file));
   if (stated !== null && stated !== account.currency.toUpperCase()) {
     throw new Error(msgCurrencyMismatch(stated, account.name, account.currency));

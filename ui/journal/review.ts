@@ -27,7 +27,8 @@ function reconciliationHtml(result: ImportResult): string {
   return `<div class="notice${warning}" id="import-reconciliation">${escapeHtml(reconciliationText(outcome, formatAccountMoney))}</div>`;
 }
 
-export const MSG_IMPORT_ACCOUNT_GONE = "Le compte de cet import n’existe plus. Choisis un compte et importe le rapport à nouveau.";
+export const MSG_IMPORT_ACCOUNT_GONE =
+  "Le compte de cet import n’existe plus. Choisis un compte et importe le rapport à nouveau.";
 
 /** Trades counted for the review's preview in one task of the page's thread. */
 const PREVIEW_SLICE = 20_000;
@@ -54,7 +55,12 @@ export function openImportReview(result: ImportResult, fileName: string, account
   })();
 }
 
-function showImportReview(result: ImportResult, fileName: string, accountId: string, preview: MergeCount): void {
+function showImportReview(
+  result: ImportResult,
+  fileName: string,
+  accountId: string,
+  preview: MergeCount,
+): void {
   const account = getState().workspace.accounts.find((a) => a.id === accountId);
   // The reader sums the file's result while it reads; a result made elsewhere is summed here.
   const fileNet = result.net ?? computeStats(result.trades).net;
@@ -111,7 +117,9 @@ ${conflicts}${refusals}
         const record = getState().workspace.imports.find((r) => r.id === id);
         const added = record?.added ?? 0;
         const duplicates = record?.duplicates ?? 0;
-        showToast(`${countLabel(added, "ligne importée", "lignes importées")}. ${countLabel(duplicates, "doublon ignoré", "doublons ignorés")}.`);
+        showToast(
+          `${countLabel(added, "ligne importée", "lignes importées")}. ${countLabel(duplicates, "doublon ignoré", "doublons ignorés")}.`,
+        );
       },
       (error: unknown) => {
         confirm.disabled = false;

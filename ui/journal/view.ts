@@ -16,7 +16,12 @@ import {
   setPageActions,
   showToast,
 } from "../shell/helpers";
-import { bindPeriodToolbar, periodChanged, periodToolbarHtml, updatePeriodToolbar } from "../shell/period-toolbar";
+import {
+  bindPeriodToolbar,
+  periodChanged,
+  periodToolbarHtml,
+  updatePeriodToolbar,
+} from "../shell/period-toolbar";
 import type { View } from "../shell/view";
 import { perAccount } from "../store/select";
 import { type State, dispatch, getState } from "../store/state";
@@ -94,7 +99,10 @@ function importStripHtml(): string {
 function tagFilterHtml(tags: readonly string[], chosen: string): string {
   if (tags.length === 0) return "";
   const options = ["", ...tags]
-    .map((tag) => `<option value="${escapeHtml(tag)}"${chosen === tag ? " selected" : ""}>${escapeHtml(tag === "" ? "Tous les tags" : tag)}</option>`)
+    .map(
+      (tag) =>
+        `<option value="${escapeHtml(tag)}"${chosen === tag ? " selected" : ""}>${escapeHtml(tag === "" ? "Tous les tags" : tag)}</option>`,
+    )
     .join("");
   return `<select id="journal-tag" aria-label="Tag">${options}</select>`;
 }
@@ -102,7 +110,8 @@ function tagFilterHtml(tags: readonly string[], chosen: string): string {
 function journalBarHtml(count: number, tags: readonly string[], tag: string): string {
   const { journalKind, journalSearch } = getState().view;
   const options = KIND_OPTIONS.map(
-    ([value, label]) => `<option value="${value}"${journalKind === value ? " selected" : ""}>${label}</option>`,
+    ([value, label]) =>
+      `<option value="${value}"${journalKind === value ? " selected" : ""}>${label}</option>`,
   ).join("");
   return `<div class="toolbar journal-toolbar">
   <label class="search">${iconSvg("search")}<input type="search" id="journal-search" placeholder="Symbole, ticket, stratégie, note ou tag…" aria-label="Rechercher une opération" value="${escapeHtml(journalSearch)}" autocomplete="off" spellcheck="false"></label>
@@ -123,7 +132,15 @@ function tableHtml(rows: string, count: number): string {
     count > JOURNAL_ROW_CAP
       ? '<p class="muted">300 lignes affichées. Utilise la recherche ou une période plus courte ; l’export comprend toutes les lignes filtrées.</p>'
       : "";
-  const header = ["Date du rapport", "Instrument / ticket", "Opération", "Lots", "Résultat net", "Stratégie / note", ""]
+  const header = [
+    "Date du rapport",
+    "Instrument / ticket",
+    "Opération",
+    "Lots",
+    "Résultat net",
+    "Stratégie / note",
+    "",
+  ]
     .map((text, i) => `<th role="columnheader"${i === 3 || i === 4 ? ' class="numeric"' : ""}>${text}</th>`)
     .join("");
   return `<div class="table-wrap"><table class="journal-table" role="table" aria-label="Opérations du journal">
@@ -169,7 +186,8 @@ function listing(state: State): Listing {
     const rows = shown.rows.map(rowHtml);
     laterRows = rows.slice(FIRST_SCREEN_ROWS).join("");
     list = tableHtml(rows.slice(0, FIRST_SCREEN_ROWS).join(""), shown.count);
-  } else if (hi > lo) list = emptyStateHtml("Aucun résultat pour ces filtres", "Essaie un autre symbole ou une autre période.");
+  } else if (hi > lo)
+    list = emptyStateHtml("Aucun résultat pour ces filtres", "Essaie un autre symbole ou une autre période.");
   else
     list = emptyStateHtml(
       "Ton journal commence ici",
@@ -240,7 +258,10 @@ function drawAll(body: HTMLElement): void {
   // A list identical to the one on the page stays in place, untouched; only the parts around
   // it are drawn again.
   const previous = body.querySelector<HTMLElement>(":scope > .journal-list");
-  const before = periodToolbarHtml(accountBounds(state), state) + importStripHtml() + journalBarHtml(shown.count, shown.tags, shown.tag);
+  const before =
+    periodToolbarHtml(accountBounds(state), state) +
+    importStripHtml() +
+    journalBarHtml(shown.count, shown.tags, shown.tag);
   if (previous !== null && LIST_MARKUP.get(previous) === shown.list + shown.laterRows) {
     for (const child of Array.from(body.childNodes)) if (child !== previous) child.remove();
     previous.insertAdjacentHTML("beforebegin", before);
@@ -267,7 +288,11 @@ function wireFilters(body: HTMLElement): void {
   const kindList = body.querySelector<HTMLSelectElement>("#journal-kind");
   kindList?.addEventListener("change", () => {
     const value = kindList.value;
-    void dispatch(setJournalFilter({ journalKind: (KIND_OPTIONS.some(([option]) => option === value) ? value : "all") as JournalKind }));
+    void dispatch(
+      setJournalFilter({
+        journalKind: (KIND_OPTIONS.some(([option]) => option === value) ? value : "all") as JournalKind,
+      }),
+    );
   });
   const tagList = body.querySelector<HTMLSelectElement>("#journal-tag");
   tagList?.addEventListener("change", () => {
@@ -294,7 +319,10 @@ function storeTypedSearch(): void {
 /** Brings the filters and the list up to a new view state, leaving the controls in place. */
 function refresh(body: HTMLElement): void {
   const state = getState();
-  if (!body.querySelector(":scope > .journal-list") || !updatePeriodToolbar(body, accountBounds(state), state)) {
+  if (
+    !body.querySelector(":scope > .journal-list") ||
+    !updatePeriodToolbar(body, accountBounds(state), state)
+  ) {
     draw(body);
     return;
   }
@@ -325,7 +353,8 @@ export const journalView: View = {
     }
     const a = before.view;
     const b = after.view;
-    const filters = a.journalKind !== b.journalKind || a.journalTag !== b.journalTag || a.journalSearch !== b.journalSearch;
+    const filters =
+      a.journalKind !== b.journalKind || a.journalTag !== b.journalTag || a.journalSearch !== b.journalSearch;
     if (filters || periodChanged(a, b)) refresh(body);
   },
   unmount() {

@@ -84,7 +84,11 @@ export function brokerHtml(status: Record<string, unknown>, nowSec: number): str
   const lastUtc = textOf(status.last_heartbeat_utc);
   const metrics = [
     metricHtml("Dernier heartbeat", heartbeat, lastUtc ? `reçu ${lastUtc}` : "jamais reçu"),
-    metricHtml("Signaux en attente", countText(status.pending_signals), "PENDING + SENT dans la file du bridge"),
+    metricHtml(
+      "Signaux en attente",
+      countText(status.pending_signals),
+      "PENDING + SENT dans la file du bridge",
+    ),
   ];
   if (ack) {
     const ticket = textOf(ack.ticket);
@@ -105,7 +109,11 @@ export function brokerHtml(status: Record<string, unknown>, nowSec: number): str
   } else {
     const total = isNumber(kill.kill_events_total) ? plainNumber(kill.kill_events_total) : "0";
     metrics.push(
-      metricHtml("Kill switch", status.killed === true ? "Actif (flag EA)" : "Aucun événement", `${total} événement(s) enregistré(s)`),
+      metricHtml(
+        "Kill switch",
+        status.killed === true ? "Actif (flag EA)" : "Aucun événement",
+        `${total} événement(s) enregistré(s)`,
+      ),
     );
   }
 
@@ -117,7 +125,8 @@ export function brokerHtml(status: Record<string, unknown>, nowSec: number): str
     account = `<p class="muted">${escapeHtml(line)}</p>`;
   }
   const note = textOf(status.note);
-  const stateFile = kill.state_file === undefined || kill.state_file === null ? "absent" : jsonText(kill.state_file);
+  const stateFile =
+    kill.state_file === undefined || kill.state_file === null ? "absent" : jsonText(kill.state_file);
   const provenance = [
     `DB bridge : ${textOf(status.db) || DEFAULT_BRIDGE_DB} (mode lecture seule)`,
     `heartbeats enregistrés : ${countText(status.heartbeats_total)}`,
@@ -171,7 +180,10 @@ function timelineHtml(timeline: unknown): string {
   if (steps.length === 0) return "—";
   return steps
     .map((step) => {
-      const when = step.ts !== undefined && step.ts !== null ? ` <span class="muted">${escapeHtml(hubTime(step.ts))}</span>` : "";
+      const when =
+        step.ts !== undefined && step.ts !== null
+          ? ` <span class="muted">${escapeHtml(hubTime(step.ts))}</span>`
+          : "";
       return `${escapeHtml(textOf(step.statut))}${when}`;
     })
     .join(" → ");
@@ -210,7 +222,8 @@ export function historyHtml(answer: Record<string, unknown>, member: string): st
   const total = answer.total;
   const word = isNumber(total) && total > 1 ? "lignes" : "ligne";
   const pnlNote =
-    textOf(answer.pnl_note) || "Aucun champ résultat dans les sources : colonne P&L affichée « — », jamais inventée.";
+    textOf(answer.pnl_note) ||
+    "Aucun champ résultat dans les sources : colonne P&L affichée « — », jamais inventée.";
   return `<p class="muted">${escapeHtml(`${countText(total)} ${word} pour le membre ${member} · `)}${badgeHtml("gold", `VPS · DB site · ${siteRows}`)} ${badgeHtml("neutral", `File locale · ${rows.length - siteRows}`)}</p>
     <div class="table-wrap"><table>
       <thead><tr><th>Copie</th><th>Sens · Lots</th><th>Statut · chronologie</th><th>Provenance</th><th class="numeric">Capital</th><th class="numeric">Risque</th><th class="numeric">P&amp;L</th><th class="numeric">Créée</th></tr></thead>
@@ -285,7 +298,12 @@ export function aggregateHtml(answer: Record<string, unknown>, message: string, 
     <div class="notice"><strong>P&amp;L des copies non calculable.</strong> ${escapeHtml(pnlNote)}</div>`;
 }
 
-async function showAggregate(content: HTMLElement, token: number, message: string, detail = ""): Promise<void> {
+async function showAggregate(
+  content: HTMLElement,
+  token: number,
+  message: string,
+  detail = "",
+): Promise<void> {
   const present = () => isLive(token) && content.querySelector("#vip-copies-body")?.isConnected === true;
   let markup: string;
   try {

@@ -44,10 +44,13 @@ export function mountVip(container: HTMLElement): void {
     openSpace("vip").catch((error: unknown) => showToast(errorMessage(error), "error"));
   });
   container.querySelector("#vip-tabs")?.addEventListener("click", (event) => {
-    const button = event.target instanceof Element ? event.target.closest<HTMLElement>("[data-vip-tab]") : null;
+    const button =
+      event.target instanceof Element ? event.target.closest<HTMLElement>("[data-vip-tab]") : null;
     if (button?.dataset.vipTab) showVipTab(button.dataset.vipTab);
   });
-  container.querySelector("#vip-tabs")?.addEventListener("keydown", (event) => onTabKey(event as KeyboardEvent));
+  container
+    .querySelector("#vip-tabs")
+    ?.addEventListener("keydown", (event) => onTabKey(event as KeyboardEvent));
   container.querySelector("#vip-tab-content")?.addEventListener("click", onContentClick);
   showVipTab(vip.currentTab);
 }

@@ -46,7 +46,9 @@ export function showLevels(content: HTMLElement, token: number): void {
 async function loadLevels(content: HTMLElement, token: number): Promise<void> {
   let markup: string;
   try {
-    const record = await loadHubRecord(LEVELS_PATH, { refused: "La source des niveaux Vardo est indisponible." });
+    const record = await loadHubRecord(LEVELS_PATH, {
+      refused: "La source des niveaux Vardo est indisponible.",
+    });
     if (!isLive(token)) return;
     const symbols = isRecord(record.symbols) ? Object.entries(record.symbols) : [];
     if (symbols.length === 0) throw new Error("Le hub répond mais ne publie aucun niveau pour le moment.");

@@ -108,7 +108,11 @@ async function submit(form: HTMLFormElement, result: HTMLElement): Promise<void>
     return;
   }
   const body = copyRequestBody(
-    { symbole: fieldValue(form, "symbole"), sens: fieldValue(form, "sens"), tradeId: fieldValue(form, "trade_id") },
+    {
+      symbole: fieldValue(form, "symbole"),
+      sens: fieldValue(form, "sens"),
+      tradeId: fieldValue(form, "trade_id"),
+    },
     sizing,
     vip.memberId,
   );

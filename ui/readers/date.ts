@@ -73,9 +73,25 @@ export function parseReportDate(text: string | null | undefined): string | null 
   // One flat string of its 19 characters: a trade keeps it, and a text joined from parts would be
   // kept as the chain of its parts.
   return String.fromCharCode(
-    t.charCodeAt(0), t.charCodeAt(1), t.charCodeAt(2), t.charCodeAt(3), DASH,
-    tens(month), units(month), DASH, tens(day), units(day), LETTER_T,
-    tens(hour), units(hour), COLON, tens(minute), units(minute), COLON, tens(second), units(second),
+    t.charCodeAt(0),
+    t.charCodeAt(1),
+    t.charCodeAt(2),
+    t.charCodeAt(3),
+    DASH,
+    tens(month),
+    units(month),
+    DASH,
+    tens(day),
+    units(day),
+    LETTER_T,
+    tens(hour),
+    units(hour),
+    COLON,
+    tens(minute),
+    units(minute),
+    COLON,
+    tens(second),
+    units(second),
   );
 }
 

@@ -41,7 +41,7 @@ export function roundHalfAway(value: number, places = 8): number {
   const point = text.indexOf(".");
   if (point < 0 || text.length - point - 1 <= places) return value + 0;
   const kept = text.slice(0, point) + text.slice(point + 1, point + 1 + places);
-  const roundUp = (text.charCodeAt(point + 1 + places) - 48) >= 5;
+  const roundUp = text.charCodeAt(point + 1 + places) - 48 >= 5;
   let digits = kept;
   if (roundUp) {
     const arr = kept.split("");

@@ -7,7 +7,8 @@
 export function csvText(value: unknown): string {
   let text = value === null || value === undefined ? "" : String(value);
   const first = text.charAt(0);
-  if (first === "=" || first === "+" || first === "@" || first === "-" || first === "\t" || first === "\r") text = "'" + text;
+  if (first === "=" || first === "+" || first === "@" || first === "-" || first === "\t" || first === "\r")
+    text = "'" + text;
   return '"' + text.replaceAll('"', '""') + '"';
 }
 
@@ -30,7 +31,8 @@ export function csvNumber(value: unknown, digits = 2, trim = false): string {
 
 /** A report time YYYY-MM-DD[THH:MM:SS] as a French date (and time) that spreadsheets read. */
 export function csvDate(time: unknown): string {
-  const m = typeof time === "string" ? /^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}:\d{2}(?::\d{2})?))?/.exec(time) : null;
+  const m =
+    typeof time === "string" ? /^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}:\d{2}(?::\d{2})?))?/.exec(time) : null;
   if (!m) return time === null || time === undefined || time === "" ? "" : csvText(time);
   return `${m[3]}/${m[2]}/${m[1]}${m[4] ? ` ${m[4].length === 5 ? `${m[4]}:00` : m[4]}` : ""}`;
 }

@@ -268,11 +268,7 @@ export class DateField extends Base {
     const shown = typed.ok && typed.value !== "" ? typed.value : this.#value;
     const openMonth = this.getAttribute("open-month") ?? "";
     this.#cursor =
-      shown !== ""
-        ? shown.slice(0, 10)
-        : /^\d{4}-\d{2}$/.test(openMonth)
-          ? `${openMonth}-01`
-          : localToday();
+      shown !== "" ? shown.slice(0, 10) : /^\d{4}-\d{2}$/.test(openMonth) ? `${openMonth}-01` : localToday();
     this.#popup.hidden = false;
     this.#toggle.setAttribute("aria-expanded", "true");
     this.#drawMonth(true);

@@ -23,7 +23,15 @@ export const MONTH_NAMES = [
 ] as const;
 
 /** Monday first, as French calendars are. */
-export const WEEKDAY_NAMES = ["lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche"] as const;
+export const WEEKDAY_NAMES = [
+  "lundi",
+  "mardi",
+  "mercredi",
+  "jeudi",
+  "vendredi",
+  "samedi",
+  "dimanche",
+] as const;
 export const WEEKDAY_SHORT = ["lu", "ma", "me", "je", "ve", "sa", "di"] as const;
 
 export const MSG_DATE_INCOMPLETE = "Date incomplète : écris-la jj/mm/aaaa.";
@@ -54,7 +62,8 @@ export function shapeTyped(text: string, mode: DateMode): string {
         continue;
       }
       segments[index] = current + ch;
-      if (segments[index]!.length === lengths[index] && index < lengths.length - 1 && index !== 4) segments.push("");
+      if (segments[index]!.length === lengths[index] && index < lengths.length - 1 && index !== 4)
+        segments.push("");
     } else if (TYPED_SEPARATOR.test(ch) && current !== "" && index < lengths.length - 1) {
       segments[index] = lengths[index] === 2 ? current.padStart(2, "0") : current;
       segments.push("");
@@ -111,7 +120,8 @@ export function parseTyped(text: string, mode: DateMode): ParsedDate {
   if (trimmed === "") return { ok: true, value: "" };
   const [datePart = "", timePart = "", ...rest] = trimmed.split(/\s+/);
   const date = DATE_PART.exec(datePart);
-  if (!date || rest.length > 0 || (mode === "date" && timePart !== "")) return { ok: false, error: MSG_DATE_INCOMPLETE };
+  if (!date || rest.length > 0 || (mode === "date" && timePart !== ""))
+    return { ok: false, error: MSG_DATE_INCOMPLETE };
   const day = Number(date[1]);
   const month = Number(date[2]);
   const year = Number(date[3]);

@@ -14,15 +14,25 @@ export const MSG_HUB_UNREACHABLE = "Le hub local ne répond pas : vérifie qu’
 export const MSG_HUB_TIMEOUT = "Le hub local n’a pas répondu à temps.";
 export const MSG_NETWORK = "La connexion a échoué.";
 export const MSG_JSON = "La réponse reçue n’est pas lisible (JSON invalide ou incomplet).";
-export const MSG_BACKUP_JSON = "Ce fichier n’est pas une sauvegarde lisible : son contenu JSON est incomplet ou abîmé.";
+export const MSG_BACKUP_JSON =
+  "Ce fichier n’est pas une sauvegarde lisible : son contenu JSON est incomplet ou abîmé.";
 export const MSG_CLIENT = "La connexion au hub n’a pas pu être préparée.";
 export const MSG_READ = "La réponse du hub n’a pas pu être lue jusqu’au bout.";
 
 const RULES: readonly [RegExp, string][] = [
   [/timed? ?out|Timeout was reached/i, MSG_HUB_TIMEOUT],
-  [/^hub injoignable \(.*\) : |Failed to connect|Couldn't connect|Connection refused|Could not connect/i, MSG_HUB_UNREACHABLE],
-  [/Could not resolve|Error resolving|Name or service not known|Failed to fetch|NetworkError|Load failed|network/i, MSG_NETWORK],
-  [/^json\b|JSON Parse error|Unexpected (token|end|EOF|character)|is not valid JSON|SyntaxError|JSON\.parse/i, MSG_JSON],
+  [
+    /^hub injoignable \(.*\) : |Failed to connect|Couldn't connect|Connection refused|Could not connect/i,
+    MSG_HUB_UNREACHABLE,
+  ],
+  [
+    /Could not resolve|Error resolving|Name or service not known|Failed to fetch|NetworkError|Load failed|network/i,
+    MSG_NETWORK,
+  ],
+  [
+    /^json\b|JSON Parse error|Unexpected (token|end|EOF|character)|is not valid JSON|SyntaxError|JSON\.parse/i,
+    MSG_JSON,
+  ],
   [/^client: /, MSG_CLIENT],
   [/^lecture \(/, MSG_READ],
 ];
@@ -39,7 +49,9 @@ export function explainFailure(error: unknown, json = MSG_JSON): ExplainedFailur
 /** Markup of a failure: the sentence, then the technical text small (both escaped). */
 export function failureHtml(error: unknown, json?: string): string {
   const { sentence, detail } = explainFailure(error, json);
-  return escapeHtml(sentence) + (detail ? ` <small class="failure-detail">${escapeHtml(detail)}</small>` : "");
+  return (
+    escapeHtml(sentence) + (detail ? ` <small class="failure-detail">${escapeHtml(detail)}</small>` : "")
+  );
 }
 
 /** An error toast that puts the sentence first and the technical text after it, smaller. */

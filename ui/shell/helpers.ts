@@ -293,7 +293,8 @@ export function showSaveFailedToast(failed: FailedSave): void {
 }
 
 /** Shown when the host reloaded the page after its web process stopped; the journal is stored. */
-export const MSG_PAGE_RESTORED = "La page s'est arrêtée de façon inattendue et a été rechargée. Ton journal enregistré est intact.";
+export const MSG_PAGE_RESTORED =
+  "La page s'est arrêtée de façon inattendue et a été rechargée. Ton journal enregistré est intact.";
 export const MSG_PAGE_RESTORED_MEMORY =
   "La page manquait de mémoire et a été rechargée. Ton journal enregistré est intact.";
 
@@ -312,7 +313,12 @@ function hearSavedFiles(): void {
   savedFilesHeard = true;
   window.addEventListener("qel:file-saved", (event) => {
     const detail = (event as CustomEvent<unknown>).detail as Partial<SavedFile> | null;
-    if (typeof detail?.name !== "string" || typeof detail.folder !== "string" || typeof detail.folderUrl !== "string") return;
+    if (
+      typeof detail?.name !== "string" ||
+      typeof detail.folder !== "string" ||
+      typeof detail.folderUrl !== "string"
+    )
+      return;
     showSavedToast({ name: detail.name, folder: detail.folder, folderUrl: detail.folderUrl });
   });
   window.addEventListener("qel:file-save-failed", (event) => {

@@ -5,7 +5,11 @@
 // JSON result, rejects with a plain text). A plain browser has no such object.
 
 export interface HostBridge {
-  invoke(command: string, args?: Record<string, unknown>, options?: Record<string, unknown>): Promise<unknown>;
+  invoke(
+    command: string,
+    args?: Record<string, unknown>,
+    options?: Record<string, unknown>,
+  ): Promise<unknown>;
 }
 
 declare global {
@@ -24,8 +28,7 @@ export const STUDIO_PAGE_URL = "http://127.0.0.1:4466/";
 export const HUB_GET_TIMEOUT_MS = 25_000;
 export const HUB_POST_TIMEOUT_MS = 95_000;
 
-export const MSG_UNREADABLE =
-  "Le service a renvoyé une réponse illisible. Réessaie dans quelques instants.";
+export const MSG_UNREADABLE = "Le service a renvoyé une réponse illisible. Réessaie dans quelques instants.";
 export const MSG_SOURCE_UNAVAILABLE = "La source demandée est indisponible.";
 export const MSG_OWNER_REFUSED = "Cet espace est réservé à l'équipe KESTRAMOVILA.";
 

@@ -12,9 +12,9 @@ function attachSheet(href: string): Promise<void> {
   const address = sheetAddress(href);
   const pending = sheets.get(address);
   if (pending) return pending;
-  const present = Array.from(
-    document.head.querySelectorAll<HTMLLinkElement>('link[rel="stylesheet"]'),
-  ).some((link) => link.href === address);
+  const present = Array.from(document.head.querySelectorAll<HTMLLinkElement>('link[rel="stylesheet"]')).some(
+    (link) => link.href === address,
+  );
   if (present) {
     const done = Promise.resolve();
     sheets.set(address, done);

@@ -30,7 +30,9 @@ export function periodInOrder(view: ViewState): boolean {
  * forwards. A period that reads backwards is kept and applies at the next drawing.
  */
 export function periodChanged(before: ViewState, after: ViewState): boolean {
-  return (before.periodFrom !== after.periodFrom || before.periodTo !== after.periodTo) && periodInOrder(after);
+  return (
+    (before.periodFrom !== after.periodFrom || before.periodTo !== after.periodTo) && periodInOrder(after)
+  );
 }
 
 interface FieldValue {
@@ -89,7 +91,7 @@ export function periodToolbarHtml(bounds: DateBounds, state: State = getState())
       : "";
   const options =
     accounts.length === 0
-      ? "<option value=\"\">Aucun compte ajouté</option>"
+      ? '<option value="">Aucun compte ajouté</option>'
       : placeholder +
         accounts
           .map((account) => {
@@ -110,16 +112,26 @@ export function periodToolbarHtml(bounds: DateBounds, state: State = getState())
  * whose operations span other dates), leaving every element in place. False when the toolbar
  * must be drawn again instead: its date fields come or go with the operations.
  */
-export function updatePeriodToolbar(root: ParentNode, bounds: DateBounds, state: State = getState()): boolean {
+export function updatePeriodToolbar(
+  root: ParentNode,
+  bounds: DateBounds,
+  state: State = getState(),
+): boolean {
   const from = root.querySelector<DateField>("#date-from");
   const to = root.querySelector<DateField>("#date-to");
   if ((from === null) !== (bounds.first === "")) return false;
   if (from === null || to === null) return true;
   const values = fieldValues(state.view, bounds);
-  for (const [field, shown] of [[from, values.from], [to, values.to]] as const) {
+  for (const [field, shown] of [
+    [from, values.from],
+    [to, values.to],
+  ] as const) {
     // Set without a change event; a field the trader is typing in keeps what is typed.
     if (field.value !== shown.value && !field.contains(document.activeElement)) field.value = shown.value;
-    for (const [name, value] of [["open-month", shown.openMonth], ["hint", shown.hint]] as const) {
+    for (const [name, value] of [
+      ["open-month", shown.openMonth],
+      ["hint", shown.hint],
+    ] as const) {
       if (value === "") field.removeAttribute(name);
       else if (field.getAttribute(name) !== value) field.setAttribute(name, value);
     }
@@ -127,7 +139,13 @@ export function updatePeriodToolbar(root: ParentNode, bounds: DateBounds, state:
   root.querySelector("#reset-dates")?.setAttribute("aria-pressed", String(values.all));
   const list = root.querySelector<HTMLSelectElement>("#account-switch");
   const shown = shownAccount(state);
-  if (list && list.value !== shown && !list.value.startsWith("all:") && Array.from(list.options).some((o) => o.value === shown)) list.value = shown;
+  if (
+    list &&
+    list.value !== shown &&
+    !list.value.startsWith("all:") &&
+    Array.from(list.options).some((o) => o.value === shown)
+  )
+    list.value = shown;
   return true;
 }
 
@@ -148,7 +166,8 @@ export function bindPeriodToolbar(root: ParentNode): void {
     dispatch(selectAccount(id)).catch((error: unknown) => {
       if (getState().view.pendingAccount === id) void dispatch(showAccount(""));
       showToast(errorMessage(error), "error");
-      if (accountSwitch.isConnected && !accountSwitch.value.startsWith("all:")) accountSwitch.value = shownAccount();
+      if (accountSwitch.isConnected && !accountSwitch.value.startsWith("all:"))
+        accountSwitch.value = shownAccount();
     });
   });
   const onDate = (input: DateField | null, bound: "periodFrom" | "periodTo") => {

@@ -76,9 +76,11 @@ export function lazyView<M>(options: LazyViewOptions<M>): View {
       mounted = true;
       const asked = ++request;
       if (options.placeholder !== undefined) el.innerHTML = options.placeholder;
-      const target = options.placeholder !== undefined ? ((el.firstElementChild as HTMLElement | null) ?? el) : el;
+      const target =
+        options.placeholder !== undefined ? ((el.firstElementChild as HTMLElement | null) ?? el) : el;
       const fail = (error: unknown): void => {
-        if (mounted && asked === request && el.isConnected) el.innerHTML = failureHtml(options.failure, error);
+        if (mounted && asked === request && el.isConnected)
+          el.innerHTML = failureHtml(options.failure, error);
       };
       loadModule(options.load, options.styleSheets).then((module) => {
         if (asked !== request) return; // a newer mount shows the module instead

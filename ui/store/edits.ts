@@ -88,7 +88,9 @@ export function addTrade(workspace: Workspace, trade: Trade): Workspace {
 export function renameAccount(workspace: Workspace, accountId: string, name: string): Workspace {
   const clean = name.trim().slice(0, ACCOUNT_NAME_MAX).trim();
   if (clean === "") throw new Error(MSG_ACCOUNT_NAME_EMPTY);
-  const accounts = workspace.accounts.map((account): Account => (account.id === accountId ? { ...account, name: clean } : account));
+  const accounts = workspace.accounts.map((account): Account =>
+    account.id === accountId ? { ...account, name: clean } : account,
+  );
   return { ...workspace, accounts };
 }
 
@@ -240,7 +242,11 @@ export function undoImport(workspace: Workspace, plan: UndoPlan, withAnnotated: 
     const taken = also.filter((id) => handedOver.has(id));
     for (const id of taken) handedOver.delete(id);
     const takenSet = new Set(taken);
-    imports.push({ ...record, tradeIds: [...listed, ...taken], alsoBrought: also.filter((id) => !takenSet.has(id)) });
+    imports.push({
+      ...record,
+      tradeIds: [...listed, ...taken],
+      alsoBrought: also.filter((id) => !takenSet.has(id)),
+    });
   }
   return { ...workspace, trades: workspace.trades.filter((trade) => !gone.has(trade.id)), imports };
 }

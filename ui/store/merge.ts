@@ -28,7 +28,11 @@ function sameValues(a: Trade, b: Trade): boolean {
  * Merges `imported` into `existing`. The lists of ids (what an import record keeps so that the
  * import can be undone) are made only with `withIds`: the review's preview needs counts alone.
  */
-export function mergeTrades(existing: readonly Trade[], imported: readonly Trade[], withIds = false): MergeResult {
+export function mergeTrades(
+  existing: readonly Trade[],
+  imported: readonly Trade[],
+  withIds = false,
+): MergeResult {
   const index = new Map<string, Trade>();
   for (const trade of existing) if (!index.has(trade.id)) index.set(trade.id, trade);
   const trades = existing.slice();
@@ -55,7 +59,14 @@ export function mergeTrades(existing: readonly Trade[], imported: readonly Trade
     // A repeat of a row added by this same file is not one that was stored before.
     if (stored !== null && added !== null && !added.has(trade.id)) stored.add(trade.id);
   }
-  return { trades, added: count, duplicates, conflicts, addedIds, storedIds: stored === null ? [] : [...stored] };
+  return {
+    trades,
+    added: count,
+    duplicates,
+    conflicts,
+    addedIds,
+    storedIds: stored === null ? [] : [...stored],
+  };
 }
 
 /**

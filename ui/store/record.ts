@@ -98,7 +98,8 @@ function packColumn(values: readonly unknown[], present: Uint8Array | null): Col
       if (v === null) someNull = true;
       else numbersOrNull = false;
       if (t !== "string" && v !== null) texts = false;
-      if (t === "object" ? v !== null : t === "function" || t === "symbol" || t === "bigint") primitives = false;
+      if (t === "object" ? v !== null : t === "function" || t === "symbol" || t === "bigint")
+        primitives = false;
     }
   }
   if (primitives) {
@@ -197,11 +198,28 @@ function usualValues(trades: readonly unknown[]): unknown[][] {
   const c = TRADE_KEYS.map(() => new Array<unknown>(n));
   for (let i = 0; i < n; i++) {
     const t = trades[i] as Trade;
-    c[0]![i] = t.id; c[1]![i] = t.accountId; c[2]![i] = t.ticket; c[3]![i] = t.symbol; c[4]![i] = t.side;
-    c[5]![i] = t.kind; c[6]![i] = t.closedAt; c[7]![i] = t.openedAt; c[8]![i] = t.lots; c[9]![i] = t.entry;
-    c[10]![i] = t.exit; c[11]![i] = t.profit; c[12]![i] = t.commission; c[13]![i] = t.swap; c[14]![i] = t.fee;
-    c[15]![i] = t.net; c[16]![i] = t.source; c[17]![i] = t.importedAt; c[18]![i] = t.note;
-    c[19]![i] = t.strategy; c[20]![i] = t.emotion; c[21]![i] = t.risk;
+    c[0]![i] = t.id;
+    c[1]![i] = t.accountId;
+    c[2]![i] = t.ticket;
+    c[3]![i] = t.symbol;
+    c[4]![i] = t.side;
+    c[5]![i] = t.kind;
+    c[6]![i] = t.closedAt;
+    c[7]![i] = t.openedAt;
+    c[8]![i] = t.lots;
+    c[9]![i] = t.entry;
+    c[10]![i] = t.exit;
+    c[11]![i] = t.profit;
+    c[12]![i] = t.commission;
+    c[13]![i] = t.swap;
+    c[14]![i] = t.fee;
+    c[15]![i] = t.net;
+    c[16]![i] = t.source;
+    c[17]![i] = t.importedAt;
+    c[18]![i] = t.note;
+    c[19]![i] = t.strategy;
+    c[20]![i] = t.emotion;
+    c[21]![i] = t.risk;
   }
   return c;
 }
@@ -318,18 +336,36 @@ function columnValues(column: Column, count: number): ArrayLike<unknown> {
 
 function columnsAreSound(packed: TradeColumns): boolean {
   const { count, shapes, shapeOf, columns } = packed;
-  if (!Number.isInteger(count) || count < 0 || !Array.isArray(shapes) || !Array.isArray(columns)) return false;
+  if (!Number.isInteger(count) || count < 0 || !Array.isArray(shapes) || !Array.isArray(columns))
+    return false;
   if (!ArrayBuffer.isView(shapeOf) || shapeOf.length !== count) return false;
   for (const shape of shapes) if (!Array.isArray(shape)) return false;
   for (const entry of columns) {
-    if (!Array.isArray(entry) || typeof entry[0] !== "string" || typeof entry[1] !== "object" || entry[1] === null) return false;
+    if (
+      !Array.isArray(entry) ||
+      typeof entry[0] !== "string" ||
+      typeof entry[1] !== "object" ||
+      entry[1] === null
+    )
+      return false;
     const column = entry[1];
     const length =
-      column.kind === "table" ? column.index?.length : column.kind === "text" ? column.lengths?.length : column.values?.length;
+      column.kind === "table"
+        ? column.index?.length
+        : column.kind === "text"
+          ? column.lengths?.length
+          : column.values?.length;
     if (length !== count) return false;
-    if (column.kind === "text" && (typeof column.text !== "string" || (column.nulls !== null && column.nulls?.length !== count)))
+    if (
+      column.kind === "text" &&
+      (typeof column.text !== "string" || (column.nulls !== null && column.nulls?.length !== count))
+    )
       return false;
-    if (column.kind === "text" && column.shared != null && !(column.shared instanceof Uint8Array && column.shared.length === count))
+    if (
+      column.kind === "text" &&
+      column.shared != null &&
+      !(column.shared instanceof Uint8Array && column.shared.length === count)
+    )
       return false;
     if (column.kind === "numbersOrNull" && column.nulls?.length !== count) return false;
     if (column.kind === "table" && !Array.isArray(column.table)) return false;
@@ -361,10 +397,27 @@ function unpackInto(packed: TradeColumns, out: Trade[]): boolean {
     const s = shapeOf[i]!;
     if (s === usual && c) {
       out.push({
-        id: c[0]![i], accountId: c[1]![i], ticket: c[2]![i], symbol: c[3]![i], side: c[4]![i], kind: c[5]![i],
-        closedAt: c[6]![i], openedAt: c[7]![i], lots: c[8]![i], entry: c[9]![i], exit: c[10]![i],
-        profit: c[11]![i], commission: c[12]![i], swap: c[13]![i], fee: c[14]![i], net: c[15]![i],
-        source: c[16]![i], importedAt: c[17]![i], note: c[18]![i], strategy: c[19]![i], emotion: c[20]![i],
+        id: c[0]![i],
+        accountId: c[1]![i],
+        ticket: c[2]![i],
+        symbol: c[3]![i],
+        side: c[4]![i],
+        kind: c[5]![i],
+        closedAt: c[6]![i],
+        openedAt: c[7]![i],
+        lots: c[8]![i],
+        entry: c[9]![i],
+        exit: c[10]![i],
+        profit: c[11]![i],
+        commission: c[12]![i],
+        swap: c[13]![i],
+        fee: c[14]![i],
+        net: c[15]![i],
+        source: c[16]![i],
+        importedAt: c[17]![i],
+        note: c[18]![i],
+        strategy: c[19]![i],
+        emotion: c[20]![i],
         risk: c[21]![i],
       } as Trade);
       continue;
@@ -376,7 +429,12 @@ function unpackInto(packed: TradeColumns, out: Trade[]): boolean {
     for (let k = 0; k < keys.length; k++) {
       const key = keys[k]!;
       if (key === "__proto__") {
-        Object.defineProperty(trade, key, { value: list[k]![i], enumerable: true, writable: true, configurable: true });
+        Object.defineProperty(trade, key, {
+          value: list[k]![i],
+          enumerable: true,
+          writable: true,
+          configurable: true,
+        });
       } else {
         trade[key] = list[k]![i];
       }
@@ -408,7 +466,8 @@ const CHUNK_MAX = 8192;
  */
 function hashText(text: string): number {
   let h = 0x811c9dc5;
-  for (let i = Math.max(0, text.length - 12); i < text.length; i++) h = Math.imul(h ^ text.charCodeAt(i), 0x01000193);
+  for (let i = Math.max(0, text.length - 12); i < text.length; i++)
+    h = Math.imul(h ^ text.charCodeAt(i), 0x01000193);
   h = Math.imul(h ^ (h >>> 16), 0x45d9f3b);
   return h ^ (h >>> 16);
 }
@@ -480,7 +539,11 @@ function unpackChunks(packed: unknown): Trade[] | null {
     const start = trades.length;
     if (!unpackInto(packed[c] as TradeColumns, trades)) return null;
     if (trades.length > start) {
-      chunks.push({ trades: trades.slice(start), packed: packed[c] as TradeColumns, closed: c < packed.length - 1 });
+      chunks.push({
+        trades: trades.slice(start),
+        packed: packed[c] as TradeColumns,
+        closed: c < packed.length - 1,
+      });
     }
   }
   rememberChunks(chunks);

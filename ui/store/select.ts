@@ -28,7 +28,8 @@ export function selector<I extends readonly unknown[], R>(
   let last: Built<I, R> | null = null;
   return (state = getState()) => {
     const now = inputs(state);
-    if (last === null || !sameInputs(last.inputs, now)) last = { inputs: now, value: build(now, last, state) };
+    if (last === null || !sameInputs(last.inputs, now))
+      last = { inputs: now, value: build(now, last, state) };
     return last.value;
   };
 }

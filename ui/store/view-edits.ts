@@ -26,7 +26,9 @@ export function setPeriodBound(bound: "periodFrom" | "periodTo", day: string): E
   return onView("setPeriod", () => ({ [bound]: day }));
 }
 
-export function setJournalFilter(filter: Partial<{ journalSearch: string; journalKind: JournalKind; journalTag: string }>): Edit {
+export function setJournalFilter(
+  filter: Partial<{ journalSearch: string; journalKind: JournalKind; journalTag: string }>,
+): Edit {
   return onView("setJournalFilter", () => filter);
 }
 
@@ -43,7 +45,9 @@ export function setResultsScope(allOf: Currency | ""): Edit {
 export function setResultsChoices(choices: Partial<ResultsChoices>): Edit {
   return onView("setResultsChoices", (view) => {
     const results = { ...view.results, ...choices };
-    const same = (Object.keys(choices) as (keyof ResultsChoices)[]).every((key) => Object.is(view.results[key], results[key]));
+    const same = (Object.keys(choices) as (keyof ResultsChoices)[]).every((key) =>
+      Object.is(view.results[key], results[key]),
+    );
     return same ? {} : { results };
   });
 }

@@ -22,7 +22,13 @@ export function updateTrade(tradeId: string, fields: TradeFields): Edit {
     apply: (state) => {
       const { trades } = state.workspace;
       if (!trades.some((t) => t.id === tradeId)) return state;
-      return { ...state, workspace: { ...state.workspace, trades: trades.map((t) => (t.id === tradeId ? { ...t, ...fields } : t)) } };
+      return {
+        ...state,
+        workspace: {
+          ...state.workspace,
+          trades: trades.map((t) => (t.id === tradeId ? { ...t, ...fields } : t)),
+        },
+      };
     },
   };
 }

@@ -240,11 +240,28 @@ function hasTradeKeys(keys: readonly string[]): boolean {
 function copyUsualTrade(t: Record<string, unknown>): Trade {
   const c = copyPlain;
   return {
-    id: c(t.id), accountId: c(t.accountId), ticket: c(t.ticket), symbol: c(t.symbol), side: c(t.side),
-    kind: c(t.kind), closedAt: c(t.closedAt), openedAt: c(t.openedAt), lots: c(t.lots), entry: c(t.entry),
-    exit: c(t.exit), profit: c(t.profit), commission: c(t.commission), swap: c(t.swap), fee: c(t.fee),
-    net: c(t.net), source: c(t.source), importedAt: c(t.importedAt), note: c(t.note), strategy: c(t.strategy),
-    emotion: c(t.emotion), risk: c(t.risk),
+    id: c(t.id),
+    accountId: c(t.accountId),
+    ticket: c(t.ticket),
+    symbol: c(t.symbol),
+    side: c(t.side),
+    kind: c(t.kind),
+    closedAt: c(t.closedAt),
+    openedAt: c(t.openedAt),
+    lots: c(t.lots),
+    entry: c(t.entry),
+    exit: c(t.exit),
+    profit: c(t.profit),
+    commission: c(t.commission),
+    swap: c(t.swap),
+    fee: c(t.fee),
+    net: c(t.net),
+    source: c(t.source),
+    importedAt: c(t.importedAt),
+    note: c(t.note),
+    strategy: c(t.strategy),
+    emotion: c(t.emotion),
+    risk: c(t.risk),
   } as Trade;
 }
 
@@ -265,7 +282,12 @@ function copyPlain(value: unknown): unknown {
   for (const key of keys) {
     const copied = copyPlain(source[key]);
     if (key === "__proto__") {
-      Object.defineProperty(out, key, { value: copied, enumerable: true, writable: true, configurable: true });
+      Object.defineProperty(out, key, {
+        value: copied,
+        enumerable: true,
+        writable: true,
+        configurable: true,
+      });
     } else {
       out[key] = copied;
     }

@@ -68,7 +68,14 @@ function placeholderMarkup(symbol: string, height: number): string {
 
 /** The live price across the plot, tagged on the axis. */
 function liveLevel(quote: Quote, symbol: string): Level {
-  return { value: quote.last, className: "live-line", colour: "#d5b36f", dash: "3 3", width: 0.8, tag: priceText(quote.last, symbol) };
+  return {
+    value: quote.last,
+    className: "live-line",
+    colour: "#d5b36f",
+    dash: "3 3",
+    width: 0.8,
+    tag: priceText(quote.last, symbol),
+  };
 }
 
 function statsMarkup(bars: readonly Candle[], symbol: string): string {
@@ -110,7 +117,10 @@ export function candleChart(options: CandleChartOptions): CandleChart {
   el.innerHTML =
     `<div class="candle-toolbar"><div class="tf-group" role="tablist">` +
     timeframes
-      .map((code) => `<button type="button" class="tf-btn${code === tf ? " active" : ""}" role="tab" data-tf="${code}">${code}</button>`)
+      .map(
+        (code) =>
+          `<button type="button" class="tf-btn${code === tf ? " active" : ""}" role="tab" data-tf="${code}">${code}</button>`,
+      )
       .join("") +
     `</div><div class="candle-stats"></div></div>`;
   el.append(view.svg);

@@ -78,7 +78,8 @@ function failureText(error: unknown, fallback: string): string {
 
 /** Reads a signals answer: a record with a list `signals`, or the malformed-answer outcome. */
 export function readSignals(answer: unknown): Outcome<SignalsAnswer> {
-  if (isRecord(answer) && Array.isArray(answer.signals)) return { ok: true, data: answer as unknown as SignalsAnswer };
+  if (isRecord(answer) && Array.isArray(answer.signals))
+    return { ok: true, data: answer as unknown as SignalsAnswer };
   return { ok: false, error: SIGNALS_FORMAT_ERROR, hint: SIGNALS_FORMAT_HINT };
 }
 
@@ -255,7 +256,12 @@ export function copySectionHtml(outcome: Outcome<CopyPerformance>): string {
   if (statuses.length > 0) {
     out +=
       `<div class="v3-card status-card"><div class="lbl">Répartition par statut</div><div class="badges">` +
-      statuses.map(([status, count]) => `<span class="badge neutral">${escapeHtml(status)} · ${escapeHtml(shown(count))}</span>`).join("") +
+      statuses
+        .map(
+          ([status, count]) =>
+            `<span class="badge neutral">${escapeHtml(status)} · ${escapeHtml(shown(count))}</span>`,
+        )
+        .join("") +
       `</div></div>`;
   }
   const recents = Array.isArray(d.recents) ? d.recents : [];
@@ -293,7 +299,10 @@ export function wireSignalRows(dash: HTMLElement, outcome: Outcome<SignalsAnswer
   const signals = outcome.data.signals;
   const more = (): void => {
     let drawn = Number(body.dataset.rows);
-    while (drawn < signals.length && body.scrollTop + body.clientHeight >= body.scrollHeight - MORE_ROWS_MARGIN) {
+    while (
+      drawn < signals.length &&
+      body.scrollTop + body.clientHeight >= body.scrollHeight - MORE_ROWS_MARGIN
+    ) {
       const next = Math.min(signals.length, drawn + SIGNAL_ROWS_STEP);
       body.insertAdjacentHTML("beforeend", signalRowsHtml(signals, drawn, next));
       drawn = next;

@@ -6,8 +6,19 @@ import { loadModule } from "../shell/modules";
 import type { View } from "../shell/view";
 import { findSymbol, isCatalogueId } from "./catalogue";
 import { candleChart, type CandleChart } from "./chart";
-import { dashboardHtml, fetchCopyPerformance, fetchVardoSignals, nodataCardHtml, wireSignalRows } from "./dashboard";
-import { initCommandPalette as createPalette, SELECT_SYMBOL_EVENT, type CommandPalette, type PaletteRoute } from "./palette";
+import {
+  dashboardHtml,
+  fetchCopyPerformance,
+  fetchVardoSignals,
+  nodataCardHtml,
+  wireSignalRows,
+} from "./dashboard";
+import {
+  initCommandPalette as createPalette,
+  SELECT_SYMBOL_EVENT,
+  type CommandPalette,
+  type PaletteRoute,
+} from "./palette";
 import { marketData } from "./provider";
 import { type HubState, terminalTopBar, type TopBar } from "./topbar";
 import { MSG_HUB_TIMEOUT, MSG_HUB_UNREACHABLE, MSG_NETWORK, explainFailure } from "../shell/failure-text";
@@ -69,7 +80,10 @@ export function renderSymbolInfo(): void {
   const info = document.getElementById("v3-info");
   if (!info) return;
   const status = marketData.status();
-  const updated = status.lastUpdate !== null && Number.isFinite(status.lastUpdate) ? timeOfDay.format(new Date(status.lastUpdate)) : "—";
+  const updated =
+    status.lastUpdate !== null && Number.isFinite(status.lastUpdate)
+      ? timeOfDay.format(new Date(status.lastUpdate))
+      : "—";
   const kv = (key: string, value: string, cls = "") =>
     `<div class="kv"><span class="k">${escapeHtml(key)}</span><span class="v${cls ? ` ${cls}` : ""}">${escapeHtml(value)}</span></div>`;
   info.innerHTML =
@@ -103,7 +117,8 @@ export function selectSymbol(symbol: unknown): void {
  */
 export function hubStateOf(outcomes: readonly { ok: boolean; error?: string }[]): HubState {
   const unreached = (o: { ok: boolean; error?: string }) =>
-    !o.ok && [MSG_HUB_UNREACHABLE, MSG_HUB_TIMEOUT, MSG_NETWORK].includes(explainFailure(o.error ?? "").sentence);
+    !o.ok &&
+    [MSG_HUB_UNREACHABLE, MSG_HUB_TIMEOUT, MSG_NETWORK].includes(explainFailure(o.error ?? "").sentence);
   return outcomes.every(unreached) ? "down" : "up";
 }
 
@@ -180,7 +195,11 @@ export async function homeV3(routes: readonly TerminalRoute[], ownerSpace: boole
   document.getElementById("v3-wl")?.append(cockpit.watchlist.el);
 
   cockpit.chart?.destroy();
-  cockpit.chart = candleChart({ initialSymbol: findSymbol(cockpit.activeSymbol) ? cockpit.activeSymbol : "XAUUSD", initialTF: "M5", height: 320 });
+  cockpit.chart = candleChart({
+    initialSymbol: findSymbol(cockpit.activeSymbol) ? cockpit.activeSymbol : "XAUUSD",
+    initialTF: "M5",
+    height: 320,
+  });
   document.getElementById("v3-chart")?.append(cockpit.chart.el);
 
   renderSymbolInfo();

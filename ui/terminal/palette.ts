@@ -37,7 +37,10 @@ function setFragment(id: string): void {
 }
 
 /** The items of the source, in order: routes, then the three actions. */
-export function paletteSource(routes: readonly PaletteRoute[], onNavigate: (id: string) => void): PaletteItem[] {
+export function paletteSource(
+  routes: readonly PaletteRoute[],
+  onNavigate: (id: string) => void,
+): PaletteItem[] {
   const items: PaletteItem[] = routes.map((route) => ({
     id: `route:${route.id}`,
     label: route.label,
@@ -140,7 +143,8 @@ export function initCommandPalette(
     selected = Math.max(0, Math.min(selected, shown.length - 1));
     if (shown.length === 0) {
       input.removeAttribute("aria-activedescendant");
-      list.innerHTML = '<div class="cmd-empty" role="option" aria-disabled="true" aria-selected="false">Aucun résultat</div>';
+      list.innerHTML =
+        '<div class="cmd-empty" role="option" aria-disabled="true" aria-selected="false">Aucun résultat</div>';
       return;
     }
     let markup = "";
@@ -165,7 +169,8 @@ export function initCommandPalette(
   function open(): void {
     if (el.hidden) {
       const active = document.activeElement;
-      opener = active instanceof HTMLElement && active !== document.body && !el.contains(active) ? active : null;
+      opener =
+        active instanceof HTMLElement && active !== document.body && !el.contains(active) ? active : null;
     }
     el.hidden = false;
     input.value = "";
@@ -183,7 +188,9 @@ export function initCommandPalette(
     if (!wasOpen) return;
     // Back to the opener when it is still on the page; otherwise to the page's own heading or
     // body, never to nothing.
-    const back = opener?.isConnected ? opener : document.querySelector<HTMLElement>("#page-title, main h1, #page-body");
+    const back = opener?.isConnected
+      ? opener
+      : document.querySelector<HTMLElement>("#page-title, main h1, #page-body");
     opener = null;
     if (back) {
       if (back.tabIndex < 0 && !back.hasAttribute("tabindex")) back.setAttribute("tabindex", "-1");

@@ -50,7 +50,13 @@ export const NO_FEED_ERROR =
 /** The provider used while no live price feed exists: no quotes, no candles, never a made-up price. */
 export class NoDataProvider implements MarketDataProvider {
   status(): ProviderStatus {
-    return { name: "NoDataProvider", available: false, endpoint: null, lastUpdate: null, error: NO_FEED_ERROR };
+    return {
+      name: "NoDataProvider",
+      available: false,
+      endpoint: null,
+      lastUpdate: null,
+      error: NO_FEED_ERROR,
+    };
   }
   symbols(): SymbolInfo[] {
     return [...symbolCatalogue];

@@ -33,7 +33,9 @@ export function clockText(date: Date): string {
 }
 
 /** Last segment of the system time-zone name ("Europe/Paris" → "Paris"). */
-export function zoneLabel(zone: string | undefined = Intl.DateTimeFormat().resolvedOptions().timeZone): string {
+export function zoneLabel(
+  zone: string | undefined = Intl.DateTimeFormat().resolvedOptions().timeZone,
+): string {
   if (!zone) return "";
   return zone.split("/").pop() ?? zone;
 }

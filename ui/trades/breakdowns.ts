@@ -52,7 +52,15 @@ export interface ListBreakdown extends Described {
 export type Breakdown = FixedBreakdown | OpenBreakdown | InstrumentBreakdown | ListBreakdown;
 
 export const SIDE_NAMES = ["Achat", "Vente", "Sans sens"] as const;
-export const WEEKDAY_NAMES = ["Lundi", "Mardi", "Mercredi", "Jeudi", "Vendredi", "Samedi", "Dimanche"] as const;
+export const WEEKDAY_NAMES = [
+  "Lundi",
+  "Mardi",
+  "Mercredi",
+  "Jeudi",
+  "Vendredi",
+  "Samedi",
+  "Dimanche",
+] as const;
 export const UNREADABLE_TIME = "Heure illisible";
 export const NO_STRATEGY = "Non renseignée";
 export const NO_MOOD = "Non renseigné";
@@ -68,7 +76,8 @@ export const HOLDING_BANDS: ReadonlyArray<readonly [number, string]> = [
   [Infinity, "7 jours et plus"],
 ];
 
-const ONE_LINE = "Chaque opération compte dans une seule ligne : les lignes s’additionnent au total de la période.";
+const ONE_LINE =
+  "Chaque opération compte dans une seule ligne : les lignes s’additionnent au total de la période.";
 const REPORT_CLOCK = "Jour et heure de la clôture dans l’horloge du rapport, sans conversion de fuseau.";
 
 function textOf(value: unknown): string {
@@ -90,7 +99,8 @@ export function tagList(value: unknown): string[] {
 const NONE: readonly string[] = Object.freeze([]);
 
 function holdingBand(seconds: number): number {
-  for (let b = 0; b < HOLDING_BANDS.length; b++) if (seconds < (HOLDING_BANDS[b] as readonly [number, string])[0]) return b;
+  for (let b = 0; b < HOLDING_BANDS.length; b++)
+    if (seconds < (HOLDING_BANDS[b] as readonly [number, string])[0]) return b;
   return HOLDING_BANDS.length - 1;
 }
 
@@ -123,8 +133,20 @@ export const BREAKDOWNS = [
       return weekday === 7 || h > 23 ? 24 : h;
     },
   },
-  { id: "strategy", label: "Stratégie", note: ONE_LINE, kind: "open", key: ({ trade }) => textOf(trade.strategy) || NO_STRATEGY },
-  { id: "mood", label: "État d’esprit", note: ONE_LINE, kind: "open", key: ({ trade }) => textOf(trade.emotion) || NO_MOOD },
+  {
+    id: "strategy",
+    label: "Stratégie",
+    note: ONE_LINE,
+    kind: "open",
+    key: ({ trade }) => textOf(trade.strategy) || NO_STRATEGY,
+  },
+  {
+    id: "mood",
+    label: "État d’esprit",
+    note: ONE_LINE,
+    kind: "open",
+    key: ({ trade }) => textOf(trade.emotion) || NO_MOOD,
+  },
   {
     id: "holding",
     label: "Durée de détention",

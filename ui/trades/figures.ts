@@ -3,7 +3,13 @@
 // accounts of one currency) are put in statistics order once, with every per-operation key a
 // breakdown needs; the figures of a period are then one walk over a run of that order.
 import type { Trade } from "../store/workspace";
-import { BREAKDOWNS, type Breakdown, type BreakdownId, type ListBreakdown, type OperationFacts } from "./breakdowns";
+import {
+  BREAKDOWNS,
+  type Breakdown,
+  type BreakdownId,
+  type ListBreakdown,
+  type OperationFacts,
+} from "./breakdowns";
 import { type StatsTimeline, type TradeStats, statsTimeline } from "./stats";
 import { type Tally, metKeys, profitFactor, walkOperations, walkStats } from "./walk";
 import { dayOf, firstDayNotBefore, timeKey } from "./time-order";
@@ -197,7 +203,12 @@ function plannedRisk(trade: FiguresInput): number {
 }
 
 /** Balance just before each operation: starting balances, then cash movements and results. */
-function balancesBefore(nets: Float64Array, accounts: readonly BalanceStart[], cashPositions: Uint32Array, cashNets: Float64Array): Float64Array {
+function balancesBefore(
+  nets: Float64Array,
+  accounts: readonly BalanceStart[],
+  cashPositions: Uint32Array,
+  cashNets: Float64Array,
+): Float64Array {
   const n = nets.length;
   const before = new Float64Array(n);
   let running = 0;
@@ -226,7 +237,9 @@ function byTimeThenPosition(trades: readonly FiguresInput[], p: number, q: numbe
  */
 export function roundDecimal(value: number, digits: number): number {
   if (!Number.isFinite(value)) return value;
-  const [mantissa, exponent] = Math.abs(Number(value.toPrecision(12))).toExponential().split("e");
+  const [mantissa, exponent] = Math.abs(Number(value.toPrecision(12)))
+    .toExponential()
+    .split("e");
   const rounded = Math.round(Number(`${mantissa}e${Number(exponent) + digits}`));
   return Math.sign(value) * Number(`${rounded}e-${digits}`);
 }
@@ -270,7 +283,11 @@ export function breakdownSet(list: readonly Breakdown[]): BreakdownSet {
 const RESULTS_BREAKDOWNS = breakdownSet(BREAKDOWNS);
 
 /** The timeline of a list of trades (any accounts), with the starting balances of those accounts. */
-export function figuresTimeline(trades: readonly FiguresInput[], accounts: readonly BalanceStart[], set = RESULTS_BREAKDOWNS): FiguresTimeline {
+export function figuresTimeline(
+  trades: readonly FiguresInput[],
+  accounts: readonly BalanceStart[],
+  set = RESULTS_BREAKDOWNS,
+): FiguresTimeline {
   const { single, listed: multi } = set;
   const base = statsTimeline(trades);
   const n = base.length;
@@ -278,7 +295,9 @@ export function figuresTimeline(trades: readonly FiguresInput[], accounts: reado
   const holding = new Float64Array(n);
   const risks = new Float64Array(n);
   // Each single-key breakdown's own key indexes; names met by open ones.
-  const ids = single.map(({ breakdown }) => (breakdown.kind === "instrument" ? base.symbols : new Uint32Array(n)));
+  const ids = single.map(({ breakdown }) =>
+    breakdown.kind === "instrument" ? base.symbols : new Uint32Array(n),
+  );
   const openKeys = single.map(({ breakdown }) => (breakdown.kind === "open" ? new Keys() : null));
   const listKeys = multi.map(({ breakdown }) => new Keys([breakdown.none]));
   const listIds = multi.map(() => new Array<number[] | null>(n).fill(null));
@@ -326,9 +345,12 @@ export function figuresTimeline(trades: readonly FiguresInput[], accounts: reado
     facts.timeKey = listTimeKeys[p] as number;
     facts.weekday = listWeekdays[p] as number;
     facts.holding = seconds;
-    for (let f = 0; f < fixedKeys.length; f++) (fixedIds[f] as Uint32Array)[i] = (fixedKeys[f] as (op: OperationFacts) => number)(facts);
+    for (let f = 0; f < fixedKeys.length; f++)
+      (fixedIds[f] as Uint32Array)[i] = (fixedKeys[f] as (op: OperationFacts) => number)(facts);
     for (let o = 0; o < openKeyOf.length; o++) {
-      (openIds[o] as Uint32Array)[i] = (openNames[o] as Keys).id((openKeyOf[o] as (op: OperationFacts) => string)(facts));
+      (openIds[o] as Uint32Array)[i] = (openNames[o] as Keys).id(
+        (openKeyOf[o] as (op: OperationFacts) => string)(facts),
+      );
     }
     for (let l = 0; l < multi.length; l++) {
       const list = (multi[l] as (typeof multi)[number]).breakdown.keys(facts);
@@ -346,7 +368,12 @@ export function figuresTimeline(trades: readonly FiguresInput[], accounts: reado
   single.forEach(({ breakdown, at: b }, d) => {
     const open = openKeys[d];
     if (open) renumber(ids[d] as Uint32Array, open.names);
-    const names = breakdown.kind === "instrument" ? base.symbolNames : breakdown.kind === "open" ? (open as Keys).names : [...breakdown.names];
+    const names =
+      breakdown.kind === "instrument"
+        ? base.symbolNames
+        : breakdown.kind === "open"
+          ? (open as Keys).names
+          : [...breakdown.names];
     spaces[b] = { breakdown, base: keyCount, names, natural: breakdown.kind === "fixed" };
     keyCount += names.length;
   });
@@ -414,7 +441,8 @@ export function figuresTimeline(trades: readonly FiguresInput[], accounts: reado
     if (!firstOp.has(op.accountId)) firstOp.set(op.accountId, base.sources[i] as number);
   }
   const firstCash = new Map<string, number>();
-  for (let k = cash.length - 1; k >= 0; k--) firstCash.set((cash[k] as FiguresInput).accountId, cashAt[k] as number);
+  for (let k = cash.length - 1; k >= 0; k--)
+    firstCash.set((cash[k] as FiguresInput).accountId, cashAt[k] as number);
   let balanceKnown = true;
   for (const [accountId, op] of firstOp) {
     const account = accounts.find((a) => a.id === accountId);
@@ -446,7 +474,10 @@ export function figuresTimeline(trades: readonly FiguresInput[], accounts: reado
 }
 
 /** The list keys of every list breakdown joined per operation, as global keys. */
-function joinLists(flats: readonly { starts: Uint32Array; ids: Uint32Array; base: number }[], n: number): FiguresTimeline["lists"] {
+function joinLists(
+  flats: readonly { starts: Uint32Array; ids: Uint32Array; base: number }[],
+  n: number,
+): FiguresTimeline["lists"] {
   if (flats.length === 0) return null;
   if (flats.length === 1) {
     // One list (the tags): its own arrays, made global in place.
@@ -464,14 +495,17 @@ function joinLists(flats: readonly { starts: Uint32Array; ids: Uint32Array; base
   let k = 0;
   for (let i = 0; i < n; i++) {
     for (const flat of flats) {
-      for (let t = flat.starts[i] as number, stop = flat.starts[i + 1] as number; t < stop; t++) ids[k++] = flat.base + (flat.ids[t] as number);
+      for (let t = flat.starts[i] as number, stop = flat.starts[i + 1] as number; t < stop; t++)
+        ids[k++] = flat.base + (flat.ids[t] as number);
     }
   }
   return { starts, ids };
 }
 
 function sameStarts(a: readonly BalanceStart[], b: readonly BalanceStart[]): boolean {
-  return a.length === b.length && a.every((x, k) => x.id === b[k]?.id && x.initialBalance === b[k]?.initialBalance);
+  return (
+    a.length === b.length && a.every((x, k) => x.id === b[k]?.id && x.initialBalance === b[k]?.initialBalance)
+  );
 }
 
 function sameList(a: readonly string[], b: readonly string[]): boolean {
@@ -486,7 +520,11 @@ function sameList(a: readonly string[], b: readonly string[]): boolean {
  * brings a key the timeline does not have yet (a new instrument, strategy or mood) or changes
  * the keys of a list breakdown (tags): build the timeline again then.
  */
-export function updatedTimeline(previous: FiguresTimeline, trades: readonly FiguresInput[], accounts: readonly BalanceStart[]): FiguresTimeline | null {
+export function updatedTimeline(
+  previous: FiguresTimeline,
+  trades: readonly FiguresInput[],
+  accounts: readonly BalanceStart[],
+): FiguresTimeline | null {
   const old = previous.source;
   if (old.length !== trades.length || !sameStarts(previous.starts, accounts)) return null;
   const changed: number[] = [];
@@ -494,7 +532,8 @@ export function updatedTimeline(previous: FiguresTimeline, trades: readonly Figu
     const a = old[p] as FiguresInput;
     const b = trades[p] as FiguresInput;
     if (a === b) continue;
-    if (a.id !== b.id || a.accountId !== b.accountId || a.kind !== b.kind || a.closedAt !== b.closedAt) return null;
+    if (a.id !== b.id || a.accountId !== b.accountId || a.kind !== b.kind || a.closedAt !== b.closedAt)
+      return null;
     if (b.kind === "cash") {
       if (a.net !== b.net) return null;
     } else changed.push(p);
@@ -522,18 +561,32 @@ export function updatedTimeline(previous: FiguresTimeline, trades: readonly Figu
     const i = at[p] as number;
     const trade = trades[p] as FiguresInput;
     const seconds = holdingSeconds(trade);
-    Object.assign(before, { trade: old[p], timeKey: base.timeKeys[i], weekday: previous.weekdays[i], holding: previous.holding[i] });
-    Object.assign(after, { trade, timeKey: base.timeKeys[i], weekday: previous.weekdays[i], holding: seconds });
+    Object.assign(before, {
+      trade: old[p],
+      timeKey: base.timeKeys[i],
+      weekday: previous.weekdays[i],
+      holding: previous.holding[i],
+    });
+    Object.assign(after, {
+      trade,
+      timeKey: base.timeKeys[i],
+      weekday: previous.weekdays[i],
+      holding: seconds,
+    });
     for (let d = 0; d < single.length; d++) {
       const { breakdown, at: b } = single[d] as (typeof single)[number];
       let id: number | undefined;
       if (breakdown.kind === "fixed") id = breakdown.key(after);
-      else id = (known[d] as Map<string, number>).get(breakdown.kind === "instrument" ? trade.symbol : breakdown.key(after));
+      else
+        id = (known[d] as Map<string, number>).get(
+          breakdown.kind === "instrument" ? trade.symbol : breakdown.key(after),
+        );
       if (id === undefined) return null;
       if (breakdown.kind === "instrument") symbols[i] = id;
       keys[i * stride + d] = (spaces[b] as KeySpace).base + id;
     }
-    for (const { breakdown } of set.listed) if (!sameList(breakdown.keys(before), breakdown.keys(after))) return null;
+    for (const { breakdown } of set.listed)
+      if (!sameList(breakdown.keys(before), breakdown.keys(after))) return null;
     if (trade.net !== nets[i]) netsChanged = true;
     nets[i] = trade.net;
     costs[i] = trade.commission + trade.swap + trade.fee;
@@ -546,7 +599,9 @@ export function updatedTimeline(previous: FiguresTimeline, trades: readonly Figu
     holding,
     risks,
     keys,
-    balanceBefore: netsChanged ? balancesBefore(nets, accounts, previous.cashPositions, previous.cashNets) : previous.balanceBefore,
+    balanceBefore: netsChanged
+      ? balancesBefore(nets, accounts, previous.cashPositions, previous.cashNets)
+      : previous.balanceBefore,
     source: trades,
   };
 }
@@ -600,14 +655,30 @@ function buckets(tally: Tally, base: number, names: readonly string[], natural: 
  * `replaced`: figures that nobody reads any more (the ones these replace on the page); their
  * curves' memory is written over.
  */
-export function periodFigures(timeline: FiguresTimeline, lo: number, hi: number, from: string, to: string, replaced?: PeriodFigures): PeriodFigures {
+export function periodFigures(
+  timeline: FiguresTimeline,
+  lo: number,
+  hi: number,
+  from: string,
+  to: string,
+  replaced?: PeriodFigures,
+): PeriodFigures {
   const { base, spaces } = timeline;
-  const walk = walkOperations(base, lo, hi, timeline.keys, timeline.stride, timeline.keyCount, {
-    lists: timeline.lists,
-    holding: timeline.holding,
-    risks: timeline.risks,
-    balanceBefore: timeline.balanceKnown ? timeline.balanceBefore : null,
-  }, replaced ? { curve: replaced.stats.curveValues, balance: replaced.balance.values } : null);
+  const walk = walkOperations(
+    base,
+    lo,
+    hi,
+    timeline.keys,
+    timeline.stride,
+    timeline.keyCount,
+    {
+      lists: timeline.lists,
+      holding: timeline.holding,
+      risks: timeline.risks,
+      balanceBefore: timeline.balanceKnown ? timeline.balanceBefore : null,
+    },
+    replaced ? { curve: replaced.stats.curveValues, balance: replaced.balance.values } : null,
+  );
   const n = walk.n;
   const { times } = base;
 
@@ -619,7 +690,8 @@ export function periodFigures(timeline: FiguresTimeline, lo: number, hi: number,
   const cashLo = from === "" ? 0 : firstDayNotBefore(cashDay, 0, cashCount, (d) => d < from);
   const cashHi = to === "" ? cashCount : firstDayNotBefore(cashDay, cashLo, cashCount, (d) => d <= to);
   let cash = 0;
-  for (const k of timeline.cashListOrder) if (k >= cashLo && k < cashHi) cash += timeline.cashNets[k] as number;
+  for (const k of timeline.cashListOrder)
+    if (k >= cashLo && k < cashHi) cash += timeline.cashNets[k] as number;
   const marks: CashMark[] = [];
   // Movements after the period's last operation (a closing withdrawal) end on its last point.
   let after = 0;
@@ -633,7 +705,13 @@ export function periodFigures(timeline: FiguresTimeline, lo: number, hi: number,
   const stats = walkStats(base, walk, (spaces[timeline.set.instrumentAt] as KeySpace).base, cash);
   const breakdowns: Partial<Record<BreakdownId, Bucket[]>> = {};
   for (const space of spaces) {
-    if (space) breakdowns[space.breakdown.id as BreakdownId] = buckets(walk.tally, space.base, space.names, space.natural);
+    if (space)
+      breakdowns[space.breakdown.id as BreakdownId] = buckets(
+        walk.tally,
+        space.base,
+        space.names,
+        space.natural,
+      );
   }
 
   const { count, wins, losses, gains, lossSum, drawdown } = walk;
@@ -673,7 +751,10 @@ export function periodFigures(timeline: FiguresTimeline, lo: number, hi: number,
 }
 
 /** Each day of a month (YYYY-MM) with operations: its net (closes and entries) and its closes. */
-export function monthDays(timeline: FiguresTimeline, month: string): Map<string, { net: number; count: number }> {
+export function monthDays(
+  timeline: FiguresTimeline,
+  month: string,
+): Map<string, { net: number; count: number }> {
   const [lo, hi] = periodRange(timeline, `${month}-01`, `${month}-31`);
   const { times, nets, closes, dayStarts } = timeline.base;
   const days = new Map<string, { net: number; count: number }>();

@@ -121,7 +121,10 @@ export function statsTimeline(trades: readonly StatsInput[]): StatsTimeline {
     timeKeys[i] = key;
     const day = Math.floor(key / 1e6);
     dayStarts[i] =
-      i === 0 || (key === key && previousKey === previousKey ? day !== Math.floor(previousKey / 1e6) : !sameDay(previousTime, time))
+      i === 0 ||
+      (key === key && previousKey === previousKey
+        ? day !== Math.floor(previousKey / 1e6)
+        : !sameDay(previousTime, time))
         ? 1
         : 0;
     previousKey = key;
@@ -140,6 +143,14 @@ function sameDay(a: string, b: string): boolean {
 /** Statistics of a list of trades: the figures' walk over its operations, instruments tallied. */
 export function computeStats(trades: readonly StatsInput[]): TradeStats {
   const timeline = statsTimeline(trades);
-  const walk = walkOperations(timeline, 0, timeline.length, timeline.symbols, 1, timeline.symbolNames.length, null);
+  const walk = walkOperations(
+    timeline,
+    0,
+    timeline.length,
+    timeline.symbols,
+    1,
+    timeline.symbolNames.length,
+    null,
+  );
   return walkStats(timeline, walk, 0, cashTotal(trades));
 }

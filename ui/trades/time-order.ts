@@ -84,7 +84,7 @@ export function latestFirstOrder(times: readonly string[]): Uint32Array {
   // Runs of equal times are taken from the end, each run kept in list order.
   const order = new Uint32Array(n);
   let out = 0;
-  for (let end = n; end > 0; ) {
+  for (let end = n; end > 0;) {
     const last = ascending[end - 1] as number;
     let start = end - 1;
     while (start > 0 && sameTime(times, keys, ascending[start - 1] as number, last)) start--;
@@ -110,7 +110,12 @@ export function dayOf(time: string): string {
  * First position in [lo, hi) whose day makes `before(day)` false, for a list whose days are
  * ordered so that `before` holds on a prefix of it.
  */
-export function firstDayNotBefore(day: (i: number) => string, lo: number, hi: number, before: (d: string) => boolean): number {
+export function firstDayNotBefore(
+  day: (i: number) => string,
+  lo: number,
+  hi: number,
+  before: (d: string) => boolean,
+): number {
   while (lo < hi) {
     const mid = (lo + hi) >>> 1;
     if (before(day(mid))) lo = mid + 1;

@@ -95,7 +95,15 @@ function tallyAdd(t: Tally, k: number, i: number, net: number, close: boolean): 
  * A loop of its own rather than a part of the walk's: each key still adds its operations in
  * order, and the two smaller loops run faster than one.
  */
-function tallyKeys(t: Tally, keys: Uint32Array, stride: number, nets: Float64Array, closes: Uint8Array, lo: number, hi: number): void {
+function tallyKeys(
+  t: Tally,
+  keys: Uint32Array,
+  stride: number,
+  nets: Float64Array,
+  closes: Uint8Array,
+  lo: number,
+  hi: number,
+): void {
   const { count, wins, losses, net: sums, gains, lossSum, first } = t;
   for (let i = lo; i < hi; i++) {
     const net = nets[i] as number;
@@ -131,7 +139,9 @@ export interface RecycledArrays {
 /** `length` numbers on the memory of `old` when it is large enough, else a new array. Every
  * element is written by the walk, so none is cleared. */
 function arrayOn(old: Float64Array | null | undefined, length: number): Float64Array {
-  return old && old.buffer.byteLength >= length * 8 ? new Float64Array(old.buffer, 0, length) : new Float64Array(length);
+  return old && old.buffer.byteLength >= length * 8
+    ? new Float64Array(old.buffer, 0, length)
+    : new Float64Array(length);
 }
 
 function rBin(r: number): number {
@@ -351,7 +361,10 @@ export function walkStats(base: StatsTimeline, walk: Walk, symbolBase: number, c
   const { lo, n, count, wins, losses, gains, lossSum, curveValues, tally } = walk;
   const bySymbol = new Map<string, SymbolStats>();
   for (const id of metKeys(tally, symbolBase, symbolNames.length, false)) {
-    bySymbol.set(symbolNames[id] as string, { count: tally.count[symbolBase + id] as number, net: tally.net[symbolBase + id] as number });
+    bySymbol.set(symbolNames[id] as string, {
+      count: tally.count[symbolBase + id] as number,
+      net: tally.net[symbolBase + id] as number,
+    });
   }
   // The curve is kept as flat arrays: no object per operation, and the dates (the timeline's
   // own) copied only when read.

@@ -46,7 +46,9 @@ export function openDeleteAccount(accountId: string): void {
   if (!account) return;
   const counts = accountCounts(workspace, accountId);
   const annotated =
-    counts.annotated > 0 ? ` Parmi elles, ${countLabel(counts.annotated, "porte", "portent")} tes notes.` : "";
+    counts.annotated > 0
+      ? ` Parmi elles, ${countLabel(counts.annotated, "porte", "portent")} tes notes.`
+      : "";
   const dialog = openDialog(`
 <div class="eyebrow">SUPPRESSION</div>
 <h2>Supprimer « ${escapeHtml(account.name)} » ?</h2>
@@ -93,7 +95,9 @@ export function openUndoImport(importId: string): void {
           plan.annotated.length < 2 ? "elle est gardée" : "elles sont gardées"
         } sauf si tu coches la case.`,
       )}</p><label class="check"><input type="checkbox" id="undo-annotated"> ${escapeHtml(
-        plan.annotated.length < 2 ? "Retirer aussi l’opération annotée" : `Retirer aussi les ${plan.annotated.length} opérations annotées`,
+        plan.annotated.length < 2
+          ? "Retirer aussi l’opération annotée"
+          : `Retirer aussi les ${plan.annotated.length} opérations annotées`,
       )}</label></div>`,
     );
   }

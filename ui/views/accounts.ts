@@ -14,13 +14,7 @@ import {
   showToast,
 } from "../shell/helpers";
 import type { View } from "../shell/view";
-import {
-  ACCOUNT_TYPES,
-  type Account,
-  type AccountType,
-  CURRENCIES,
-  type Currency,
-} from "../store/workspace";
+import { ACCOUNT_TYPES, type Account, type AccountType, CURRENCIES, type Currency } from "../store/workspace";
 import { dispatch, getState } from "../store/state";
 import { addAccount, selectAccount as selectAccountEdit } from "../store/workspace-edits";
 import { newUuid } from "../store/uuid";
@@ -64,7 +58,9 @@ function accountCardHtml(account: Account, selected: boolean, count: number): st
 
 /** "2026-01-05 09:30 UTC" for "2026-01-05T09:30:12.345Z". */
 export function importTimeLabel(at: unknown): string {
-  return `${String(at ?? "").slice(0, 16).replace("T", " ")} UTC`;
+  return `${String(at ?? "")
+    .slice(0, 16)
+    .replace("T", " ")} UTC`;
 }
 
 /** A stored count in French ("2 215"); anything else shown as it was stored. */
@@ -197,7 +193,9 @@ async function submitAccount(form: HTMLFormElement, dialog: HTMLDialogElement): 
   const account: Account = {
     id: newUuid(),
     name: name.slice(0, 80),
-    broker: String(data.get("broker") ?? "").trim().slice(0, 80),
+    broker: String(data.get("broker") ?? "")
+      .trim()
+      .slice(0, 80),
     currency: ((CURRENCIES as readonly string[]).includes(currency) ? currency : "USD") as Currency,
     type: ((ACCOUNT_TYPES as readonly string[]).includes(type) ? type : "real") as AccountType,
     initialBalance: null,

@@ -97,5 +97,14 @@ window.readBench = async (watch = true) => {
   beat();
   observer.disconnect();
   const tripMs = parsedAt === 0 ? 0 : t0 + ms - parsedAt;
-  return { bytes: report.size, trades: result.trades.length, ms, readMs, tripMs, longestTask, longestReported, longestDuring };
+  return {
+    bytes: report.size,
+    trades: result.trades.length,
+    ms,
+    readMs,
+    tripMs,
+    longestTask,
+    longestReported,
+    longestDuring,
+  };
 };

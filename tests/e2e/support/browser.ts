@@ -11,7 +11,8 @@ import { startFakeHub, type FakeHub } from "../../../tools/fake-hub/fake-hub.mjs
 export const DIST_DIR = resolve(import.meta.dirname, "../../../dist");
 // Pictures of the test runs go to the build folder (QEL_TEST_PICTURE_DIR to choose another), never
 // to docs/screenshots/, which only scripts/screenshots.sh refreshes.
-export const SCREENSHOT_DIR = process.env.QEL_TEST_PICTURE_DIR ?? resolve(import.meta.dirname, "../../../build-test/screenshots");
+export const SCREENSHOT_DIR =
+  process.env.QEL_TEST_PICTURE_DIR ?? resolve(import.meta.dirname, "../../../build-test/screenshots");
 
 export async function launchBrowser(): Promise<Browser> {
   return chromium.launch({
@@ -106,7 +107,11 @@ export async function startStaticServer(
  * Chromium, for a test file: started before its first test and closed after its last. Read them
  * inside tests and hooks only.
  */
-export function useHubSite(): { readonly hub: FakeHub; readonly server: StaticServer; readonly browser: Browser } {
+export function useHubSite(): {
+  readonly hub: FakeHub;
+  readonly server: StaticServer;
+  readonly browser: Browser;
+} {
   let site: { hub: FakeHub; server: StaticServer; browser: Browser } | undefined;
   beforeAll(async () => {
     const hub = await startFakeHub({ port: 0 });

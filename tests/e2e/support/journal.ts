@@ -4,12 +4,17 @@ import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import type { Page } from "playwright-core";
 
-export const REPORTS = process.env.QEL_MT_REPORTS ?? resolve(import.meta.dirname, "../../../../shared/fixtures/mt-reports");
+export const REPORTS =
+  process.env.QEL_MT_REPORTS ?? resolve(import.meta.dirname, "../../../../shared/fixtures/mt-reports");
 export const MT5_FILE = "benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html"; // UTF-16 LE
 
 /** The genuine MT5 report as the file input is given it. */
 export function mt5ReportFile(): { name: string; mimeType: string; buffer: Buffer } {
-  return { name: "ReportHistory.html", mimeType: "text/html", buffer: readFileSync(resolve(REPORTS, MT5_FILE)) };
+  return {
+    name: "ReportHistory.html",
+    mimeType: "text/html",
+    buffer: readFileSync(resolve(REPORTS, MT5_FILE)),
+  };
 }
 
 /** Adds a USD account named "Compte MT5" through the accounts view of the app served at `url`. */

@@ -12,6 +12,7 @@ export const csvClosings: ReportFormat = {
   names: (map, file) => map.profit !== undefined && map.time !== undefined && file.csvName,
   givesWay: true,
   idWord: "position",
-  readRow: (cells, line, ticket, section, out) => readTradeRow(closedPositionRules, cells, line, ticket, section, out),
+  readRow: (cells, line, ticket, section, out) =>
+    readTradeRow(closedPositionRules, cells, line, ticket, section, out),
   printed: { netLabels: [], totalsWithCash: false, runningBalance: false },
 };

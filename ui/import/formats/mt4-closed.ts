@@ -21,8 +21,18 @@ function layout(rows: readonly SampleRow[], width: number): HeaderMap | null {
   if (!filledWith(trades, 8, isDate)) return null;
   for (const j of [3, 5, 9, 10, 11, 12, 13]) if (!filledWith(trades, j, isAmount)) return null;
   return {
-    ticket: 0, openedAt: 1, side: 2, lots: 3, symbol: 4, entryPrice: 5, closedAt: 8, exitPrice: 9,
-    commission: 10, fee: 11, swap: 12, profit: 13,
+    ticket: 0,
+    openedAt: 1,
+    side: 2,
+    lots: 3,
+    symbol: 4,
+    entryPrice: 5,
+    closedAt: 8,
+    exitPrice: 9,
+    commission: 10,
+    fee: 11,
+    swap: 12,
+    profit: 13,
   };
 }
 
@@ -38,11 +48,19 @@ export const mt4Closed: ReportFormat = {
   givesWay: true,
   layout,
   idWord: "position",
-  readRow: (cells, line, ticket, section, out) => readTradeRow(closedPositionRules, cells, line, ticket, section, out),
+  readRow: (cells, line, ticket, section, out) =>
+    readTradeRow(closedPositionRules, cells, line, ticket, section, out),
   printed: {
     // "Closed Trade P/L" in the summary, "Closed P/L" under the closed transactions, "Total Net
     // Profit" in the details; and the French titles of that last one.
-    netLabels: ["closedtradepl", "closedpl", "totalnetprofit", "profitnettotal", "beneficenettotal", "resultatnettotal"],
+    netLabels: [
+      "closedtradepl",
+      "closedpl",
+      "totalnetprofit",
+      "profitnettotal",
+      "beneficenettotal",
+      "resultatnettotal",
+    ],
     totalsWithCash: false,
     runningBalance: false,
   },

@@ -25,8 +25,11 @@ export function groupingWarnings(grouped: GroupedDeals): string[] {
     grouped.grouping === "positions"
       ? "d’après le tableau des positions du rapport"
       : "reconstituées par symbole dans l’ordre des transactions (compte en netting)";
-  const parts = grouped.partial > 0 ? `, dont ${count(grouped.partial, "fermée", "fermées")} en plusieurs fois` : "";
-  const warnings = [`MT5 : une opération par position, ${how} : ${count(grouped.closed, "position clôturée", "positions clôturées")}${parts}.`];
+  const parts =
+    grouped.partial > 0 ? `, dont ${count(grouped.partial, "fermée", "fermées")} en plusieurs fois` : "";
+  const warnings = [
+    `MT5 : une opération par position, ${how} : ${count(grouped.closed, "position clôturée", "positions clôturées")}${parts}.`,
+  ];
   if (grouped.open > 0) {
     warnings.push(
       `${count(grouped.open, "position encore ouverte", "positions encore ouvertes")} à la fin du rapport : ${grouped.open > 1 ? "leurs transactions restent" : "ses transactions restent"} telles quelles, sans compter comme clôture.`,
@@ -55,7 +58,9 @@ const rules: TradeRowRules = {
     const written = cellAt(cells, section.map.direction).trim();
     const word = normalizeWord(written);
     if (!DIRECTION_WORDS.has(word)) {
-      out.refuse(`Ligne ${line} : direction MT5 non prise en charge (${written === "" ? "absente" : written}).`);
+      out.refuse(
+        `Ligne ${line} : direction MT5 non prise en charge (${written === "" ? "absente" : written}).`,
+      );
       return null;
     }
     return ENTRY_DIRECTIONS.has(word) ? "entry" : "close";
@@ -67,10 +72,17 @@ const rules: TradeRowRules = {
   closesOpposite: true,
   link(cells, section, type) {
     const word = normalizeWord(cellAt(cells, section.map.direction));
-    const direction = ENTRY_DIRECTIONS.has(word) ? "in" : word === "inout" ? "inout" : word === "outby" ? "outby" : "out";
+    const direction = ENTRY_DIRECTIONS.has(word)
+      ? "in"
+      : word === "inout"
+        ? "inout"
+        : word === "outby"
+          ? "outby"
+          : "out";
     // The comment is the last column where no title names it.
     const order = cellAt(cells, section.order).trim();
-    const by = direction === "outby" ? CLOSE_BY.exec(cellAt(cells, section.comment ?? section.width - 1)) : null;
+    const by =
+      direction === "outby" ? CLOSE_BY.exec(cellAt(cells, section.comment ?? section.width - 1)) : null;
     return { direction, type, order, closeBy: by === null ? [] : [by[1] as string, by[2] as string] };
   },
 };
@@ -87,7 +99,18 @@ function layout(rows: readonly SampleRow[], width: number): HeaderMap | null {
   const costs = swap - 8;
   if (costs < 1 || costs > 3) return null;
   for (const j of [swap, profit, profit + 1]) if (!filledWith(trades, j, isAmount)) return null;
-  const map: HeaderMap = { time: 0, ticket: 1, symbol: 2, side: 3, direction: 4, lots: 5, price: 6, swap, profit, balance: profit + 1 };
+  const map: HeaderMap = {
+    time: 0,
+    ticket: 1,
+    symbol: 2,
+    side: 3,
+    direction: 4,
+    lots: 5,
+    price: 6,
+    swap,
+    profit,
+    balance: profit + 1,
+  };
   if (costs === 1) map.commission = 8;
   else if (costs === 2) Object.assign(map, { commission: 8, fee: 9 });
   else Object.assign(map, { commission: 9, fee: 10 });
@@ -101,7 +124,11 @@ export const mt5Deals: ReportFormat = {
     balance: ["balance", "solde"],
   },
   names: (map) => map.profit !== undefined && map.direction !== undefined,
-  marks: (map) => map.direction !== undefined && map.profit !== undefined && map.ticket !== undefined && map.side !== undefined,
+  marks: (map) =>
+    map.direction !== undefined &&
+    map.profit !== undefined &&
+    map.ticket !== undefined &&
+    map.side !== undefined,
   givesWay: false,
   layout,
   idWord: "deal",

@@ -16,7 +16,8 @@ function readRow(cells: readonly string[], ticket: string, section: Section, out
   const side = h.side ?? 0;
   // Cells after the type sit further right by the columns of the hidden cell's span.
   const shift = Math.max(0, cells.length - section.width);
-  const at = (position: number | undefined): string => (position === undefined ? "" : (cells[position > side ? position + shift : position] ?? ""));
+  const at = (position: number | undefined): string =>
+    position === undefined ? "" : (cells[position > side ? position + shift : position] ?? "");
   const word = normalizeWord(at(h.side));
   const type = BUY_WORDS.has(word) ? "buy" : SELL_WORDS.has(word) ? "sell" : null;
   // The closing time is the column before the closing price, the second "Price".
@@ -34,9 +35,25 @@ function layout(rows: readonly SampleRow[], width: number): HeaderMap | null {
   if (trades === null) return null;
   const shift = (trades[0]?.cells.length ?? width) - width;
   if (trades.some((row) => row.cells.length - width !== shift)) return null;
-  if (!filledWith(trades, 0, isDate) || !filledWith(trades, 1, isDigits) || !filledWith(trades, 8 + shift, isDate)) return null;
+  if (
+    !filledWith(trades, 0, isDate) ||
+    !filledWith(trades, 1, isDigits) ||
+    !filledWith(trades, 8 + shift, isDate)
+  )
+    return null;
   for (const j of [4, 5, 9, 10, 11, 12]) if (!filledWith(trades, j + shift, isAmount)) return null;
-  return { time: 0, ticket: 1, symbol: 2, side: 3, lots: 4, price: 5, exitPrice: 9, commission: 10, swap: 11, profit: 12 };
+  return {
+    time: 0,
+    ticket: 1,
+    symbol: 2,
+    side: 3,
+    lots: 4,
+    price: 5,
+    exitPrice: 9,
+    commission: 10,
+    swap: 11,
+    profit: 12,
+  };
 }
 
 export const mt5PositionsTable: ReportFormat = {

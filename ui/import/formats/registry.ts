@@ -11,7 +11,10 @@ import { mt5PositionsTable } from "./mt5-positions-table";
 export const REPORT_FORMATS: readonly ReportFormat[] = [mt5Deals, mt4Closed, csvClosings, mt5PositionsTable];
 
 /** Logical column → accepted normalised titles: the shared titles and every format's own. */
-export const headerAliases: AliasTable = aliasTable([SHARED_TITLES, ...REPORT_FORMATS.map((format) => format.titles)]);
+export const headerAliases: AliasTable = aliasTable([
+  SHARED_TITLES,
+  ...REPORT_FORMATS.map((format) => format.titles),
+]);
 
 const mapper = new HeaderMapper(headerAliases);
 
@@ -21,7 +24,9 @@ export function mapHeader(row: readonly string[]): HeaderMap {
 }
 
 /** The labels (normalised) of a summary line that prints a file's net, in any format. */
-export const NET_LABELS: ReadonlySet<string> = new Set(REPORT_FORMATS.flatMap((format) => format.printed.netLabels));
+export const NET_LABELS: ReadonlySet<string> = new Set(
+  REPORT_FORMATS.flatMap((format) => format.printed.netLabels),
+);
 
 /** The first format that names a header's table, or null. */
 export function formatNaming(map: HeaderMap, file: FileFacts): ReportFormat | null {

@@ -11,5 +11,6 @@ export const refusal = {
     `Le fichier ${quoted(name)} est protégé par un mot de passe. Enregistre-le sans mot de passe ou exporte à nouveau le rapport depuis MetaTrader 5.`,
   oversized: (name: string) =>
     `Le fichier ${quoted(name)} se décompresse en plus de 20 fois sa taille : il n’est pas lu. Exporte à nouveau le rapport depuis MetaTrader 5.`,
-  noReport: (name: string, reason: string) => `Le classeur ${quoted(name)} ne contient pas de rapport MetaTrader lisible. ${reason}`,
+  noReport: (name: string, reason: string) =>
+    `Le classeur ${quoted(name)} ne contient pas de rapport MetaTrader lisible. ${reason}`,
 };

@@ -3,10 +3,23 @@
 // spanning columns: its text first, empty positions after) and handed to the same row logic as
 // an HTML report, so that both forms of one report give the same operations and reconciliation.
 // This module carries the zip library: it is loaded only where a workbook is read.
-import { type ImportResult, ImportFailure, MAX_REPORT_CHARS, MSG_NO_ACCOUNT, MSG_TEXT_TOO_LONG } from "../messages";
+import {
+  type ImportResult,
+  ImportFailure,
+  MAX_REPORT_CHARS,
+  MSG_NO_ACCOUNT,
+  MSG_TEXT_TOO_LONG,
+} from "../messages";
 import { ReportContent, type TradeSink } from "../report-content";
 import { refusal } from "./messages";
-import { type MergedRange, firstSheetId, forEachSheetRow, readMergedRanges, readRelationships, readSharedStrings } from "./sheet-xml";
+import {
+  type MergedRange,
+  firstSheetId,
+  forEachSheetRow,
+  readMergedRanges,
+  readRelationships,
+  readSharedStrings,
+} from "./sheet-xml";
 import { type ZipEntry, unpackEntry, zipEntries } from "./zip-archive";
 
 /** A part's text: UTF-16 when its byte-order mark (or its first character) says so, else UTF-8. */
@@ -33,7 +46,11 @@ interface ReportParts {
   sharedStrings: ZipEntry | null;
 }
 
-function reportParts(entries: Map<string, ZipEntry>, text: (entry: ZipEntry) => string, fileName: string): ReportParts {
+function reportParts(
+  entries: Map<string, ZipEntry>,
+  text: (entry: ZipEntry) => string,
+  fileName: string,
+): ReportParts {
   const entry = (part: string) => entries.get(part) ?? null;
   const relationships = (part: string) => {
     const rels = entry(relationshipsOf(part));
@@ -46,7 +63,8 @@ function reportParts(entries: Map<string, ZipEntry>, text: (entry: ZipEntry) => 
   const links = relationships(workbookPart);
   const firstId = firstSheetId(text(workbook));
   const sheetLink =
-    links.find((link) => link.id === firstId && link.type === "worksheet") ?? links.find((link) => link.type === "worksheet");
+    links.find((link) => link.id === firstId && link.type === "worksheet") ??
+    links.find((link) => link.type === "worksheet");
   const sheet = entry(sheetLink?.part ?? "xl/worksheets/sheet1.xml");
   if (sheet === null) throw new ImportFailure(refusal.notReport(fileName));
   const strings = links.find((link) => link.type === "sharedStrings");
@@ -91,7 +109,10 @@ export function forEachLaidOutRow(
   let budget = Math.max(xml.length, MIN_EXTRA_POSITIONS);
   const pad = (texts: string[], length: number) => {
     budget -= Math.max(0, length - texts.length);
-    if (budget < 0) throw new ImportFailure(refusal.noReport(fileName, "Ses lignes sont bien plus larges que celles d’un rapport."));
+    if (budget < 0)
+      throw new ImportFailure(
+        refusal.noReport(fileName, "Ses lignes sont bien plus larges que celles d’un rapport."),
+      );
     while (texts.length < length) texts.push("");
   };
   let rowCount = 0;
@@ -142,13 +163,26 @@ export function readWorkbook(
   const sheet = text(parts.sheet);
   const content = new ReportContent(accountId, fileName, sink);
   // Walked as the HTML text is: once, and once more from the first row when the whole tells so.
-  const within = (from: number, to: number) => onProgress && ((share: number) => onProgress(from + (to - from) * share, 1));
+  const within = (from: number, to: number) =>
+    onProgress && ((share: number) => onProgress(from + (to - from) * share, 1));
   let index = 0;
-  forEachLaidOutRow(sheet, shared, fileName, (row) => content.visit(row.cells, row.count, index++), within(0.2, 0.9));
+  forEachLaidOutRow(
+    sheet,
+    shared,
+    fileName,
+    (row) => content.visit(row.cells, row.count, index++),
+    within(0.2, 0.9),
+  );
   onProgress?.(0.9, 1);
   if (content.startAgain()) {
     index = 0;
-    forEachLaidOutRow(sheet, shared, fileName, (row) => content.visitAgain(row.cells, row.count, index++), within(0.9, 1));
+    forEachLaidOutRow(
+      sheet,
+      shared,
+      fileName,
+      (row) => content.visitAgain(row.cells, row.count, index++),
+      within(0.9, 1),
+    );
   }
   onProgress?.(1, 1);
   try {

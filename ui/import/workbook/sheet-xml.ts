@@ -50,7 +50,10 @@ function forEachTag(xml: string, onTag: (tag: Tag, textBefore: string) => void):
     const qualified = xml.slice(from, nameEnd);
     const colon = qualified.indexOf(":");
     const name = colon < 0 ? qualified : qualified.slice(colon + 1);
-    onTag({ name, attributes: xml.slice(nameEnd, empty ? close - 1 : close), closing, empty, end: at }, textBefore);
+    onTag(
+      { name, attributes: xml.slice(nameEnd, empty ? close - 1 : close), closing, empty, end: at },
+      textBefore,
+    );
   }
 }
 
@@ -117,7 +120,7 @@ export function plainNumber(text: string): string {
   let point = whole.replace(/^0+/, "").length + Number(power);
   if (whole.replace(/^0+/, "") === "") point -= fraction.length - fraction.replace(/^0+/, "").length;
   if (Math.abs(point) > 400) return text;
-  if (point <= 0) digits = "0".repeat(1 - point) + digits, (point = 1);
+  if (point <= 0) ((digits = "0".repeat(1 - point) + digits), (point = 1));
   if (point >= digits.length) return sign + digits + "0".repeat(point - digits.length);
   return `${sign}${digits.slice(0, point)}.${digits.slice(point)}`.replace(/\.?0+$/, "");
 }
@@ -145,7 +148,8 @@ export function readMergedRanges(xml: string): MergedRange[] {
     if (tag.name !== "mergeCell" || tag.closing) return;
     const [from = "", to = from] = (attribute(tag.attributes, "ref") ?? "").split(":");
     const range = { top: rowOf(from), left: columnOf(from), bottom: rowOf(to), right: columnOf(to) };
-    if (range.top >= 0 && range.left >= 0 && range.bottom >= range.top && range.right >= range.left) merged.push(range);
+    if (range.top >= 0 && range.left >= 0 && range.bottom >= range.top && range.right >= range.left)
+      merged.push(range);
   });
   return merged;
 }
@@ -171,7 +175,8 @@ export function forEachSheetRow(
     const raw = cell.value.join("");
     let text: string;
     if (cell.type === "s") text = shared[Number(raw)] ?? "";
-    else if (cell.type === "b") text = raw.trim() === "1" ? "TRUE" : raw.trim() === "0" ? "FALSE" : cleanCellText(raw);
+    else if (cell.type === "b")
+      text = raw.trim() === "1" ? "TRUE" : raw.trim() === "0" ? "FALSE" : cleanCellText(raw);
     else if (cell.type === "n" || cell.type === "") text = plainNumber(cleanCellText(raw));
     else text = cleanCellText(raw);
     cells.push({ row, column: cell.column, text });
@@ -235,7 +240,12 @@ export function readRelationships(xml: string, base: string): Relationship[] {
     const id = attribute(tag.attributes, "Id");
     const type = attribute(tag.attributes, "Type") ?? "";
     const target = attribute(tag.attributes, "Target");
-    if (id !== null && target !== null) relationships.push({ id, type: type.slice(type.lastIndexOf("/") + 1), part: resolvePart(base, target) });
+    if (id !== null && target !== null)
+      relationships.push({
+        id,
+        type: type.slice(type.lastIndexOf("/") + 1),
+        part: resolvePart(base, target),
+      });
   });
   return relationships;
 }

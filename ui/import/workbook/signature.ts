@@ -23,7 +23,8 @@ function startsWith(head: Uint8Array, bytes: readonly number[]): boolean {
 
 /** The container of a file from its first bytes (SIGNATURE_LENGTH of them, or the whole file). */
 export function containerOf(head: Uint8Array, fileName: string): Container {
-  if (startsWith(head, ZIP) && ZIP_RECORDS.some((record) => head[2] === record[0] && head[3] === record[1])) return "zip";
+  if (startsWith(head, ZIP) && ZIP_RECORDS.some((record) => head[2] === record[0] && head[3] === record[1]))
+    return "zip";
   if (startsWith(head, COMPOUND) && WORKBOOK_NAME.test(fileName)) return "protected-workbook";
   return null;
 }

@@ -49,7 +49,8 @@ function u32(bytes: Uint8Array, at: number): number {
 function endRecord(bytes: Uint8Array): number {
   const last = bytes.length - END_LENGTH;
   const first = Math.max(0, last - MAX_COMMENT);
-  for (let at = last; at >= first; at--) if (bytes[at] === 0x50 && u32(bytes, at) === END_SIGNATURE) return at;
+  for (let at = last; at >= first; at--)
+    if (bytes[at] === 0x50 && u32(bytes, at) === END_SIGNATURE) return at;
   return -1;
 }
 
