@@ -4,7 +4,7 @@
 import { createRequire } from "node:module";
 import { expect, test } from "vitest";
 import type { Page } from "playwright-core";
-import { useHubSite } from "./support/browser";
+import { useHubSite } from "./support/hub-site";
 import { sampleWorkspace, writeStoredRecord } from "./store-fixtures";
 
 const AXE_SOURCE = createRequire(import.meta.url).resolve("axe-core/axe.min.js");

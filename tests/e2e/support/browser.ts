@@ -6,7 +6,6 @@ import { readFile, stat } from "node:fs/promises";
 import { extname, join, normalize, resolve } from "node:path";
 import { chromium, type Browser } from "playwright-core";
 import { afterAll, beforeAll } from "vitest";
-import { startFakeHub, type FakeHub } from "../../../tools/fake-hub/fake-hub.mjs";
 
 export const DIST_DIR = resolve(import.meta.dirname, "../../../dist");
 // Pictures of the test runs go to the build folder (QEL_TEST_PICTURE_DIR to choose another), never
@@ -99,44 +98,6 @@ export async function startStaticServer(
         server.closeAllConnections();
         server.close(() => ok());
       }),
-  };
-}
-
-/**
- * A fake hub on a free loopback port, a static server of dist/ relaying /hub to it, and one
- * Chromium, for a test file: started before its first test and closed after its last. Read them
- * inside tests and hooks only.
- */
-export function useHubSite(): {
-  readonly hub: FakeHub;
-  readonly server: StaticServer;
-  readonly browser: Browser;
-} {
-  let site: { hub: FakeHub; server: StaticServer; browser: Browser } | undefined;
-  beforeAll(async () => {
-    const hub = await startFakeHub({ port: 0 });
-    const server = await startStaticServer({ hubOrigin: hub.origin });
-    site = { hub, server, browser: await launchBrowser() };
-  });
-  afterAll(async () => {
-    await site?.browser.close();
-    await site?.server.close();
-    await site?.hub.close();
-  });
-  const started = () => {
-    if (!site) throw new Error("the hub, the server and the browser start in beforeAll");
-    return site;
-  };
-  return {
-    get hub() {
-      return started().hub;
-    },
-    get server() {
-      return started().server;
-    },
-    get browser() {
-      return started().browser;
-    },
   };
 }
 
