@@ -13,15 +13,12 @@ import shutil
 import unittest
 
 from qel_control import RealHost, add_account_script, picture_dir
-from real_input_test import english_journal, JOURNAL, MT4_REPORT, REPORTS, WAIT, Desktop, centre_of
+from real_input_test import english_journal, JOURNAL, MT4_REPORT, REPORTS, WAIT, Desktop, centre_of, centre_of_selector
+
 
 def rect_centre(host: RealHost, selector: str) -> list[float]:
-    return host.eval(JOURNAL, """
-        const el = document.querySelector(%r);
-        el.scrollIntoView({ block: "nearest" });
-        const r = el.getBoundingClientRect();
-        return [r.left + r.width / 2, r.top + r.height / 2];
-    """ % selector)
+    """The centre of what `selector` matches, scrolled into view only as far as needed."""
+    return centre_of_selector(host, selector, "nearest")
 
 
 @unittest.skipUnless(shutil.which("xdotool"), "xdotool is not installed")

@@ -101,14 +101,20 @@ def go(host: RealHost, route: str, ready: str) -> None:
     """ % ("#" + route, ready))
 
 
-def centre_of(host: RealHost, element_id: str) -> list[float]:
-    """Scrolls the element into view and gives its centre."""
+def centre_of_selector(host: RealHost, selector: str, block: str = "center") -> list[float]:
+    """Scrolls the first element that `selector` matches into view (`block` as scrollIntoView
+    takes it) and gives its centre."""
     return host.eval(JOURNAL, """
-        const el = document.getElementById(%r);
-        el.scrollIntoView({ block: "center" });
+        const el = document.querySelector(%r);
+        el.scrollIntoView({ block: %r });
         const r = el.getBoundingClientRect();
         return [r.left + r.width / 2, r.top + r.height / 2];
-    """ % element_id)
+    """ % (selector, block))
+
+
+def centre_of(host: RealHost, element_id: str) -> list[float]:
+    """Scrolls the element of that id to the middle of the view and gives its centre."""
+    return centre_of_selector(host, "#" + element_id)
 
 
 def english_journal(case: unittest.TestCase) -> tuple[RealHost, str]:

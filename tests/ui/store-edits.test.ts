@@ -15,16 +15,7 @@ import {
   emptyWorkspace,
   validateWorkspace,
 } from "../../ui/store/workspace";
-import { makeTrade } from "./fixtures/trades";
-
-const account = (id: string) => ({
-  id,
-  name: id,
-  broker: "",
-  currency: "EUR" as const,
-  type: "real" as const,
-  initialBalance: null,
-});
+import { makeAccount, makeTrade } from "./fixtures/trades";
 
 function record(over: Partial<ImportRecord> & { id: string; at: string }): ImportRecord {
   return {
@@ -40,7 +31,12 @@ function record(over: Partial<ImportRecord> & { id: string; at: string }): Impor
 }
 
 function ws(over: Partial<Workspace>): Workspace {
-  return { ...emptyWorkspace(), accounts: [account("acc"), account("b")], selectedAccount: "acc", ...over };
+  return {
+    ...emptyWorkspace(),
+    accounts: [makeAccount("acc"), makeAccount("b")],
+    selectedAccount: "acc",
+    ...over,
+  };
 }
 
 const ids = (w: Workspace) => w.trades.map((t) => t.ticket);

@@ -3,6 +3,7 @@
 import "fake-indexeddb/auto";
 import { IDBFactory } from "fake-indexeddb";
 import { beforeEach, describe, expect, test, vi } from "vitest";
+import { makeAccount } from "./fixtures/trades";
 
 type Modules = {
   state: typeof import("../../ui/store/state");
@@ -27,15 +28,11 @@ async function fresh(ready = true): Promise<Modules> {
 }
 
 function twoAccounts(m: Modules) {
-  const account = (id: string) => ({
-    id,
-    name: id,
-    broker: "",
-    currency: "EUR" as const,
-    type: "real" as const,
-    initialBalance: null,
-  });
-  return { ...m.workspace.emptyWorkspace(), accounts: [account("a"), account("b")], selectedAccount: "a" };
+  return {
+    ...m.workspace.emptyWorkspace(),
+    accounts: [makeAccount("a"), makeAccount("b")],
+    selectedAccount: "a",
+  };
 }
 
 let m: Modules;
