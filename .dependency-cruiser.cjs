@@ -13,8 +13,8 @@ const layers = [
   // route, the view lifecycle, and the widgets that only dispatch (period toolbar, import progress).
   { name: "shell", folders: ["ui/shell/"] },
   // Shared by features: the report reader, the trade lists' period, order, statistics and
-  // results figures, and the chart component.
-  { name: "shared", folders: ["ui/import/", "ui/trades/", "ui/chart/"] },
+  // results figures, the chart component, and the stored price history.
+  { name: "shared", folders: ["ui/import/", "ui/trades/", "ui/chart/", "ui/candles/"] },
   // One folder per feature.
   {
     name: "features",
