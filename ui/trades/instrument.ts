@@ -68,6 +68,7 @@ export function instrumentOf(symbol: string, corrections?: Readonly<Record<strin
     }
   }
   const marked = PAIR_WITH_MARK.exec(s);
-  if (marked && isCurrencyPair(marked[1])) s = marked[1];
+  const pair = marked?.[1];
+  if (pair !== undefined && isCurrencyPair(pair)) s = pair;
   return s.toUpperCase();
 }
