@@ -17,7 +17,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libcpp-httplib-dev
   xvfb xauth dbus-x11 at-spi2-core chromium imagemagick fonts-dejavu-core fonts-noto-color-emoji
   procps python3
-  dpkg-dev file desktop-file-utils appstream lintian xdotool x11-utils
+  dpkg-dev file desktop-file-utils appstream lintian xdotool xclip x11-utils
   clang libclang-rt-14-dev
 )
 # Debian's npm is only the bootstrap for a newer Node when the machine's is too old or absent.
