@@ -1,6 +1,6 @@
 // Reading candle files: the genuine MetaTrader history, a small file of each format, and every
 // fault that refuses a file, with the place it names.
-import { existsSync, readFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { describe, expect, it } from "vitest";
 import { guessFromName } from "../../ui/candles/reading/file-name";
@@ -115,7 +115,8 @@ describe("small files of each format", () => {
   });
 
   it("reads the Python package's CSV with times in seconds", () => {
-    const text = "time,open,high,low,close,tick_volume,spread,real_volume\n1735812000,1.03,1.04,1.02,1.035,5,0,0\n";
+    const text =
+      "time,open,high,low,close,tick_volume,spread,real_volume\n1735812000,1.03,1.04,1.02,1.035,5,0,0\n";
     const file = readCandleFile("EURUSD_M5.csv", ascii(text));
     expect(file).toMatchObject({ format: "mt5-python", symbol: "EURUSD", period: 5 });
     expect(file.columns.time[0]).toBe(utc("2025-01-02T10:00:00"));
@@ -124,8 +125,18 @@ describe("small files of each format", () => {
 
 describe("refused files name the file and the place", () => {
   const cases: [string, string, Uint8Array, string][] = [
-    ["unknown version", "EURUSD60.hst", hst(402, [good(0)]), "« EURUSD60.hst » : version d’historique 402 inconnue"],
-    ["truncated bar", "EURUSD60.hst", hst(401, [good(0), good(1)], 30), "« EURUSD60.hst », barre 3 : barre incomplète"],
+    [
+      "unknown version",
+      "EURUSD60.hst",
+      hst(402, [good(0)]),
+      "« EURUSD60.hst » : version d’historique 402 inconnue",
+    ],
+    [
+      "truncated bar",
+      "EURUSD60.hst",
+      hst(401, [good(0), good(1)], 30),
+      "« EURUSD60.hst », barre 3 : barre incomplète",
+    ],
     ["header cut short", "EURUSD60.hst", hst(401, []).subarray(0, 100), "en-tête incomplet"],
     ["no bars", "EURUSD60.hst", hst(400, []), "ne contient aucune barre"],
     [
@@ -134,28 +145,78 @@ describe("refused files name the file and the place", () => {
       hst(400, [good(0), good(2), good(1)]),
       "« EURUSD60.hst », barre 3 : l’heure 2025-01-06 11:00 ne suit pas celle de la barre précédente (2025-01-06 12:00).",
     ],
-    ["repeated time", "EURUSD60.hst", hst(401, [good(0), good(0)]), "barre 2 : l’heure 2025-01-06 10:00 ne suit pas"],
-    ["not finite", "EURUSD60.hst", hst(401, [good(0), [T0 + 3600, 1.1, Infinity, 1, 1.1]]), "barre 2 : un prix n’est pas un nombre fini."],
-    ["NaN price", "EURUSD60.hst", hst(400, [[T0, NaN, 1.2, 1, 1.1]]), "barre 1 : un prix n’est pas un nombre fini."],
-    ["low above high", "EURUSD60.hst", hst(401, [[T0, 1.1, 1.0, 1.2, 1.1]]), "barre 1 : le plus bas dépasse le plus haut."],
-    ["high below close", "EURUSD60.hst", hst(401, [[T0, 1.1, 1.15, 1.0, 1.2]]), "barre 1 : le plus haut est sous l’ouverture ou la clôture."],
-    ["low above open", "EURUSD60.hst", hst(400, [[T0, 1.0, 1.2, 1.05, 1.1]]), "barre 1 : le plus bas est au-dessus de l’ouverture"],
+    [
+      "repeated time",
+      "EURUSD60.hst",
+      hst(401, [good(0), good(0)]),
+      "barre 2 : l’heure 2025-01-06 10:00 ne suit pas",
+    ],
+    [
+      "not finite",
+      "EURUSD60.hst",
+      hst(401, [good(0), [T0 + 3600, 1.1, Infinity, 1, 1.1]]),
+      "barre 2 : un prix n’est pas un nombre fini.",
+    ],
+    [
+      "NaN price",
+      "EURUSD60.hst",
+      hst(400, [[T0, NaN, 1.2, 1, 1.1]]),
+      "barre 1 : un prix n’est pas un nombre fini.",
+    ],
+    [
+      "low above high",
+      "EURUSD60.hst",
+      hst(401, [[T0, 1.1, 1.0, 1.2, 1.1]]),
+      "barre 1 : le plus bas dépasse le plus haut.",
+    ],
+    [
+      "high below close",
+      "EURUSD60.hst",
+      hst(401, [[T0, 1.1, 1.15, 1.0, 1.2]]),
+      "barre 1 : le plus haut est sous l’ouverture ou la clôture.",
+    ],
+    [
+      "low above open",
+      "EURUSD60.hst",
+      hst(400, [[T0, 1.0, 1.2, 1.05, 1.1]]),
+      "barre 1 : le plus bas est au-dessus de l’ouverture",
+    ],
     [
       "text time going back",
       "EURUSD15.csv",
       ascii("2024.01.02,00:15,1,1,1,1,5\n2024.01.02,00:00,1,1,1,1,5\n"),
       "« EURUSD15.csv », ligne 2 : l’heure 2024-01-02 00:00 ne suit pas",
     ],
-    ["text price", "EURUSD15.csv", ascii("2024.01.02,00:15,1,1,abc,1,5\n"), "« EURUSD15.csv », ligne 1 : « abc » n’est pas un prix."],
-    ["text low above high", "EURUSD15.csv", ascii("2024.01.02,00:15,1.1,1.0,1.2,1.1,5\n"), "ligne 1 : le plus bas dépasse le plus haut."],
+    [
+      "text price",
+      "EURUSD15.csv",
+      ascii("2024.01.02,00:15,1,1,abc,1,5\n"),
+      "« EURUSD15.csv », ligne 1 : « abc » n’est pas un prix.",
+    ],
+    [
+      "text low above high",
+      "EURUSD15.csv",
+      ascii("2024.01.02,00:15,1.1,1.0,1.2,1.1,5\n"),
+      "ligne 1 : le plus bas dépasse le plus haut.",
+    ],
     [
       "text date",
       "x.csv",
       ascii("<DATE>\t<TIME>\t<OPEN>\t<HIGH>\t<LOW>\t<CLOSE>\n2025.02.30\t00:00:00\t1\t1\t1\t1\n"),
       "« x.csv », ligne 2 : date ou heure illisible (« 2025.02.30\t00:00:00 »).",
     ],
-    ["text short line", "EURUSD15.csv", ascii("2024.01.02,00:15,1,1,1,1,5\n2024.01.02,00:30,1,1\n"), "ligne 2 : il manque des colonnes"],
-    ["not a history", "notes.csv", ascii("Date;Montant\n2024-01-01;12\n"), "« notes.csv » n’est pas un historique MetaTrader reconnu"],
+    [
+      "text short line",
+      "EURUSD15.csv",
+      ascii("2024.01.02,00:15,1,1,1,1,5\n2024.01.02,00:30,1,1\n"),
+      "ligne 2 : il manque des colonnes",
+    ],
+    [
+      "not a history",
+      "notes.csv",
+      ascii("Date;Montant\n2024-01-01;12\n"),
+      "« notes.csv » n’est pas un historique MetaTrader reconnu",
+    ],
   ];
   it.each(cases)("%s", (_what, name, bytes, message) => {
     let caught: unknown = null;
@@ -191,6 +252,7 @@ describe("names and numbers", () => {
     for (const text of ["1.09197", "0.1", "-3.25", "123456.789", "1e-3", "0.000012345678901234567", "7"]) {
       expect(numberAt(ascii(text), 0, text.length)).toBe(Number(text));
     }
-    for (const text of ["", "1.2.3", "0x10", "abc", "-"]) expect(numberAt(ascii(text), 0, text.length)).toBeNaN();
+    for (const text of ["", "1.2.3", "0x10", "abc", "-"])
+      expect(numberAt(ascii(text), 0, text.length)).toBeNaN();
   });
 });

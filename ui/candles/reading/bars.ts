@@ -90,7 +90,8 @@ export class BarColumns {
   columns(): CandleColumns {
     const n = this.size;
     const out = {} as CandleColumns;
-    for (const key of COLUMNS) out[key] = this.cols[key].length === n ? this.cols[key] : this.cols[key].slice(0, n);
+    for (const key of COLUMNS)
+      out[key] = this.cols[key].length === n ? this.cols[key] : this.cols[key].slice(0, n);
     return out;
   }
 }

@@ -16,7 +16,9 @@ export const PERIOD_CODES: Record<CandlePeriod, string> = {
   43200: "MN1",
 };
 
-const BY_CODE = new Map(Object.entries(PERIOD_CODES).map(([minutes, code]) => [code, Number(minutes) as CandlePeriod]));
+const BY_CODE = new Map(
+  Object.entries(PERIOD_CODES).map(([minutes, code]) => [code, Number(minutes) as CandlePeriod]),
+);
 
 export function isCandlePeriod(value: unknown): value is CandlePeriod {
   return typeof value === "number" && (CANDLE_PERIODS as readonly number[]).includes(value);
@@ -33,7 +35,10 @@ export function guessFromName(fileName: string): NameGuess {
   const tokens = base.split(/[_\s,]+/).filter((t) => t !== "");
   const coded = tokens.findIndex((t, i) => i > 0 && BY_CODE.has(t.toUpperCase()));
   if (coded > 0) {
-    return { symbol: tokens[coded - 1] ?? null, period: BY_CODE.get((tokens[coded] as string).toUpperCase()) ?? null };
+    return {
+      symbol: tokens[coded - 1] ?? null,
+      period: BY_CODE.get((tokens[coded] as string).toUpperCase()) ?? null,
+    };
   }
   const last = tokens[tokens.length - 1] ?? "";
   // The longest run of final digits that is a period and leaves a symbol: "GER4015" is GER40 M15.

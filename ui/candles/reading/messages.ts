@@ -20,7 +20,8 @@ function where(file: string, place: Place): string {
 }
 
 /** Bar faults, worded once for every format. */
-export type BarFault = "not-finite" | "low-above-high" | "high-below-body" | "low-above-body" | "negative-volume" | "time";
+export type BarFault =
+  "not-finite" | "low-above-high" | "high-below-body" | "low-above-body" | "negative-volume" | "time";
 
 const FAULTS: Record<BarFault, string> = {
   "not-finite": "un prix n’est pas un nombre fini.",
@@ -60,7 +61,9 @@ export function unreadableLine(file: string, line: number, what: string): Candle
 }
 
 export function notCandles(file: string): CandleFileError {
-  return new CandleFileError(`« ${file} » n’est pas un historique MetaTrader reconnu (.hst ou export de barres).`);
+  return new CandleFileError(
+    `« ${file} » n’est pas un historique MetaTrader reconnu (.hst ou export de barres).`,
+  );
 }
 
 export function noBars(file: string): CandleFileError {

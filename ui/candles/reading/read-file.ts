@@ -46,4 +46,3 @@ export function readCandleFile(name: string, bytes: Uint8Array): CandleFile {
     period: isCandlePeriod(period) ? period : guess.period,
   };
 }
-

@@ -7,7 +7,8 @@ export function asciiBytes(bytes: Uint8Array): Uint8Array | null {
   if (bytes.length >= 2 && bytes[0] === 0xff && bytes[1] === 0xfe) return lowBytes(bytes, 2);
   // UTF-16LE without its mark: ASCII characters leave every second byte zero.
   if (bytes.length >= 4 && bytes[1] === 0 && bytes[3] === 0 && bytes[0] !== 0) return lowBytes(bytes, 0);
-  if (bytes.length >= 3 && bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf) return bytes.subarray(3);
+  if (bytes.length >= 3 && bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf)
+    return bytes.subarray(3);
   return bytes;
 }
 

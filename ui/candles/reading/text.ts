@@ -64,7 +64,8 @@ function headed(format: CandleFormat, line: string, names: Record<string, string
     volume: find("volume"),
     fields: titles.length,
   };
-  if (layout.date < 0 || layout.open < 0 || layout.high < 0 || layout.low < 0 || layout.close < 0) return null;
+  if (layout.date < 0 || layout.open < 0 || layout.high < 0 || layout.low < 0 || layout.close < 0)
+    return null;
   return layout;
 }
 
@@ -116,7 +117,8 @@ export function textLayout(b: Uint8Array): Layout | null {
 function timeOf(b: Uint8Array, layout: Layout, starts: Int32Array, ends: Int32Array): number {
   const ds = starts[layout.date] as number;
   const de = ends[layout.date] as number;
-  if (layout.time >= 0) return dateAt(b, ds, de) + clockAt(b, starts[layout.time] as number, ends[layout.time] as number);
+  if (layout.time >= 0)
+    return dateAt(b, ds, de) + clockAt(b, starts[layout.time] as number, ends[layout.time] as number);
   if (de - ds === 19 && b[ds + 10] === 32) return dateAt(b, ds, ds + 10) + clockAt(b, ds + 11, de);
   if (de - ds === 10 && b[ds + 4] !== 46 && b[ds + 4] !== 45) {
     // Seconds since 1970, as the Python package writes before the time is converted.
@@ -160,19 +162,31 @@ export function readText(file: string, b: Uint8Array, layout: Layout): ReadCandl
     const time = timeOf(b, layout, starts, ends);
     if (!Number.isFinite(time)) {
       const last = layout.time >= 0 ? layout.time : layout.date;
-      throw unreadableLine(file, line, `date ou heure illisible (« ${textAt(b, starts[layout.date] as number, ends[last] as number)} »).`);
+      throw unreadableLine(
+        file,
+        line,
+        `date ou heure illisible (« ${textAt(b, starts[layout.date] as number, ends[last] as number)} »).`,
+      );
     }
     const prices = priceColumns.map((col) => numberAt(b, starts[col] as number, ends[col] as number));
     const bad = prices.findIndex((p) => Number.isNaN(p));
     if (bad >= 0) {
       const col = priceColumns[bad] as number;
-      throw unreadableLine(file, line, `« ${textAt(b, starts[col] as number, ends[col] as number)} » n’est pas un prix.`);
+      throw unreadableLine(
+        file,
+        line,
+        `« ${textAt(b, starts[col] as number, ends[col] as number)} » n’est pas un prix.`,
+      );
     }
     let volume = 0;
     if (layout.volume >= 0 && layout.volume < count) {
       volume = numberAt(b, starts[layout.volume] as number, ends[layout.volume] as number);
       if (Number.isNaN(volume)) {
-        throw unreadableLine(file, line, `« ${textAt(b, starts[layout.volume] as number, ends[layout.volume] as number)} » n’est pas un volume.`);
+        throw unreadableLine(
+          file,
+          line,
+          `« ${textAt(b, starts[layout.volume] as number, ends[layout.volume] as number)} » n’est pas un volume.`,
+        );
       }
     }
     const [open, high, low, close] = prices as [number, number, number, number];
