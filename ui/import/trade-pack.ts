@@ -18,6 +18,8 @@ export interface PackedTrades {
   wordIndex: Uint32Array;
   /** lots, entry, exit, profit, commission, swap, fee, net, risk per trade; NaN for null. */
   numbers: Float64Array;
+  /** Keys that few trades have (a cash row's kind), by the trade's place in the batch. */
+  extras: [number, Partial<Trade>][];
 }
 
 const WORD_FIELDS = [
@@ -53,6 +55,7 @@ export class TradePacker {
   private tickets: string[] = [];
   private closedAt: string[] = [];
   private openedAt: string[] = [];
+  private extras: [number, Partial<Trade>][] = [];
   /** Each field's last text and its index in this batch's table. */
   private lastWords: (string | null)[] = WORD_FIELDS.map(() => null);
   private lastIndex = new Uint32Array(WORD_FIELDS.length);
@@ -97,6 +100,7 @@ export class TradePacker {
     numbers[n + 6] = trade.fee;
     numbers[n + 7] = trade.net;
     numbers[n + 8] = trade.risk ?? NaN;
+    if (trade.cashKind !== undefined) this.extras.push([i, { cashKind: trade.cashKind }]);
   }
 
   /** The index in this batch's table of field `f`'s text. */
@@ -117,7 +121,7 @@ export class TradePacker {
 
   /** The batch packed so far; the packer starts a new one. */
   take(): PackedTrades {
-    const { count, words, ids, tickets, closedAt, openedAt } = this;
+    const { count, words, ids, tickets, closedAt, openedAt, extras } = this;
     const full = count === this.capacity;
     const wordIndex = full ? this.wordIndex : this.wordIndex.slice(0, count * WORD_FIELDS.length);
     const numbers = full ? this.numbers : this.numbers.slice(0, count * NUMBER_FIELDS.length);
@@ -133,8 +137,9 @@ export class TradePacker {
     this.tickets = [];
     this.closedAt = [];
     this.openedAt = [];
+    this.extras = [];
     this.count = 0;
-    return { count, ids, tickets, closedAt, openedAt, words, wordIndex, numbers };
+    return { count, ids, tickets, closedAt, openedAt, words, wordIndex, numbers, extras };
   }
 }
 
@@ -157,6 +162,7 @@ export function unpackTrades(packed: PackedTrades, into: Trade[]): void {
   const word = (i: number, f: number) => words[wordIndex[i * w + f] as number] as string;
   const number = (i: number, f: number) => numbers[i * n + f] as number;
   const nullable = (value: number) => (Number.isNaN(value) ? null : value);
+  const start = into.length;
   for (let i = 0; i < packed.count; i++) {
     const opened = packed.openedAt[i] as string;
     into.push({
@@ -184,4 +190,5 @@ export function unpackTrades(packed: PackedTrades, into: Trade[]): void {
       risk: nullable(number(i, 8)),
     });
   }
+  for (const [i, extra] of packed.extras) Object.assign(into[start + i] as Trade, extra);
 }

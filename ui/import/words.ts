@@ -1,18 +1,12 @@
 // The words that MetaTrader writes in every language in the type cells of all its tables, and the
 // short rows that end a table.
+import { CASH_TYPE_WORDS } from "./cash-kind";
 import { normalizeHeader } from "./columns";
 
 export const BUY_WORDS: ReadonlySet<string> = new Set(["buy", "achat"]);
 export const SELL_WORDS: ReadonlySet<string> = new Set(["sell", "vente"]);
-export const CASH_WORDS: ReadonlySet<string> = new Set([
-  "balance",
-  "credit",
-  "deposit",
-  "withdrawal",
-  "solde",
-  "depot",
-  "retrait",
-]);
+/** Type words of cash movements, in every table (see cash-kind.ts for the kind each names). */
+export const CASH_WORDS: ReadonlySet<string> = new Set(CASH_TYPE_WORDS);
 
 /** A type or direction cell compared as a header title is: accents, case and punctuation dropped. */
 export const normalizeWord = normalizeHeader;

@@ -4,6 +4,7 @@ import { cleanTags, usedTags } from "../store/edits";
 import { dispatch, getState } from "../store/state";
 import { EMOTIONS, type Trade } from "../store/workspace";
 import { removeTrade, updateTrade } from "../store/workspace-edits";
+import { shownInstrument } from "../trades/cash-kind";
 import { readRisk, riskFieldHtml } from "./risk";
 
 /** A text with its line breaks as a text area gives them back (every CR LF or lone CR as LF). */
@@ -91,7 +92,7 @@ export function openTradeDetail(tradeId: string): void {
   const costs = [trade.commission, trade.swap, trade.fee].map((v) => formatAccountMoney(v)).join(" / ");
   const dialog = openDialog(`
 <div class="eyebrow">JOURNAL PERSONNEL</div>
-<h2>${escapeHtml(trade.symbol)} <span class="muted">#${escapeHtml(trade.ticket)}</span></h2>
+<h2>${escapeHtml(shownInstrument(trade))} <span class="muted">#${escapeHtml(trade.ticket)}</span></h2>
 <p>${escapeHtml(trade.closedAt.replace("T", " "))} · heure du rapport</p>
 <div class="result-lines">
   <div><span>Profit brut</span><strong>${escapeHtml(formatAccountMoney(trade.profit))}</strong></div>

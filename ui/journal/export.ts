@@ -4,6 +4,7 @@
 // the state of mind.
 import { csvDate, csvFile, csvLine, csvNumber, csvText } from "../shell/csv-fr";
 import type { Trade } from "../store/workspace";
+import { cashKindLabel } from "../trades/cash-kind";
 
 export const JOURNAL_CSV_NAME = "qel-journal.csv";
 export const JOURNAL_CSV_TYPE = "text/csv;charset=utf-8";
@@ -18,7 +19,7 @@ const COLUMNS: readonly [string, (trade: Trade) => string][] = [
   ["Date de clôture", (t) => csvDate(t.closedAt)],
   ["Instrument", (t) => csvText(t.symbol)],
   ["Sens", (t) => csvText(SIDES[t.side] ?? t.side)],
-  ["Type", (t) => csvText(KINDS[t.kind] ?? t.kind)],
+  ["Type", (t) => csvText(t.kind === "cash" ? cashKindLabel(t.cashKind) : (KINDS[t.kind] ?? t.kind))],
   ["Lots", (t) => csvNumber(t.lots, 8, true)],
   ["Profit", (t) => money(t.profit)],
   ["Commission", (t) => money(t.commission)],

@@ -32,6 +32,7 @@ import { openManualEntry } from "./manual";
 import { usedTags } from "../store/edits";
 import { JOURNAL_CSV_NAME, JOURNAL_CSV_TYPE, journalCsvText } from "./export";
 import { journalTimeline, periodRange, selectRows } from "./listing";
+import { shownInstrument } from "../trades/cash-kind";
 import { type JournalKind, accountBounds, noAccountStateHtml } from "../trades/period";
 import { bindImportProgress, importProgressHtml, isAbort, readReportWithProgress } from "./reading";
 import { openImportReview } from "./review";
@@ -77,7 +78,7 @@ function rowHtml(trade: Trade): string {
   const note = trade.note === "" ? "Ajoute ton retour sur cette opération." : trade.note;
   return (
     `<tr role="row"><td role="cell" class="mono">${escapeHtml(trade.closedAt.replace("T", " "))}</td>` +
-    `<td role="cell"><strong>${escapeHtml(trade.symbol)}</strong><br><small>#${escapeHtml(trade.ticket)}</small></td>` +
+    `<td role="cell"><strong>${escapeHtml(shownInstrument(trade))}</strong><br><small>#${escapeHtml(trade.ticket)}</small></td>` +
     `<td role="cell">${badgeHtml(trade)}</td>` +
     `<td role="cell" class="numeric">${cash ? "—" : escapeHtml(formatNumber(trade.lots, 2))}</td>` +
     `<td role="cell" class="numeric${netClass}">${escapeHtml(formatAccountMoney(trade.net))}</td>` +

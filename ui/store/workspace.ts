@@ -56,6 +56,9 @@ export interface Trade {
   tags?: string[];
   /** True for an operation entered by hand rather than read from a report; absent otherwise. */
   manual?: boolean;
+  /** A cash movement's kind as the report names it ("deposit", "withdrawal"…, see
+   * ui/trades/cash-kind.ts); absent when the report does not tell, and in older records. */
+  cashKind?: string;
 }
 
 export interface ImportRecord {
@@ -180,6 +183,7 @@ function tradeIsValid(trade: unknown, accountIds: Set<string>, seen: Set<string>
   if (!riskIsValid(trade.risk)) return false;
   if (!tagsAreValid(trade.tags)) return false;
   if (trade.manual !== undefined && typeof trade.manual !== "boolean") return false;
+  if (trade.cashKind !== undefined && typeof trade.cashKind !== "string") return false;
   return Math.abs(net - (profit + commission + swap + fee)) <= NET_TOLERANCE;
 }
 

@@ -5,6 +5,7 @@ import type { Trade } from "../../store/workspace";
 import { parseAmount } from "../../readers/amount";
 import { parseReportDate } from "../../readers/date";
 import { roundHalfAway } from "../../readers/rounding";
+import { cashKindOf } from "../cash-kind";
 import { MSG_SUM_NOT_FINITE } from "../messages";
 import type { DealLink } from "../positions";
 import { BUY_WORDS, CASH_WORDS, SELL_WORDS, normalizeWord } from "../words";
@@ -133,6 +134,10 @@ export function readTradeRow(
     emotion: "",
     risk: null,
   };
+  if (cash) {
+    const cashKind = cashKindOf(sideWord, cells, h.side, trade.net);
+    if (cashKind !== undefined) trade.cashKind = cashKind;
+  }
   if (rules.link !== undefined && side !== "") out.takeDeal(trade, cells, rules.link(cells, section, side));
   else out.take(trade, cells);
 }
