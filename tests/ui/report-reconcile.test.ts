@@ -12,32 +12,34 @@ import {
   reconciliationText,
 } from "../../ui/import/report";
 import { NET_LABELS } from "../../ui/import/formats/registry";
-import { reconcile, summaryNet } from "../../ui/import/reconcile";
+import { agreedText, reconcile, summaryNet } from "../../ui/import/reconcile";
 
-// The report's own net, and what its first half gives: the net of the trades it still holds, or
-// null when the half holds no deals table (MT5 reports that write positions and orders first).
+// The report's own net, what its first half gives (the net of the trades it still holds, or
+// null when the half holds no deals table: MT5 reports that write positions and orders first),
+// and the other printed figures that agree: MT4's Deposit/Withdrawal, the count of Total Trades.
 const CASES = [
-  ["alecortees22__LAB_2_ACS__Statement.htm", -266.19, -224.11],
-  ["DYK42__Project_GB__DetailedStatement.htm", -1782.78, -1684.6],
-  ["learncoding3027__note__DetailedStatement.htm", 1606.59, 968.36],
-  ["mihawk2016__RMQAnalystic__MT4Trade_01.htm", 2138.16, 748.26],
-  ["mihawk2016__RShiny4MQTools__MT4Trade_02.htm", 211729.16, 83883.09],
-  ["tianyeshiye__FX__DetailedStatement.htm", -348604, -280447],
-  ["vinaysuneja91__FINVASIA_CURR_1__Statement.htm", 99.31, 40.13],
-  ["mihawk2016__RMQAnalystic__MT5Trade5.html", 1333.77, 1325.89],
-  ["benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html", -1324, null],
-  ["PopovMP__mt-report-parser__ReportHistory-5014131788.html", -3.3, null],
+  ["alecortees22__LAB_2_ACS__Statement.htm", -266.19, -224.11, ["cash"]],
+  ["DYK42__Project_GB__DetailedStatement.htm", -1782.78, -1684.6, ["cash", "count"]],
+  ["learncoding3027__note__DetailedStatement.htm", 1606.59, 968.36, ["cash", "count"]],
+  ["mihawk2016__RMQAnalystic__MT4Trade_01.htm", 2138.16, 748.26, ["cash", "count"]],
+  ["mihawk2016__RShiny4MQTools__MT4Trade_02.htm", 211729.16, 83883.09, ["cash", "count"]],
+  ["tianyeshiye__FX__DetailedStatement.htm", -348604, -280447, ["cash", "count"]],
+  ["vinaysuneja91__FINVASIA_CURR_1__Statement.htm", 99.31, 40.13, ["cash"]],
+  ["mihawk2016__RMQAnalystic__MT5Trade5.html", 1333.77, 1325.89, ["count"]],
+  ["benniejoseph__tradetaper__5036821030__Bennie_Joe_-_Trade_History_Report.html", -1324, null, ["count"]],
+  ["PopovMP__mt-report-parser__ReportHistory-5014131788.html", -3.3, null, ["count"]],
 ] as const;
 
 const read = (file: string) => decodeReportBytes(readFileSync(resolve(DIR, file)));
 
 describe.skipIf(!HAVE_REPORTS)("genuine reports reconciled", () => {
-  test.each(CASES)("%s", (file, net, half) => {
+  test.each(CASES)("%s", (file, net, half, agreed) => {
     const text = read(file);
     expect(parseReport(text, "acc", file).reconciliation).toEqual({
       outcome: "agree",
       printed: net,
       read: net,
+      agreed,
     });
     const cut = text.slice(0, Math.floor(text.length / 2));
     if (half === null) {
@@ -150,5 +152,71 @@ describe("the review's sentences", () => {
       printed: null,
       read: null,
     });
+  });
+});
+
+describe("damaged reports found out", () => {
+  const fixture = (name: string) =>
+    readFileSync(resolve(import.meta.dirname, "fixtures/reports", name), "utf8");
+
+  test("a statement that lost a −1,78 financing row differs on its cash, the net still agreeing", () => {
+    const result = parseReport(fixture("mt4-lost-financing.htm"), "acc", "mt4-lost-financing.htm");
+    expect(result.trades.filter((t) => t.kind !== "cash").reduce((sum, t) => sum + t.net, 0)).toBe(10);
+    expect(result.reconciliation).toEqual({ outcome: "differ", printed: 998.22, read: 1000, check: "cash" });
+    expect(reconciliationText(result.reconciliation!, (v) => v.toFixed(2))).toBe(
+      "Le rapport annonce 998.22 de dépôts et retraits, l'import lit 1000.00 (écart 1.78). Le fichier est peut-être tronqué ou modifié.",
+    );
+  });
+
+  test("a report that lost its totals and most rows, still ending with </html>, is a warning", () => {
+    const result = parseReport(fixture("mt5-lost-totals.html"), "acc", "mt5-lost-totals.html");
+    expect(result.reconciliation).toEqual({ outcome: "missing", printed: null, read: null });
+    expect(reconciliationText(result.reconciliation!, String)).toMatch(/aucun total.*tronqué ou modifié/);
+  });
+
+  test("the same rows in a CSV file (no printed total expected) say there is none to compare", () => {
+    const csv = "Ticket;Close Time;Symbol;Type;Lots;Profit\n1;2026.01.05 10:00;EURUSD;buy;0.1;20\n";
+    expect(parseReport(csv, "acc", "r.csv").reconciliation?.outcome).toBe("none");
+  });
+});
+
+describe("the counts and the cash beside the net", () => {
+  // [kind, printed, read, outcome]: one trade more or less, one cent off either way.
+  test.each([
+    ["count", 8, [8], "agree"],
+    ["count", 8, [7], "differ"],
+    ["count", 8, [9], "differ"],
+    ["cash", 998.22, [998.22], "agree"],
+    ["cash", 998.22, [998.21], "differ"],
+    ["cash", 998.22, [998.23], "differ"],
+  ] as const)("%s printed %s, read %j: %s", (kind, printed, read, outcome) => {
+    const net = { kind: "net", printed: 10, read: [10] } as const;
+    expect(reconcile([net, { kind, printed, read }], false, 10).outcome).toBe(outcome);
+  });
+
+  test("an agreement names the other figures that agreed", () => {
+    const result = reconcile(
+      [
+        { kind: "net", printed: 10, read: [10] },
+        { kind: "cash", printed: 5, read: [5] },
+        { kind: "count", printed: 2, read: [2] },
+      ],
+      false,
+      10,
+    );
+    expect(reconciliationText(result, (v) => v.toFixed(2))).toBe(
+      "Rapprochement : le total du rapport (10.00) est retrouvé au centime.",
+    );
+    expect(agreedText(result)).toBe(
+      "Concordent aussi : les dépôts et retraits et le nombre de transactions clôturées.",
+    );
+    expect(agreedText({ ...result, agreed: [] })).toBe("");
+  });
+
+  test("a count that differs says so in trades, not in money", () => {
+    const result = reconcile([{ kind: "count", printed: 8, read: [7] }], false, 0);
+    expect(reconciliationText(result, (v) => `${v} €`)).toBe(
+      "Le rapport annonce 8 transactions clôturées, l'import en lit 7. Le fichier est peut-être tronqué ou modifié.",
+    );
   });
 });

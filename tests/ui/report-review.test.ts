@@ -95,6 +95,29 @@ test("an agreeing report is said to be found to the cent; an older record withou
   expect(validateWorkspace(old).imports[0]).toEqual(old.imports[0]);
 });
 
+test("a report without any printed total is a warning, kept on the record; other agreeing figures are named", async () => {
+  markStorageReady(workspace());
+  const bare = STATEMENT.replace(/<tr><td colspan="10">.*<\/tr>/, "");
+  openImportReview(parseReport(bare, "acc", "Statement.htm"), "Statement.htm", "acc");
+  expect(dialog().querySelector("#import-reconciliation")?.classList.contains("warning")).toBe(true);
+  (dialog().querySelector("#confirm-import") as HTMLButtonElement).click();
+  await vi.waitFor(() => expect(getState().workspace.imports).toHaveLength(1));
+  expect(getState().workspace.imports[0]?.reconciliation?.outcome).toBe("missing");
+
+  const summary =
+    '<tr><td colspan="3">Deposit/Withdrawal:</td><td>0.00</td><td>Credit Facility:</td><td>0.00</td></tr>' +
+    '<tr><td colspan="3">Closed Trade P/L:</td><td>97.50</td></tr><tr><td>Total Trades:</td><td>1</td></tr>';
+  // The totals row's swap cell made to carry the commission, so that its total agrees (97,50).
+  const agreeing = STATEMENT.replace(
+    "<td>0.00</td><td>100.00</td></tr></table>",
+    `<td>-2.50</td><td>100.00</td></tr>${summary}</table>`,
+  );
+  openImportReview(parseReport(agreeing, "acc", "Statement.htm"), "Statement.htm", "acc");
+  expect(dialog().querySelector("#import-reconciliation-also")?.textContent).toBe(
+    "Concordent aussi : les dépôts et retraits et le nombre de transactions clôturées.",
+  );
+});
+
 test("a large import's review opens once its preview is counted, over several tasks, with the merge's counts", async () => {
   const stored = Array.from({ length: 15_000 }, (_, i) => makeTrade({ ticket: String(i), net: 1 }));
   markStorageReady({ ...workspace(), trades: stored });

@@ -10,6 +10,7 @@ import { fileFacts } from "./formats/registry";
 import { type ImportResult, ImportFailure, MSG_NO_OPERATION, WARN_COSTS, WARN_DATES } from "./messages";
 import { type PrintedCheck, reconcile } from "./reconcile";
 import { TableInference } from "./structure";
+import { summaryChecks } from "./summary/checks";
 import { HeaderScan, type HeaderSource, RowWalk, type TableSize } from "./walk";
 
 /** Takes the trades as they are read, in place of the result's list. */
@@ -136,8 +137,10 @@ export class ReportContent {
     checks.push(
       ...walk.checks.filter((check) => check.kind === "totals"),
       ...walk.checks.filter((check) => check.kind === "balance"),
+      ...summaryChecks(walk),
     );
-    const reconciliation = reconcile(checks, truncated, roundHalfAway(walk.tradingNet, 8));
+    const expectsTotal = !this.file.csvName && walk.format !== "";
+    const reconciliation = reconcile(checks, truncated, roundHalfAway(walk.tradingNet, 8), expectsTotal);
     return {
       trades: this.kept,
       rejected: walk.rejected,

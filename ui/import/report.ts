@@ -20,7 +20,7 @@ export { headerAliases, mapHeader } from "./formats/registry";
 export { FORMAT_DEALS, WARN_MT5 } from "./formats/mt5-deals";
 export { FORMAT_MT4 } from "./formats/mt4-closed";
 export { FORMAT_CLOSED } from "./formats/csv-closings";
-export { type Reconciliation, reconciliationText } from "./reconcile";
+export { type Reconciliation, agreedText, reconciliationText } from "./reconcile";
 export { parseReport } from "./parse";
 export { type ReadOptions, type ReadProgress, type ReportFile, readReportFile } from "./worker-client";
 

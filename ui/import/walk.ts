@@ -9,6 +9,7 @@ import type { FileFacts, ReportFormat, RowOutcome, Section } from "./formats/for
 import { NET_LABELS, REPORT_FORMATS, fileFacts, formatNaming, mapHeader } from "./formats/registry";
 import { type DealLink, PositionBuilder, type PositionRow } from "./positions";
 import { type PrintedCheck, summaryNet } from "./reconcile";
+import { SummaryCollector } from "./summary/printed";
 import { isShortRow } from "./words";
 
 const DIGITS_ONLY = /^[0-9]+$/;
@@ -118,6 +119,12 @@ export class RowWalk implements RowOutcome {
   private sectionTrading = 0;
   private sectionAll = 0;
   private totalsSeen = false;
+  /** The summary block that the report prints, and what the rows read give for its counts and cash. */
+  readonly summary = new SummaryCollector();
+  /** Rows read as closes (before any grouping into positions): what "Total Trades" counts. */
+  closeRows = 0;
+  /** Sum of the nets of the cash rows, credit rows apart (MetaTrader prints them as "Credit Facility"). */
+  cashNet = 0;
   /** Running balance of a table that prints one: the balance before its first row read, and the last one. */
   private openingBalance: number | null = null;
   private lastBalance = 0;
@@ -161,6 +168,7 @@ export class RowWalk implements RowOutcome {
     const section = this.section;
     if (section === null) {
       if (this.printedNet === null) this.printedNet = summaryNet(cells, NET_LABELS);
+      this.summary.note(cells);
       return;
     }
     const ticket = (section.map.ticket === undefined ? "" : (cells[section.map.ticket] ?? "")).trim();
@@ -168,6 +176,7 @@ export class RowWalk implements RowOutcome {
       if (ticket === "") this.noteTotals(cells, section);
       // A summary under the last table may follow without a short row to close it.
       if (this.printedNet === null) this.printedNet = summaryNet(cells, NET_LABELS);
+      this.summary.note(cells);
       return;
     }
     section.format.readRow(cells, index + 1, ticket, section, this);
@@ -200,6 +209,9 @@ export class RowWalk implements RowOutcome {
     if (trade.kind !== "cash") {
       this.sectionTrading += net;
       this.tradingNet += net;
+      if (trade.kind === "close") this.closeRows++;
+    } else if (trade.cashKind !== "credit") {
+      this.cashNet += net;
     }
     const section = this.section as OpenSection;
     if (section.format.printed.runningBalance) this.noteBalance(cells, section.map);

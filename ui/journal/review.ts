@@ -1,6 +1,6 @@
 // The import review: what a report would add, before anything is stored, and the confirmation
 // that merges it and records the import as one new workspace.
-import { type ImportResult, reconciliationText } from "../import/report";
+import { type ImportResult, agreedText, reconciliationText } from "../import/report";
 import {
   countLabel,
   errorMessage,
@@ -19,12 +19,15 @@ import { computeStats } from "../trades/stats";
 
 const REFUSALS_SHOWN = 100;
 
-/** The outcome of the reconciliation with the report's printed totals, a warning when they differ. */
+/** The outcome of the reconciliation with the report’s printed totals, a warning when they differ or are missing. */
 function reconciliationHtml(result: ImportResult): string {
   const outcome = result.reconciliation;
   if (!outcome) return "";
-  const warning = outcome.outcome === "differ" ? " warning" : "";
-  return `<div class="notice${warning}" id="import-reconciliation">${escapeHtml(reconciliationText(outcome, formatAccountMoney))}</div>`;
+  const warning = outcome.outcome === "differ" || outcome.outcome === "missing" ? " warning" : "";
+  const also = agreedText(outcome);
+  const alsoHtml =
+    also === "" ? "" : `<p class="muted" id="import-reconciliation-also">${escapeHtml(also)}</p>`;
+  return `<div class="notice${warning}" id="import-reconciliation">${escapeHtml(reconciliationText(outcome, formatAccountMoney))}</div>${alsoHtml}`;
 }
 
 export const MSG_IMPORT_ACCOUNT_GONE =

@@ -78,9 +78,13 @@ export interface ImportRecord {
   alsoBrought?: string[];
   /** The reconciliation with the report's printed totals; absent in imports recorded before it. */
   reconciliation?: {
-    outcome: "agree" | "differ" | "none";
+    outcome: "agree" | "differ" | "none" | "missing";
     printed: number | null;
     read: number | null;
+    /** The figure that differs when it is not the net: the cash or the count of trades. */
+    check?: "cash" | "count";
+    /** The figures besides the net that agreed. */
+    agreed?: ("cash" | "count")[];
   };
 }
 
