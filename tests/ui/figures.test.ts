@@ -128,7 +128,29 @@ describe("figures of a period", () => {
       // 30 min, 2 min, 24 h and 2 h; the entry and #7 have no opening time.
       averageHolding: (1800 + 120 + 86400 + 7200) / 4,
       holdingCount: 4,
+      grossProfit: 140,
+      grossLoss: 80,
+      lossShare: 40,
+      // The entry's -2 is the lowest the result went below its start.
+      absoluteDrawdown: 2,
+      longestWinAmount: 100,
+      longestLossAmount: -80,
+      bestRun: { amount: 100, count: 1 },
+      worstRun: { amount: -80, count: 2 },
+      // Runs of wins [+100] [+40], of losses [-50 -30]; the even close ends a run.
+      averageWinRun: 1,
+      averageLossRun: 2,
+      sharpe: expect.any(Number),
     });
+    // Each close against the balance just before it: 998, 1098, 1048, then 518 after the withdrawal.
+    const returns = [100 / 998, -50 / 1098, -30 / 1048, 40 / 518, 0];
+    const mean = returns.reduce((a, b) => a + b) / 5;
+    const sd = Math.sqrt(returns.reduce((a, r) => a + (r - mean) ** 2, 0) / 4);
+    expect(f.quality.sharpe).toBeCloseTo(mean / sd, 12);
+    // One month: 1000 → 1018 before the withdrawal, then 518 → 558; the withdrawal is no loss.
+    expect(f.returns?.months).toEqual([
+      ["2026-01", expect.closeTo(((1018 / 1000) * (558 / 518) - 1) * 100, 10)],
+    ]);
     expect(f.recoveryFactor).toBe(58 / 80);
     expect(f.r).toEqual({
       count: 3,
@@ -280,6 +302,62 @@ describe("figures of a period", () => {
     expect(values[values.length - 1]).toBe(end);
   });
 
+  test("streak amounts, runs, absolute drawdown and returns by month and by year, computed by hand", () => {
+    // From 1000: -8 | +10 +20 | -5 | 0 | -15 -10 | +30, over December, January and February.
+    const nets = [-8, 10, 20, -5, 0, -15, -10, 30];
+    const days = [
+      "2025-12-01",
+      "2025-12-10",
+      "2025-12-20",
+      "2026-01-05",
+      "2026-01-06",
+      "2026-01-07",
+      "2026-01-08",
+      "2026-02-02",
+    ];
+    const trades = nets.map((net, k) =>
+      makeTrade({ ticket: String(k), net, closedAt: `${days[k]}T10:00:00` }),
+    );
+    const f = figures(trades, "", "", [{ id: "acc", initialBalance: 1000 }]);
+    expect(f.quality).toMatchObject({
+      grossProfit: 60,
+      grossLoss: 38,
+      lossShare: 50,
+      absoluteDrawdown: 8,
+      longestWinStreak: 2,
+      longestWinAmount: 30,
+      // The first run of two losses, not the single -8 before it.
+      longestLossStreak: 2,
+      longestLossAmount: -25,
+      // +30 in two closes comes first; the later +30 in one close does not replace it.
+      bestRun: { amount: 30, count: 2 },
+      worstRun: { amount: -25, count: 2 },
+      averageWinRun: 3 / 2,
+      averageLossRun: 4 / 3,
+    });
+    // Balance 1000 → 1022 (December), → 992 (January), → 1022 (February).
+    const pct = (a: number, b: number) => expect.closeTo((b / a - 1) * 100, 10);
+    expect(f.returns).toEqual({
+      months: [
+        ["2025-12", pct(1000, 1022)],
+        ["2026-01", pct(1022, 992)],
+        ["2026-02", pct(992, 1022)],
+      ],
+      years: [
+        ["2025", pct(1000, 1022)],
+        ["2026", pct(1022, 1022)],
+      ],
+    });
+    // Without a known balance there are no returns and no Sharpe ratio.
+    const unknown = figures(trades);
+    expect(unknown.returns).toBeNull();
+    expect(unknown.quality.sharpe).toBeNull();
+    // A deposit in the middle of January is not a return: the month compounds the results alone.
+    const deposit = makeTrade({ ticket: "d", kind: "cash", net: 500, closedAt: "2026-01-06T12:00:00" });
+    const withDeposit = figures([...trades, deposit], "", "", [{ id: "acc", initialBalance: 1000 }]);
+    expect(withDeposit.returns?.months[1]).toEqual(["2026-01", pct(1022, 1017 * (1492 / 1517))]);
+  });
+
   // The largest win is a winning close, the largest loss a losing one: none, no figure.
   test.each([
     ["losses only", [-50, -30], null, -50],
@@ -417,11 +495,14 @@ describe("property: on random journals and periods", () => {
         `seed ${seed}`,
       ).toBeCloseTo(f.stats.net, 6);
       // The run of the kept ordering gives what the period's trades give when ordered on their
-      // own: every figure but the balance, which also depends on the history before the period.
+      // own: every figure but the balance and what is measured against it (returns, Sharpe ratio),
+      // which also depend on the history before the period.
       const alone = figures(inPeriod);
       const comparable = (x: typeof f) => ({
         ...x,
         stats: { ...x.stats, curve: x.stats.curve },
+        quality: { ...x.quality, sharpe: undefined },
+        returns: undefined,
         breakdowns: {
           ...x.breakdowns,
           tag: alone.breakdowns.tag === undefined ? undefined : x.breakdowns.tag,

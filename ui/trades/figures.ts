@@ -108,6 +108,31 @@ export interface Quality {
   averageHolding: number | null;
   /** Closes whose holding time is known. */
   holdingCount: number;
+  /** Sums of the winning closes and of the losing ones (a positive number). */
+  grossProfit: number;
+  grossLoss: number;
+  /** Losing closes in % of the closes; null without a close. */
+  lossShare: number | null;
+  /** How far the realised result fell below its start (0 when it never did). */
+  absoluteDrawdown: number;
+  /** Sum of the (first) longest run of wins, of losses. */
+  longestWinAmount: number;
+  longestLossAmount: number;
+  /** The run of consecutive wins with the largest sum, and the run of losses with the lowest. */
+  bestRun: { amount: number; count: number } | null;
+  worstRun: { amount: number; count: number } | null;
+  /** Average length of a run of wins, of losses; null without one. */
+  averageWinRun: number | null;
+  averageLossRun: number | null;
+  /** Mean of the closes' returns (result ÷ balance just before) over their standard deviation
+   * (sample), not annualised; null without a known balance or with fewer than two closes. */
+  sharpe: number | null;
+}
+
+/** Compounded returns against the balance, in % (5 = +5 %), per month and per year, in time order. */
+export interface PeriodReturns {
+  months: [string, number][];
+  years: [string, number][];
 }
 
 export interface CashMark {
@@ -153,6 +178,30 @@ export interface PeriodFigures {
   /** net ÷ the largest drawdown in money; null without drawdown. */
   recoveryFactor: number | null;
   r: RFigures;
+  /** Null when the balance is not known throughout. */
+  returns: PeriodReturns | null;
+}
+
+/** The sample standard deviation's ratio to the mean of `count` values given by their sums. */
+function sharpeOf(count: number, sum: number, squares: number): number | null {
+  if (count < 2) return null;
+  const mean = sum / count;
+  const variance = (squares - count * mean * mean) / (count - 1);
+  return variance > 0 ? mean / Math.sqrt(variance) : null;
+}
+
+/** Months' returns, and the years' compounded from them, in %. */
+function periodReturns(months: Map<string, number> | null): PeriodReturns | null {
+  if (months === null) return null;
+  const years = new Map<string, number>();
+  for (const [month, value] of months) {
+    const year = month.slice(0, 4);
+    years.set(year, (years.get(year) ?? 1) * (1 + value));
+  }
+  return {
+    months: [...months].map(([month, value]) => [month, value * 100]),
+    years: [...years].map(([year, growth]) => [year, (growth - 1) * 100]),
+  };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -734,6 +783,17 @@ export function periodFigures(
       longestLossStreak: walk.longestLossStreak,
       averageHolding: walk.holdingCount === 0 ? null : walk.holdingSum / walk.holdingCount,
       holdingCount: walk.holdingCount,
+      grossProfit: gains,
+      grossLoss: lossSum,
+      lossShare: count === 0 ? null : (losses / count) * 100,
+      absoluteDrawdown: Math.max(0, -walk.low),
+      longestWinAmount: walk.longestWinAmount,
+      longestLossAmount: walk.longestLossAmount,
+      bestRun: walk.bestRunCount === 0 ? null : { amount: walk.bestRun, count: walk.bestRunCount },
+      worstRun: walk.worstRunCount === 0 ? null : { amount: walk.worstRun, count: walk.worstRunCount },
+      averageWinRun: walk.winRuns === 0 ? null : wins / walk.winRuns,
+      averageLossRun: walk.lossRuns === 0 ? null : losses / walk.lossRuns,
+      sharpe: sharpeOf(walk.returnCount, walk.returnSum, walk.returnSquares),
     },
     breakdowns,
     balance: { values: walk.balanceValues, marks, drawdownPct: walk.drawdownPct },
@@ -747,6 +807,7 @@ export function periodFigures(
       total: roundDecimal(walk.rSum, 2),
       bins: walk.bins,
     },
+    returns: periodReturns(walk.monthReturns),
   };
 }
 

@@ -55,6 +55,24 @@ export interface Walk {
   largestLoss: number;
   longestWinStreak: number;
   longestLossStreak: number;
+  /** Streaks: the amount of the (first) longest run of wins and of losses; the largest sum of a
+   * run of wins (and its length), the lowest of a run of losses; the number of runs of each. */
+  longestWinAmount: number;
+  longestLossAmount: number;
+  bestRun: number;
+  bestRunCount: number;
+  worstRun: number;
+  worstRunCount: number;
+  winRuns: number;
+  lossRuns: number;
+  /** Per-close returns against the balance just before (closes counted, sum, sum of squares);
+   * count 0 without a known balance. */
+  returnCount: number;
+  returnSum: number;
+  returnSquares: number;
+  /** Compounded return of each month (YYYY-MM) against the balance, in time order; null
+   * without a known balance. */
+  monthReturns: Map<string, number> | null;
   holdingSum: number;
   holdingCount: number;
   rCount: number;
@@ -195,6 +213,19 @@ export function walkOperations(
   let lossStreak = 0;
   let longestWin = 0;
   let longestLoss = 0;
+  let winRunSum = 0;
+  let lossRunSum = 0;
+  let longestWinAmount = 0;
+  let longestLossAmount = 0;
+  let bestRun = 0;
+  let bestRunCount = 0;
+  let worstRun = 0;
+  let worstRunCount = 0;
+  let winRuns = 0;
+  let lossRuns = 0;
+  let returnCount = 0;
+  let returnSum = 0;
+  let returnSquares = 0;
   let holdingSum = 0;
   let holdingCount = 0;
   let rCount = 0;
@@ -215,6 +246,9 @@ export function walkOperations(
   const byDay = new Map<string, number>();
   let day = "";
   let dayTotal = 0;
+  const monthReturns = balanceValues === null ? null : new Map<string, number>();
+  let month = "";
+  let monthGrowth = 1;
 
   for (let i = lo; i < lo + n; i++) {
     const net = nets[i] as number;
@@ -224,16 +258,40 @@ export function walkOperations(
       if (net > 0) {
         wins++;
         gains += net;
+        if (winStreak === 0) {
+          winRuns++;
+          winRunSum = 0;
+        }
         winStreak++;
+        winRunSum += net;
         lossStreak = 0;
-        if (winStreak > longestWin) longestWin = winStreak;
+        if (winStreak > longestWin) {
+          longestWin = winStreak;
+          longestWinAmount = winRunSum;
+        }
+        if (winRunSum > bestRun) {
+          bestRun = winRunSum;
+          bestRunCount = winStreak;
+        }
         if (net > largestWin) largestWin = net;
       } else if (net < 0) {
         losses++;
         lossSum -= net;
+        if (lossStreak === 0) {
+          lossRuns++;
+          lossRunSum = 0;
+        }
         lossStreak++;
+        lossRunSum += net;
         winStreak = 0;
-        if (lossStreak > longestLoss) longestLoss = lossStreak;
+        if (lossStreak > longestLoss) {
+          longestLoss = lossStreak;
+          longestLossAmount = lossRunSum;
+        }
+        if (lossRunSum < worstRun) {
+          worstRun = lossRunSum;
+          worstRunCount = lossStreak;
+        }
         if (net < largestLoss) largestLoss = net;
       } else {
         winStreak = 0;
@@ -273,28 +331,41 @@ export function walkOperations(
     if (peak - cumulative > drawdown) drawdown = peak - cumulative;
     curveValues[i - lo] = cumulative;
 
+    // Operations come in closedAt order, so the operations of one day follow one another: each
+    // day's total is summed in order and stored once (and each month's return likewise).
+    if (i === lo || dayStarts[i] === 1) {
+      if (i !== lo) byDay.set(day, dayTotal);
+      day = dayOf(times[i] as string);
+      dayTotal = 0;
+      if (monthReturns !== null && (i === lo || !day.startsWith(month))) {
+        if (i !== lo) monthReturns.set(month, monthGrowth - 1);
+        month = day.slice(0, 7);
+        monthGrowth = 1;
+      }
+    }
     if (balanceValues !== null) {
       const before = (balanceBefore as Float64Array)[i] as number;
       balanceValues[i - lo + 1] = before + net;
       if (!(before > 0)) pctValid = false;
       else if (pctValid) {
-        growth *= 1 + net / before;
+        const ratio = net / before;
+        growth *= 1 + ratio;
+        monthGrowth *= 1 + ratio;
+        if (close) {
+          returnCount++;
+          returnSum += ratio;
+          returnSquares += ratio * ratio;
+        }
         if (growth > growthPeak) growthPeak = growth;
         const fall = 1 - growth / growthPeak;
         if (fall > drawdownPct) drawdownPct = fall;
       }
     }
-
-    // Operations come in closedAt order, so the operations of one day follow one another: each
-    // day's total is summed in order and stored once.
-    if (i === lo || dayStarts[i] === 1) {
-      if (i !== lo) byDay.set(day, dayTotal);
-      day = dayOf(times[i] as string);
-      dayTotal = 0;
-    }
     dayTotal += net;
   }
   if (n > 0) byDay.set(day, dayTotal);
+  if (monthReturns !== null && n > 0) monthReturns.set(month, monthGrowth - 1);
+  const balanceKnown = balanceValues !== null && pctValid;
   tallyKeys(tally, keys, stride, nets, closes, lo, lo + n);
   if (lists !== null) {
     for (let i = lo; i < lo + n; i++) {
@@ -326,6 +397,18 @@ export function walkOperations(
     largestLoss,
     longestWinStreak: longestWin,
     longestLossStreak: longestLoss,
+    longestWinAmount,
+    longestLossAmount,
+    bestRun,
+    bestRunCount,
+    worstRun,
+    worstRunCount,
+    winRuns,
+    lossRuns,
+    returnCount: balanceKnown ? returnCount : 0,
+    returnSum: balanceKnown ? returnSum : 0,
+    returnSquares: balanceKnown ? returnSquares : 0,
+    monthReturns: balanceKnown ? monthReturns : null,
     holdingSum,
     holdingCount,
     rCount,
@@ -336,7 +419,7 @@ export function walkOperations(
     rLossCount,
     bins,
     balanceValues,
-    drawdownPct: balanceValues !== null && pctValid ? drawdownPct : null,
+    drawdownPct: balanceKnown ? drawdownPct : null,
     tally,
   };
 }
