@@ -295,6 +295,36 @@ describe("results figures beyond the base statistics", () => {
     makeTrade({ ticket: "3", net: -20, side: "sell", closedAt: "2026-01-07T15:00:00" }),
   ];
 
+  test("the statement's figures and the returns table; without an opening deposit, no returns", () => {
+    const lines = (body: HTMLElement) =>
+      Object.fromEntries(
+        [...body.querySelectorAll("#statement-figures .result-lines > div")].map((d) => [
+          d.querySelector("span")?.textContent,
+          d.querySelector("strong")?.textContent,
+        ]),
+      );
+    const eur = (v: number) => formatMoney(v, "EUR");
+    const body = showAccounts(trades);
+    expect(lines(body)).toMatchObject({
+      "Profit brut": eur(100),
+      "Perte brute": eur(-70),
+      "Part des clôtures perdantes": "66,7 %",
+      "Repli absolu": eur(0),
+      "Plus longue série perdante": `2 clôtures · ${eur(-70)}`,
+      "Gain consécutif maximal": `1 clôture · ${eur(100)}`,
+    });
+    expect(body.querySelector("#statement-figures .footnote")?.textContent).toContain("écart type");
+    // January: 1000 → 1030, +3 % of the balance, for the month and the year.
+    const cells = [...body.querySelectorAll("#period-returns tbody tr td")].map((td) => td.textContent);
+    expect(body.querySelector("#period-returns tbody th")?.textContent).toBe("2026");
+    expect(cells[0]).toBe("3,00 %");
+    expect(cells[1]).toBe("—");
+    expect(cells[12]).toBe("3,00 %");
+    const unknown = showAccounts(trades.slice(1));
+    expect(unknown.querySelector("#period-returns table")).toBeNull();
+    expect(lines(unknown)["Ratio de Sharpe"]).toBe("—");
+  });
+
   test("breakdown choice and sortable columns", () => {
     const body = showAccounts(trades);
     const choice = body.querySelector("#breakdown-choice") as HTMLSelectElement;

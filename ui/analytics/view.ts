@@ -35,6 +35,7 @@ import {
 import { FIGURES_CSV_NAME, FIGURES_CSV_TYPE, figuresCsvText } from "./export";
 import { type SortColumn, choices, money, scopeCurrency } from "./figure-text";
 import { calendarHtml, monthOf, shiftMonth } from "./calendar";
+import { returnsHtml, statementFiguresHtml } from "./statement-figures";
 import {
   BREAKDOWN_LABELS,
   breakdownHtml,
@@ -315,6 +316,8 @@ function drawContent(body: HTMLElement): void {
       `<div class="two-columns">${contributionHtml(stats)}${qualityHtml(stats)}</div>` +
       perTradeHtml(figures) +
       `<div class="two-columns">${drawdownHtml(figures)}${rHtml(figures)}</div>` +
+      statementFiguresHtml(figures) +
+      returnsHtml(figures) +
       breakdownHtml(figures) +
       calendarHtml(scope, figures) +
       dayGridHtml(stats);
