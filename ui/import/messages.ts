@@ -3,6 +3,7 @@
 // in its descriptor, formats/).
 import type { Trade } from "../store/workspace";
 import type { Reconciliation } from "./reconcile";
+import type { PrintedSummary } from "./summary/printed";
 
 export interface ImportResult {
   trades: Trade[];
@@ -15,6 +16,8 @@ export interface ImportResult {
   /** The result of the trades read (cash movements left out), summed in the order of the
    * journal's statistics; a result made elsewhere may leave it out. */
   net?: number;
+  /** The summary block that the report prints (MT4 Details, MT5 Results), when it has one. */
+  summary?: PrintedSummary;
 }
 
 /** A failure of the whole import, carrying one French sentence for the trader. */

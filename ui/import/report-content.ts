@@ -148,6 +148,7 @@ export class ReportContent {
       format: walk.format,
       reconciliation,
       net: this.net.value(),
+      ...(walk.summary.empty ? {} : { summary: walk.summary.figures }),
     };
   }
 }

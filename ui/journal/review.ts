@@ -16,6 +16,7 @@ import { dispatch, getState } from "../store/state";
 import { newUuid } from "../store/uuid";
 import { applyImport } from "../store/workspace-edits";
 import { computeStats } from "../trades/stats";
+import { bindSummaryCompare, summaryCompareHtml } from "./summary-compare";
 
 const REFUSALS_SHOWN = 100;
 
@@ -91,12 +92,14 @@ function showImportReview(
     formatNumber(preview.duplicates, 0),
   )}${metricHtml("Résultat du fichier", formatAccountMoney(fileNet), "Avant dédoublonnage")}</div>
 ${reconciliationHtml(result)}
+${summaryCompareHtml(result)}
 <div class="notice">${warnings}</div>
 ${conflicts}${refusals}
 <div class="button-row"><button type="button" class="button primary" id="confirm-import">Importer ${escapeHtml(countLabel(preview.added, "nouvelle ligne", "nouvelles lignes"))}</button></div>
 <p class="footnote">Les notes existantes sont conservées. Les dépôts et retraits n’entrent pas dans le résultat de trading.</p>
 </div>`);
 
+  bindSummaryCompare(dialog, result);
   const confirm = dialog.querySelector<HTMLButtonElement>("#confirm-import");
   confirm?.addEventListener("click", () => {
     if (confirm.disabled) return;
@@ -113,6 +116,7 @@ ${conflicts}${refusals}
       rejected: result.rejected.length,
       warnings: result.warnings,
       ...(result.reconciliation ? { reconciliation: result.reconciliation } : {}),
+      ...(result.summary ? { printedSummary: result.summary } : {}),
     };
     dispatch(applyImport(outcome, id, new Date().toISOString())).then(
       () => {

@@ -51,6 +51,7 @@ export interface ImportOutcome {
   rejected: number;
   warnings: readonly string[];
   reconciliation?: ImportRecord["reconciliation"];
+  printedSummary?: ImportRecord["printedSummary"];
 }
 
 /**
@@ -74,6 +75,7 @@ export function applyImport(outcome: ImportOutcome, id: string, at: string): Edi
       alsoBrought: merged.storedIds,
     };
     if (outcome.reconciliation) record.reconciliation = { ...outcome.reconciliation };
+    if (outcome.printedSummary) record.printedSummary = structuredClone(outcome.printedSummary);
     return { ...workspace, trades: merged.trades, imports: [...workspace.imports, record] };
   });
 }

@@ -86,6 +86,10 @@ export interface ImportRecord {
     /** The figures besides the net that agreed. */
     agreed?: ("cash" | "count")[];
   };
+  /** The summary that the report prints (MT4 Details, MT5 Results): each figure's numbers as
+   * printed, by name ("grossProfit", "shortTrades"…, see ui/import/summary/labels.ts), and the
+   * decimals of its amounts; absent in imports recorded before it, and for reports without one. */
+  printedSummary?: { [figure: string]: number[] | number | undefined };
 }
 
 export interface Workspace {

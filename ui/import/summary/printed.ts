@@ -4,8 +4,9 @@
 import { parseAmount } from "../../readers/amount";
 import { type SummaryFigure, figureOfLabel } from "./labels";
 
-/** The printed figures, each as the numbers of its cell in order. */
-export type PrintedSummary = Partial<Record<SummaryFigure, number[]>>;
+/** The printed figures, each as the numbers of its cell in order; `decimals`: how many the
+ * report writes its amounts with (2, or 0 for an account in yen), read on its net. */
+export type PrintedSummary = Partial<Record<SummaryFigure, number[]>> & { decimals?: number };
 
 /** The numbers of a value cell: "1 324.00 (1.32%)" → [1324, 1.32]; null when it holds none. */
 export function summaryValues(cell: string): number[] | null {
@@ -51,6 +52,8 @@ export class SummaryCollector {
       if (values === null) continue;
       this.figures[figure] = values;
       this.found++;
+      if (figure === "net" || (figure === "closedPl" && this.figures.decimals === undefined))
+        this.figures.decimals = /[.,](\d+)$/.exec((cells[j] ?? "").trim())?.[1]?.length ?? 0;
       i = j;
     }
   }
