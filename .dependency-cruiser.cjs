@@ -13,9 +13,13 @@ const layers = [
   // route, the view lifecycle, and the widgets that only dispatch (period toolbar, import progress).
   { name: "shell", folders: ["ui/shell/"] },
   // Shared by features: the report reader, the trade lists' period, order, statistics and
-  // results figures, the chart component, the stored price history, and the screenshots (their
-  // store and gallery, shown by the journal and the day pages).
-  { name: "shared", folders: ["ui/import/", "ui/trades/", "ui/chart/", "ui/candles/", "ui/media/"] },
+  // results figures, the chart component, the stored price history, the screenshots (their
+  // store and gallery, shown by the journal and the day pages), and the review habits' widgets
+  // (playbooks, mistakes, day pages, limits) that the journal and the results both show.
+  {
+    name: "shared",
+    folders: ["ui/import/", "ui/trades/", "ui/chart/", "ui/candles/", "ui/media/", "ui/review/"],
+  },
   // One folder per feature.
   {
     name: "features",

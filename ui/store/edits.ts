@@ -1,6 +1,7 @@
 // Changes of the trader's data as pure functions: each takes a workspace and gives a new one (or
 // what a confirmation needs to show), sharing every record it does not change. The named edits of
 // ./workspace-edits.ts apply them for dispatch.
+import { hasReview } from "./review-record";
 import type { Account, ImportRecord, Trade, Workspace } from "./workspace";
 
 export const ACCOUNT_NAME_MAX = 80;
@@ -16,7 +17,8 @@ export function isAnnotated(trade: Trade): boolean {
     trade.strategy !== "" ||
     trade.emotion !== "" ||
     (trade.risk !== null && trade.risk !== undefined) ||
-    (trade.tags?.length ?? 0) > 0
+    (trade.tags?.length ?? 0) > 0 ||
+    hasReview(trade)
   );
 }
 

@@ -13,7 +13,9 @@ function onWorkspace(name: string, change: (workspace: Workspace) => Workspace):
 }
 
 /** The trader's own fields of one operation (note, strategy, mood, planned risk, tags). */
-export type TradeFields = Partial<Pick<Trade, "note" | "strategy" | "emotion" | "risk" | "tags">>;
+export type TradeFields = Partial<
+  Pick<Trade, "note" | "strategy" | "emotion" | "risk" | "tags" | "playbook" | "rulesFollowed" | "mistakes">
+>;
 
 /** Sets fields of one operation, as a copy; an id that names no operation changes nothing. */
 export function updateTrade(tradeId: string, fields: TradeFields): Edit {

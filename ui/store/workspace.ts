@@ -2,6 +2,7 @@
 // whole by each write. The value on screen is the state's (./state.ts), changed through dispatch.
 import { recordOf, valueOfRecord } from "./record";
 import { TRADE_KEYS } from "./trade-keys";
+import type { AccountLimits, DayPage, Playbook, TradeReview } from "./review-record";
 
 export const CURRENCIES = ["USD", "EUR", "GBP", "CHF", "CAD", "AUD", "JPY"] as const;
 export type Currency = (typeof CURRENCIES)[number];
@@ -22,12 +23,14 @@ export interface Account {
   currency: Currency;
   type: AccountType;
   initialBalance: number | null;
+  /** What a funded-account programme allows; absent when the trader set none. */
+  limits?: AccountLimits;
 }
 
 export type TradeSide = "buy" | "sell" | "";
 export type TradeKind = "close" | "entry" | "cash";
 
-export interface Trade {
+export interface Trade extends TradeReview {
   id: string;
   accountId: string;
   ticket: string;
@@ -99,6 +102,10 @@ export interface Workspace {
   imports: ImportRecord[];
   selectedAccount: string;
   checklist: Record<string, unknown>;
+  /** The trader's review habits (./review-record.ts); each absent until first written. */
+  playbooks?: Playbook[];
+  mistakes?: string[];
+  days?: Record<string, DayPage>;
 }
 
 export const DB_NAME = "qel-desk-private";

@@ -1,0 +1,80 @@
+// The review figures of "Mes résultats": per playbook, the operations where every rule was
+// followed against those where one was broken; per mistake, what the operations carrying it
+// cost. Pure; the operations are those of the scope and period shown.
+import { type Playbook, reviewOf } from "../store/review-record";
+import type { Trade } from "../store/workspace";
+
+export interface Group {
+  /** Closes counted (MT5 entry deals add their costs to the net only). */
+  count: number;
+  net: number;
+  wins: number;
+}
+
+export interface PlaybookOutcome {
+  name: string;
+  rules: number;
+  followed: Group;
+  broken: Group;
+}
+
+export interface MistakeOutcome {
+  name: string;
+  count: number;
+  /** Net of the operations carrying it: below 0 is what it cost. */
+  net: number;
+}
+
+type Reviewed = Pick<Trade, "kind" | "net"> & Record<string, unknown>;
+
+function emptyGroup(): Group {
+  return { count: 0, net: 0, wins: 0 };
+}
+
+function add(group: Group, trade: Reviewed): void {
+  group.net = Math.round((group.net + trade.net) * 1e8) / 1e8;
+  if (trade.kind !== "close") return;
+  group.count++;
+  if (trade.net > 0) group.wins++;
+}
+
+/** Whether every rule of the playbook is ticked on the operation (a playbook without rules: yes). */
+export function followedEveryRule(playbook: Playbook, ticked: readonly string[]): boolean {
+  return playbook.rules.every((rule) => ticked.includes(rule));
+}
+
+/** One line per playbook in the trader's order, linked operations only. */
+export function playbookOutcomes(trades: readonly Reviewed[], playbooks: readonly Playbook[]): PlaybookOutcome[] {
+  const lines = new Map(
+    playbooks.map((p) => [p.name, { name: p.name, rules: p.rules.length, followed: emptyGroup(), broken: emptyGroup() }]),
+  );
+  const byName = new Map(playbooks.map((p) => [p.name, p]));
+  for (const trade of trades) {
+    if (trade.kind === "cash") continue;
+    const review = reviewOf(trade);
+    const playbook = byName.get(review.playbook);
+    const line = lines.get(review.playbook);
+    if (!playbook || !line) continue;
+    add(followedEveryRule(playbook, review.rulesFollowed) ? line.followed : line.broken, trade);
+  }
+  return [...lines.values()].filter((l) => l.followed.net !== 0 || l.broken.net !== 0 || l.followed.count + l.broken.count > 0);
+}
+
+/** One line per mistake met in the operations, costliest first (then in the trader's list order). */
+export function mistakeOutcomes(trades: readonly Reviewed[], list: readonly string[]): MistakeOutcome[] {
+  const lines = new Map<string, MistakeOutcome>();
+  for (const trade of trades) {
+    if (trade.kind === "cash") continue;
+    for (const name of reviewOf(trade).mistakes) {
+      const line = lines.get(name) ?? { name, count: 0, net: 0 };
+      line.net = Math.round((line.net + trade.net) * 1e8) / 1e8;
+      if (trade.kind === "close") line.count++;
+      lines.set(name, line);
+    }
+  }
+  const order = (name: string) => {
+    const at = list.indexOf(name);
+    return at < 0 ? list.length : at;
+  };
+  return [...lines.values()].sort((a, b) => a.net - b.net || order(a.name) - order(b.name));
+}
