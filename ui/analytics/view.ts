@@ -48,6 +48,8 @@ import {
   rHtml,
   scopeLineHtml,
 } from "./panels";
+import { openDayPage } from "../review/day-page";
+import { reviewInputs, reviewPanelsHtml } from "../review/results-panels";
 
 // ---------------------------------------------------------------------------------------------
 // Curve
@@ -237,8 +239,13 @@ function bindCalendar(body: HTMLElement): void {
     ?.addEventListener("click", () => show(shiftMonth(choices().month, -1)));
   panel.querySelector("#month-next")?.addEventListener("click", () => show(shiftMonth(choices().month, 1)));
   for (const day of panel.querySelectorAll<HTMLButtonElement>("button[data-day]")) {
-    day.addEventListener("click", () => showJournalDay(day.dataset.day as string));
+    day.addEventListener("click", () => openShownDay(day.dataset.day as string));
   }
+}
+
+/** The day's page beside its operations in the scope shown. */
+function openShownDay(day: string): void {
+  openDayPage(day, { accounts: currentScope().accounts, showInJournal: showJournalDay });
 }
 
 export const CURVE_SVG_NAME = "qel-courbe.svg";
@@ -319,6 +326,7 @@ function drawContent(body: HTMLElement): void {
       statementFiguresHtml(figures) +
       returnsHtml(figures) +
       breakdownHtml(figures) +
+      reviewPanelsHtml(scope, getState()) +
       calendarHtml(scope, figures) +
       dayGridHtml(stats);
   }
@@ -333,6 +341,8 @@ function drawContent(body: HTMLElement): void {
   if (stats.count !== 0) {
     bindBreakdown(body);
     bindCalendar(body);
+    for (const button of body.querySelectorAll<HTMLButtonElement>("button[data-day-page]"))
+      button.addEventListener("click", () => openShownDay(button.dataset.dayPage as string));
     bindActions(figures, scope, low, high);
   }
   prefetchOtherScopes();
@@ -368,7 +378,7 @@ export function renderAnalytics(body: HTMLElement | null = document.getElementBy
 
 /** What the content is drawn from, besides the period and the results' own panel choices. */
 function contentInputs(state: State): readonly unknown[] {
-  return [state.workspace.trades, currentScope(state).key, state.view.results.curve];
+  return [state.workspace.trades, currentScope(state).key, state.view.results.curve, ...reviewInputs(state)];
 }
 
 /** "Mes résultats" in the page body: redraws what a change concerns, never the toolbar in use. */

@@ -6,6 +6,7 @@ import { EMOTIONS, type Trade } from "../store/workspace";
 import { removeTrade, updateTrade } from "../store/workspace-edits";
 import { shownInstrument } from "../trades/cash-kind";
 import { readRisk, riskFieldHtml } from "./risk";
+import { reviewSectionHtml, wireReviewSection } from "../review/detail-section";
 
 /** A text with its line breaks as a text area gives them back (every CR LF or lone CR as LF). */
 function asTyped(text: string): string {
@@ -109,6 +110,7 @@ export function openTradeDetail(tradeId: string): void {
     <div class="tag-list" id="tag-list"></div>
     <input id="tag-input" list="tag-suggestions" maxlength="200" autocomplete="off" placeholder="Ex. breakout, news — Entrée pour ajouter">
     <datalist id="tag-suggestions">${suggestions}</datalist></div>
+  ${reviewSectionHtml(workspace, trade)}
   <label class="field"><span>Mon retour sur cette opération</span>
     <textarea name="note" rows="5" maxlength="10000" placeholder="Mon plan, mon exécution, ce que je veux améliorer…"></textarea></label>
   <div class="button-row"><button type="submit" class="button primary">Enregistrer ma note</button></div>
@@ -121,6 +123,7 @@ export function openTradeDetail(tradeId: string): void {
   const mood = dialog.querySelector<HTMLSelectElement>('select[name="emotion"]');
   if (mood) mood.value = trade.emotion;
   const readTags = wireTagField(dialog, trade.tags ?? []);
+  const reviewed = wireReviewSection(dialog, workspace, trade);
   wireDelete(dialog, tradeId);
 
   const form = dialog.querySelector<HTMLFormElement>("#note-form");
@@ -145,7 +148,7 @@ export function openTradeDetail(tradeId: string): void {
     }
     // Tags are written once there is one, or when the operation had some (an empty list then).
     const tagField = tags.length > 0 || trade.tags !== undefined ? { tags } : {};
-    dispatch(updateTrade(tradeId, { note, strategy, emotion, risk, ...tagField })).then(
+    dispatch(reviewed(updateTrade(tradeId, { note, strategy, emotion, risk, ...tagField }))).then(
       () => {
         dialog.close();
         showToast("Note enregistrée sur cet appareil.");

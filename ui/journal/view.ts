@@ -37,6 +37,7 @@ import { type JournalKind, accountBounds, noAccountStateHtml } from "../trades/p
 import { bindImportProgress, importProgressHtml, isAbort, readReportWithProgress } from "./reading";
 import { openImportReview } from "./review";
 import { checkReportCurrency } from "./report-currency";
+import { journalDayHitsHtml, refreshDayHits, reviewActionsHtml, wireReviewActions } from "../review/journal-actions";
 
 export { shownTrades } from "./listing";
 
@@ -247,8 +248,10 @@ function drawAll(body: HTMLElement): void {
   }
   setPageActions(
     buttonHtml("Saisir une opération", "add-trade", false, "journal") +
-      buttonHtml("Exporter les lignes", "export-trades", false, "download"),
+      buttonHtml("Exporter les lignes", "export-trades", false, "download") +
+      reviewActionsHtml(),
   );
+  wireReviewActions(body);
   document.getElementById("add-trade")?.addEventListener("click", openManualEntry);
   document.getElementById("export-trades")?.addEventListener("click", () => {
     // The whole shown list, in the order drawn, not only the first rows.
@@ -262,7 +265,8 @@ function drawAll(body: HTMLElement): void {
   const before =
     periodToolbarHtml(accountBounds(state), state) +
     importStripHtml() +
-    journalBarHtml(shown.count, shown.tags, shown.tag);
+    journalBarHtml(shown.count, shown.tags, shown.tag) +
+    journalDayHitsHtml();
   if (previous !== null && LIST_MARKUP.get(previous) === shown.list + shown.laterRows) {
     for (const child of Array.from(body.childNodes)) if (child !== previous) child.remove();
     previous.insertAdjacentHTML("beforebegin", before);
@@ -334,6 +338,7 @@ function refresh(body: HTMLElement): void {
   if (kindList && kindList.value !== state.view.journalKind) kindList.value = state.view.journalKind;
   const tagList = body.querySelector<HTMLSelectElement>("#journal-tag");
   if (tagList && tagList.value !== shown.tag) tagList.value = shown.tag;
+  refreshDayHits(body);
   placeList(body, shown);
 }
 

@@ -1,7 +1,7 @@
 // The review figures of "Mes résultats": per playbook, the operations where every rule was
 // followed against those where one was broken; per mistake, what the operations carrying it
 // cost. Pure; the operations are those of the scope and period shown.
-import { type Playbook, reviewOf } from "../store/review-record";
+import { type Playbook, type TradeReview, reviewOf } from "../store/review-record";
 import type { Trade } from "../store/workspace";
 
 export interface Group {
@@ -25,7 +25,7 @@ export interface MistakeOutcome {
   net: number;
 }
 
-type Reviewed = Pick<Trade, "kind" | "net"> & Record<string, unknown>;
+type Reviewed = Pick<Trade, "kind" | "net"> & TradeReview;
 
 function emptyGroup(): Group {
   return { count: 0, net: 0, wins: 0 };
@@ -49,15 +49,17 @@ export function playbookOutcomes(trades: readonly Reviewed[], playbooks: readonl
     playbooks.map((p) => [p.name, { name: p.name, rules: p.rules.length, followed: emptyGroup(), broken: emptyGroup() }]),
   );
   const byName = new Map(playbooks.map((p) => [p.name, p]));
+  const linked = new Set<string>();
   for (const trade of trades) {
     if (trade.kind === "cash") continue;
     const review = reviewOf(trade);
     const playbook = byName.get(review.playbook);
     const line = lines.get(review.playbook);
     if (!playbook || !line) continue;
+    linked.add(playbook.name);
     add(followedEveryRule(playbook, review.rulesFollowed) ? line.followed : line.broken, trade);
   }
-  return [...lines.values()].filter((l) => l.followed.net !== 0 || l.broken.net !== 0 || l.followed.count + l.broken.count > 0);
+  return [...lines.values()].filter((l) => linked.has(l.name));
 }
 
 /** One line per mistake met in the operations, costliest first (then in the trader's list order). */

@@ -66,6 +66,8 @@ export const NO_STRATEGY = "Non renseignée";
 export const NO_MOOD = "Non renseigné";
 export const NO_TAG = "Sans étiquette";
 export const UNKNOWN_HOLDING = "Durée inconnue";
+export const NO_PLAYBOOK = "Sans playbook";
+export const NO_MISTAKE = "Sans erreur";
 /** Upper bounds in seconds (exclusive) of the holding-time bands, with their names. */
 export const HOLDING_BANDS: ReadonlyArray<readonly [number, string]> = [
   [5 * 60, "Moins de 5 min"],
@@ -162,6 +164,21 @@ export const BREAKDOWNS = [
     kind: "list",
     none: NO_TAG,
     keys: ({ trade }) => (trade.tags === undefined ? NONE : tagList(trade.tags)),
+  },
+  {
+    id: "playbook",
+    label: "Playbook",
+    note: ONE_LINE,
+    kind: "open",
+    key: ({ trade }) => textOf(trade.playbook) || NO_PLAYBOOK,
+  },
+  {
+    id: "mistake",
+    label: "Erreur",
+    note: "Une opération compte sous chacune de ses erreurs : les lignes peuvent dépasser le total.",
+    kind: "list",
+    none: NO_MISTAKE,
+    keys: ({ trade }) => (trade.mistakes === undefined ? NONE : tagList(trade.mistakes)),
   },
 ] as const satisfies readonly Breakdown[];
 

@@ -29,7 +29,7 @@ export type FiguresInput = Pick<
   | "side"
   | "strategy"
   | "emotion"
-> & { risk?: unknown; tags?: unknown };
+> & { risk?: unknown; tags?: unknown; playbook?: unknown; mistakes?: unknown };
 
 export interface BalanceStart {
   id: string;

@@ -19,6 +19,7 @@ import { dispatch, getState } from "../store/state";
 import { addAccount, selectAccount as selectAccountEdit } from "../store/workspace-edits";
 import { newUuid } from "../store/uuid";
 import { openDeleteAccount, openRenameAccount, openUndoImport } from "./account-dialogs";
+import { openAccountLimits } from "../review/limits-dialog";
 
 const TYPE_BADGES: Record<AccountType, { text: string; cls: string }> = {
   real: { text: "Compte réel", cls: "gold" },
@@ -51,6 +52,7 @@ function accountCardHtml(account: Account, selected: boolean, count: number): st
       selected ? "Compte sélectionné" : "Utiliser ce compte"
     }</button>
     <button type="button" class="button compact" data-rename="${escapeHtml(account.id)}">Renommer</button>
+    <button type="button" class="button compact" data-limits="${escapeHtml(account.id)}">Limites</button>
     <button type="button" class="button compact" data-delete-account="${escapeHtml(account.id)}">Supprimer</button>
   </div>
 </article>`;
@@ -125,6 +127,9 @@ export function renderAccounts(body: HTMLElement | null = document.getElementByI
   }
   for (const button of body.querySelectorAll<HTMLButtonElement>("button[data-rename]")) {
     button.addEventListener("click", () => openRenameAccount(button.dataset.rename ?? ""));
+  }
+  for (const button of body.querySelectorAll<HTMLButtonElement>("button[data-limits]")) {
+    button.addEventListener("click", () => openAccountLimits(button.dataset.limits ?? ""));
   }
   for (const button of body.querySelectorAll<HTMLButtonElement>("button[data-delete-account]")) {
     button.addEventListener("click", () => openDeleteAccount(button.dataset.deleteAccount ?? ""));
