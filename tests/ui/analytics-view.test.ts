@@ -269,7 +269,7 @@ describe("results figures beyond the base statistics", () => {
   });
   function showAccounts(trades: Trade[], accounts = [account("acc", "EUR")]): HTMLElement {
     document.body.innerHTML =
-      '<div id="page-actions"></div><div id="page-body"></div><div id="toasts"></div>';
+      '<div id="page-actions"></div><div id="page-body"></div><div id="toasts"></div><dialog id="dialog"></dialog>';
     markStorageReady({
       version: 1,
       accounts,
@@ -336,6 +336,7 @@ describe("results figures beyond the base statistics", () => {
       "Stratégie",
       "État d’esprit",
       "Durée de détention",
+      "Playbook",
     ]);
     choice.value = "side";
     choice.dispatchEvent(new Event("change"));
@@ -541,9 +542,9 @@ describe("results figures beyond the base statistics", () => {
     const body = showAccounts(list);
     expect(body.querySelectorAll(".metric small")[1]?.textContent).toBe(tile);
     for (const text of texts) expect(body.textContent).toContain(text);
-    expect([...body.querySelectorAll(".calendar-day[data-day] small")].map((e) => e.textContent)).toEqual([
-      day,
-    ]);
+    expect(
+      [...body.querySelectorAll(".calendar-day[data-day]:not(.empty) small")].map((e) => e.textContent),
+    ).toEqual([day]);
     const binCounts = [...body.querySelectorAll(".r-histogram title")].map(
       (e) => e.textContent?.split(" : ")[1],
     );
@@ -573,22 +574,30 @@ describe("results figures beyond the base statistics", () => {
     const old = [makeTrade({ ticket: "9", accountId: "old", closedAt: "2016-05-10T10:00:00", net: 5 })];
     body = showAccounts(old, [account("old", "EUR")]);
     expect(body.querySelector("#calendar-month")?.textContent).toBe("Mai 2016");
-    expect(body.querySelectorAll(".calendar-day[data-day]")).toHaveLength(1);
+    expect(body.querySelectorAll(".calendar-day[data-day]:not(.empty)")).toHaveLength(1);
   });
 
-  test("calendar: a month's days; a click shows that day in the journal", () => {
+  test("calendar: a month's days; a click opens the day's page beside its operations, and the journal from there", () => {
     const body = showAccounts(trades);
-    const days = [...body.querySelectorAll<HTMLButtonElement>(".calendar-day[data-day]")];
+    const days = [...body.querySelectorAll<HTMLButtonElement>(".calendar-day[data-day]:not(.empty)")];
     expect(days.map((d) => [d.dataset.day, d.className])).toEqual([
       ["2026-01-05", "calendar-day up"],
       ["2026-01-06", "calendar-day down"],
       ["2026-01-07", "calendar-day down"],
     ]);
+    // Every day of the month opens its page, with operations or not.
+    expect(body.querySelectorAll("button.calendar-day.empty")).toHaveLength(28);
     (body.querySelector("#month-next") as HTMLButtonElement).click();
-    expect(body.querySelectorAll(".calendar-day[data-day]")).toHaveLength(0);
+    expect(body.querySelectorAll(".calendar-day[data-day]:not(.empty)")).toHaveLength(0);
     expect(body.querySelector("#calendar-month")?.textContent).toBe("Février 2026");
     (body.querySelector("#month-previous") as HTMLButtonElement).click();
     (body.querySelector('.calendar-day[data-day="2026-01-06"]') as HTMLButtonElement).click();
+    const dialog = document.getElementById("dialog") as HTMLDialogElement;
+    expect(dialog.querySelector("h2")?.textContent).toBe("mardi 6 janvier 2026");
+    expect([...dialog.querySelectorAll(".day-operations tbody tr")].map((r) => r.textContent)).toEqual([
+      `15:00GBPUSDVente${formatMoney(-50, "EUR")}`,
+    ]);
+    (dialog.querySelector("#day-in-journal") as HTMLButtonElement).click();
     expect([getState().view.periodFrom, getState().view.periodTo]).toEqual(["2026-01-06", "2026-01-06"]);
     expect(window.location.hash).toBe("#journal");
   });
@@ -612,6 +621,7 @@ describe("results figures beyond the base statistics", () => {
       '"Par stratégie"',
       '"Par état d’esprit"',
       '"Par durée de détention"',
+      '"Par playbook"',
       '"Multiple de R (à partir de)"',
       '"Jour"',
     ]);

@@ -506,13 +506,14 @@ describe("property: on random journals and periods", () => {
         breakdowns: {
           ...x.breakdowns,
           tag: alone.breakdowns.tag === undefined ? undefined : x.breakdowns.tag,
+          mistake: alone.breakdowns.mistake === undefined ? undefined : x.breakdowns.mistake,
         },
         balance: x.balance.marks,
       });
       expect(comparable(f), `seed ${seed}`).toEqual(comparable(alone));
       for (const id of BREAKDOWN_IDS) {
         const buckets = f.breakdowns[id];
-        if (id === "tag" && buckets === undefined) continue;
+        if ((id === "tag" || id === "mistake") && buckets === undefined) continue;
         expect(buckets, `${id}, seed ${seed}`).toBeDefined();
         const sum = (buckets ?? []).reduce((s, b) => ({ count: s.count + b.count, net: s.net + b.net }), {
           count: 0,

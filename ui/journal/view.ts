@@ -37,7 +37,12 @@ import { type JournalKind, accountBounds, noAccountStateHtml } from "../trades/p
 import { bindImportProgress, importProgressHtml, isAbort, readReportWithProgress } from "./reading";
 import { openImportReview } from "./review";
 import { checkReportCurrency } from "./report-currency";
-import { journalDayHitsHtml, refreshDayHits, reviewActionsHtml, wireReviewActions } from "../review/journal-actions";
+import {
+  journalDayHitsHtml,
+  refreshDayHits,
+  reviewActionsHtml,
+  wireReviewActions,
+} from "../review/journal-actions";
 
 export { shownTrades } from "./listing";
 

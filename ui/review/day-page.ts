@@ -1,5 +1,6 @@
 // "Journal du jour": one page per day, the plan written before the session and the review after
 // it, the day's mood and tags, beside the day's operations and the limits it broke.
+import "./review.css";
 import { countLabel, errorMessage, escapeHtml, formatMoney, openDialog, showToast } from "../shell/helpers";
 import { spokenDate } from "../shell/date-text";
 import { DAY_MOODS, DAY_TAG_SUGGESTIONS, dayPageOf } from "../store/review-record";
@@ -34,7 +35,8 @@ function operationsHtml(day: string, accounts: readonly Account[], trades: reado
       if (t.kind !== "cash") net += t.net;
       const money = formatMoney(t.net, currency.get(t.accountId));
       const cls = t.kind === "cash" ? "" : t.net < 0 ? "negative" : t.net > 0 ? "positive" : "";
-      const what = t.kind === "cash" ? "Fonds" : t.kind === "entry" ? "Entrée" : t.side === "buy" ? "Achat" : "Vente";
+      const what =
+        t.kind === "cash" ? "Fonds" : t.kind === "entry" ? "Entrée" : t.side === "buy" ? "Achat" : "Vente";
       return `<tr><td class="mono">${escapeHtml(t.closedAt.slice(11, 16))}</td><td><strong>${escapeHtml(t.symbol)}</strong></td><td>${what}</td><td class="numeric ${cls}">${escapeHtml(money)}</td></tr>`;
     })
     .join("");
@@ -61,7 +63,8 @@ export function openDayPage(day: string, options: DayPageOptions): void {
   const moods: string[] = ["", ...DAY_MOODS];
   if (!moods.includes(page.mood)) moods.push(page.mood);
   const tags = [...DAY_TAG_SUGGESTIONS];
-  for (const t of page.tags) if (!tags.some((s) => s.toLocaleLowerCase("fr-FR") === t.toLocaleLowerCase("fr-FR"))) tags.push(t);
+  for (const t of page.tags)
+    if (!tags.some((s) => s.toLocaleLowerCase("fr-FR") === t.toLocaleLowerCase("fr-FR"))) tags.push(t);
   const journalButton = options.showInJournal
     ? '<button type="button" class="button compact" id="day-in-journal">Voir dans le journal</button>'
     : "";
@@ -77,7 +80,14 @@ export function openDayPage(day: string, options: DayPageOptions): void {
   <label class="field"><span>Humeur de la journée</span>
     <select name="mood">${moods.map((m) => `<option value="${escapeHtml(m)}">${escapeHtml(m === "" ? "Non renseignée" : m)}</option>`).join("")}</select></label>
   <div class="field"><span id="day-tags-label">Tags de la journée</span>
-    <div class="day-tags" id="day-tags" role="group" aria-labelledby="day-tags-label">${tags.map((t) => checkHtml(t, page.tags.some((p) => p.toLocaleLowerCase("fr-FR") === t.toLocaleLowerCase("fr-FR")))).join("")}</div>
+    <div class="day-tags" id="day-tags" role="group" aria-labelledby="day-tags-label">${tags
+      .map((t) =>
+        checkHtml(
+          t,
+          page.tags.some((p) => p.toLocaleLowerCase("fr-FR") === t.toLocaleLowerCase("fr-FR")),
+        ),
+      )
+      .join("")}</div>
     <div class="inline-add"><input id="new-day-tag" maxlength="40" autocomplete="off" aria-label="Nouveau tag de la journée" placeholder="Autre tag — Entrée pour l’ajouter">
     <button type="button" class="button compact" id="add-day-tag">Ajouter</button></div></div>
   <div class="button-row"><button type="submit" class="button primary">Enregistrer la journée</button></div>
@@ -119,7 +129,9 @@ ${breachesHtml(day, options.accounts)}${operationsHtml(day, options.accounts, wo
   form.addEventListener("submit", (event) => {
     event.preventDefault();
     addTyped();
-    const chosen = Array.from(box?.querySelectorAll<HTMLInputElement>("input:checked") ?? []).map((b) => b.value);
+    const chosen = Array.from(box?.querySelectorAll<HTMLInputElement>("input:checked") ?? []).map(
+      (b) => b.value,
+    );
     const edit = saveDayPage(day, {
       plan: text("plan").value,
       review: text("review").value,

@@ -27,7 +27,10 @@ export function searchDayPages(workspace: Workspace, search: string): DayHit[] {
     if (at < 0) continue;
     const start = Math.max(0, at - EXCERPT_AROUND);
     const end = Math.min(text.length, at + needle.length + EXCERPT_AROUND);
-    hits.push({ day, excerpt: `${start > 0 ? "…" : ""}${text.slice(start, end)}${end < text.length ? "…" : ""}` });
+    hits.push({
+      day,
+      excerpt: `${start > 0 ? "…" : ""}${text.slice(start, end)}${end < text.length ? "…" : ""}`,
+    });
   }
   return hits;
 }
@@ -45,7 +48,8 @@ export function dayHitsHtml(workspace: Workspace, search: string): string {
         `<li><button type="button" class="link-button" data-day-page="${h.day}">${escapeHtml(spokenDate(h.day))}</button> <span class="muted">${escapeHtml(h.excerpt)}</span></li>`,
     )
     .join("");
-  const more = hits.length > SHOWN_HITS ? `<p class="muted small">${hits.length - SHOWN_HITS} autres pages.</p>` : "";
+  const more =
+    hits.length > SHOWN_HITS ? `<p class="muted small">${hits.length - SHOWN_HITS} autres pages.</p>` : "";
   return `<div id="day-hits" class="notice day-hits"><p><strong>Journal du jour</strong> · ${
     hits.length > 1 ? `${hits.length} pages contiennent` : "1 page contient"
   } « ${escapeHtml(search.trim())} »</p><ul>${items}</ul>${more}</div>`;

@@ -1,5 +1,6 @@
 // The trade detail's review section: the playbook the operation followed with its rules to tick,
 // and the trader's mistakes to mark. Saved with the rest of the detail form, as one edit.
+import "./review.css";
 import { escapeHtml } from "../shell/helpers";
 import { mistakesOf, playbooksOf, reviewOf } from "../store/review-record";
 import { MISTAKE_MAX } from "../store/review-edits";
@@ -15,8 +16,7 @@ function checkHtml(name: string, value: string, checked: boolean): string {
 function rulesHtml(workspace: Workspace, playbook: string, ticked: readonly string[]): string {
   const found = playbooksOf(workspace).find((p) => p.name === playbook);
   if (!found) return "";
-  if (found.rules.length === 0)
-    return '<p class="muted small">Ce playbook n’a pas encore de règle.</p>';
+  if (found.rules.length === 0) return '<p class="muted small">Ce playbook n’a pas encore de règle.</p>';
   return `<p class="small muted">Coche les règles que tu as suivies :</p>${found.rules
     .map((rule) => checkHtml("rule", rule, ticked.includes(rule)))
     .join("")}`;
@@ -68,12 +68,18 @@ function checkedValues(root: ParentNode, name: string): string[] {
  * ticked. Gives the function that wraps the detail's edit so that the review fields (and the
  * mistakes new to the trader's list) are stored with it.
  */
-export function wireReviewSection(dialog: HTMLElement, workspace: Workspace, trade: Trade): (edit: Edit) => Edit {
+export function wireReviewSection(
+  dialog: HTMLElement,
+  workspace: Workspace,
+  trade: Trade,
+): (edit: Edit) => Edit {
   const section = dialog.querySelector<HTMLElement>("#review-section");
   if (!section) return (edit) => edit;
   const stored = reviewOf(trade);
   const select = section.querySelector<HTMLSelectElement>("#review-playbook");
   const rules = section.querySelector<HTMLElement>("#review-rules");
+  // Set on the control as well as in markup: some engines pick another option than the marked one.
+  if (select) select.value = stored.playbook;
   select?.addEventListener("change", () => {
     if (!rules) return;
     const ticked = select.value === stored.playbook ? stored.rulesFollowed : [];
@@ -117,7 +123,12 @@ export function wireReviewSection(dialog: HTMLElement, workspace: Workspace, tra
 }
 
 /** The state with the operation's review fields set and its mistakes new to the list added to it. */
-function withReview(state: State, tradeId: string, fields: Partial<Trade>, mistakes: readonly string[]): State {
+function withReview(
+  state: State,
+  tradeId: string,
+  fields: Partial<Trade>,
+  mistakes: readonly string[],
+): State {
   const { workspace } = state;
   if (!workspace.trades.some((t) => t.id === tradeId)) return state;
   const list = mistakesOf(workspace);

@@ -10,7 +10,10 @@ import { dayHitsHtml } from "./day-search";
 import { openPlaybooks } from "./playbooks-dialog";
 
 export function reviewActionsHtml(): string {
-  return buttonHtml("Journal du jour", "day-page-today", false, "journal") + buttonHtml("Playbooks & erreurs", "open-playbooks");
+  return (
+    buttonHtml("Journal du jour", "day-page-today", false, "journal") +
+    buttonHtml("Playbooks & erreurs", "open-playbooks")
+  );
 }
 
 function openDay(day: string): void {
@@ -29,7 +32,9 @@ export function wireReviewActions(body: HTMLElement): void {
   if (body.dataset.dayHitsWired) return;
   body.dataset.dayHitsWired = "1";
   body.addEventListener("click", (event) => {
-    const button = (event.target as Element | null)?.closest<HTMLButtonElement>("#day-hits button[data-day-page]");
+    const button = (event.target as Element | null)?.closest<HTMLButtonElement>(
+      "#day-hits button[data-day-page]",
+    );
     if (button) openDay(button.dataset.dayPage ?? "");
   });
 }

@@ -16,7 +16,8 @@ const LABELS = {
 export function msgBadLimit(label: string): string {
   return `« ${label} » doit être un montant supérieur à 0, ou rester vide.`;
 }
-export const MSG_BAD_DAYS = "« Jours de trading minimum » doit être un nombre entier de jours, ou rester vide.";
+export const MSG_BAD_DAYS =
+  "« Jours de trading minimum » doit être un nombre entier de jours, ou rester vide.";
 
 /** An optional amount above 0 as typed in French or with a point; empty gives null. */
 export function readLimit(text: string, label: string): number | null {
@@ -79,9 +80,12 @@ export function openAccountLimits(accountId: string): void {
 </form>
 <p class="footnote">Seuls les résultats réalisés importés sont connus : une perte latente revenue avant la clôture n’apparaît pas.</p>`);
   const form = dialog.querySelector<HTMLFormElement>("#limits-form");
+  const mode = form?.elements.namedItem("drawdownMode") as HTMLSelectElement | null;
+  if (mode) mode.value = trailing ? "trailing" : "static";
   form?.addEventListener("submit", (event) => {
     event.preventDefault();
-    const value = (name: string) => (form.elements.namedItem(name) as HTMLInputElement | HTMLSelectElement).value;
+    const value = (name: string) =>
+      (form.elements.namedItem(name) as HTMLInputElement | HTMLSelectElement).value;
     let next: AccountLimits;
     try {
       next = readLimitsForm({

@@ -73,7 +73,8 @@ export function limitStanding(operations: readonly LimitOperation[], limits: Acc
     current.worst = Math.min(current.worst, current.net);
     total = round(total + op.net);
     if (limits.maxDrawdown !== null) {
-      const floor = limits.drawdownMode === "trailing" ? round(peak - limits.maxDrawdown) : -limits.maxDrawdown;
+      const floor =
+        limits.drawdownMode === "trailing" ? round(peak - limits.maxDrawdown) : -limits.maxDrawdown;
       if (total <= floor && !current.breaches.includes("drawdown")) current.breaches.push("drawdown");
     }
     peak = Math.max(peak, total);

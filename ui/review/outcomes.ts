@@ -44,9 +44,15 @@ export function followedEveryRule(playbook: Playbook, ticked: readonly string[])
 }
 
 /** One line per playbook in the trader's order, linked operations only. */
-export function playbookOutcomes(trades: readonly Reviewed[], playbooks: readonly Playbook[]): PlaybookOutcome[] {
+export function playbookOutcomes(
+  trades: readonly Reviewed[],
+  playbooks: readonly Playbook[],
+): PlaybookOutcome[] {
   const lines = new Map(
-    playbooks.map((p) => [p.name, { name: p.name, rules: p.rules.length, followed: emptyGroup(), broken: emptyGroup() }]),
+    playbooks.map((p) => [
+      p.name,
+      { name: p.name, rules: p.rules.length, followed: emptyGroup(), broken: emptyGroup() },
+    ]),
   );
   const byName = new Map(playbooks.map((p) => [p.name, p]));
   const linked = new Set<string>();

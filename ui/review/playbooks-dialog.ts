@@ -1,6 +1,7 @@
 // "Playbooks & erreurs": the trader's playbooks with their rules (create, rename, edit the rules,
 // delete after a confirmation), the one-step turning of typed strategies into playbooks, and the
 // list of mistakes. Each action dispatches its named edit, then the dialog is drawn again.
+import "./review.css";
 import { countLabel, errorMessage, escapeHtml, openDialog, showToast } from "../shell/helpers";
 import { mistakesOf, playbooksOf, reviewOf } from "../store/review-record";
 import {
@@ -131,7 +132,9 @@ function mistakesHtml(workspace: Workspace, shown: Shown): string {
 
 export function openPlaybooks(): void {
   const shown: Shown = { editing: null, confirming: null };
-  const dialog = openDialog(`<div class="eyebrow">MES HABITUDES</div><h2>Playbooks et erreurs</h2><div id="review-body"></div>`);
+  const dialog = openDialog(
+    `<div class="eyebrow">MES HABITUDES</div><h2>Playbooks et erreurs</h2><div id="review-body"></div>`,
+  );
   const body = dialog.querySelector<HTMLElement>("#review-body");
   if (!body) return;
 
@@ -153,7 +156,9 @@ export function openPlaybooks(): void {
     body.innerHTML = playbooksHtml(workspace, shown) + mistakesHtml(workspace, shown);
     const rulesArea = body.querySelector<HTMLTextAreaElement>('#playbook-form textarea[name="rules"]');
     if (rulesArea && shown.editing !== null)
-      rulesArea.value = (playbooksOf(workspace).find((p) => p.name === shown.editing)?.rules ?? []).join("\n");
+      rulesArea.value = (playbooksOf(workspace).find((p) => p.name === shown.editing)?.rules ?? []).join(
+        "\n",
+      );
     wire();
     const target = focus ? body.querySelector<HTMLElement>(focus) : null;
     target?.focus();
@@ -162,7 +167,8 @@ export function openPlaybooks(): void {
   function wire(): void {
     if (!body) return;
     const on = (selector: string, handler: (el: HTMLElement) => void): void => {
-      for (const el of body.querySelectorAll<HTMLElement>(selector)) el.addEventListener("click", () => handler(el));
+      for (const el of body.querySelectorAll<HTMLElement>(selector))
+        el.addEventListener("click", () => handler(el));
     };
     on("#new-playbook", () => {
       shown.editing = "";
@@ -199,7 +205,8 @@ export function openPlaybooks(): void {
       const input = Array.from(body.querySelectorAll<HTMLInputElement>("input[data-mistake]")).find(
         (i) => i.dataset.mistake === current,
       );
-      if (input && input.value.trim() !== current) run(renameMistake(current, input.value), "Erreur renommée.");
+      if (input && input.value.trim() !== current)
+        run(renameMistake(current, input.value), "Erreur renommée.");
     });
     on("#convert-strategies", () => {
       const plan = planStrategyConversion(getState().workspace);

@@ -1,6 +1,7 @@
 // The review panels of "Mes résultats": where each account stands against its limits (with the
 // days that broke one), the playbooks' results with every rule followed against a rule broken,
 // and the cost of each mistake. Drawn from the scope and period shown.
+import "./review.css";
 import { countLabel, escapeHtml, formatMoney, formatNumber } from "../shell/helpers";
 import { spokenDate } from "../shell/date-text";
 import { selector } from "../store/select";
@@ -167,6 +168,7 @@ function mistakesPanelHtml(trades: readonly Trade[], state: State, currency: Cur
 export function reviewPanelsHtml(scope: ReviewScope, state: State): string {
   const ids = new Set(scope.accounts.map((a) => a.id));
   const trades = periodTrades(state).filter((t) => ids.has(t.accountId));
-  const side = playbooksPanelHtml(trades, state, scope.currency) + mistakesPanelHtml(trades, state, scope.currency);
+  const side =
+    playbooksPanelHtml(trades, state, scope.currency) + mistakesPanelHtml(trades, state, scope.currency);
   return limitsPanelHtml(scope, state) + side;
 }

@@ -177,7 +177,9 @@ export function renameMistake(current: string, name: string): Edit {
     const next = checkedMistake(list, name, current);
     const renamed = mapTrades(workspace, (t) => {
       const mistakes = reviewOf(t).mistakes;
-      return mistakes.includes(current) ? { ...t, mistakes: mistakes.map((m) => (m === current ? next : m)) } : t;
+      return mistakes.includes(current)
+        ? { ...t, mistakes: mistakes.map((m) => (m === current ? next : m)) }
+        : t;
     });
     return { ...renamed, mistakes: list.map((m) => (m === current ? next : m)) };
   });

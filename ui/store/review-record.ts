@@ -113,7 +113,12 @@ export function dayPageOf(workspace: { days?: unknown }, day: string): DayPage |
   if (!isObject(days) || !DAY_KEY.test(day) || !Object.hasOwn(days, day)) return null;
   const page = days[day];
   if (!isObject(page)) return null;
-  return { plan: textOr(page.plan), review: textOr(page.review), mood: textOr(page.mood), tags: textList(page.tags) };
+  return {
+    plan: textOr(page.plan),
+    review: textOr(page.review),
+    mood: textOr(page.mood),
+    tags: textList(page.tags),
+  };
 }
 
 /** Every stored day page, by date, latest first. */
