@@ -1,6 +1,6 @@
 # The real host driven with a real pointer and keyboard (xdotool under Xvfb): sidebar links and
 # terminal pills clicked at their centre, the calculator typed into, a report picked in the GTK
-# file chooser. Included by tests/host/CMakeLists.txt in test-hook builds.
+# file chooser; the review habits. Included by tests/host/CMakeLists.txt in test-hook builds.
 if(QEL_TEST_HOOKS)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   add_test(NAME real_host.RealInput
@@ -40,6 +40,17 @@ if(QEL_TEST_HOOKS)
            COMMAND Python3::Interpreter -m unittest -v words_real_input_test
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(real_host.Words PROPERTIES
+    LABELS "host;real-host;real-input"
+    TIMEOUT 300
+    ENVIRONMENT "QEL_VAZA_BINARY=$<TARGET_FILE:qel-vaza>;QEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTK_A11Y=none")
+endif()
+
+# Playbook rules ticked, a mistake typed, a day page written, with a real pointer and keyboard.
+if(QEL_TEST_HOOKS)
+  add_test(NAME real_host.ReviewHabits
+           COMMAND Python3::Interpreter -m unittest -v review_real_input_test
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(real_host.ReviewHabits PROPERTIES
     LABELS "host;real-host;real-input"
     TIMEOUT 300
     ENVIRONMENT "QEL_VAZA_BINARY=$<TARGET_FILE:qel-vaza>;QEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTK_A11Y=none")

@@ -230,7 +230,9 @@ test("the journal's search lists the day pages that hold the text, each opening 
   });
   setView({ journalSearch: "RETEST" });
   const body = showInBody(journalView);
-  expect(body.querySelector("#day-hits")?.textContent).toContain("1 page contient « RETEST »");
+  expect(body.querySelector("#day-hits")?.textContent).toContain(
+    "Journal du jour : 1 page contient « RETEST »",
+  );
   (body.querySelector('#day-hits button[data-day-page="2026-01-05"]') as HTMLButtonElement).click();
   expect((dialog().querySelector('textarea[name="plan"]') as HTMLTextAreaElement).value).toBe(
     "Surveiller le retest",

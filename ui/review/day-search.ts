@@ -50,7 +50,7 @@ export function dayHitsHtml(workspace: Workspace, search: string): string {
     .join("");
   const more =
     hits.length > SHOWN_HITS ? `<p class="muted small">${hits.length - SHOWN_HITS} autres pages.</p>` : "";
-  return `<div id="day-hits" class="notice day-hits"><p><strong>Journal du jour</strong> · ${
+  return `<div id="day-hits" class="notice day-hits"><p class="day-hits-title">Journal du jour : ${
     hits.length > 1 ? `${hits.length} pages contiennent` : "1 page contient"
   } « ${escapeHtml(search.trim())} »</p><ul>${items}</ul>${more}</div>`;
 }

@@ -208,6 +208,16 @@ export function openPlaybooks(): void {
       if (input && input.value.trim() !== current)
         run(renameMistake(current, input.value), "Erreur renommée.");
     });
+    // Enter in a mistake's name renames it, as its button does.
+    for (const input of body.querySelectorAll<HTMLInputElement>("input[data-mistake]")) {
+      input.addEventListener("keydown", (event) => {
+        if (event.key !== "Enter") return;
+        event.preventDefault();
+        body
+          .querySelector<HTMLElement>(`[data-rename-mistake="${CSS.escape(input.dataset.mistake ?? "")}"]`)
+          ?.click();
+      });
+    }
     on("#convert-strategies", () => {
       const plan = planStrategyConversion(getState().workspace);
       run(
