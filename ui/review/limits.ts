@@ -6,6 +6,7 @@
 // Only realised results are known here, so a floating loss that came back before the close is
 // not seen.
 import type { AccountLimits } from "../store/review-record";
+import { ascendingTimeOrder } from "../trades/time-order";
 
 export interface LimitOperation {
   kind: string;
@@ -52,18 +53,17 @@ function round(value: number): number {
 }
 
 export function limitStanding(operations: readonly LimitOperation[], limits: AccountLimits): LimitStanding {
-  const ops = operations
-    .filter((o) => o.kind !== "cash" && Number.isFinite(o.net))
-    .map((o, i) => ({ o, i }))
-    // Report times compare as text; equal times keep the list's order.
-    .sort((a, b) => (a.o.closedAt < b.o.closedAt ? -1 : a.o.closedAt > b.o.closedAt ? 1 : a.i - b.i))
-    .map(({ o }) => o);
+  const kept = operations.filter((o) => o.kind !== "cash" && Number.isFinite(o.net));
+  // Report times in text order; equal times keep the list's order.
+  const times = kept.map((o) => o.closedAt);
+  const order = ascendingTimeOrder(times, new Float64Array(times.length));
   const days: LimitDay[] = [];
   let total = 0;
   let peak = 0;
   let targetReachedOn = "";
   let current: LimitDay | null = null;
-  for (const op of ops) {
+  for (let k = 0; k < order.length; k++) {
+    const op = kept[order[k] as number] as LimitOperation;
     const day = op.closedAt.slice(0, 10);
     if (current === null || current.day !== day) {
       current = { day, net: 0, worst: 0, breaches: [] };

@@ -57,7 +57,8 @@ export function playbookOutcomes(
   const byName = new Map(playbooks.map((p) => [p.name, p]));
   const linked = new Set<string>();
   for (const trade of trades) {
-    if (trade.kind === "cash") continue;
+    // Most operations carry no review: skip them before reading one.
+    if (trade.kind === "cash" || trade.playbook === undefined) continue;
     const review = reviewOf(trade);
     const playbook = byName.get(review.playbook);
     const line = lines.get(review.playbook);
@@ -72,7 +73,7 @@ export function playbookOutcomes(
 export function mistakeOutcomes(trades: readonly Reviewed[], list: readonly string[]): MistakeOutcome[] {
   const lines = new Map<string, MistakeOutcome>();
   for (const trade of trades) {
-    if (trade.kind === "cash") continue;
+    if (trade.kind === "cash" || trade.mistakes === undefined) continue;
     for (const name of reviewOf(trade).mistakes) {
       const line = lines.get(name) ?? { name, count: 0, net: 0 };
       line.net = Math.round((line.net + trade.net) * 1e8) / 1e8;
