@@ -225,9 +225,15 @@ describe("the day page", () => {
 });
 
 test("the journal's search lists the day pages that hold the text, each opening its page", async () => {
-  start([makeTrade({ ticket: "1", note: "rien" })], {
-    days: { "2026-01-05": { plan: "Surveiller le retest", review: "", mood: "", tags: [] } },
-  });
+  start(
+    [
+      makeTrade({ ticket: "1", note: "rien" }),
+      { ...makeTrade({ ticket: "2" }), playbook: "Cassure", mistakes: ["Stop déplacé"] },
+    ],
+    {
+      days: { "2026-01-05": { plan: "Surveiller le retest", review: "", mood: "", tags: [] } },
+    },
+  );
   setView({ journalSearch: "RETEST" });
   const body = showInBody(journalView);
   expect(body.querySelector("#day-hits")?.textContent).toContain(
@@ -237,6 +243,14 @@ test("the journal's search lists the day pages that hold the text, each opening 
   expect((dialog().querySelector('textarea[name="plan"]') as HTMLTextAreaElement).value).toBe(
     "Surveiller le retest",
   );
+  expect(body.querySelectorAll(".journal-list tbody tr")).toHaveLength(0);
+  // An operation is found by its playbook and by its mistakes.
+  for (const search of ["cassure", "stop déplacé"]) {
+    setView({ journalSearch: search });
+    expect(
+      [...body.querySelectorAll("button[data-trade]")].map((b) => (b as HTMLElement).dataset.trade),
+    ).toEqual(["acc:position:2"]);
+  }
   setView({ journalSearch: "absent" });
   expect(body.querySelector("#day-hits")?.hasAttribute("hidden")).toBe(true);
   setView({ journalSearch: "" });

@@ -1,6 +1,7 @@
 // The journal's listing order and its filters. The selected account's trades are put latest first
 // once per trade list; a period is then a run of consecutive rows found by binary search, the
 // count of each kind in it comes from running totals, and only a search walks the whole run.
+import { reviewSearchText } from "../review/day-search";
 import type { Trade } from "../store/workspace";
 import type { JournalKind } from "../trades/period";
 import { dayOf, firstDayNotBefore, latestFirstOrder } from "../trades/time-order";
@@ -82,7 +83,7 @@ export function periodRange(timeline: JournalTimeline, from: string, to: string)
 
 function searchText(trade: Trade): string {
   const tags = trade.tags === undefined ? "" : ` ${trade.tags.join(" ")}`;
-  return `${trade.symbol} ${trade.ticket} ${trade.strategy} ${trade.note}${tags}`.toLowerCase();
+  return `${trade.symbol} ${trade.ticket} ${trade.strategy} ${trade.note}${tags}${reviewSearchText(trade)}`.toLowerCase();
 }
 
 /** Whether the trade carries the tag (letter case ignored); an empty tag matches every trade. */

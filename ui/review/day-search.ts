@@ -2,8 +2,8 @@
 // searched text, with a short excerpt around the first hit.
 import { escapeHtml } from "../shell/helpers";
 import { spokenDate } from "../shell/date-text";
-import { type DayPage, dayPagesOf } from "../store/review-record";
-import type { Workspace } from "../store/workspace";
+import { type DayPage, dayPagesOf, reviewOf } from "../store/review-record";
+import type { Trade, Workspace } from "../store/workspace";
 
 export interface DayHit {
   day: string;
@@ -11,6 +11,13 @@ export interface DayHit {
 }
 
 const EXCERPT_AROUND = 40;
+
+/** What an operation's review adds to its search text: its playbook and its mistakes. */
+export function reviewSearchText(trade: Trade): string {
+  if (trade.playbook === undefined && trade.mistakes === undefined) return "";
+  const review = reviewOf(trade);
+  return ` ${review.playbook} ${review.mistakes.join(" ")}`;
+}
 
 function pageText(page: DayPage): string {
   return [page.plan, page.review, page.mood, page.tags.join(" ")].filter((t) => t !== "").join(" · ");
