@@ -220,6 +220,12 @@ describe("mistakes", () => {
   });
 
   test("cost of each mistake: the net of the operations that carry it, costliest first", () => {
+    // A restored operation may carry a name with spaces around it, or something else than a name.
+    const odd = [
+      { ...makeTrade({ ticket: "8", net: -5 }), mistakes: [" Hors plan "] },
+      { ...makeTrade({ ticket: "9", net: -7 }), mistakes: [4, ""] },
+    ];
+    expect(mistakeOutcomes(odd as never, [])).toEqual([{ name: "Hors plan", count: 1, net: -5 }]);
     expect(mistakeOutcomes(base.trades, mistakesOf(base))).toEqual([
       { name: "Stop déplacé", count: 1, net: -80 },
       { name: "Hors plan", count: 2, net: -50 },

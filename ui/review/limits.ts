@@ -54,24 +54,42 @@ function round(value: number): number {
 
 export function limitStanding(operations: readonly LimitOperation[], limits: AccountLimits): LimitStanding {
   const kept = operations.filter((o) => o.kind !== "cash" && Number.isFinite(o.net));
+  // Times and results read once in list order: the walk below goes in time order, and reading
+  // the operations themselves in that order would jump around memory.
+  const n = kept.length;
+  const times = new Array<string>(n);
+  const nets = new Float64Array(n);
+  for (let i = 0; i < n; i++) {
+    const o = kept[i] as LimitOperation;
+    times[i] = o.closedAt;
+    nets[i] = o.net;
+  }
   // Report times in text order; equal times keep the list's order.
-  const times = kept.map((o) => o.closedAt);
-  const order = ascendingTimeOrder(times, new Float64Array(times.length));
+  const keys = new Float64Array(n);
+  const order = ascendingTimeOrder(times, keys);
   const days: LimitDay[] = [];
   let total = 0;
   let peak = 0;
   let targetReachedOn = "";
   let current: LimitDay | null = null;
-  for (let k = 0; k < order.length; k++) {
-    const op = kept[order[k] as number] as LimitOperation;
-    const day = op.closedAt.slice(0, 10);
-    if (current === null || current.day !== day) {
-      current = { day, net: 0, worst: 0, breaches: [] };
+  let currentDay = NaN;
+  for (let k = 0; k < n; k++) {
+    const p = order[k] as number;
+    const key = keys[p] as number;
+    // YYYYMMDD of a readable time; an unreadable one compares its first ten characters.
+    const dayKey = key === key ? Math.floor(key / 1e6) : NaN;
+    const net = nets[p] as number;
+    if (
+      current === null ||
+      (dayKey === dayKey ? dayKey !== currentDay : !(times[p] as string).startsWith(current.day))
+    ) {
+      current = { day: (times[p] as string).slice(0, 10), net: 0, worst: 0, breaches: [] };
+      currentDay = dayKey;
       days.push(current);
     }
-    current.net = round(current.net + op.net);
+    current.net = round(current.net + net);
     current.worst = Math.min(current.worst, current.net);
-    total = round(total + op.net);
+    total = round(total + net);
     if (limits.maxDrawdown !== null) {
       const floor =
         limits.drawdownMode === "trailing" ? round(peak - limits.maxDrawdown) : -limits.maxDrawdown;
@@ -79,7 +97,7 @@ export function limitStanding(operations: readonly LimitOperation[], limits: Acc
     }
     peak = Math.max(peak, total);
     if (limits.profitTarget !== null && targetReachedOn === "" && total >= limits.profitTarget)
-      targetReachedOn = day;
+      targetReachedOn = current.day;
   }
   if (limits.dailyLoss !== null) {
     const limit = limits.dailyLoss;

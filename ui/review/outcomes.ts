@@ -39,8 +39,8 @@ function add(group: Group, trade: Reviewed): void {
 }
 
 /** Whether every rule of the playbook is ticked on the operation (a playbook without rules: yes). */
-export function followedEveryRule(playbook: Playbook, ticked: readonly string[]): boolean {
-  return playbook.rules.every((rule) => ticked.includes(rule));
+export function followedEveryRule(playbook: Playbook, ticked: readonly unknown[]): boolean {
+  return playbook.rules.every((rule) => ticked.some((t) => typeof t === "string" && t.trim() === rule));
 }
 
 /** One line per playbook in the trader's order, linked operations only. */
@@ -57,14 +57,15 @@ export function playbookOutcomes(
   const byName = new Map(playbooks.map((p) => [p.name, p]));
   const linked = new Set<string>();
   for (const trade of trades) {
-    // Most operations carry no review: skip them before reading one.
-    if (trade.kind === "cash" || trade.playbook === undefined) continue;
-    const review = reviewOf(trade);
-    const playbook = byName.get(review.playbook);
-    const line = lines.get(review.playbook);
+    // Read without copying: most operations carry no review, and those that do are read once.
+    if (trade.kind === "cash" || typeof trade.playbook !== "string") continue;
+    const name = trade.playbook.trim();
+    const playbook = byName.get(name);
+    const line = lines.get(name);
     if (!playbook || !line) continue;
     linked.add(playbook.name);
-    add(followedEveryRule(playbook, review.rulesFollowed) ? line.followed : line.broken, trade);
+    const ticked = Array.isArray(trade.rulesFollowed) ? trade.rulesFollowed : [];
+    add(followedEveryRule(playbook, ticked) ? line.followed : line.broken, trade);
   }
   return [...lines.values()].filter((l) => linked.has(l.name));
 }
@@ -73,8 +74,11 @@ export function playbookOutcomes(
 export function mistakeOutcomes(trades: readonly Reviewed[], list: readonly string[]): MistakeOutcome[] {
   const lines = new Map<string, MistakeOutcome>();
   for (const trade of trades) {
-    if (trade.kind === "cash" || trade.mistakes === undefined) continue;
-    for (const name of reviewOf(trade).mistakes) {
+    const carried = trade.mistakes;
+    if (trade.kind === "cash" || !Array.isArray(carried) || carried.length === 0) continue;
+    for (const raw of carried.length === 1 ? carried : reviewOf(trade).mistakes) {
+      const name = typeof raw === "string" ? raw.trim() : "";
+      if (name === "") continue;
       const line = lines.get(name) ?? { name, count: 0, net: 0 };
       line.net = Math.round((line.net + trade.net) * 1e8) / 1e8;
       if (trade.kind === "close") line.count++;
