@@ -6,6 +6,7 @@ import { routeFor } from "./app/routes";
 import { STORAGE_FAILED_STATUS, renderShell, setConnectionStatus } from "./app/skeleton";
 import { markStorageReady } from "./store/state";
 import { loadWorkspace } from "./store/workspace";
+import { listenForDroppedFiles } from "./candles/drop";
 
 /** Performance mark set once the first view after the workspace load has been drawn. */
 const FIRST_ROUTE_MARK = "qel-first-route";
@@ -34,6 +35,7 @@ function drawReadingView(): void {
 
 async function start(): Promise<void> {
   hearPageRestored();
+  listenForDroppedFiles();
   renderShell();
   startRouter();
   drawReadingView();

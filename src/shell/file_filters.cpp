@@ -22,6 +22,8 @@ const std::vector<Kind>& kinds() {
         {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", {"xlsx"}},
         {"text/csv", {"csv"}}}},
       {"Sauvegardes QEL Vaza", {{"application/json", {"json"}}}},
+      // No registered type exists for MetaTrader's history files: the page names its own.
+      {"Historiques MetaTrader", {{"application/x-metatrader-history", {"hst", "csv", "txt"}}}},
   };
   return table;
 }

@@ -23,6 +23,7 @@ TEST(ChooserFilters, ReportsAndBackups) {
        {{"Rapports MetaTrader (.htm, .html, .xlsx, .csv)", {"htm", "html", "xlsx", "csv"}}, kAll}},
       {{"application/json"}, {{"Sauvegardes QEL Vaza (.json)", {"json"}}, kAll}},
       {{"image/png", "application/json"}, {{"Sauvegardes QEL Vaza (.json)", {"json"}}, kAll}},
+      {{"application/x-metatrader-history"}, {{"Historiques MetaTrader (.hst, .csv, .txt)", {"hst", "csv", "txt"}}, kAll}},
       // Nothing known (or no accept attribute): the chooser shows every file, without a list.
       {{"image/png"}, {}},
       {{}, {}},

@@ -15,6 +15,7 @@ import { BACKUP_MAX_BYTES, backupFileName, backupText } from "../store/backup";
 import { dispatch, getState } from "../store/state";
 import { type Workspace, validateWorkspace } from "../store/workspace";
 import { restoreBackup } from "../store/workspace-edits";
+import { mountStoredCandles } from "../candles/stored-panel";
 
 export const MSG_BACKUP_TOO_LARGE = "Sauvegarde trop volumineuse (250 Mo maximum).";
 
@@ -51,7 +52,10 @@ export function renderSettings(body: HTMLElement | null = document.getElementByI
     <div><span>Identifiants MetaTrader</span><strong>Non demandés</strong></div>
   </div>
   <p>Le Reze DAD utilise ton compte KESTRAMOVILA. Les données que tu importes ici restent sur cet appareil. Une suppression des données de l’application ou un changement d’appareil nécessite ta sauvegarde pour retrouver le journal.</p>
-</section>`;
+</section>
+<section class="panel" id="candle-store"></section>`;
+  const candles = body.querySelector<HTMLElement>("#candle-store");
+  if (candles) mountStoredCandles(candles);
   body.querySelector("#backup")?.addEventListener("click", downloadBackup);
   const input = body.querySelector<HTMLInputElement>("#restore-file");
   input?.addEventListener("change", () => {

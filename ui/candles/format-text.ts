@@ -1,0 +1,32 @@
+// How the stored history is written on screen: periods as MetaTrader names them, bar times in
+// the file's own clock, sizes in French units.
+import { formatNumber } from "../shell/helpers";
+import { PERIOD_CODES } from "./reading/file-name";
+import type { CandlePeriod } from "./series";
+
+export function periodText(period: CandlePeriod): string {
+  return PERIOD_CODES[period];
+}
+
+const barTime = new Intl.DateTimeFormat("fr-FR", {
+  timeZone: "UTC",
+  day: "2-digit",
+  month: "2-digit",
+  year: "numeric",
+  hour: "2-digit",
+  minute: "2-digit",
+});
+
+/** A bar time (the broker's clock, kept as UTC) as "17/12/2024 02:00". */
+export function barTimeLabel(seconds: number): string {
+  return Number.isFinite(seconds) ? barTime.format(new Date(seconds * 1000)).replace(",", "") : "—";
+}
+
+export function barsText(bars: number): string {
+  return `${formatNumber(bars, 0)} ${bars < 2 ? "barre" : "barres"}`;
+}
+
+export function sizeText(bytes: number): string {
+  if (bytes < 1024 * 1024) return `${formatNumber(bytes / 1024, 0)} Ko`;
+  return `${formatNumber(bytes / (1024 * 1024), 1)} Mo`;
+}

@@ -1,0 +1,134 @@
+// Importing candle files: read in a worker, then a review where the trader confirms (or corrects)
+// each file's symbol and period before anything is kept. A refused file is listed with its
+// reason and none of it is stored.
+import { buttonHtml, errorMessage, escapeHtml, openDialog, showToast } from "../shell/helpers";
+import { instrumentOf } from "../trades/instrument";
+import { type IncomingSeries, type SavedSeries, saveCandles } from "./database";
+import { barTimeLabel, barsText, periodText } from "./format-text";
+import { readCandleFiles } from "./reading/client";
+import { isCandlePeriod, PERIOD_CODES } from "./reading/file-name";
+import type { FileOutcome } from "./reading/protocol";
+import type { CandleFile } from "./reading/read-file";
+import { FORMAT_LABELS } from "./reading/result";
+import { CANDLE_PERIODS } from "./series";
+
+/** What the file input accepts: history files and the text exports of bars. */
+export const CANDLE_FILE_ACCEPT = "application/x-metatrader-history,.hst,.csv,.txt";
+
+export const MSG_NO_SYMBOL = (name: string) => `Indique le symbole de « ${name} ».`;
+export const MSG_NO_PERIOD = (name: string) => `Choisis la période de « ${name} ».`;
+
+function periodOptions(selected: number | null): string {
+  const none = selected === null ? `<option value="" selected>—</option>` : "";
+  return (
+    none +
+    CANDLE_PERIODS.map(
+      (p) => `<option value="${p}"${p === selected ? " selected" : ""}>${PERIOD_CODES[p]}</option>`,
+    ).join("")
+  );
+}
+
+function fileRow(file: CandleFile, index: number): string {
+  const { time } = file.columns;
+  return (
+    `<tr data-index="${index}">` +
+    `<td>${escapeHtml(file.name)}<small class="muted">${escapeHtml(FORMAT_LABELS[file.format])}</small></td>` +
+    `<td><input class="candle-symbol" aria-label="Symbole de ${escapeHtml(file.name)}" value="${escapeHtml(file.symbol ?? "")}" spellcheck="false" /></td>` +
+    `<td><select class="candle-period" aria-label="Période de ${escapeHtml(file.name)}">${periodOptions(file.period)}</select></td>` +
+    `<td class="num">${escapeHtml(barsText(time.length))}</td>` +
+    `<td>${escapeHtml(barTimeLabel(time[0] as number))}</td>` +
+    `<td>${escapeHtml(barTimeLabel(time[time.length - 1] as number))}</td>` +
+    `</tr>`
+  );
+}
+
+/** The review's markup: the files read, those refused, and the buttons. */
+export function reviewMarkup(outcomes: readonly FileOutcome[]): string {
+  const read = outcomes.flatMap((o, i) => (o.kind === "read" ? [fileRow(o.file, i)] : []));
+  const refused = outcomes.flatMap((o) => (o.kind === "refused" ? [`<li>${escapeHtml(o.message)}</li>`] : []));
+  const table = read.length
+    ? `<div class="table-wrap"><table class="candle-review-table"><thead><tr><th>Fichier</th><th>Symbole</th><th>Période</th>` +
+      `<th class="num">Barres</th><th>Première barre</th><th>Dernière barre</th></tr></thead><tbody>${read.join("")}</tbody></table></div>`
+    : "";
+  const refusals = refused.length
+    ? `<div class="notice error candle-refused"><strong>${refused.length < 2 ? "Fichier refusé" : "Fichiers refusés"} (rien n’en est enregistré)</strong><ul>${refused.join("")}</ul></div>`
+    : "";
+  return (
+    `<h2>Importer un historique de prix</h2>` +
+    `<p>Vérifie le symbole et la période de chaque fichier avant de l’enregistrer. Les heures sont celles du serveur de ton courtier ; ` +
+    `une série déjà enregistrée est complétée, et à heure égale la barre du nouveau fichier remplace l’ancienne.</p>` +
+    table +
+    refusals +
+    `<p class="candle-review-error" role="alert" hidden></p>` +
+    `<div class="button-row">${buttonHtml("Annuler", "candle-cancel")}` +
+    (read.length ? buttonHtml("Enregistrer l’historique", "candle-save", true) : "") +
+    `</div>`
+  );
+}
+
+/** The confirmed series of the review, or the message of the first field to fix. */
+export function confirmedSeries(
+  outcomes: readonly FileOutcome[],
+  fields: ReadonlyMap<number, { symbol: string; period: string }>,
+): IncomingSeries[] | string {
+  const series: IncomingSeries[] = [];
+  for (const [index, outcome] of outcomes.entries()) {
+    if (outcome.kind !== "read") continue;
+    const field = fields.get(index);
+    const symbol = field?.symbol.trim() ?? "";
+    const period = Number(field?.period);
+    if (symbol === "") return MSG_NO_SYMBOL(outcome.file.name);
+    if (!field?.period || !isCandlePeriod(period)) return MSG_NO_PERIOD(outcome.file.name);
+    const { digits, columns } = outcome.file;
+    series.push({ instrument: instrumentOf(symbol), symbol, period, digits, columns });
+  }
+  return series;
+}
+
+export function savedText(saved: readonly SavedSeries[]): string {
+  const parts = saved.map((s) => `${s.instrument} ${periodText(s.period)} (${barsText(s.bars)})`);
+  return `Historique enregistré : ${parts.join(", ")}.`;
+}
+
+/** Reads the files and opens their review; nothing is kept until the trader confirms. */
+export async function importCandleFiles(files: readonly File[]): Promise<void> {
+  if (files.length === 0) return;
+  openDialog(`<h2>Importer un historique de prix</h2><p class="candle-reading" aria-live="polite">Lecture de ${files.length < 2 ? "l’historique" : `${files.length} fichiers`}…</p>`);
+  const outcomes = await readCandleFiles(files);
+  const dialog = openDialog(reviewMarkup(outcomes));
+  const problem = dialog.querySelector<HTMLElement>(".candle-review-error");
+  dialog.querySelector("#candle-cancel")?.addEventListener("click", () => dialog.close());
+  const save = dialog.querySelector<HTMLButtonElement>("#candle-save");
+  save?.addEventListener("click", () => {
+    const fields = new Map<number, { symbol: string; period: string }>();
+    for (const row of dialog.querySelectorAll<HTMLElement>("tr[data-index]")) {
+      fields.set(Number(row.dataset.index), {
+        symbol: row.querySelector<HTMLInputElement>(".candle-symbol")?.value ?? "",
+        period: row.querySelector<HTMLSelectElement>(".candle-period")?.value ?? "",
+      });
+    }
+    const series = confirmedSeries(outcomes, fields);
+    if (typeof series === "string") {
+      if (problem) {
+        problem.textContent = series;
+        problem.hidden = false;
+      }
+      return;
+    }
+    save.disabled = true;
+    void saveCandles(series).then(
+      (saved) => {
+        dialog.close();
+        showToast(savedText(saved));
+      },
+      (error: unknown) => {
+        save.disabled = false;
+        if (problem) {
+          problem.textContent = errorMessage(error);
+          problem.hidden = false;
+        }
+        showToast(errorMessage(error), "error");
+      },
+    );
+  });
+}
