@@ -1,6 +1,7 @@
 import { describe, expect, test } from "vitest";
 import { findSymbol, priceText, symbolCatalogue } from "../../ui/terminal/catalogue";
 import { marketData, NoDataProvider, NO_FEED_ERROR } from "../../ui/terminal/provider";
+import { HistoryProvider } from "../../ui/terminal/history-provider";
 
 describe("symbol catalogue", () => {
   test("twelve symbols in the fixed order", () => {
@@ -72,8 +73,10 @@ describe("NoDataProvider", () => {
     expect(seen).toEqual([]);
   });
 
-  test("the page's single instance is the no-data provider; its symbol list is a copy", () => {
-    expect(marketData).toBeInstanceOf(NoDataProvider);
+  test("the page's single instance serves stored history over the no-data provider: no feed, no quote; its symbol list is a copy", () => {
+    expect(marketData).toBeInstanceOf(HistoryProvider);
+    expect(marketData.status()).toEqual(new NoDataProvider().status());
+    expect(marketData.quotes()).toEqual(Array(12).fill(null));
     const list = marketData.symbols();
     list.pop();
     expect(marketData.symbols()).toHaveLength(12);

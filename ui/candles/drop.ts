@@ -43,7 +43,9 @@ export function listenForDroppedFiles(target: Window = window): void {
         await importCandleFiles(candles);
       }
       if (others.length === 0) return;
-      const taken = !target.dispatchEvent(new CustomEvent(OTHER_FILES_DROPPED, { detail: { files: others }, cancelable: true }));
+      const taken = !target.dispatchEvent(
+        new CustomEvent(OTHER_FILES_DROPPED, { detail: { files: others }, cancelable: true }),
+      );
       if (!taken && candles.length === 0) showToast(MSG_DROP_NOT_CANDLES, "info");
     })();
   });

@@ -11,6 +11,7 @@ import type { FileOutcome } from "./reading/protocol";
 import type { CandleFile } from "./reading/read-file";
 import { FORMAT_LABELS } from "./reading/result";
 import { CANDLE_PERIODS } from "./series";
+import "./candles.css";
 
 /** What the file input accepts: history files and the text exports of bars. */
 export const CANDLE_FILE_ACCEPT = "application/x-metatrader-history,.hst,.csv,.txt";
@@ -45,7 +46,9 @@ function fileRow(file: CandleFile, index: number): string {
 /** The review's markup: the files read, those refused, and the buttons. */
 export function reviewMarkup(outcomes: readonly FileOutcome[]): string {
   const read = outcomes.flatMap((o, i) => (o.kind === "read" ? [fileRow(o.file, i)] : []));
-  const refused = outcomes.flatMap((o) => (o.kind === "refused" ? [`<li>${escapeHtml(o.message)}</li>`] : []));
+  const refused = outcomes.flatMap((o) =>
+    o.kind === "refused" ? [`<li>${escapeHtml(o.message)}</li>`] : [],
+  );
   const table = read.length
     ? `<div class="table-wrap"><table class="candle-review-table"><thead><tr><th>Fichier</th><th>Symbole</th><th>Période</th>` +
       `<th class="num">Barres</th><th>Première barre</th><th>Dernière barre</th></tr></thead><tbody>${read.join("")}</tbody></table></div>`
@@ -93,7 +96,9 @@ export function savedText(saved: readonly SavedSeries[]): string {
 /** Reads the files and opens their review; nothing is kept until the trader confirms. */
 export async function importCandleFiles(files: readonly File[]): Promise<void> {
   if (files.length === 0) return;
-  openDialog(`<h2>Importer un historique de prix</h2><p class="candle-reading" aria-live="polite">Lecture de ${files.length < 2 ? "l’historique" : `${files.length} fichiers`}…</p>`);
+  openDialog(
+    `<h2>Importer un historique de prix</h2><p class="candle-reading" aria-live="polite">Lecture de ${files.length < 2 ? "l’historique" : `${files.length} fichiers`}…</p>`,
+  );
   const outcomes = await readCandleFiles(files);
   const dialog = openDialog(reviewMarkup(outcomes));
   const problem = dialog.querySelector<HTMLElement>(".candle-review-error");

@@ -1,6 +1,14 @@
 // The stored history in "Sauvegarde & données": what is kept (symbol, period, first and last bar,
 // bars, size), an import button, and the deletion of a series after a confirmation.
-import { buttonHtml, errorMessage, escapeHtml, formatNumber, iconSvg, openDialog, showToast } from "../shell/helpers";
+import {
+  buttonHtml,
+  errorMessage,
+  escapeHtml,
+  formatNumber,
+  iconSvg,
+  openDialog,
+  showToast,
+} from "../shell/helpers";
 import { CANDLES_CHANGED, deleteCandles, MAX_STORED_BARS, storedCandles } from "./database";
 import { barTimeLabel, barsText, periodText, sizeText } from "./format-text";
 import { CANDLE_FILE_ACCEPT, importCandleFiles } from "./import-dialog";

@@ -5,7 +5,10 @@ import { escapeHtml } from "../shell/helpers";
 import { aggregateCandles, isTimeframe, timeframes, type Candle, type Timeframe } from "../chart/bars";
 import { candleChartView } from "../chart/candle-chart";
 import { coord, MONO, type Level } from "../chart/svg";
+import { barTimeLabel, periodText } from "../candles/format-text";
+import type { CandlePeriod } from "../candles/series";
 import { priceText } from "./catalogue";
+import { HISTORY_LABEL } from "./history-provider";
 import { marketData, type MarketDataProvider, type Quote } from "./provider";
 
 export const CHART_REDRAW_MS = 1500;
@@ -39,9 +42,31 @@ const timeFormat = new Intl.DateTimeFormat("fr-FR", { hour: "2-digit", minute: "
 const dayFormat = new Intl.DateTimeFormat("fr-FR", { day: "2-digit", month: "short" });
 const volumeFormat = new Intl.NumberFormat("fr-FR", { maximumFractionDigits: 0 });
 
-/** Label under a bar: its date on D1, its local hour and minute on every other timeframe. */
-export function timeLabel(t: number, tf: Timeframe): string {
-  return (tf === "D1" ? dayFormat : timeFormat).format(new Date(t * 1000));
+const utcTimeFormat = new Intl.DateTimeFormat("fr-FR", {
+  hour: "2-digit",
+  minute: "2-digit",
+  timeZone: "UTC",
+});
+const utcDayFormat = new Intl.DateTimeFormat("fr-FR", { day: "2-digit", month: "short", timeZone: "UTC" });
+
+/**
+ * Label under a bar: its date on D1, its hour and minute on every other timeframe; local for a
+ * live feed, as written for stored history (the broker's clock, kept as UTC).
+ */
+export function timeLabel(t: number, tf: Timeframe, asWritten = false): string {
+  const format = asWritten
+    ? tf === "D1"
+      ? utcDayFormat
+      : utcTimeFormat
+    : tf === "D1"
+      ? dayFormat
+      : timeFormat;
+  return format.format(new Date(t * 1000));
+}
+
+/** The statistics line's note on stored history: not live, its bars' period and last time. */
+export function historyNote(period: CandlePeriod, last: number): string {
+  return `${HISTORY_LABEL} · ${periodText(period)} · dernière barre ${barTimeLabel(last)}`;
 }
 
 export interface ChangeStats {
@@ -99,6 +124,8 @@ export function candleChart(options: CandleChartOptions): CandleChart {
   let symbol = options.initialSymbol;
   let tf: Timeframe = options.initialTF && isTimeframe(options.initialTF) ? options.initialTF : "M5";
   let liveQuote: Quote | null = null;
+  /** The period of the stored history drawn, or null when the bars come from a live feed. */
+  let historyPeriod: number | null = null;
   let cancelLive: () => void = () => {};
   let destroyed = false;
 
@@ -106,7 +133,7 @@ export function candleChart(options: CandleChartOptions): CandleChart {
     height,
     showVolume: options.showVolume !== false,
     priceText: (price) => priceText(price, symbol),
-    timeText: (t) => timeLabel(t, tf),
+    timeText: (t) => timeLabel(t, tf, historyPeriod !== null),
     onCrosshair: options.onCrosshair ? (price) => options.onCrosshair?.({ price }) : undefined,
     onViewChange: () => redraw(),
   });
@@ -123,20 +150,35 @@ export function candleChart(options: CandleChartOptions): CandleChart {
       )
       .join("") +
     `</div><div class="candle-stats"></div></div>`;
-  el.append(view.svg);
+  // Said above the drawing whenever it shows stored history rather than a live feed.
+  const note = document.createElement("div");
+  note.className = "candle-history-note";
+  note.hidden = true;
+  el.append(note, view.svg);
   const stats = el.querySelector(".candle-stats") as HTMLElement;
 
   function redraw(): void {
     if (destroyed) return;
     const status = provider.status();
-    const bars = status.available ? aggregateCandles(provider.candles(symbol, CANDLE_REQUEST), tf) : [];
-    if (!status.available || bars.length === 0) {
+    const history = status.available ? null : (provider.historyCandles?.(symbol, tf) ?? null);
+    historyPeriod = history ? history.period : null;
+    const bars = history
+      ? history.bars
+      : status.available
+        ? aggregateCandles(provider.candles(symbol, CANDLE_REQUEST), tf)
+        : [];
+    if (bars.length === 0) {
       stats.innerHTML = "";
+      note.hidden = true;
       view.clear(placeholderMarkup(symbol, height));
       return;
     }
     const shown = view.draw(bars, { levels: liveQuote ? [liveLevel(liveQuote, symbol)] : [] });
-    if (shown) stats.innerHTML = statsMarkup(shown, symbol);
+    if (!shown) return;
+    const last = bars[bars.length - 1] as Candle;
+    stats.innerHTML = statsMarkup(shown, symbol);
+    note.hidden = !history;
+    note.textContent = history ? historyNote(history.period, history.last ?? last.t) : "";
   }
 
   function subscribeLive(): void {
@@ -164,6 +206,7 @@ export function candleChart(options: CandleChartOptions): CandleChart {
   });
 
   subscribeLive();
+  const stopHistory = provider.onHistory?.(() => redraw()) ?? (() => {});
   const timer = setInterval(redraw, CHART_REDRAW_MS);
   redraw();
 
@@ -184,6 +227,7 @@ export function candleChart(options: CandleChartOptions): CandleChart {
       if (destroyed) return;
       destroyed = true;
       clearInterval(timer);
+      stopHistory();
       cancelLive();
       cancelLive = () => {};
       view.destroy();

@@ -23,6 +23,7 @@ import { marketData } from "./provider";
 import { type HubState, terminalTopBar, type TopBar } from "./topbar";
 import { MSG_HUB_TIMEOUT, MSG_HUB_UNREACHABLE, MSG_NETWORK, explainFailure } from "../shell/failure-text";
 import { watchlistPanel, type Watchlist } from "./watchlist";
+import { historyBlockHtml } from "./history-info";
 import type { TickerStripElement } from "./ticker-strip";
 
 export { marketData };
@@ -44,6 +45,8 @@ const cockpit = {
   palette: null as CommandPalette | null,
   dashTimer: null as ReturnType<typeof setInterval> | null,
   selectListener: null as ((event: Event) => void) | null,
+  /** Stops redrawing the information column when stored history comes in. */
+  stopHistory: null as (() => void) | null,
   /** Incremented by every build and teardown: work that resumes later checks it is still current. */
   generation: 0,
 };
@@ -86,6 +89,7 @@ export function renderSymbolInfo(): void {
       : "—";
   const kv = (key: string, value: string, cls = "") =>
     `<div class="kv"><span class="k">${escapeHtml(key)}</span><span class="v${cls ? ` ${cls}` : ""}">${escapeHtml(value)}</span></div>`;
+  const history = status.available ? null : (marketData.history?.(cockpit.activeSymbol) ?? null);
   info.innerHTML =
     `<div class="info-block"><h4>${escapeHtml(cockpit.activeSymbol)} · Symbole sélectionné</h4>` +
     kv("Provider", status.available ? "live" : "non branché", status.available ? "pos" : "neg") +
@@ -93,6 +97,7 @@ export function renderSymbolInfo(): void {
     kv("Endpoint", status.endpoint ?? "—") +
     kv("Dernière maj", updated) +
     `</div>` +
+    (history ? historyBlockHtml(history) : "") +
     nodataCardHtml(
       "📭",
       "Prix, carnet d'ordres et Time & Sales indisponibles",
@@ -203,6 +208,8 @@ export async function homeV3(routes: readonly TerminalRoute[], ownerSpace: boole
   document.getElementById("v3-chart")?.append(cockpit.chart.el);
 
   renderSymbolInfo();
+  cockpit.stopHistory?.();
+  cockpit.stopHistory = marketData.onHistory?.(renderSymbolInfo) ?? null;
   void refreshDashboard();
 
   stopDashboardTimer();
@@ -236,6 +243,8 @@ export function destroyV3(): void {
   stopDashboardTimer();
   if (cockpit.selectListener) window.removeEventListener(SELECT_SYMBOL_EVENT, cockpit.selectListener);
   cockpit.selectListener = null;
+  cockpit.stopHistory?.();
+  cockpit.stopHistory = null;
   cockpit.watchlist?.destroy();
   cockpit.watchlist = null;
   cockpit.chart?.destroy();

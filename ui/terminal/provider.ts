@@ -1,7 +1,9 @@
 // The market-data provider interface, the provider that reports a missing feed, and the single
 // instance that every price area of the terminal reads.
-import type { Candle } from "../chart/bars";
+import type { Candle, Timeframe } from "../chart/bars";
+import { CANDLES_CHANGED, storedCandles } from "../candles/database";
 import { symbolCatalogue, type SymbolInfo } from "./catalogue";
+import { HistoryProvider, type HistoryBars, type HistoryState } from "./history-provider";
 
 export interface ProviderStatus {
   /** Provider name, shown as the source in the information column. */
@@ -42,6 +44,12 @@ export interface MarketDataProvider {
   subscribe(symbol: string, onQuote: (quote: Quote) => void): () => void;
   start(): void;
   stop(): void;
+  /** The stored history's bars of a symbol for the chart, or null when it has none. */
+  historyCandles?(symbol: string, tf: Timeframe): HistoryBars | null;
+  /** The stored history's last close and daily change, or null (none, or not read yet). */
+  history?(symbol: string): HistoryState | null;
+  /** Hears when newly read history can be drawn. */
+  onHistory?(listener: () => void): () => void;
 }
 
 export const NO_FEED_ERROR =
@@ -80,5 +88,10 @@ export class NoDataProvider implements MarketDataProvider {
   stop(): void {}
 }
 
-/** The one provider instance of the page, created when the terminal code is first loaded. */
-export const marketData: MarketDataProvider = new NoDataProvider();
+/**
+ * The one provider instance of the page, created when the terminal code is first loaded: no live
+ * feed, and the trader's imported history where there is one.
+ */
+const provider = new HistoryProvider(storedCandles, new NoDataProvider());
+if (typeof window !== "undefined") window.addEventListener(CANDLES_CHANGED, () => void provider.refresh());
+export const marketData: MarketDataProvider = provider;

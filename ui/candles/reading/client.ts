@@ -45,7 +45,12 @@ export function readCandleFiles(files: readonly File[]): Promise<FileOutcome[]> 
       if (!spoken) return end(readHere(files));
       end(
         files.map(
-          (file, i) => outcomes[i] ?? { kind: "refused", name: file.name, message: `« ${file.name} » n’a pas pu être lu.` },
+          (file, i) =>
+            outcomes[i] ?? {
+              kind: "refused",
+              name: file.name,
+              message: `« ${file.name} » n’a pas pu être lu.`,
+            },
         ),
       );
     });

@@ -3,7 +3,8 @@ import { CandleFileError, tooLarge } from "./messages";
 import { MAX_FILE_BYTES, type FileOutcome } from "./protocol";
 import { readCandleFile } from "./read-file";
 
-export const MSG_FILE_UNREADABLE = (name: string) => `« ${name} » n’a pas pu être lu. Réessaie, ou copie-le ailleurs d’abord.`;
+export const MSG_FILE_UNREADABLE = (name: string) =>
+  `« ${name} » n’a pas pu être lu. Réessaie, ou copie-le ailleurs d’abord.`;
 
 export async function readOutcome(file: File): Promise<FileOutcome> {
   try {

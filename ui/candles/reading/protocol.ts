@@ -6,7 +6,8 @@ export interface ReadQuestion {
 }
 
 /** One per file, in the order given. */
-export type FileOutcome = { kind: "read"; file: CandleFile } | { kind: "refused"; name: string; message: string };
+export type FileOutcome =
+  { kind: "read"; file: CandleFile } | { kind: "refused"; name: string; message: string };
 
 export type ReadAnswer = { kind: "ready" } | { kind: "outcome"; index: number; outcome: FileOutcome };
 

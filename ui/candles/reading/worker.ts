@@ -13,7 +13,10 @@ scope.addEventListener("message", (event) => {
     const { files } = event.data;
     for (let index = 0; index < files.length; index++) {
       const outcome = await readOutcome(files[index] as File);
-      const transfer = outcome.kind === "read" ? Object.values(outcome.file.columns).map((c) => c.buffer as ArrayBuffer) : [];
+      const transfer =
+        outcome.kind === "read"
+          ? Object.values(outcome.file.columns).map((c) => c.buffer as ArrayBuffer)
+          : [];
       scope.postMessage({ kind: "outcome", index, outcome }, transfer);
     }
   })();
