@@ -44,7 +44,8 @@ describe("the review", () => {
     // The option marked selected (happy-dom's select.value does not follow that mark, browsers do).
     const marked = rows.map((r) => r.querySelector(".candle-period option[selected]")?.getAttribute("value"));
     expect(marked).toEqual(["240", ""]);
-    for (const [i, row] of rows.entries()) row.querySelector<HTMLSelectElement>(".candle-period")!.value = marked[i]!;
+    for (const [i, row] of rows.entries())
+      row.querySelector<HTMLSelectElement>(".candle-period")!.value = marked[i]!;
     expect(rows[0]!.textContent).toContain("MT4 .hst (400)");
     expect(rows[0]!.textContent).toContain("01/01/2024 00:00");
     expect(dialog().querySelector(".candle-refused")?.textContent).toContain(
@@ -128,7 +129,9 @@ describe("the stored list", () => {
       ["EURUSD", "H1", "01/01/2024 00:00", "02/01/2024 05:00", "30", "1 Ko"],
       ["XAUUSD (XAUUSDm)", "H1", "01/01/2024 00:00", "01/01/2024 01:00", "2", "0 Ko"],
     ]);
-    expect(panel.querySelector(".footnote")?.textContent).toBe("32 barres sur 5\u202f000\u202f000 possibles · 2 Ko.");
+    expect(panel.querySelector(".footnote")?.textContent).toBe(
+      "32 barres sur 5\u202f000\u202f000 possibles · 2 Ko.",
+    );
 
     panel.querySelector<HTMLElement>(".candle-delete")!.click();
     expect(dialog().querySelector("h2")?.textContent).toBe("Supprimer l’historique EURUSD H1 ?");
