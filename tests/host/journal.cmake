@@ -25,4 +25,12 @@ if(QEL_TEST_HOOKS)
     LABELS "host;real-host"
     TIMEOUT 300
     ENVIRONMENT "QEL_VAZA_BINARY=$<TARGET_FILE:qel-vaza>;QEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTK_A11Y=none")
+  # The trader's MetaTrader price history imported, listed and drawn in the terminal.
+  add_test(NAME real_host.journal.Candles
+           COMMAND Python3::Interpreter -m unittest -v candles_real_host_test.CandleImport
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(real_host.journal.Candles PROPERTIES
+    LABELS "host;real-host"
+    TIMEOUT 300
+    ENVIRONMENT "QEL_VAZA_BINARY=$<TARGET_FILE:qel-vaza>;QEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTK_A11Y=none")
 endif()

@@ -1,6 +1,8 @@
 // Files dropped on the window: candle files (recognised by their first bytes, whatever their
 // name) go to the history import; the rest is left to whoever takes it, or told it was not used.
 import { showToast } from "../shell/helpers";
+import { importCandleFiles } from "./import-dialog";
+import { looksLikeCandles } from "./reading/read-file";
 
 export const MSG_DROP_NOT_CANDLES =
   "Aucun historique de prix reconnu dans les fichiers déposés (.hst MT4 ou export de barres MT4/MT5). Un rapport de compte s’importe depuis « Journal de trading ».";
@@ -14,7 +16,6 @@ function carriesFiles(event: DragEvent): boolean {
 
 /** Splits dropped files into candle files and the others, by their first bytes. */
 export async function sortDropped(files: readonly File[]): Promise<{ candles: File[]; others: File[] }> {
-  const { looksLikeCandles } = await import("./reading/read-file");
   const candles: File[] = [];
   const others: File[] = [];
   for (const file of files) {
@@ -38,10 +39,7 @@ export function listenForDroppedFiles(target: Window = window): void {
     const files = Array.from(event.dataTransfer?.files ?? []);
     void (async () => {
       const { candles, others } = await sortDropped(files);
-      if (candles.length > 0) {
-        const { importCandleFiles } = await import("./import-dialog");
-        await importCandleFiles(candles);
-      }
+      if (candles.length > 0) await importCandleFiles(candles);
       if (others.length === 0) return;
       const taken = !target.dispatchEvent(
         new CustomEvent(OTHER_FILES_DROPPED, { detail: { files: others }, cancelable: true }),
