@@ -101,6 +101,9 @@ export async function importCandleFiles(files: readonly File[]): Promise<void> {
   );
   const outcomes = await readCandleFiles(files);
   const dialog = openDialog(reviewMarkup(outcomes));
+  // The dialog element outlives the review and its buttons keep their listeners: the bars read
+  // (tens of megabytes for a long history) are let go as soon as it closes.
+  dialog.addEventListener("close", () => outcomes.splice(0), { once: true });
   const problem = dialog.querySelector<HTMLElement>(".candle-review-error");
   dialog.querySelector("#candle-cancel")?.addEventListener("click", () => dialog.close());
   const save = dialog.querySelector<HTMLButtonElement>("#candle-save");
