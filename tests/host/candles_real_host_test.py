@@ -80,7 +80,7 @@ class CandleImport(unittest.TestCase):
                                  ["4 164 barres", "17/12/2024 02:00", "19/08/2025 13:00"])
                 self.assertEqual(review["rows"][1][3][1:], ["18/03/2025 03:45", "19/08/2025 15:45"])
                 self.assertIn("« EURUSD60 coupé.hst », barre 4 164 : barre incomplète", plain(review["refused"]))
-                self.assertRegex(review["workers"][0], r"^qel://app/assets/worker-[\w-]+\.js$")
+                self.assertRegex(review["workers"][0], r"^qel://app/assets/candle-worker-[\w-]+\.js$")
 
                 listed = host.eval("vaza_trader", WAIT + """
                     document.querySelector("#candle-save").click();

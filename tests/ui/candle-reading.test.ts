@@ -7,6 +7,7 @@ import { guessFromName } from "../../ui/candles/reading/file-name";
 import { looksLikeCandles, readCandleFile } from "../../ui/candles/reading/read-file";
 import { CandleFileError } from "../../ui/candles/reading/messages";
 import { numberAt } from "../../ui/candles/reading/text-bytes";
+import { seededRandom } from "./fixtures/random";
 import { reportsPresent } from "./genuine-reports";
 
 const HISTORY_DIR =
@@ -182,6 +183,12 @@ describe("refused files name the file and the place", () => {
       "barre 1 : le plus bas est au-dessus de l’ouverture",
     ],
     [
+      "time out of range",
+      "EURUSD60.hst",
+      hst(401, [good(0), [2 ** 40, 1.1, 1.2, 1.0, 1.15]]),
+      "barre 2 : l’heure n’est pas valide.",
+    ],
+    [
       "text time going back",
       "EURUSD15.csv",
       ascii("2024.01.02,00:15,1,1,1,1,5\n2024.01.02,00:00,1,1,1,1,5\n"),
@@ -254,5 +261,45 @@ describe("names and numbers", () => {
     }
     for (const text of ["", "1.2.3", "0x10", "abc", "-"])
       expect(numberAt(ascii(text), 0, text.length)).toBeNaN();
+  });
+});
+
+describe("mutated files", () => {
+  // Each mutated copy ends in bars that hold together or in a refusal with its message, never in
+  // another exception; seeds make a failing case replayable.
+  const sources: [string, Uint8Array][] = [
+    ["GBPUSD240.hst", own("GBPUSD240.hst")],
+    ["EURUSD15.csv", own("EURUSD15.csv")],
+    ["XAUUSD_H1_202506020000_202506020100.csv", own("XAUUSD_H1_202506020000_202506020100.csv")],
+    ["EURUSD60.hst", hst(401, [good(0), good(1), good(2)])],
+  ];
+  it.each(sources)("%s", (name, original) => {
+    for (let seed = 1; seed <= 400; seed++) {
+      const random = seededRandom(seed);
+      const bytes = original.slice(
+        0,
+        Math.max(1, Math.floor(original.length * (random() < 0.2 ? random() : 1))),
+      );
+      for (let k = 1 + Math.floor(random() * 4); k > 0; k--) {
+        bytes[Math.floor(random() * bytes.length)] = Math.floor(random() * 256);
+      }
+      let file: ReturnType<typeof readCandleFile> | null = null;
+      try {
+        file = readCandleFile(name, bytes);
+      } catch (error) {
+        expect(error, `seed ${seed}`).toBeInstanceOf(CandleFileError);
+        expect((error as Error).message, `seed ${seed}`).toContain(name);
+        continue;
+      }
+      const { time, open, high, low, close } = file.columns;
+      expect(time.length, `seed ${seed}`).toBeGreaterThan(0);
+      for (let i = 0; i < time.length; i++) {
+        if (i > 0) expect(time[i]! > time[i - 1]!, `seed ${seed}`).toBe(true);
+        expect(
+          low[i]! <= Math.min(open[i]!, close[i]!) && high[i]! >= Math.max(open[i]!, close[i]!),
+          `seed ${seed}`,
+        ).toBe(true);
+      }
+    }
   });
 });

@@ -256,6 +256,11 @@ export async function deleteCandles(instrument: string, period: CandlePeriod): P
 }
 
 function announce(): void {
+  announceCandlesChanged();
+}
+
+/** Tells the page's lists and charts that the stored history changed (nothing to tell in a worker). */
+export function announceCandlesChanged(): void {
   if (typeof window !== "undefined" && typeof window.dispatchEvent === "function") {
     window.dispatchEvent(new CustomEvent(CANDLES_CHANGED));
   }

@@ -3,12 +3,11 @@
 // reason and none of it is stored.
 import { buttonHtml, errorMessage, escapeHtml, openDialog, showToast } from "../shell/helpers";
 import { instrumentOf } from "../trades/instrument";
-import { type IncomingSeries, type SavedSeries, saveCandles } from "./database";
+import type { SavedSeries } from "./database";
 import { barTimeLabel, barsText, periodText } from "./format-text";
 import { readCandleFiles } from "./reading/client";
 import { isCandlePeriod, PERIOD_CODES } from "./reading/file-name";
-import type { FileOutcome } from "./reading/protocol";
-import type { CandleFile } from "./reading/read-file";
+import type { FileOutcome, FileSummary, SaveChoice } from "./reading/protocol";
 import { FORMAT_LABELS } from "./reading/result";
 import { CANDLE_PERIODS } from "./series";
 import "./candles.css";
@@ -29,16 +28,15 @@ function periodOptions(selected: number | null): string {
   );
 }
 
-function fileRow(file: CandleFile, index: number): string {
-  const { time } = file.columns;
+function fileRow(file: FileSummary, index: number): string {
   return (
     `<tr data-index="${index}">` +
     `<td>${escapeHtml(file.name)}<small class="muted">${escapeHtml(FORMAT_LABELS[file.format])}</small></td>` +
     `<td><input class="candle-symbol" aria-label="Symbole de ${escapeHtml(file.name)}" value="${escapeHtml(file.symbol ?? "")}" spellcheck="false" /></td>` +
     `<td><select class="candle-period" aria-label="Période de ${escapeHtml(file.name)}">${periodOptions(file.period)}</select></td>` +
-    `<td class="num">${escapeHtml(barsText(time.length))}</td>` +
-    `<td>${escapeHtml(barTimeLabel(time[0] as number))}</td>` +
-    `<td>${escapeHtml(barTimeLabel(time[time.length - 1] as number))}</td>` +
+    `<td class="num">${escapeHtml(barsText(file.bars))}</td>` +
+    `<td>${escapeHtml(barTimeLabel(file.first))}</td>` +
+    `<td>${escapeHtml(barTimeLabel(file.last))}</td>` +
     `</tr>`
   );
 }
@@ -73,8 +71,8 @@ export function reviewMarkup(outcomes: readonly FileOutcome[]): string {
 export function confirmedSeries(
   outcomes: readonly FileOutcome[],
   fields: ReadonlyMap<number, { symbol: string; period: string }>,
-): IncomingSeries[] | string {
-  const series: IncomingSeries[] = [];
+): SaveChoice[] | string {
+  const series: SaveChoice[] = [];
   for (const [index, outcome] of outcomes.entries()) {
     if (outcome.kind !== "read") continue;
     const field = fields.get(index);
@@ -82,8 +80,7 @@ export function confirmedSeries(
     const period = Number(field?.period);
     if (symbol === "") return MSG_NO_SYMBOL(outcome.file.name);
     if (!field?.period || !isCandlePeriod(period)) return MSG_NO_PERIOD(outcome.file.name);
-    const { digits, columns } = outcome.file;
-    series.push({ instrument: instrumentOf(symbol), symbol, period, digits, columns });
+    series.push({ index, instrument: instrumentOf(symbol), symbol, period });
   }
   return series;
 }
@@ -99,11 +96,11 @@ export async function importCandleFiles(files: readonly File[]): Promise<void> {
   openDialog(
     `<h2>Importer un historique de prix</h2><p class="candle-reading" aria-live="polite">Lecture de ${files.length < 2 ? "l’historique" : `${files.length} fichiers`}…</p>`,
   );
-  const outcomes = await readCandleFiles(files);
+  const reading = await readCandleFiles(files);
+  const { outcomes } = reading;
   const dialog = openDialog(reviewMarkup(outcomes));
-  // The dialog element outlives the review and its buttons keep their listeners: the bars read
-  // (tens of megabytes for a long history) are let go as soon as it closes.
-  dialog.addEventListener("close", () => outcomes.splice(0), { once: true });
+  // The bars read (tens of megabytes for a long history) are let go as soon as the review closes.
+  dialog.addEventListener("close", () => reading.close(), { once: true });
   const problem = dialog.querySelector<HTMLElement>(".candle-review-error");
   dialog.querySelector("#candle-cancel")?.addEventListener("click", () => dialog.close());
   const save = dialog.querySelector<HTMLButtonElement>("#candle-save");
@@ -124,7 +121,7 @@ export async function importCandleFiles(files: readonly File[]): Promise<void> {
       return;
     }
     save.disabled = true;
-    void saveCandles(series).then(
+    void reading.save(series).then(
       (saved) => {
         dialog.close();
         showToast(savedText(saved));

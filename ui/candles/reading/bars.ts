@@ -4,10 +4,12 @@ import type { CandleColumns } from "../series";
 import { type BarFault, type CandleFileError, type Place, barFault, timeGoesBack } from "./messages";
 
 const COLUMNS = ["time", "open", "high", "low", "close", "volume"] as const;
+/** 3000-01-01: a later (or negative) time is a damaged field, not a bar. */
+const LAST_TIME = 32_503_680_000;
 
 /** A bar time (seconds, the file's clock read as UTC) as "2025-03-18 03:45". */
 export function barTimeText(seconds: number): string {
-  if (!Number.isFinite(seconds)) return "—";
+  if (!(Math.abs(seconds) < 8e12)) return "—";
   const iso = new Date(seconds * 1000).toISOString();
   return `${iso.slice(0, 10)} ${iso.slice(11, 16)}`;
 }
@@ -59,7 +61,7 @@ export class BarColumns {
     close: number,
     volume: number,
   ): CandleFileError | null {
-    if (!Number.isFinite(time)) return barFault(this.file, place, "time");
+    if (!(time >= 0 && time < LAST_TIME)) return barFault(this.file, place, "time");
     const fault = faultOf(open, high, low, close, volume);
     if (fault !== null) return barFault(this.file, place, fault);
     const n = this.size;
