@@ -43,7 +43,8 @@ describe("the review", () => {
     ]);
     // The option marked selected (happy-dom's select.value does not follow that mark, browsers do).
     const marked = rows.map((r) => r.querySelector(".candle-period option[selected]")?.getAttribute("value"));
-    expect(marked).toEqual(["240", ""]);
+    // The export's name says no period: its bars, 15 minutes apart, do.
+    expect(marked).toEqual(["240", "15"]);
     for (const [i, row] of rows.entries())
       row.querySelector<HTMLSelectElement>(".candle-period")!.value = marked[i]!;
     expect(rows[0]!.textContent).toContain("MT4 .hst (400)");
@@ -52,9 +53,10 @@ describe("the review", () => {
       "« GBPUSD15.csv », ligne 2 : l’heure 2024-01-02 00:00 ne suit pas celle de la barre précédente (2024-01-02 00:15).",
     );
 
+    rows[1]!.querySelector<HTMLSelectElement>(".candle-period")!.value = "60";
     click("#candle-save");
     expect(dialog().querySelector(".candle-review-error")?.textContent).toBe(
-      "Choisis la période de « export.csv ».",
+      "« export.csv » a des barres à 15 min d’intervalle : elles ne peuvent pas être des barres H1. Choisis la période du fichier.",
     );
     expect(await m.storedCandles.list()).toEqual([]);
 
@@ -71,7 +73,7 @@ describe("the review", () => {
     );
   });
 
-  test("a symbol left empty is asked for; only refused files offer nothing to save", () => {
+  test("a symbol or a period left empty is asked for; only refused files offer nothing to save", () => {
     const outcomes = [
       { kind: "refused", name: "a<b>.hst", message: "« a<b>.hst » : version d’historique 3 inconnue" },
     ] as const;
@@ -83,6 +85,9 @@ describe("the review", () => {
     const read = { kind: "read", file: { name: "x.csv", columns: {} } } as never;
     expect(m.confirmedSeries([read], new Map([[0, { symbol: "  ", period: "60" }]]))).toBe(
       "Indique le symbole de « x.csv ».",
+    );
+    expect(m.confirmedSeries([read], new Map([[0, { symbol: "EURUSD", period: "" }]]))).toBe(
+      "Choisis la période de « x.csv ».",
     );
   });
 });

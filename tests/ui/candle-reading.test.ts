@@ -115,6 +115,12 @@ describe("small files of each format", () => {
     }
   });
 
+  it("takes the period from the bars where neither the header nor the name gives it", () => {
+    expect(readCandleFile("export.csv", own("EURUSD15.csv"))).toMatchObject({ symbol: "export", period: 15 });
+    const uneven = ascii("2024.01.02,00:00,1,1,1,1,5\n2024.01.02,00:07,1,1,1,1,5\n");
+    expect(readCandleFile("export.csv", uneven).period).toBeNull();
+  });
+
   it("reads the Python package's CSV with times in seconds", () => {
     const text =
       "time,open,high,low,close,tick_volume,spread,real_volume\n1735812000,1.03,1.04,1.02,1.035,5,0,0\n";

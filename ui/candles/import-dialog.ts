@@ -9,7 +9,7 @@ import { readCandleFiles } from "./reading/client";
 import { isCandlePeriod, PERIOD_CODES } from "./reading/file-name";
 import type { FileOutcome, FileSummary, SaveChoice } from "./reading/protocol";
 import { FORMAT_LABELS } from "./reading/result";
-import { CANDLE_PERIODS } from "./series";
+import { CANDLE_PERIODS, type CandlePeriod } from "./series";
 import "./candles.css";
 
 /** What the file input accepts: history files and the text exports of bars. */
@@ -17,6 +17,20 @@ export const CANDLE_FILE_ACCEPT = "application/x-metatrader-history,.hst,.csv,.t
 
 export const MSG_NO_SYMBOL = (name: string) => `Indique le symbole de « ${name} ».`;
 export const MSG_NO_PERIOD = (name: string) => `Choisis la période de « ${name} ».`;
+export const MSG_PERIOD_TOO_LONG = (name: string, gap: number, period: CandlePeriod) =>
+  `« ${name} » a des barres à ${gapText(gap)} d’intervalle : elles ne peuvent pas être des barres ${PERIOD_CODES[period]}. Choisis la période du fichier.`;
+
+/** The shortest time two bars of a period can be apart: a month can be 28 days. */
+function shortestBarGap(period: CandlePeriod): number {
+  return period === 43200 ? 28 * 86400 : period * 60;
+}
+
+function gapText(seconds: number): string {
+  if (seconds % 86400 === 0) return `${seconds / 86400} j`;
+  if (seconds % 3600 === 0) return `${seconds / 3600} h`;
+  if (seconds % 60 === 0) return `${seconds / 60} min`;
+  return `${seconds} s`;
+}
 
 function periodOptions(selected: number | null): string {
   const none = selected === null ? `<option value="" selected>—</option>` : "";
@@ -80,6 +94,9 @@ export function confirmedSeries(
     const period = Number(field?.period);
     if (symbol === "") return MSG_NO_SYMBOL(outcome.file.name);
     if (!field?.period || !isCandlePeriod(period)) return MSG_NO_PERIOD(outcome.file.name);
+    if (outcome.file.shortestGap !== null && outcome.file.shortestGap < shortestBarGap(period)) {
+      return MSG_PERIOD_TOO_LONG(outcome.file.name, outcome.file.shortestGap, period);
+    }
     series.push({ index, instrument: instrumentOf(symbol), symbol, period });
   }
   return series;

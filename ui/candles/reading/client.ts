@@ -14,7 +14,10 @@ export interface CandleReading {
 function startWorker(): Worker | null {
   if (typeof Worker === "undefined") return null;
   try {
-    return new Worker(new URL("./candle-worker.ts", import.meta.url), { type: "module", name: "candle-reader" });
+    return new Worker(new URL("./candle-worker.ts", import.meta.url), {
+      type: "module",
+      name: "candle-reader",
+    });
   } catch {
     return null;
   }

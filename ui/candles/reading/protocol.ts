@@ -11,6 +11,8 @@ export interface FileSummary extends Omit<CandleFile, "columns"> {
   bars: number;
   first: number;
   last: number;
+  /** The shortest time between two bars (seconds), null for a single bar. */
+  shortestGap: number | null;
 }
 
 /** One per file, in the order given. */
@@ -40,5 +42,14 @@ export const MAX_FILE_BYTES = 1 << 30;
 export function summaryOf(file: CandleFile): FileSummary {
   const { columns, ...rest } = file;
   const { time } = columns;
-  return { ...rest, bars: time.length, first: time[0] as number, last: time[time.length - 1] as number };
+  let shortestGap = Infinity;
+  for (let i = 1; i < time.length; i++)
+    shortestGap = Math.min(shortestGap, (time[i] as number) - (time[i - 1] as number));
+  return {
+    ...rest,
+    bars: time.length,
+    first: time[0] as number,
+    last: time[time.length - 1] as number,
+    shortestGap: Number.isFinite(shortestGap) ? shortestGap : null,
+  };
 }

@@ -16,6 +16,21 @@ export interface CandleFile extends Omit<ReadCandles, "period"> {
   period: CandlePeriod | null;
 }
 
+/**
+ * The period most bars are apart, where neither the header nor the name says it (an export
+ * renamed): the most frequent gap among the first bars, when it is one MetaTrader offers.
+ */
+export function periodOfBars(time: Float64Array): CandlePeriod | null {
+  const counts = new Map<number, number>();
+  for (let i = 1; i < Math.min(time.length, 2000); i++) {
+    const minutes = ((time[i] as number) - (time[i - 1] as number)) / 60;
+    counts.set(minutes, (counts.get(minutes) ?? 0) + 1);
+  }
+  let best: number | null = null;
+  for (const [minutes, n] of counts) if (best === null || n > (counts.get(best) as number)) best = minutes;
+  return isCandlePeriod(best) ? best : null;
+}
+
 /** True when the first bytes of a file are those of a history file or a bar export. */
 export function looksLikeCandles(head: Uint8Array): boolean {
   const version = hstVersion(head);
@@ -43,6 +58,6 @@ export function readCandleFile(name: string, bytes: Uint8Array): CandleFile {
     name,
     size: bytes.length,
     symbol: read.symbol ?? guess.symbol,
-    period: isCandlePeriod(period) ? period : guess.period,
+    period: isCandlePeriod(period) ? period : (guess.period ?? periodOfBars(read.columns.time)),
   };
 }
