@@ -134,7 +134,7 @@ describe("the stored list", () => {
       ["EURUSD", "H1", "01/01/2024 00:00", "02/01/2024 05:00", "30", "1 Ko"],
       ["XAUUSD (XAUUSDm)", "H1", "01/01/2024 00:00", "01/01/2024 01:00", "2", "0 Ko"],
     ]);
-    expect(panel.querySelector(".footnote")?.textContent).toBe(
+    expect(panel.querySelector(".candle-note")?.textContent).toBe(
       "32 barres sur 5\u202f000\u202f000 possibles · 2 Ko.",
     );
 

@@ -39,7 +39,7 @@ export function storedMarkup(series: readonly CandleSeriesInfo[] | string): stri
       `<div class="table-wrap"><table class="candle-store-table"><thead><tr><th>Symbole</th><th>Période</th><th>Première barre</th>` +
       `<th>Dernière barre</th><th class="num">Barres</th><th class="num">Taille</th><th><span class="visually-hidden">Action</span></th></tr></thead>` +
       `<tbody>${series.map(rowMarkup).join("")}</tbody></table></div>` +
-      `<p class="footnote">${escapeHtml(barsText(bars))} sur ${escapeHtml(formatNumber(MAX_STORED_BARS, 0))} possibles · ${escapeHtml(sizeText(bytes))}.</p>`;
+      `<p class="candle-note">${escapeHtml(barsText(bars))} sur ${escapeHtml(formatNumber(MAX_STORED_BARS, 0))} possibles · ${escapeHtml(sizeText(bytes))}.</p>`;
   }
   return (
     `<div class="panel-head"><h2>Historique de prix</h2>${iconSvg("chart")}</div>` +
@@ -47,7 +47,7 @@ export function storedMarkup(series: readonly CandleSeriesInfo[] | string): stri
     `<div class="button-row"><input type="file" id="candle-file" class="file-input" multiple accept="${CANDLE_FILE_ACCEPT}" />` +
     `<label for="candle-file" class="button">${iconSvg("upload")}Importer un historique</label></div>` +
     body +
-    `<p class="footnote">${escapeHtml(CANDLES_NOT_IN_BACKUP)}</p>`
+    `<p class="candle-note">${escapeHtml(CANDLES_NOT_IN_BACKUP)}</p>`
   );
 }
 

@@ -4,7 +4,6 @@ import { barTimeLabel, periodText } from "../candles/format-text";
 import { escapeHtml } from "../shell/helpers";
 import { priceText } from "./catalogue";
 import { HISTORY_LABEL, type HistoryState } from "./history-provider";
-import "./history.css";
 import { percentText } from "./quote-text";
 
 export function historyBlockHtml(state: HistoryState): string {

@@ -1,6 +1,6 @@
 // The candle worker: reads the chosen files one after another off the page's thread, keeps their
 // bars, and saves the ones the trader confirms; the page ends it when the review closes.
-import { errorMessage, HeldFiles } from "./outcome";
+import { errorMessage, HeldFiles } from "./held-files";
 import type { ReadAnswer, ReadQuestion } from "./protocol";
 
 const scope = self as unknown as {

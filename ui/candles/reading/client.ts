@@ -1,7 +1,7 @@
 // Reading candle files from the page: in a worker, so that a large history leaves the page
 // responsive and its bars stay out of the page's memory; where no worker can start, on the page.
 import { announceCandlesChanged, type SavedSeries } from "../database";
-import { HeldFiles } from "./outcome";
+import { HeldFiles } from "./held-files";
 import type { FileOutcome, ReadAnswer, SaveChoice } from "./protocol";
 
 /** The outcome of each file, and the way to keep the confirmed ones; `close` lets the bars go. */
