@@ -14,6 +14,12 @@ describe("instrumentOf", () => {
     ["USTECm", "USTECM"],
     [" gbpjpy# ", "GBPJPY"],
     ["BTCUSD", "BTCUSD"],
+    // Marks met in genuine statements: OANDA's "-2", Alpari's "_m" on indices.
+    ["eurgbp-2", "EURGBP"],
+    ["spx500_m", "SPX500"],
+    ["usdjpy.", "USDJPY"],
+    ["US30-2", "US30-2"],
+    ["us_oil", "US_OIL"],
   ])("%s → %s", (symbol, instrument) => {
     expect(instrumentOf(symbol)).toBe(instrument);
   });

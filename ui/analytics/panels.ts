@@ -49,7 +49,7 @@ export function contributionHtml(stats: TradeStats): string {
         `<td class="numeric ${s.net < 0 ? "negative" : "positive"}">${escapeHtml(money(s.net))}</td></tr>`,
     )
     .join("");
-  return `<section class="panel"><div class="panel-head"><h2>Contribution par marché</h2></div>
+  return `<section class="panel"><div class="panel-head"><h2>Contribution par marché</h2><button type="button" class="button compact" id="instrument-groups">Regrouper les symboles</button></div>
 <div class="table-wrap"><table><thead><tr><th>Marché</th><th class="numeric">Clôtures</th><th class="numeric">Net</th></tr></thead>
 <tbody>${rows}</tbody></table></div></section>`;
 }

@@ -52,16 +52,19 @@ const CACHE_SIZE = 4;
  */
 const timelines = keyedSelector(
   CACHE_SIZE,
-  (state: State) => [state.workspace.accounts, state.workspace.trades] as const,
-  (key: string, [accounts, trades], last): FiguresTimeline => {
+  (state: State) =>
+    [state.workspace.accounts, state.workspace.trades, state.workspace.instrumentCorrections] as const,
+  (key: string, [accounts, trades, corrections], last): FiguresTimeline => {
     const scope = scopeOf(key, accounts);
     const ids = new Set(scope.accounts.map((a) => a.id));
     const only = scope.accounts.length === 1 ? (scope.accounts[0] as Account).id : null;
     const own =
       only !== null ? trades.filter((t) => t.accountId === only) : trades.filter((t) => ids.has(t.accountId));
     const earlier =
-      last !== null && last.inputs[0] === accounts ? updatedTimeline(last.value, own, scope.accounts) : null;
-    return earlier ?? figuresTimeline(own, scope.accounts);
+      last !== null && last.inputs[0] === accounts
+        ? updatedTimeline(last.value, own, scope.accounts, corrections)
+        : null;
+    return earlier ?? figuresTimeline(own, scope.accounts, undefined, corrections);
   },
 );
 

@@ -35,6 +35,7 @@ import {
 import { FIGURES_CSV_NAME, FIGURES_CSV_TYPE, figuresCsvText } from "./export";
 import { type SortColumn, choices, money, scopeCurrency } from "./figure-text";
 import { calendarHtml, monthOf, shiftMonth } from "./calendar";
+import { bindInstrumentGroups } from "./instrument-groups";
 import { returnsHtml, statementFiguresHtml } from "./statement-figures";
 import {
   BREAKDOWN_LABELS,
@@ -133,6 +134,7 @@ const scopeFigures = selector(
       currentScope(state).key,
       state.view.periodFrom,
       state.view.periodTo,
+      state.workspace.instrumentCorrections,
     ] as const,
   (_inputs, last: { value: ScopeFigures } | null, state): ScopeFigures => {
     // The figures built before are replaced here and nothing else reads them: the page's
@@ -344,6 +346,7 @@ function drawContent(body: HTMLElement): void {
     for (const button of body.querySelectorAll<HTMLButtonElement>("button[data-day-page]"))
       button.addEventListener("click", () => openShownDay(button.dataset.dayPage as string));
     bindActions(figures, scope, low, high);
+    bindInstrumentGroups(body);
   }
   prefetchOtherScopes();
 }
@@ -378,7 +381,13 @@ export function renderAnalytics(body: HTMLElement | null = document.getElementBy
 
 /** What the content is drawn from, besides the period and the results' own panel choices. */
 function contentInputs(state: State): readonly unknown[] {
-  return [state.workspace.trades, currentScope(state).key, state.view.results.curve, ...reviewInputs(state)];
+  return [
+    state.workspace.trades,
+    currentScope(state).key,
+    state.view.results.curve,
+    state.workspace.instrumentCorrections,
+    ...reviewInputs(state),
+  ];
 }
 
 /** "Mes résultats" in the page body: redraws what a change concerns, never the toolbar in use. */

@@ -106,6 +106,9 @@ export interface Workspace {
   playbooks?: Playbook[];
   mistakes?: string[];
   days?: Record<string, DayPage>;
+  /** The trader's grouping of symbols: symbol in upper case → instrument (see
+   * ui/trades/instrument.ts); absent in older records and until a first correction. */
+  instrumentCorrections?: Record<string, string>;
 }
 
 export const DB_NAME = "qel-desk-private";
@@ -202,6 +205,14 @@ function tradeIsValid(trade: unknown, accountIds: Set<string>, seen: Set<string>
   return Math.abs(net - (profit + commission + swap + fee)) <= NET_TOLERANCE;
 }
 
+/** Instrument corrections are absent, or texts by text. */
+function correctionsAreValid(value: unknown): boolean {
+  if (value === undefined) return true;
+  if (!isObject(value) || Array.isArray(value)) return false;
+  for (const key of Object.keys(value)) if (typeof value[key] !== "string") return false;
+  return true;
+}
+
 /** Tags are absent, or a list of texts. */
 function tagsAreValid(tags: unknown): boolean {
   if (tags === undefined) return true;
@@ -242,6 +253,7 @@ export function workspaceProblem(value: unknown): string | null {
   if (value.selectedAccount !== "" && !accountIds.has(value.selectedAccount)) {
     return MSG_BAD_SELECTION;
   }
+  if (!correctionsAreValid(value.instrumentCorrections)) return MSG_NOT_A_BACKUP;
   return null;
 }
 

@@ -12,6 +12,7 @@ import {
 } from "./breakdowns";
 import { type StatsTimeline, type TradeStats, statsTimeline } from "./stats";
 import { type Tally, metKeys, profitFactor, walkOperations, walkStats } from "./walk";
+import { instrumentOf } from "./instrument";
 import { dayOf, firstDayNotBefore, timeKey } from "./time-order";
 
 export type FiguresInput = Pick<
@@ -93,6 +94,8 @@ export interface FiguresTimeline {
   /** The list and starting balances the timeline was built from. */
   source: readonly FiguresInput[];
   starts: readonly BalanceStart[];
+  /** The trader's instrument corrections it was built with (symbol in upper case → instrument). */
+  corrections: Readonly<Record<string, string>> | undefined;
 }
 
 export interface Quality {
@@ -336,9 +339,10 @@ export function figuresTimeline(
   trades: readonly FiguresInput[],
   accounts: readonly BalanceStart[],
   set = RESULTS_BREAKDOWNS,
+  corrections?: Readonly<Record<string, string>>,
 ): FiguresTimeline {
   const { single, listed: multi } = set;
-  const base = statsTimeline(trades);
+  const base = statsTimeline(trades, corrections);
   const n = base.length;
   const weekdays = weekdaysOf(base);
   const holding = new Float64Array(n);
@@ -519,6 +523,7 @@ export function figuresTimeline(
     cashListOrder,
     source: trades,
     starts: accounts.map((a) => ({ id: a.id, initialBalance: a.initialBalance })),
+    corrections,
   };
 }
 
@@ -573,9 +578,11 @@ export function updatedTimeline(
   previous: FiguresTimeline,
   trades: readonly FiguresInput[],
   accounts: readonly BalanceStart[],
+  corrections?: Readonly<Record<string, string>>,
 ): FiguresTimeline | null {
   const old = previous.source;
   if (old.length !== trades.length || !sameStarts(previous.starts, accounts)) return null;
+  if (previous.corrections !== corrections) return null;
   const changed: number[] = [];
   for (let p = 0; p < trades.length; p++) {
     const a = old[p] as FiguresInput;
@@ -628,7 +635,7 @@ export function updatedTimeline(
       if (breakdown.kind === "fixed") id = breakdown.key(after);
       else
         id = (known[d] as Map<string, number>).get(
-          breakdown.kind === "instrument" ? trade.symbol : breakdown.key(after),
+          breakdown.kind === "instrument" ? instrumentOf(trade.symbol, corrections) : breakdown.key(after),
         );
       if (id === undefined) return null;
       if (breakdown.kind === "instrument") symbols[i] = id;

@@ -10,6 +10,7 @@ const SUFFIXES = [
   "-ecn",
   "-pro",
   "_i",
+  "_m",
   ".i",
   ".a",
   ".b",
@@ -18,8 +19,9 @@ const SUFFIXES = [
   "+",
   ".",
 ];
-/** Six-letter currency pairs and metals whose last extra letter is a broker's account mark. */
-const PAIR_WITH_MARK = /^([a-z]{6})[a-z]$/;
+/** Six-letter currency pairs and metals whose last extra letter is a broker's account mark, or
+ * with a short mark after a separator (OANDA's "eurgbp-2"). */
+const PAIR_WITH_MARK = /^([a-z]{6})(?:[a-z]|[-_.][a-z0-9]{1,3})$/;
 const KNOWN_CODES = new Set([
   "usd",
   "eur",

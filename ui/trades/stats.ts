@@ -1,6 +1,7 @@
 // Realised-result statistics of a list of operations. Pure: the import review calls it on plain
 // trade arrays; the results view reads the same walk (walk.ts) over its kept ordering.
 import type { Trade } from "../store/workspace";
+import { instrumentOf } from "./instrument";
 import { ascendingTimeOrder, dayOf } from "./time-order";
 import { walkOperations, walkStats } from "./walk";
 
@@ -71,7 +72,14 @@ export function cashTotal(trades: readonly StatsInput[]): number {
   return cash;
 }
 
-export function statsTimeline(trades: readonly StatsInput[]): StatsTimeline {
+/**
+ * The operations in statistics order. Instruments are the normalised ones ("eurusd" and
+ * "EURUSD." are one), with the trader's own `corrections` (symbol in upper case → instrument).
+ */
+export function statsTimeline(
+  trades: readonly StatsInput[],
+  corrections?: Readonly<Record<string, string>>,
+): StatsTimeline {
   const operations: StatsInput[] = [];
   const listTimes: string[] = [];
   const listPositions: number[] = [];
@@ -97,7 +105,9 @@ export function statsTimeline(trades: readonly StatsInput[]): StatsTimeline {
   const sources = new Uint32Array(n);
   const timeKeys = new Float64Array(n);
   const symbolNames: string[] = [];
+  // By the report's own symbol (one normalisation per symbol), then by instrument.
   const symbolIndex = new Map<string, number>();
+  const instrumentIndex = new Map<string, number>();
   let previousKey = NaN;
   let previousTime = "";
   for (let i = 0; i < n; i++) {
@@ -111,8 +121,13 @@ export function statsTimeline(trades: readonly StatsInput[]): StatsTimeline {
     closes[i] = op.kind === "close" ? 1 : 0;
     let index = symbolIndex.get(op.symbol);
     if (index === undefined) {
-      index = symbolNames.length;
-      symbolNames.push(op.symbol);
+      const instrument = instrumentOf(op.symbol, corrections);
+      index = instrumentIndex.get(instrument);
+      if (index === undefined) {
+        index = symbolNames.length;
+        symbolNames.push(instrument);
+        instrumentIndex.set(instrument, index);
+      }
       symbolIndex.set(op.symbol, index);
     }
     symbols[i] = index;
