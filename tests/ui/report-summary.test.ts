@@ -8,6 +8,7 @@ import { describe, expect, test, vi } from "vitest";
 import { decodeReportBytes, parseReport } from "../../ui/import/report";
 import {
   REASON_MT4_PCT,
+  REASON_POSITIONS,
   REASON_SHARPE,
   REASON_UNKNOWN,
   REASON_ZERO_WIN,
@@ -130,6 +131,15 @@ describe.skipIf(!HAVE_REPORTS)("the genuine reports' summaries beside ours", () 
     const changed = { ...result.summary, grossProfit: [1622.48] };
     const row = compareSummary(changed, result.trades, false).find((r) => r.figure === "grossProfit");
     expect(row).toMatchObject({ same: false, reason: REASON_UNKNOWN });
+  });
+
+  test.each([
+    ["an MT5 file read as positions", false, REASON_POSITIONS],
+    ["an MT4 statement", true, REASON_UNKNOWN],
+  ])("fewer closes than MetaTrader's trades in %s: %s", (_name, mt4, reason) => {
+    const trades = [makeTrade({ ticket: "1", net: 5 }), makeTrade({ ticket: "2", net: -2 })];
+    const row = compareSummary({ trades: [3] }, trades, mt4)[0];
+    expect(row).toMatchObject({ figure: "trades", printed: [3], ours: [2], same: false, reason });
   });
 
   test("the review shows them when opened, and the record keeps the printed summary through a backup", async () => {

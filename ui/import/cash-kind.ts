@@ -23,7 +23,7 @@ const TYPE_KINDS: ReadonlyMap<string, CashKind | null> = new Map<string, CashKin
 ]);
 
 /** Type words of the cash rows that no kind above names (MT5's charges, commissions and taxes). */
-export const OTHER_CASH_TYPES: readonly string[] = ["charge", "commission", "tax"];
+const OTHER_CASH_TYPES: readonly string[] = ["charge", "commission", "tax"];
 
 /** Words of a comment, by the start of a word (accents and case dropped), first match wins. */
 const COMMENT_KINDS: readonly [RegExp, CashKind][] = [

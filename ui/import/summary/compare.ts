@@ -100,8 +100,9 @@ function oursOf(
   const share = (n: number) => (stats.count === 0 ? null : (n / stats.count) * 100);
   const pct = f.balance.drawdownPct === null ? null : f.balance.drawdownPct * 100;
   const pctReason = mt4 ? REASON_MT4_PCT : REASON_MT5_PCT;
-  const entries = trades.some((t) => t.kind === "entry");
-  const countReason = entries ? REASON_UNKNOWN : REASON_POSITIONS;
+  // An MT5 file read as positions (no entry deal left) has fewer closes than exit deals.
+  const positions = !mt4 && !trades.some((t) => t.kind === "entry");
+  const countReason = positions ? REASON_POSITIONS : REASON_UNKNOWN;
   const m = (values: (number | null)[], reason = REASON_UNKNOWN): Ours => ({
     values,
     kinds: values.map(() => "money"),
