@@ -231,9 +231,10 @@ test("markup in a report, its file name and a note is shown as text everywhere, 
     .poll(() => page.locator("#page-body tbody tr", { hasText: "#777" }).locator(".note-cell").textContent())
     .toContain(SCRIPT + PAYLOAD);
 
+  // Grouped under its normalised instrument (upper case), still shown as text.
   await open(page, "analytics");
   expect(await page.locator(".two-columns table").innerText()).toContain(
-    '<img src=x onerror="window.__pwned=3">',
+    '<IMG SRC=X ONERROR="WINDOW.__PWNED=3">',
   );
   await open(page, "accounts");
   expect(await page.locator("table").innerText()).toContain(fileName);
