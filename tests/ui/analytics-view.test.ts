@@ -563,6 +563,28 @@ describe("results figures beyond the base statistics", () => {
     expect(
       [...body.querySelectorAll(".r-histogram rect")].map((r) => Number(r.getAttribute("height")) > 0),
     ).toEqual([false, false, true, false, false, false, true, false]);
+    expect(body.querySelector(".stop-share")?.textContent).toMatch(
+      /^Stop renseigné sur 0 clôture sur 3 \(0 %\)/,
+    );
+  });
+
+  test("R panel: a stop stands for the risk where none is typed, and the share of closes with a stop shows", () => {
+    // #3 sold 0.1 lot of EURUSD at 1.1000, stop 1.1050: 50 USD at the stop, 50 / 1.105 EUR in
+    // this EUR account; its -20 is then -20 ÷ 45.2489… R. #2 (GBPUSD) has a stop but no entry price.
+    const body = showAccounts(
+      trades.map((t) =>
+        t.ticket === "3"
+          ? { ...t, entry: 1.1, lots: 0.1, stopLoss: 1.105 }
+          : t.ticket === "2"
+            ? { ...t, stopLoss: 1.3 }
+            : t,
+      ),
+    );
+    expect(body.textContent).toContain("Sur 1 clôture avec risque prévu · 2 clôtures sans risque prévu");
+    expect(body.textContent).toContain(`Total en R${formatNumber(-20 / (50 / 1.105), 2)} R`);
+    expect(body.querySelector(".stop-share")?.textContent).toMatch(
+      /^Stop renseigné sur 2 clôtures sur 3 \(67 %\)/,
+    );
   });
 
   test("calendar: opens on the last month with operations of the account shown, wherever it was left", () => {

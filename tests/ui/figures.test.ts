@@ -155,6 +155,7 @@ describe("figures of a period", () => {
     expect(f.r).toEqual({
       count: 3,
       lacking: 2,
+      withStop: 0,
       average: 2 / 3,
       averageWin: 2,
       averageLoss: -2,

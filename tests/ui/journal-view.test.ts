@@ -124,6 +124,19 @@ describe("journal list", () => {
     expect(rows[0]?.querySelector(".mono")?.textContent).toBe("2026-01-06 10:00:00");
   });
 
+  test("a close's stop and target show under its badge, as text; none where the report gives none", () => {
+    const body = mount(
+      workspace([
+        { ...makeTrade({ ticket: "1", stopLoss: 1.095 }), takeProfit: 1.12 },
+        { ...makeTrade({ ticket: "2", closedAt: "2026-01-04T10:00:00" }), takeProfit: 1.2 },
+        makeTrade({ ticket: "3", closedAt: "2026-01-03T10:00:00" }),
+      ]),
+    );
+    expect(
+      [...body.querySelectorAll("tbody tr")].map((r) => r.querySelectorAll("td")[2]?.textContent),
+    ).toEqual(["Achat clôturéS/L 1,095 · T/P 1,12", "Achat clôturéT/P 1,2", "Achat clôturé"]);
+  });
+
   test("search matches symbol, ticket, strategy and note in any case; kind filters", () => {
     const trades = [
       makeTrade({ ticket: "1001", symbol: "EURUSD" }),

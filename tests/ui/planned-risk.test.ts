@@ -83,6 +83,63 @@ describe("planned risk", () => {
   });
 });
 
+describe("planned risk from the stop", () => {
+  test.each([
+    ["absent (every record made before it)", undefined, null],
+    ["null", null, null],
+    ["a price", 1.095, null],
+    ["0", 0, MSG_BAD_TRADE],
+    ["text", "1.09", MSG_BAD_TRADE],
+  ])("a stored stop that is %s: %o", (_name, stopLoss, problem) => {
+    const trade: Record<string, unknown> = { ...makeTrade({ ticket: "1" }), stopLoss, takeProfit: stopLoss };
+    if (stopLoss === undefined) delete trade.stopLoss;
+    expect(workspaceProblem(workspace([trade as unknown as Trade]))).toBe(problem);
+  });
+
+  test("a partial-close count below 2 or not whole is refused", () => {
+    for (const [count, problem] of [
+      [3, null],
+      [1, MSG_BAD_TRADE],
+      [2.5, MSG_BAD_TRADE],
+    ] as const)
+      expect(workspaceProblem(workspace([{ ...makeTrade({ ticket: "1" }), partialCloses: count }]))).toBe(
+        problem,
+      );
+  });
+
+  test("the detail shows the levels and the parts, says the risk is the stop's, and a typed one overrides it", async () => {
+    markStorageReady(
+      workspace([
+        // A EUR account, EURUSD bought 0.5 lot at 1.1000 with its stop at 1.0980.
+        {
+          ...makeTrade({ ticket: "1", net: -40, entry: 1.1, lots: 0.5, stopLoss: 1.098 }),
+          takeProfit: 1.104,
+          partialCloses: 3,
+        },
+        makeTrade({ ticket: "2", net: 5, symbol: "US30", entry: 39000, lots: 1, stopLoss: 38900 }),
+      ]),
+    );
+    openTradeDetail("acc:position:1");
+    const dialog = () => document.getElementById("dialog")?.textContent ?? "";
+    const risk = () =>
+      document.querySelector<HTMLInputElement>('#note-form input[name="risk"]') as HTMLInputElement;
+    expect(dialog()).toContain("Stop (S/L)1,098");
+    expect(dialog()).toContain("Objectif (T/P)1,104");
+    expect(dialog()).toContain("en 3 fois (sorties partielles)");
+    // 0.002 × 0.5 × 100 000 = 100 USD, in EUR at the stop's rate: 100 / 1.098.
+    expect(risk().placeholder).toBe("91.07");
+    expect(dialog()).toContain("Dérivé du stop : 91,07\u00a0€");
+    risk().value = "30";
+    submit("note-form");
+    await vi.waitFor(() => expect(getState().workspace.trades[0]?.risk).toBe(30));
+    openTradeDetail("acc:position:1");
+    expect(dialog()).toContain("ton montant saisi le remplace");
+    openTradeDetail("acc:position:2");
+    expect(dialog()).toContain("US30 n’est pas dans la table des contrats");
+    expect(risk().placeholder).toBe("Ex. 50");
+  });
+});
+
 describe("Associer à une opération", () => {
   const trades = [
     makeTrade({ ticket: "1", symbol: "GBPUSD", closedAt: "2026-01-07T10:00:00" }),

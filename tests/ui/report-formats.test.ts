@@ -29,6 +29,8 @@ describe("titles", () => {
       ["entryPrice", ["entryprice", "openprice", "prixentree"]],
       ["exitPrice", ["exitprice", "closeprice", "prixsortie"]],
       ["balance", ["balance", "solde"]],
+      ["stopLoss", ["sl", "stoploss"]],
+      ["takeProfit", ["tp", "takeprofit"]],
     ]);
   });
 

@@ -3,6 +3,7 @@
 // operations always add up to the deals.
 import { describe, expect, test } from "vitest";
 import { WARN_MT5, parseReport } from "../../ui/import/report";
+import { accountModeOf } from "../../ui/import/positions";
 import { mergeTrades } from "../../ui/store/merge";
 
 const ACC = "acc-1";
@@ -39,12 +40,63 @@ const POSITIONS = [
   "Profit",
 ];
 
-/** A report: its table of closed positions when given, then its deals. */
-function report(deals: string[][], positions: string[][] | null): string {
+const ORDERS = [
+  "Open Time",
+  "Order",
+  "Symbol",
+  "Type",
+  "Volume",
+  "Price",
+  "S / L",
+  "T / P",
+  "Time",
+  "State",
+  "Comment",
+];
+
+/** The head's account line, as MT5 writes it, with the account's mode when given. */
+const head = (mode: string) =>
+  `<table>${tr(["Account:", `5000001&nbsp;(USD,&nbsp;MetaQuotes-Demo,&nbsp;demo${mode === "" ? "" : `,&nbsp;${mode}`})`])}</table>`;
+
+/** A report: its head, its table of closed positions and its orders when given, then its deals. */
+function report(
+  deals: string[][],
+  positions: string[][] | null,
+  mode = "",
+  orders: string[][] | null = null,
+): string {
   const table = (header: string[], rows: string[][]) =>
     `<table>${tr(header)}${rows.map(tr).join("")}</table><tr><td></td></tr>`;
-  return (positions === null ? "" : table(POSITIONS, positions)) + table(DEALS, deals);
+  return (
+    head(mode) +
+    (positions === null ? "" : table(POSITIONS, positions)) +
+    (orders === null ? "" : table(ORDERS, orders)) +
+    table(DEALS, deals)
+  );
 }
+
+/** An order: time (on 2026.01.05), id, symbol, type, price, S/L, T/P. */
+const order = (
+  time: string,
+  id: string,
+  symbol: string,
+  type: string,
+  price: string,
+  sl: string,
+  tp: string,
+) => [
+  `2026.01.05 ${time}`,
+  id,
+  symbol,
+  type,
+  "1.00 / 1.00",
+  price,
+  sl,
+  tp,
+  `2026.01.05 ${time}`,
+  "filled",
+  "",
+];
 
 /** A deal: time (on 2026.01.05), ticket, symbol, type, direction, volume, price, order, commission, profit, comment. */
 const deal = (
@@ -85,6 +137,8 @@ const position = (
   close: string,
   closePrice: string,
   profit: string,
+  sl = "",
+  tp = "",
 ) => [
   `2026.01.05 ${open}`,
   id,
@@ -92,8 +146,8 @@ const position = (
   type,
   lots,
   price,
-  "",
-  "",
+  sl,
+  tp,
   `2026.01.05 ${close}`,
   closePrice,
   "0",
@@ -153,7 +207,15 @@ describe("MT5 positions", () => {
       [`${ACC}:deal:10`, "103", "close", "sell", "13:05:00", 1.31, "14:00:00", 1.3, 1, 100],
       [`${ACC}:deal:11`, "11", "entry", "buy", null, null, "15:00:00", 150, 1, -3],
     ]);
-    expect(result.trades[2]).toMatchObject({ profit: 300, commission: -8, swap: 0, fee: 0 });
+    expect(result.trades[2]).toMatchObject({
+      profit: 300,
+      commission: -8,
+      swap: 0,
+      fee: 0,
+      partialCloses: 2,
+    });
+    // A position closed in one exit counts no partial close.
+    expect(result.trades.filter((t) => t.partialCloses !== undefined).map((t) => t.ticket)).toEqual(["100"]);
     expect(net).toBe(439);
     expect(result.net).toBe(439);
     expect(result.warnings).toContain(
@@ -237,5 +299,144 @@ describe("MT5 positions", () => {
       [`${ACC}:deal:4`, "close", "buy", 20],
     ]);
     expect(result.warnings).toContain(WARN_MT5);
+  });
+
+  test("netting told by the head: an in/out of 1.01 lots closing 1.00 is a close of 1.00 and an opening of 0.01", () => {
+    const { result, rows, net } = operations(
+      report(
+        [
+          deal("10:00", "1", "EURUSD", "buy", "in", "1", "1.1000", "201", "-3", "0"),
+          deal("11:00", "2", "EURUSD", "sell", "in/out", "1.01", "1.1050", "202", "-2", "500"),
+        ],
+        null,
+        "Netting",
+      ),
+    );
+    expect(rows).toEqual([
+      [`${ACC}:deal:2`, "201", "close", "buy", "10:00:00", 1.1, "11:00:00", 1.105, 1, 495],
+    ]);
+    expect(net).toBe(495);
+    expect(result.net).toBe(495);
+    expect(result.warnings).toEqual(
+      expect.arrayContaining([
+        "MT5 : une opération par position, reconstituées par symbole dans l’ordre des transactions (compte Netting) : 1 position clôturée.",
+        "1 position encore ouverte à la fin du rapport : ses transactions restent telles quelles, sans compter comme clôture.",
+      ]),
+    );
+  });
+
+  // Hedging, no table of positions: the close-by pair is rebuilt from its comments, the ordinary
+  // exit stays one close with its position's side, and deals that would fit netting are not
+  // grouped so once the head says Hedge.
+  const CLOSE_BY = [
+    deal("10:00", "1", "EURUSD", "buy", "in", "1", "1.1000", "401", "-1", "0"),
+    deal("10:10", "2", "EURUSD", "sell", "in", "1", "1.1020", "402", "-1", "0"),
+    deal("10:20", "3", "EURUSD", "buy", "in", "1", "1.1030", "403", "0", "0"),
+    deal("11:00", "4", "EURUSD", "sell", "out by", "1", "1.1020", "404", "0", "20", "#401 by #402"),
+    deal("11:00", "5", "EURUSD", "buy", "out by", "1", "1.1000", "404", "0", "0", "#401 by #402"),
+    deal("12:00", "6", "EURUSD", "sell", "out", "1", "1.1060", "405", "0", "30"),
+  ];
+
+  test("hedging without a table: close-by pairs rebuilt from their comments, other exits one close each", () => {
+    const { result, rows, net } = operations(report(CLOSE_BY, null, "Hedge"));
+    expect(rows).toEqual([
+      [`${ACC}:deal:3`, "3", "entry", "buy", null, null, "10:20:00", 1.103, 1, 0],
+      [`${ACC}:deal:4`, "401", "close", "buy", "10:00:00", 1.1, "11:00:00", 1.102, 1, 19],
+      [`${ACC}:deal:5`, "402", "close", "sell", "10:10:00", 1.102, "11:00:00", 1.1, 1, -1],
+      [`${ACC}:deal:6`, "6", "close", "buy", null, null, "12:00:00", 1.106, 1, 30],
+    ]);
+    expect(net).toBe(48);
+    expect(result.net).toBe(48);
+    expect(result.warnings).toEqual(
+      expect.arrayContaining([
+        WARN_MT5,
+        "2 positions fermées par des positions opposées (close by) reconstituées d’après les commentaires des transactions.",
+      ]),
+    );
+  });
+
+  test("a head that says Hedge keeps deals that would fit netting from being grouped so", () => {
+    const deals = [
+      deal("10:00", "1", "EURUSD", "buy", "in", "1", "1.10", "501", "0", "0"),
+      deal("11:00", "2", "EURUSD", "sell", "out", "1", "1.11", "502", "0", "10"),
+    ];
+    expect(operations(report(deals, null, "")).result.warnings[0]).toMatch(/compte en netting/);
+    const told = operations(report(deals, null, "Hedge"));
+    expect(told.rows.map(([id, , kind, side]) => [id, kind, side])).toEqual([
+      [`${ACC}:deal:1`, "entry", "buy"],
+      [`${ACC}:deal:2`, "close", "buy"],
+    ]);
+    expect(told.result.warnings).toContain(WARN_MT5);
+  });
+
+  test.each([
+    [["Account:", "5036821030 (USD, MetaQuotes-Demo, demo, Hedge)"], "hedge"],
+    [["Сметка:", "5014131788 (USD, MetaQuotes-Demo, demo, Hedge)"], "hedge"],
+    [["Account:", "77 (EUR, Broker-Live, real, Netting)"], "netting"],
+    [["Account:", "3873474 (USD, 1:100, MetaQuotes-Demo, demo)"], null],
+    // A comment that merely mentions the word is no account line.
+    [["Comment", "closed to hedge"], null],
+  ])("the account's mode of %j is %s", (cells, mode) => {
+    expect(accountModeOf(cells)).toBe(mode);
+  });
+
+  test("stops and targets: the table's for its positions, the opening order's for a rebuilt one", () => {
+    const table = operations(
+      report(HEDGING, [
+        position(
+          "10:00:00",
+          "100",
+          "EURUSD",
+          "buy",
+          "2",
+          "1.1000",
+          "12:00:00",
+          "1.1150",
+          "300",
+          "1.0950",
+          "1.1200",
+        ),
+        ...HEDGING_POSITIONS.slice(1, 3),
+        // A level of 0 is none.
+        position(
+          "13:05:00",
+          "103",
+          "GBPUSD",
+          "sell",
+          "1",
+          "1.3100",
+          "14:00:00",
+          "1.3000",
+          "100",
+          "0.00000",
+          "1.2900",
+        ),
+      ]),
+    );
+    expect(
+      table.result.trades.filter((t) => t.kind === "close").map((t) => [t.ticket, t.stopLoss, t.takeProfit]),
+    ).toEqual([
+      ["101", undefined, undefined],
+      ["100", 1.095, 1.12],
+      ["102", undefined, undefined],
+      ["103", undefined, 1.29],
+    ]);
+    const netting = operations(
+      report(
+        [
+          deal("10:00", "1", "EURUSD", "buy", "in", "1", "1.10", "201", "0", "0"),
+          deal("11:00", "2", "EURUSD", "sell", "out", "1", "1.11", "202", "0", "10"),
+        ],
+        null,
+        "Netting",
+        [
+          order("10:00:00", "201", "EURUSD", "buy", "1.10", "1.0950", ""),
+          order("11:00:00", "202", "EURUSD", "sell", "1.11", "", ""),
+        ],
+      ),
+    );
+    expect(netting.result.trades.map((t) => [t.ticket, t.stopLoss, t.takeProfit])).toEqual([
+      ["201", 1.095, undefined],
+    ]);
   });
 });

@@ -52,9 +52,11 @@ function mixedWorkspace(): Workspace {
     extra: { nested: [1, "deux", null] },
     note: "clôture « été »",
   };
+  // A position closed in parts with its stop and target: the newer optional keys, at the end.
+  const position = { ...b, id: `${account}:deal:12`, partialCloses: 3, stopLoss: 1.095, takeProfit: null };
   return {
     ...base,
-    trades: [a, b, reordered, odd, numbers, extra] as never,
+    trades: [a, b, reordered, odd, numbers, extra, position] as never,
     checklist: { gardé: true },
     futureKey: [1, 2],
   } as Workspace;

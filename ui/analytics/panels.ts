@@ -1,6 +1,7 @@
 // The panels of "Mes résultats" drawn from the period's figures, as markup: the headline metrics,
 // the contribution by market, the quality of the result and of each close, the drawdown and
 // balance, the multiples of R, the breakdown table and the grid of days.
+import { stopShareHtml } from "./stop-share";
 import { countLabel, escapeHtml, formatNumber, metricHtml } from "../shell/helpers";
 import { getState } from "../store/state";
 import type { TradeStats } from "../trades/stats";
@@ -200,7 +201,7 @@ export function rHtml(figures: PeriodFigures): string {
   const lacking = `${countLabel(r.lacking, "clôture", "clôtures")} sans risque prévu`;
   if (r.count === 0) {
     return `<section class="panel"><div class="panel-head"><h2>Multiples de R</h2><small class="muted">${escapeHtml(lacking)}</small></div>
-<p class="muted">Aucune clôture de la période n’a de risque prévu. Saisis « Risque prévu » dans le détail d’une opération, ou associe un calcul du calculateur de lot à une opération.</p></section>`;
+<p class="muted">Aucune clôture de la période n’a de risque prévu. Saisis « Risque prévu » dans le détail d’une opération, ou associe un calcul du calculateur de lot à une opération.</p>${stopShareHtml(r)}</section>`;
   }
   return `<section class="panel"><div class="panel-head"><h2>Multiples de R</h2><small class="muted">${escapeHtml(
     `Sur ${countLabel(r.count, "clôture", "clôtures")} avec risque prévu · ${lacking}`,
@@ -210,7 +211,7 @@ export function rHtml(figures: PeriodFigures): string {
     rText(r.averageWin),
     "Clôtures gagnantes",
   )}${metricHtml("R moyen des pertes", rText(r.averageLoss), "Clôtures perdantes")}${metricHtml("Total en R", rText(r.total), "Somme des R de la période")}</div>
-${rHistogramSvg(r.bins)}</section>`;
+${rHistogramSvg(r.bins)}${stopShareHtml(r)}</section>`;
 }
 
 export function dayGridHtml(stats: TradeStats): string {

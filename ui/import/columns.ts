@@ -17,7 +17,9 @@ export type Column =
   | "price"
   | "entryPrice"
   | "exitPrice"
-  | "balance";
+  | "balance"
+  | "stopLoss"
+  | "takeProfit";
 
 export type HeaderMap = Partial<Record<Column, number>>;
 
@@ -42,6 +44,8 @@ const COLUMN_ORDER: readonly Column[] = [
   "entryPrice",
   "exitPrice",
   "balance",
+  "stopLoss",
+  "takeProfit",
 ];
 
 /** Titles by logical column: the normalised header texts that name it. */
@@ -59,6 +63,9 @@ export const SHARED_TITLES: ColumnTitles = {
   fee: ["fee", "fees", "taxes", "tax", "frais"],
   time: ["time", "date", "heure"],
   price: ["price", "prix"],
+  // "S / L" and "T / P" in every language MetaTrader writes.
+  stopLoss: ["sl", "stoploss"],
+  takeProfit: ["tp", "takeprofit"],
 };
 
 export type AliasTable = ReadonlyArray<readonly [Column, readonly string[]]>;

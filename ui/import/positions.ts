@@ -22,8 +22,14 @@ export interface DealLink {
   closeBy: readonly string[];
 }
 
+/** A stop and a target; null where none is set. */
+export interface Levels {
+  stopLoss: number | null;
+  takeProfit: number | null;
+}
+
 /** A row of the report's table of closed positions. */
-export interface PositionRow {
+export interface PositionRow extends Levels {
   id: string;
   symbol: string;
   side: "buy" | "sell";
@@ -34,15 +40,33 @@ export interface PositionRow {
 /** How the deals were grouped, for the review. */
 export type Grouping = "netting" | "positions" | "deals";
 
+/** The account's mode as the report's head prints it ("…, demo, Hedge)"), or null where it does not. */
+export type AccountMode = "hedge" | "netting" | null;
+
 export interface GroupedDeals {
   /** The operations, in the order of the deal that completes each (time order). */
   trades: Trade[];
   grouping: Grouping;
+  mode: AccountMode;
   /** Closed positions made, of them closed in several parts, positions left open, exits left alone. */
   closed: number;
   partial: number;
   open: number;
   unmatched: number;
+}
+
+/** "…(USD, MetaQuotes-Demo, demo, Hedge)": the last word of the account's line, in any language. */
+const MODE_AT_END = /[,(]\s*(hedge|hedging|netting)\s*\)\s*$/i;
+
+/** The account mode that a row of the report's head prints, or null. */
+export function accountModeOf(cells: readonly string[]): AccountMode {
+  for (const cell of cells) {
+    // Only a short text can be the account's line; a long one is never searched.
+    if (cell.length > 200 || !cell.endsWith(")")) continue;
+    const word = MODE_AT_END.exec(cell)?.[1]?.toLowerCase();
+    if (word !== undefined) return word === "netting" ? "netting" : "hedge";
+  }
+  return null;
 }
 
 interface Deal {
@@ -101,8 +125,8 @@ function openPosition(
   };
 }
 
-/** The operation of a position closed in full. */
-function closedTrade(position: Position): Trade {
+/** The operation of a position closed in full; `order` the levels of its opening order, if known. */
+function closedTrade(position: Position, order: Levels | undefined): Trade {
   const last = (position.exits[position.exits.length - 1] as Exit).deal.trade;
   let profit = 0;
   let commission = 0;
@@ -122,7 +146,7 @@ function closedTrade(position: Position): Trade {
   }
   const entry = position.openedValue / position.opened;
   const exit = value / lots;
-  return {
+  const trade: Trade = {
     ...last,
     ticket: position.id,
     symbol: position.symbol,
@@ -138,6 +162,13 @@ function closedTrade(position: Position): Trade {
     fee: roundHalfAway(fee, 8),
     net: roundHalfAway(profit + commission + swap + fee, 8),
   };
+  if (position.exits.length > 1) trade.partialCloses = position.exits.length;
+  // The table prints the levels the position had at its end; the order, those it was opened with.
+  const stop = position.row?.stopLoss ?? order?.stopLoss ?? null;
+  const target = position.row?.takeProfit ?? order?.takeProfit ?? null;
+  if (stop !== null) trade.stopLoss = stop;
+  if (target !== null) trade.takeProfit = target;
+  return trade;
 }
 
 /** Collects the deals of one deals table and groups them once the table is read. */
@@ -146,7 +177,11 @@ export class PositionBuilder {
   /** Rows that are not grouped (cash movements), kept in place among the operations. */
   private readonly others: Deal[] = [];
 
-  constructor(private readonly rows: ReadonlyMap<string, PositionRow>) {}
+  constructor(
+    private readonly rows: ReadonlyMap<string, PositionRow>,
+    private readonly mode: AccountMode = null,
+    private readonly orders: ReadonlyMap<string, Levels> = new Map(),
+  ) {}
 
   add(trade: Trade, link: DealLink): void {
     this.deals.push({ trade, link, at: this.deals.length + this.others.length });
@@ -168,12 +203,13 @@ export class PositionBuilder {
   /**
    * The operations. The report's table of positions is followed where every exit finds its
    * position by it; else netting where every deal fits it (a netting account's later entries
-   * are no positions of the table); else the table as far as it goes; else the deals.
+   * are no positions of the table); else the table as far as it goes; else the deals, with the
+   * close-by pairs that their comments name. A head that says Hedge rules netting out.
    */
   finish(): GroupedDeals {
     const byRows = this.rows.size > 0 ? this.byPositionRows() : null;
-    if (byRows !== null && byRows.unmatched === 0) return byRows;
-    return this.byNetting() ?? byRows ?? this.result([], this.deals, "deals", 0);
+    if (byRows !== null && (byRows.unmatched === 0 || this.mode === "hedge")) return byRows;
+    return (this.mode === "hedge" ? null : this.byNetting()) ?? byRows ?? this.byCloseBy();
   }
 
   /** The operations: closed positions by the place of their last deal, the rest in place. */
@@ -195,12 +231,47 @@ export class PositionBuilder {
         continue;
       }
       if (position.exits.length > 1) partial++;
-      slots[(position.exits[position.exits.length - 1] as Exit).deal.at] = closedTrade(position);
+      slots[(position.exits[position.exits.length - 1] as Exit).deal.at] = closedTrade(
+        position,
+        this.orders.get(position.id),
+      );
     }
     for (const deal of alone) slots[deal.at] = deal.trade;
     const trades: Trade[] = [];
     for (const trade of slots) if (trade !== undefined) trades.push(trade);
-    return { trades, grouping, closed: positions.length - open, partial, open, unmatched };
+    return { trades, grouping, mode: this.mode, closed: positions.length - open, partial, open, unmatched };
+  }
+
+  /**
+   * Hedging without the table: an ordinary exit names no position, but a close-by's comment names
+   * both of its own ("#A by #B", A and B their opening orders). Those pairs are rebuilt; every
+   * other deal stays as it is, an exit being one close with its position's side.
+   */
+  private byCloseBy(): GroupedDeals {
+    const named = new Set<string>();
+    for (const { link } of this.deals)
+      if (link.direction === "outby") for (const id of link.closeBy) named.add(id);
+    const byId = new Map<string, Position>();
+    const positions: Position[] = [];
+    const alone: Deal[] = [];
+    for (const deal of this.deals) {
+      const { trade, link } = deal;
+      if (link.direction === "in" && named.has(link.order) && !byId.has(link.order)) {
+        const position = openPosition(link.order, deal, trade.lots, undefined, true);
+        positions.push(position);
+        byId.set(position.id, position);
+        continue;
+      }
+      const position = link.direction === "outby" ? this.closedBy(deal, byId) : null;
+      if (position === null) {
+        alone.push(deal);
+        continue;
+      }
+      position.deals.push(deal);
+      position.exits.push({ deal, volume: trade.lots });
+      position.remaining = volume(position.remaining - trade.lots);
+    }
+    return this.result(positions, alone, "deals", 0);
   }
 
   /**

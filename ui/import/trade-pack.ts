@@ -101,6 +101,14 @@ export class TradePacker {
     numbers[n + 7] = trade.net;
     numbers[n + 8] = trade.risk ?? NaN;
     if (trade.cashKind !== undefined) this.extras.push([i, { cashKind: trade.cashKind }]);
+    // A position's optional keys, in the order the reader writes them.
+    if (trade.partialCloses !== undefined || trade.stopLoss !== undefined || trade.takeProfit !== undefined) {
+      const extra: Partial<Trade> = {};
+      if (trade.partialCloses !== undefined) extra.partialCloses = trade.partialCloses;
+      if (trade.stopLoss !== undefined) extra.stopLoss = trade.stopLoss;
+      if (trade.takeProfit !== undefined) extra.takeProfit = trade.takeProfit;
+      this.extras.push([i, extra]);
+    }
   }
 
   /** The index in this batch's table of field `f`'s text. */

@@ -7,7 +7,14 @@ import { roundHalfAway } from "../readers/rounding";
 import { type Column, type HeaderMap, NO_COLUMNS, normalizeHeader } from "./columns";
 import type { FileFacts, ReportFormat, RowOutcome, Section } from "./formats/format";
 import { NET_LABELS, REPORT_FORMATS, fileFacts, formatNaming, mapHeader } from "./formats/registry";
-import { type DealLink, PositionBuilder, type PositionRow } from "./positions";
+import {
+  type AccountMode,
+  type DealLink,
+  type Levels,
+  PositionBuilder,
+  type PositionRow,
+  accountModeOf,
+} from "./positions";
 import { type PrintedCheck, summaryNet } from "./reconcile";
 import { SummaryCollector } from "./summary/printed";
 import { isShortRow } from "./words";
@@ -139,10 +146,14 @@ export class RowWalk implements RowOutcome {
   private readonly idPrefixes = new Map<string, string>();
   /** Rows of the report's table of closed positions, by position id. */
   private readonly positionRows = new Map<string, PositionRow>();
+  /** Stops and targets of the orders that set some, by order id. */
+  private readonly orderLevels = new Map<string, Levels>();
   /** The deals of a table whose format groups them into positions, until the table ends. */
   private builder: PositionBuilder | null = null;
   /** What the review says of the positions made. */
   readonly groupingWarnings: string[] = [];
+  /** Hedge or Netting, once the report's head has said so. */
+  private mode: AccountMode = null;
 
   constructor(private readonly context: WalkContext) {
     this.accountId = context.accountId;
@@ -169,6 +180,7 @@ export class RowWalk implements RowOutcome {
     if (section === null) {
       if (this.printedNet === null) this.printedNet = summaryNet(cells, NET_LABELS);
       this.summary.note(cells);
+      if (this.mode === null) this.mode = accountModeOf(cells);
       return;
     }
     const ticket = (section.map.ticket === undefined ? "" : (cells[section.map.ticket] ?? "")).trim();
@@ -200,6 +212,10 @@ export class RowWalk implements RowOutcome {
 
   notePosition(row: PositionRow): void {
     if (!this.positionRows.has(row.id)) this.positionRows.set(row.id, row);
+  }
+
+  noteOrder(id: string, levels: Levels): void {
+    if (!this.orderLevels.has(id)) this.orderLevels.set(id, levels);
   }
 
   /** The sums that the reconciliation reads: every row as read, grouped or not. */
@@ -355,7 +371,8 @@ export class RowWalk implements RowOutcome {
       width: cells.length,
       idPrefix: this.idPrefix(format),
     };
-    if (format.groupingWarnings !== undefined) this.builder = new PositionBuilder(this.positionRows);
+    if (format.groupingWarnings !== undefined)
+      this.builder = new PositionBuilder(this.positionRows, this.mode, this.orderLevels);
     // A table that gives no operation of its own (MT5's positions) names no format.
     if (format.label !== "") this.format = format.label;
     if (map.commission !== undefined && map.swap !== undefined) this.costsSeen = true;

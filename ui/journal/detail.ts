@@ -5,6 +5,8 @@ import { dispatch, getState } from "../store/state";
 import { EMOTIONS, type Trade } from "../store/workspace";
 import { removeTrade, updateTrade } from "../store/workspace-edits";
 import { shownInstrument } from "../trades/cash-kind";
+import { riskAtStop } from "../trades/stop-risk";
+import { positionLinesHtml } from "./detail-stops";
 import { readRisk, riskFieldHtml } from "./risk";
 import { reviewSectionHtml, wireReviewSection } from "../review/detail-section";
 
@@ -91,6 +93,7 @@ export function openTradeDetail(tradeId: string): void {
     .map((tag) => `<option value="${escapeHtml(tag)}"></option>`)
     .join("");
   const costs = [trade.commission, trade.swap, trade.fee].map((v) => formatAccountMoney(v)).join(" / ");
+  const currency = workspace.accounts.find((a) => a.id === trade.accountId)?.currency ?? "USD";
   const dialog = openDialog(`
 <div class="eyebrow">JOURNAL PERSONNEL</div>
 <h2>${escapeHtml(shownInstrument(trade))} <span class="muted">#${escapeHtml(trade.ticket)}</span></h2>
@@ -100,12 +103,13 @@ export function openTradeDetail(tradeId: string): void {
   <div><span>Commission / swap / autres frais</span><strong>${escapeHtml(costs)}</strong></div>
   <div><span>Résultat net</span><strong>${escapeHtml(formatAccountMoney(trade.net))}</strong></div>
 </div>
+${positionLinesHtml(trade)}
 <form id="note-form">
   <label class="field"><span>Stratégie / setup</span>
     <input name="strategy" maxlength="100" placeholder="Ex. Retest d’un niveau" autocomplete="off" value="${escapeHtml(trade.strategy)}"></label>
   <label class="field"><span>État d’esprit</span>
     <select name="emotion">${emotionOptions}</select></label>
-  ${trade.kind === "close" ? riskFieldHtml(trade.risk, workspace.accounts.find((a) => a.id === trade.accountId)?.currency ?? "USD") : ""}
+  ${trade.kind === "close" ? riskFieldHtml(trade.risk, currency, riskAtStop(trade, currency)) : ""}
   <div class="field"><label for="tag-input">Tags</label>
     <div class="tag-list" id="tag-list"></div>
     <input id="tag-input" list="tag-suggestions" maxlength="200" autocomplete="off" placeholder="Ex. breakout, news — Entrée pour ajouter">

@@ -31,6 +31,7 @@ import { openTradeDetail } from "./detail";
 import { openManualEntry } from "./manual";
 import { usedTags } from "../store/edits";
 import { JOURNAL_CSV_NAME, JOURNAL_CSV_TYPE, journalCsvText } from "./export";
+import { stopsMarkHtml } from "./detail-stops";
 import { journalTimeline, periodRange, selectRows } from "./listing";
 import { shownInstrument } from "../trades/cash-kind";
 import { type JournalKind, accountBounds, noAccountStateHtml } from "../trades/period";
@@ -85,7 +86,7 @@ function rowHtml(trade: Trade): string {
   return (
     `<tr role="row"><td role="cell" class="mono">${escapeHtml(trade.closedAt.replace("T", " "))}</td>` +
     `<td role="cell"><strong>${escapeHtml(shownInstrument(trade))}</strong><br><small>#${escapeHtml(trade.ticket)}</small></td>` +
-    `<td role="cell">${badgeHtml(trade)}</td>` +
+    `<td role="cell">${badgeHtml(trade)}${stopsMarkHtml(trade)}</td>` +
     `<td role="cell" class="numeric">${cash ? "—" : escapeHtml(formatNumber(trade.lots, 2))}</td>` +
     `<td role="cell" class="numeric${netClass}">${escapeHtml(formatAccountMoney(trade.net))}</td>` +
     `<td role="cell" class="note-cell">${escapeHtml(strategy)}<br><small>${escapeHtml(note)}</small>${tagsHtml(trade)}</td>` +

@@ -62,6 +62,11 @@ export interface Trade extends TradeReview {
   /** A cash movement's kind as the report names it ("deposit", "withdrawal"…, see
    * ui/trades/cash-kind.ts); absent when the report does not tell, and in older records. */
   cashKind?: string;
+  /** The closing deals of a position closed in several parts (2 or more); absent otherwise. */
+  partialCloses?: number;
+  /** The stop and the target as the report gives them; absent (or null) where it gives none. */
+  stopLoss?: number | null;
+  takeProfit?: number | null;
 }
 
 export interface ImportRecord {
@@ -202,6 +207,9 @@ function tradeIsValid(trade: unknown, accountIds: Set<string>, seen: Set<string>
   if (!tagsAreValid(trade.tags)) return false;
   if (trade.manual !== undefined && typeof trade.manual !== "boolean") return false;
   if (trade.cashKind !== undefined && typeof trade.cashKind !== "string") return false;
+  if (!optionalLevelIsValid(trade.stopLoss) || !optionalLevelIsValid(trade.takeProfit)) return false;
+  const parts = trade.partialCloses;
+  if (parts !== undefined && !(Number.isInteger(parts) && (parts as number) > 1)) return false;
   return Math.abs(net - (profit + commission + swap + fee)) <= NET_TOLERANCE;
 }
 
@@ -211,6 +219,11 @@ function correctionsAreValid(value: unknown): boolean {
   if (!isObject(value) || Array.isArray(value)) return false;
   for (const key of Object.keys(value)) if (typeof value[key] !== "string") return false;
   return true;
+}
+
+/** A price level is absent, null or a price above 0. */
+function optionalLevelIsValid(level: unknown): boolean {
+  return level === undefined || level === null || (isFiniteNumber(level) && level > 0);
 }
 
 /** Tags are absent, or a list of texts. */

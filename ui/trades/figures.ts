@@ -14,6 +14,7 @@ import { type StatsTimeline, type TradeStats, statsTimeline } from "./stats";
 import { type Tally, metKeys, profitFactor, walkOperations, walkStats } from "./walk";
 import { instrumentOf } from "./instrument";
 import { dayOf, firstDayNotBefore, timeKey } from "./time-order";
+import { currenciesOf, plannedRisk, stopCount } from "./stop-risk";
 
 export type FiguresInput = Pick<
   Trade,
@@ -30,11 +31,21 @@ export type FiguresInput = Pick<
   | "side"
   | "strategy"
   | "emotion"
-> & { risk?: unknown; tags?: unknown; playbook?: unknown; mistakes?: unknown };
+> & {
+  risk?: unknown;
+  tags?: unknown;
+  playbook?: unknown;
+  mistakes?: unknown;
+  entry?: number | null;
+  lots?: number;
+  stopLoss?: number | null;
+};
 
 export interface BalanceStart {
   id: string;
   initialBalance: number | null;
+  /** The account's currency: a planned risk derived from a stop is in it. */
+  currency?: string;
 }
 
 export { BREAKDOWN_IDS, type BreakdownId } from "./breakdowns";
@@ -79,8 +90,10 @@ export interface FiguresTimeline {
   weekdays: Uint8Array;
   /** Seconds from open to close; NaN where the report gives no opening time. */
   holding: Float64Array;
-  /** Planned risk in money; NaN where none was entered. */
+  /** Planned risk in money (typed, else derived from the stop); NaN where there is neither. */
   risks: Float64Array;
+  /** 1 for an operation with a stop. */
+  stops: Uint8Array;
   /** Account balance just before each operation: starting balances, cash movements and results. */
   balanceBefore: Float64Array;
   /** Whether every account's balance is known from its start (an initial balance or a first cash row). */
@@ -160,6 +173,8 @@ export interface RFigures {
   count: number;
   /** Closes without one. */
   lacking: number;
+  /** Closes that carry a stop. */
+  withStop: number;
   average: number | null;
   averageWin: number | null;
   averageLoss: number | null;
@@ -247,11 +262,6 @@ function holdingSeconds(trade: FiguresInput): number {
   const opened = trade.openedAt === null ? NaN : timeSeconds(trade.openedAt);
   const seconds = opened === opened ? timeSeconds(trade.closedAt) - opened : NaN;
   return seconds >= 0 ? seconds : NaN;
-}
-
-function plannedRisk(trade: FiguresInput): number {
-  const risk = trade.risk;
-  return typeof risk === "number" && Number.isFinite(risk) && risk > 0 ? risk : NaN;
 }
 
 /** Balance just before each operation: starting balances, then cash movements and results. */
@@ -347,6 +357,8 @@ export function figuresTimeline(
   const weekdays = weekdaysOf(base);
   const holding = new Float64Array(n);
   const risks = new Float64Array(n);
+  const stops = new Uint8Array(n);
+  const currencies = currenciesOf(accounts);
   // Each single-key breakdown's own key indexes; names met by open ones.
   const ids = single.map(({ breakdown }) =>
     breakdown.kind === "instrument" ? base.symbols : new Uint32Array(n),
@@ -393,7 +405,8 @@ export function figuresTimeline(
     const trade = trades[p] as FiguresInput;
     const seconds = holdingSeconds(trade);
     holding[i] = seconds;
-    risks[i] = plannedRisk(trade);
+    risks[i] = plannedRisk(trade, currencies.get(trade.accountId));
+    stops[i] = typeof trade.stopLoss === "number" ? 1 : 0;
     facts.trade = trade;
     facts.timeKey = listTimeKeys[p] as number;
     facts.weekday = listWeekdays[p] as number;
@@ -515,6 +528,7 @@ export function figuresTimeline(
     weekdays,
     holding,
     risks,
+    stops,
     balanceBefore,
     balanceKnown,
     cashTimes: cash.map((trade) => trade.closedAt),
@@ -609,6 +623,8 @@ export function updatedTimeline(
   const symbols = base.symbols.slice();
   const holding = previous.holding.slice();
   const risks = previous.risks.slice();
+  const stops = previous.stops.slice();
+  const currencies = currenciesOf(accounts);
   const keys = previous.keys.slice();
   const before: OperationFacts = { trade: old[0] as FiguresInput, timeKey: NaN, weekday: 7, holding: NaN };
   const after: OperationFacts = { ...before };
@@ -647,13 +663,15 @@ export function updatedTimeline(
     nets[i] = trade.net;
     costs[i] = trade.commission + trade.swap + trade.fee;
     holding[i] = seconds;
-    risks[i] = plannedRisk(trade);
+    risks[i] = plannedRisk(trade, currencies.get(trade.accountId));
+    stops[i] = typeof trade.stopLoss === "number" ? 1 : 0;
   }
   return {
     ...previous,
     base: { ...base, nets, costs, symbols },
     holding,
     risks,
+    stops,
     keys,
     balanceBefore: netsChanged
       ? balancesBefore(nets, accounts, previous.cashPositions, previous.cashNets)
@@ -808,6 +826,7 @@ export function periodFigures(
     r: {
       count: walk.rCount,
       lacking: count - walk.rCount,
+      withStop: stopCount(timeline.stops, base.closes, lo, lo + n),
       average: walk.rCount === 0 ? null : walk.rSum / walk.rCount,
       averageWin: walk.rWinCount === 0 ? null : walk.rWinSum / walk.rWinCount,
       averageLoss: walk.rLossCount === 0 ? null : walk.rLossSum / walk.rLossCount,

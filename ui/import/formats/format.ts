@@ -3,7 +3,7 @@
 // registry.ts. A new format is a new descriptor there.
 import type { Trade } from "../../store/workspace";
 import type { ColumnTitles, HeaderMap } from "../columns";
-import type { DealLink, GroupedDeals, PositionRow } from "../positions";
+import type { DealLink, GroupedDeals, Levels, PositionRow } from "../positions";
 import type { SampleRow } from "../table-sample";
 
 /** What a header is judged by besides its own titles. */
@@ -39,6 +39,8 @@ export interface RowOutcome {
   takeDeal(trade: Trade, cells: readonly string[], link: DealLink): void;
   /** A row of the report's table of closed positions. */
   notePosition(row: PositionRow): void;
+  /** The stop and target of an order (MT5's orders table), by its id. */
+  noteOrder(id: string, levels: Levels): void;
 }
 
 /** What a format's tables print that the rows read must give again (see reconcile.ts). */

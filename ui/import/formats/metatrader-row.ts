@@ -39,6 +39,13 @@ export function amountAt(cells: readonly string[], position: number | undefined)
   return parseAmount(cellAt(cells, position));
 }
 
+/** A stop or target level: null where the cell is absent, blank, unreadable or 0 (none set). */
+export function levelAt(cells: readonly string[], position: number | undefined): number | null {
+  if (position === undefined) return null;
+  const value = parseAmount(cells[position] ?? "");
+  return value !== null && Number.isFinite(value) && value > 0 ? value : null;
+}
+
 /** A cost cell's amount: 0 without the column, and for a cash row's blank cell (statements leave them blank). */
 function costAt(cells: readonly string[], position: number | undefined, cash: boolean): number | null {
   if (position === undefined) return 0;
@@ -137,6 +144,13 @@ export function readTradeRow(
   if (cash) {
     const cashKind = cashKindOf(sideWord, cells, h.side, trade.net);
     if (cashKind !== undefined) trade.cashKind = cashKind;
+  }
+  if (kind === "close") {
+    // After the usual keys, and only where the report sets one (older records have neither).
+    const stop = levelAt(cells, h.stopLoss);
+    const target = levelAt(cells, h.takeProfit);
+    if (stop !== null) trade.stopLoss = stop;
+    if (target !== null) trade.takeProfit = target;
   }
   if (rules.link !== undefined && side !== "") out.takeDeal(trade, cells, rules.link(cells, section, side));
   else out.take(trade, cells);

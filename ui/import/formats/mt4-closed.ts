@@ -27,6 +27,8 @@ function layout(rows: readonly SampleRow[], width: number): HeaderMap | null {
     lots: 3,
     symbol: 4,
     entryPrice: 5,
+    stopLoss: 6,
+    takeProfit: 7,
     closedAt: 8,
     exitPrice: 9,
     commission: 10,

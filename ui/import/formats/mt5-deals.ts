@@ -14,17 +14,26 @@ import { amountAt, cellAt, readTradeRow, type TradeRowRules } from "./metatrader
 
 export const FORMAT_DEALS = "MT5 · transactions";
 export const WARN_MT5 =
-  "MT5 : le journal compte les transactions de sortie, y compris les sorties partielles. Les frais d’entrée sont comptabilisés séparément ; les positions ne sont pas reconstituées.";
+  "MT5 : les positions n’ont pu être reconstituées (compte en couverture, sans tableau des positions) : une clôture par transaction de sortie, y compris les sorties partielles, du sens de la position qu’elle ferme. Les frais d’entrée restent sur les transactions d’entrée.";
 
 const count = (n: number, one: string, many: string): string => `${n} ${n > 1 ? many : one}`;
 
 /** What the review says of the positions made from the deals. */
 export function groupingWarnings(grouped: GroupedDeals): string[] {
-  if (grouped.grouping === "deals") return [WARN_MT5];
+  const told =
+    grouped.mode === "hedge" ? " (compte Hedge)" : grouped.mode === "netting" ? " (compte Netting)" : "";
+  if (grouped.grouping === "deals") {
+    const warnings = [WARN_MT5];
+    if (grouped.closed > 0)
+      warnings.push(
+        `${count(grouped.closed, "position fermée par une position opposée (close by) reconstituée", "positions fermées par des positions opposées (close by) reconstituées")} d’après les commentaires des transactions.`,
+      );
+    return warnings;
+  }
   const how =
     grouped.grouping === "positions"
-      ? "d’après le tableau des positions du rapport"
-      : "reconstituées par symbole dans l’ordre des transactions (compte en netting)";
+      ? `d’après le tableau des positions du rapport${told}`
+      : `reconstituées par symbole dans l’ordre des transactions (compte ${grouped.mode === "netting" ? "Netting" : "en netting"})`;
   const parts =
     grouped.partial > 0 ? `, dont ${count(grouped.partial, "fermée", "fermées")} en plusieurs fois` : "";
   const warnings = [

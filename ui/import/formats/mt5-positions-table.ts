@@ -10,6 +10,7 @@ import { parseAmount } from "../../readers/amount";
 import { parseReportDate } from "../../readers/date";
 import { BUY_WORDS, SELL_WORDS, normalizeWord } from "../words";
 import type { ReportFormat, RowOutcome, Section } from "./format";
+import { levelAt } from "./metatrader-row";
 
 function readRow(cells: readonly string[], ticket: string, section: Section, out: RowOutcome): void {
   const h = section.map;
@@ -25,7 +26,17 @@ function readRow(cells: readonly string[], ticket: string, section: Section, out
   const closedAt = closing === undefined ? null : parseReportDate(at(closing - 1));
   const lots = parseAmount(at(h.lots));
   if (type === null || closedAt === null || lots === null) return;
-  out.notePosition({ id: ticket, symbol: at(h.symbol).trim(), side: type, closedAt, lots });
+  const level = (position: number | undefined) =>
+    levelAt(cells, position === undefined ? undefined : position > side ? position + shift : position);
+  out.notePosition({
+    id: ticket,
+    symbol: at(h.symbol).trim(),
+    side: type,
+    closedAt,
+    lots,
+    stopLoss: level(h.stopLoss ?? 6),
+    takeProfit: level(h.takeProfit ?? 7),
+  });
 }
 
 /** The layout of its rows, each as wide as the title or wider by the hidden cell's span. */
@@ -49,6 +60,8 @@ function layout(rows: readonly SampleRow[], width: number): HeaderMap | null {
     side: 3,
     lots: 4,
     price: 5,
+    stopLoss: 6,
+    takeProfit: 7,
     exitPrice: 9,
     commission: 10,
     swap: 11,

@@ -6,9 +6,16 @@ import { csvClosings } from "./csv-closings";
 import type { FileFacts, ReportFormat } from "./format";
 import { mt4Closed } from "./mt4-closed";
 import { mt5Deals } from "./mt5-deals";
+import { mt5Orders } from "./mt5-orders";
 import { mt5PositionsTable } from "./mt5-positions-table";
 
-export const REPORT_FORMATS: readonly ReportFormat[] = [mt5Deals, mt4Closed, csvClosings, mt5PositionsTable];
+export const REPORT_FORMATS: readonly ReportFormat[] = [
+  mt5Deals,
+  mt4Closed,
+  csvClosings,
+  mt5PositionsTable,
+  mt5Orders,
+];
 
 /** Logical column → accepted normalised titles: the shared titles and every format's own. */
 export const headerAliases: AliasTable = aliasTable([
