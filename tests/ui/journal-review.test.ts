@@ -104,6 +104,52 @@ describe("import review", () => {
     expect(document.querySelector(".toast")?.textContent).toBe("0 ligne importée. 2 doublons ignorés.");
   });
 
+  test.each([
+    ["kept", true, ["acc:deal:3"], "1 ligne importée. 0 doublon ignoré. 1 position remplace 2 transactions."],
+    ["declined", false, ["acc:deal:2", "acc:deal:3"], "0 ligne importée. 1 doublon ignoré."],
+  ])(
+    "deal rows stored one by one: the swap for their position is offered, %s",
+    async (_name, keep, ids, toast) => {
+      // The deals of position #100 as stored before positions: its entry and its exit.
+      const entry = makeTrade({ id: "acc:deal:2", ticket: "2", kind: "entry", note: "vu" });
+      const exit = makeTrade({ id: "acc:deal:3", ticket: "3", side: "sell", net: 30 });
+      const position = makeTrade({
+        id: "acc:deal:3",
+        ticket: "100",
+        net: 30,
+        openedAt: "2026-01-05T09:00:00",
+      });
+      markStorageReady(workspace([entry, exit]));
+      openImportReview(
+        { ...result([position]), positions: [{ id: "acc:deal:3", deals: ["acc:deal:2", "acc:deal:3"] }] },
+        "r.htm",
+        "acc",
+      );
+      expect(dialog().querySelector("#import-swap label")?.textContent?.trim()).toBe(
+        "Remplacer 2 transactions enregistrées par 1 position",
+      );
+      (dialog().querySelector("#swap-deals") as HTMLInputElement).checked = keep;
+      (dialog().querySelector("#confirm-import") as HTMLButtonElement).click();
+      await vi.waitFor(() => expect(getState().workspace.imports).toHaveLength(1));
+      expect(getState().workspace.trades.map((t) => t.id)).toEqual(ids);
+      expect(getState().workspace.trades.at(-1)?.ticket).toBe(keep ? "100" : "3");
+      expect(document.querySelector(".toast")?.textContent).toBe(toast);
+    },
+  );
+
+  test("no offer where the account holds none of the positions' deals", () => {
+    markStorageReady(workspace([noted]));
+    openImportReview(
+      {
+        ...result([makeTrade({ id: "acc:deal:3", ticket: "100" })]),
+        positions: [{ id: "acc:deal:3", deals: ["acc:deal:2", "acc:deal:3"] }],
+      },
+      "r.htm",
+      "acc",
+    );
+    expect(dialog().querySelector("#import-swap")).toBeNull();
+  });
+
   test("a failed commit re-enables the button, shows the message and changes nothing", async () => {
     markStorageReady(workspace([]));
     vi.spyOn(store, "saveWorkspace").mockRejectedValueOnce(new Error("Enregistrement interrompu."));

@@ -2,6 +2,7 @@
 // the limits, the messages and the warnings of every format (a format's own label and warning are
 // in its descriptor, formats/).
 import type { Trade } from "../store/workspace";
+import type { PositionDeals } from "./positions";
 import type { Reconciliation } from "./reconcile";
 import type { PrintedSummary } from "./summary/printed";
 
@@ -18,6 +19,8 @@ export interface ImportResult {
   net?: number;
   /** The summary block that the report prints (MT4 Details, MT5 Results), when it has one. */
   summary?: PrintedSummary;
+  /** The MT5 positions made from the deals, each with the ids of its deals; absent when none. */
+  positions?: PositionDeals[];
 }
 
 /** A failure of the whole import, carrying one French sentence for the trader. */

@@ -8,7 +8,10 @@
 //   - netting (every deal fits one position per symbol, in time order): by symbol, flat to flat;
 //   - otherwise one close per exit deal, as the deals are.
 // Positions still open at the report's end are no closes: their deals stay as they are.
+import type { PositionDeals } from "../store/position-swap";
 import type { Trade } from "../store/workspace";
+
+export type { PositionDeals };
 import { roundHalfAway } from "../readers/rounding";
 
 /** How a deal moves a position, beyond what its trade row holds. */
@@ -46,6 +49,8 @@ export type AccountMode = "hedge" | "netting" | null;
 export interface GroupedDeals {
   /** The operations, in the order of the deal that completes each (time order). */
   trades: Trade[];
+  /** For each position made, the deals it groups: a journal that stored them can swap them for it. */
+  positions: PositionDeals[];
   grouping: Grouping;
   mode: AccountMode;
   /** Closed positions made, of them closed in several parts, positions left open, exits left alone. */
@@ -224,6 +229,7 @@ export class PositionBuilder {
     for (const { at, trade } of this.others) slots[at] = trade;
     let partial = 0;
     let open = 0;
+    const made: PositionDeals[] = [];
     for (const position of positions) {
       if (position.remaining > EPSILON) {
         open++;
@@ -231,15 +237,23 @@ export class PositionBuilder {
         continue;
       }
       if (position.exits.length > 1) partial++;
-      slots[(position.exits[position.exits.length - 1] as Exit).deal.at] = closedTrade(
-        position,
-        this.orders.get(position.id),
-      );
+      const trade = closedTrade(position, this.orders.get(position.id));
+      slots[(position.exits[position.exits.length - 1] as Exit).deal.at] = trade;
+      made.push({ id: trade.id, deals: position.deals.map((deal) => deal.trade.id) });
     }
     for (const deal of alone) slots[deal.at] = deal.trade;
     const trades: Trade[] = [];
     for (const trade of slots) if (trade !== undefined) trades.push(trade);
-    return { trades, grouping, mode: this.mode, closed: positions.length - open, partial, open, unmatched };
+    return {
+      trades,
+      positions: made,
+      grouping,
+      mode: this.mode,
+      closed: positions.length - open,
+      partial,
+      open,
+      unmatched,
+    };
   }
 
   /**

@@ -149,6 +149,7 @@ export class ReportContent {
       reconciliation,
       net: this.net.value(),
       ...(walk.summary.empty ? {} : { summary: walk.summary.figures }),
+      ...(walk.positions.length > 0 ? { positions: walk.positions } : {}),
     };
   }
 }

@@ -12,6 +12,7 @@ import {
   type DealLink,
   type Levels,
   PositionBuilder,
+  type PositionDeals,
   type PositionRow,
   accountModeOf,
 } from "./positions";
@@ -152,6 +153,8 @@ export class RowWalk implements RowOutcome {
   private builder: PositionBuilder | null = null;
   /** What the review says of the positions made. */
   readonly groupingWarnings: string[] = [];
+  /** The deals of each position made. */
+  readonly positions: PositionDeals[] = [];
   /** Hedge or Netting, once the report's head has said so. */
   private mode: AccountMode = null;
 
@@ -263,6 +266,7 @@ export class RowWalk implements RowOutcome {
       if (builder.size > 0) {
         const grouped = builder.finish();
         for (const trade of grouped.trades) this.emit(trade);
+        for (const position of grouped.positions) this.positions.push(position);
         this.groupingWarnings.push(...(this.section?.format.groupingWarnings?.(grouped) ?? []));
       }
     }

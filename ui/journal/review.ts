@@ -14,9 +14,10 @@ import {
 import { MergeCount } from "../store/merge";
 import { dispatch, getState } from "../store/state";
 import { newUuid } from "../store/uuid";
-import { applyImport } from "../store/workspace-edits";
+import { applyImport, applyImportAsPositions } from "../store/workspace-edits";
 import { computeStats } from "../trades/stats";
 import { bindSummaryCompare, summaryCompareHtml } from "./summary-compare";
+import { swapChosen, swapDoneText, swapOfferHtml, swapsOffered } from "./review-swap";
 
 const REFUSALS_SHOWN = 100;
 
@@ -68,6 +69,7 @@ function showImportReview(
   const account = getState().workspace.accounts.find((a) => a.id === accountId);
   // The reader sums the file's result while it reads; a result made elsewhere is summed here.
   const fileNet = result.net ?? computeStats(result.trades).net;
+  const swaps = swapsOffered(getState().workspace.trades, result, accountId);
 
   const warnings = result.warnings.map((w) => `<p>${escapeHtml(w)}</p>`).join("");
   const conflicts =
@@ -94,7 +96,7 @@ function showImportReview(
 ${reconciliationHtml(result)}
 ${summaryCompareHtml(result)}
 <div class="notice">${warnings}</div>
-${conflicts}${refusals}
+${swapOfferHtml(swaps)}${conflicts}${refusals}
 <div class="button-row"><button type="button" class="button primary" id="confirm-import">Importer ${escapeHtml(countLabel(preview.added, "nouvelle ligne", "nouvelles lignes"))}</button></div>
 <p class="footnote">Les notes existantes sont conservées. Les dépôts et retraits n’entrent pas dans le résultat de trading.</p>
 </div>`);
@@ -117,15 +119,17 @@ ${conflicts}${refusals}
       warnings: result.warnings,
       ...(result.reconciliation ? { reconciliation: result.reconciliation } : {}),
       ...(result.summary ? { printedSummary: result.summary } : {}),
+      ...(result.positions ? { positions: result.positions } : {}),
     };
-    dispatch(applyImport(outcome, id, new Date().toISOString())).then(
+    const edit = swapChosen(dialog) ? applyImportAsPositions : applyImport;
+    dispatch(edit(outcome, id, new Date().toISOString())).then(
       () => {
         dialog.close();
         const record = getState().workspace.imports.find((r) => r.id === id);
         const added = record?.added ?? 0;
         const duplicates = record?.duplicates ?? 0;
         showToast(
-          `${countLabel(added, "ligne importée", "lignes importées")}. ${countLabel(duplicates, "doublon ignoré", "doublons ignorés")}.`,
+          `${countLabel(added, "ligne importée", "lignes importées")}. ${countLabel(duplicates, "doublon ignoré", "doublons ignorés")}.${swapDoneText(record)}`,
         );
       },
       (error: unknown) => {

@@ -2,6 +2,7 @@
 // what a confirmation needs to show), sharing every record it does not change. The named edits of
 // ./workspace-edits.ts apply them for dispatch.
 import { hasReview } from "./review-record";
+import { type SwappedRows, restoreRows } from "./position-swap";
 import type { Account, ImportRecord, Trade, Workspace } from "./workspace";
 
 export const ACCOUNT_NAME_MAX = 80;
@@ -149,6 +150,18 @@ function idList(record: unknown, key: "tradeIds" | "alsoBrought"): string[] | nu
   return Array.isArray(value) && value.every((id) => typeof id === "string") ? (value as string[]) : null;
 }
 
+/** The rows that an import's positions replaced, as it recorded them (absent in most). */
+function swappedOf(record: unknown): SwappedRows[] {
+  const value = field(record, "swapped");
+  if (!Array.isArray(value)) return [];
+  return value.filter(
+    (entry): entry is SwappedRows =>
+      typeof field(entry, "id") === "string" &&
+      Array.isArray(field(entry, "rows")) &&
+      Array.isArray(field(entry, "places")),
+  );
+}
+
 function text(record: unknown, key: string): string {
   const value = field(record, key);
   return typeof value === "string" ? value : "";
@@ -214,11 +227,13 @@ export function planImportUndo(workspace: Workspace, importId: string): UndoPlan
   });
   const byId = new Map(workspace.trades.map((trade) => [trade.id, trade]));
   const plan: UndoPlan = { record, remove: [], annotated: [], shared: [], inferred };
+  // A position that replaced deal rows carries their notes: the rows come back with them.
+  const swapped = new Set(swappedOf(record).map((entry) => entry.id));
   for (const id of ids) {
     const trade = byId.get(id);
     if (trade === undefined) continue; // deleted since
     if (unknownOverlap || broughtElsewhere.has(id)) plan.shared.push(id);
-    else if (isAnnotated(trade)) plan.annotated.push(id);
+    else if (isAnnotated(trade) && !swapped.has(id)) plan.annotated.push(id);
     else plan.remove.push(id);
   }
   return plan;
@@ -250,5 +265,5 @@ export function undoImport(workspace: Workspace, plan: UndoPlan, withAnnotated: 
       alsoBrought: also.filter((id) => !takenSet.has(id)),
     });
   }
-  return { ...workspace, trades: workspace.trades.filter((trade) => !gone.has(trade.id)), imports };
+  return { ...workspace, trades: restoreRows(workspace.trades, swappedOf(plan.record), gone), imports };
 }

@@ -3,6 +3,7 @@
 // dialog opened), sharing every record it does not change.
 import { addTrade, deleteAccount, deleteTrade, planImportUndo, renameAccount, undoImport } from "./edits";
 import { mergeTrades } from "./merge";
+import { type PositionDeals, type SwappedRows, plannedSwaps, swapRows } from "./position-swap";
 import type { Edit, State } from "./state";
 import type { Account, ImportRecord, Trade, Workspace } from "./workspace";
 
@@ -54,6 +55,8 @@ export interface ImportOutcome {
   warnings: readonly string[];
   reconciliation?: ImportRecord["reconciliation"];
   printedSummary?: ImportRecord["printedSummary"];
+  /** The MT5 positions among `trades`, each with the ids of its deals. */
+  positions?: readonly PositionDeals[];
 }
 
 /**
@@ -61,25 +64,52 @@ export interface ImportOutcome {
  * import under `id` at `at`, listing what it added and what it found already stored.
  */
 export function applyImport(outcome: ImportOutcome, id: string, at: string): Edit {
-  return onWorkspace("applyImport", (workspace) => {
-    const merged = mergeTrades(workspace.trades, outcome.trades, true);
-    const record: ImportRecord = {
-      id,
-      accountId: outcome.accountId,
-      file: outcome.file,
-      at,
-      added: merged.added,
-      duplicates: merged.duplicates,
-      conflicts: merged.conflicts,
-      rejected: outcome.rejected,
-      warnings: outcome.warnings.slice(),
-      tradeIds: merged.addedIds,
-      alsoBrought: merged.storedIds,
-    };
-    if (outcome.reconciliation) record.reconciliation = { ...outcome.reconciliation };
-    if (outcome.printedSummary) record.printedSummary = structuredClone(outcome.printedSummary);
-    return { ...workspace, trades: merged.trades, imports: [...workspace.imports, record] };
+  return onWorkspace("applyImport", (workspace) => importInto(workspace, outcome, id, at));
+}
+
+/**
+ * The same import, where the account holds deal rows of the report's MT5 positions: each such
+ * position replaces its rows, carrying the trader's notes, strategy, mood, tags and risk; the
+ * record keeps the rows, and undoing the import puts them back.
+ */
+export function applyImportAsPositions(outcome: ImportOutcome, id: string, at: string): Edit {
+  return onWorkspace("applyImportAsPositions", (workspace) => {
+    const swaps = plannedSwaps(workspace.trades, outcome.accountId, outcome.trades, outcome.positions ?? []);
+    if (swaps.length === 0) return importInto(workspace, outcome, id, at);
+    const { trades, swapped } = swapRows(workspace.trades, swaps);
+    const placed = new Set(swapped.map((entry) => entry.id));
+    const rest = { ...outcome, trades: outcome.trades.filter((trade) => !placed.has(trade.id)) };
+    return importInto({ ...workspace, trades }, rest, id, at, swapped);
   });
+}
+
+/** The import recorded; `swapped`, the positions already put in place of their deal rows. */
+function importInto(
+  workspace: Workspace,
+  outcome: ImportOutcome,
+  id: string,
+  at: string,
+  swapped: SwappedRows[] = [],
+): Workspace {
+  const merged = mergeTrades(workspace.trades, outcome.trades, true);
+  const record: ImportRecord = {
+    id,
+    accountId: outcome.accountId,
+    file: outcome.file,
+    at,
+    added: swapped.length + merged.added,
+    duplicates: merged.duplicates,
+    conflicts: merged.conflicts,
+    rejected: outcome.rejected,
+    warnings: outcome.warnings.slice(),
+    // The positions put in place are this import's own: undoing it takes them away.
+    tradeIds: [...swapped.map((entry) => entry.id), ...merged.addedIds],
+    alsoBrought: merged.storedIds,
+  };
+  if (outcome.reconciliation) record.reconciliation = { ...outcome.reconciliation };
+  if (outcome.printedSummary) record.printedSummary = structuredClone(outcome.printedSummary);
+  if (swapped.length > 0) record.swapped = swapped;
+  return { ...workspace, trades: merged.trades, imports: [...workspace.imports, record] };
 }
 
 /** Stores the account chosen as the selected one; the account shown while it was stored is forgotten. */

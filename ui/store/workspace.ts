@@ -1,5 +1,6 @@
 // The trader's journal: one Workspace value, its checks, and its single IndexedDB record, replaced
 // whole by each write. The value on screen is the state's (./state.ts), changed through dispatch.
+import type { SwappedRows } from "./position-swap";
 import { recordOf, valueOfRecord } from "./record";
 import { TRADE_KEYS } from "./trade-keys";
 import type { AccountLimits, DayPage, Playbook, TradeReview } from "./review-record";
@@ -98,6 +99,9 @@ export interface ImportRecord {
    * printed, by name ("grossProfit", "shortTrades"…, see ui/import/summary/labels.ts), and the
    * decimals of its amounts; absent in imports recorded before it, and for reports without one. */
   printedSummary?: { [figure: string]: number[] | number | undefined };
+  /** The deal rows that this import's positions replaced, kept to put them back when it is
+   * undone; absent in imports that replaced none. */
+  swapped?: SwappedRows[];
 }
 
 export interface Workspace {
