@@ -6,6 +6,8 @@ import { journalView } from "../../ui/journal/view";
 import { openPlaybooks } from "../../ui/review/playbooks-dialog";
 import { openDayPage } from "../../ui/review/day-page";
 import { openAccountLimits } from "../../ui/review/limits-dialog";
+import { reviewPanelsHtml } from "../../ui/review/results-panels";
+import { formatMoney } from "../../ui/shell/helpers";
 import { getState, markStorageReady } from "../../ui/store/state";
 import { dayPageOf, mistakesOf, playbooksOf } from "../../ui/store/review-record";
 import type { Account, Trade, Workspace } from "../../ui/store/workspace";
@@ -279,4 +281,41 @@ test("the limits dialog refuses an unreadable amount and stores the limits", asy
     profitTarget: null,
     minTradingDays: 4,
   });
+});
+
+test("the results' limits panel: each limit against where the account stands, the days that reached one", () => {
+  start(
+    [
+      makeTrade({ ticket: "1", net: 320, closedAt: "2026-01-05T10:00:00" }),
+      makeTrade({ ticket: "2", net: -300, closedAt: "2026-01-06T09:30:00" }),
+      makeTrade({ ticket: "3", net: -200, closedAt: "2026-01-06T14:00:00" }),
+    ],
+    {},
+  );
+  const account: Account = {
+    ...(getState().workspace.accounts[0] as Account),
+    limits: {
+      dailyLoss: 500,
+      maxDrawdown: 1000,
+      drawdownMode: "static",
+      profitTarget: 300,
+      minTradingDays: 4,
+    },
+  };
+  markStorageReady({ ...getState().workspace, accounts: [account] });
+  const box = document.createElement("div");
+  box.innerHTML = reviewPanelsHtml({ currency: "EUR", accounts: [account] }, getState());
+  const rows = [...box.querySelectorAll("#limits-panel tbody tr")].map((r) =>
+    [...r.querySelectorAll("td")].map((c) => c.textContent?.replace(/\s+/g, " ")),
+  );
+  const m = (v: number) => formatMoney(v, "EUR").replace(/\s+/g, " ");
+  expect(rows).toEqual([
+    ["Perte journalière maximale", m(500), `Pire journée : ${m(-500)}`, "Atteinte 1 fois"],
+    ["Repli maximal (depuis le départ)", m(1000), `Plancher ${m(-1000)} · marge ${m(820)}`, "Respecté"],
+    ["Objectif de profit", m(300), `Réalisé ${m(-180)}`, "Atteint le 05/01/2026"],
+    ["Jours de trading minimum", "4", "2 jours tradés", "Encore 2 jours"],
+  ]);
+  expect(box.querySelector(".broken-days")?.textContent).toContain(
+    "mardi 6 janvier 2026 · Limite de perte journalière atteinte",
+  );
 });

@@ -97,7 +97,7 @@ function standingRows(account: Account, s: LimitStanding): string {
         "Jours de trading minimum",
         escapeHtml(formatNumber(limits.minTradingDays, 0)),
         escapeHtml(countLabel(s.tradingDays, "jour tradé", "jours tradés")),
-        done ? "Atteint" : `Encore ${limits.minTradingDays - s.tradingDays}`,
+        done ? "Atteint" : `Encore ${countLabel(limits.minTradingDays - s.tradingDays, "jour", "jours")}`,
         false,
       ),
     );
