@@ -18,6 +18,8 @@ if (process.env.QEL_READ_PAGE) {
   const reading = await readingFigures(process.env.QEL_READ_PAGE, smoke);
   process.stdout.write(reading.join("\n") + "\n");
 }
+// QEL_BENCH_ONLY=reading: the reading figures only.
+if (process.env.QEL_BENCH_ONLY === "reading") process.exit(0);
 
 // QEL_BENCH_DIST: another build of the interface (to compare two builds in the same minute);
 // QEL_BENCH_ONLY=results: the results view's figures only.

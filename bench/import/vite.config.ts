@@ -15,6 +15,7 @@ export default defineConfig({
       input: {
         "node-bench": resolve(import.meta.dirname, "node-bench.ts"),
         "browser-bench": resolve(import.meta.dirname, "browser-bench.ts"),
+        "write-reports": resolve(import.meta.dirname, "write-reports.ts"),
       },
       output: { format: "es", entryFileNames: "[name].mjs" },
     },

@@ -1,6 +1,6 @@
 // The reading workers in Chromium against the built interface: they start when the journal shows
-// its import area (not at the app's start), the trader's first file is read by them, and they end
-// when the journal is left.
+// its import area (not at the app's start), the trader's first file is read by them, they end
+// with that reading (a new pair waits), and the waiting pair ends when the journal is left.
 import { expect, test } from "vitest";
 import type { Worker } from "playwright-core";
 import { useBrowserAndServer } from "./support/browser";
@@ -8,7 +8,7 @@ import { addAccount, mt5ReportFile } from "./support/journal";
 
 const env = useBrowserAndServer();
 
-test("workers start with the import area, read the first file and end when the journal is left", async () => {
+test("workers start with the import area, read the first file, give way and end when the journal is left", async () => {
   const context = await env.browser.newContext({ locale: "fr-FR" });
   const page = await context.newPage();
   const errors: string[] = [];
@@ -22,9 +22,6 @@ test("workers start with the import area, read the first file and end when the j
     }
   });
   const parsers = () => workers.filter((w) => /report-worker-[\w-]+\.js$/.test(w.url()));
-  // The page's timers run as usual; the test moves them on past the minute at the end.
-  await page.clock.install();
-
   await addAccount(page, env.server.url);
   // Not started by the app nor by another view.
   expect(workers).toEqual([]);
@@ -49,16 +46,14 @@ test("workers start with the import area, read the first file and end when the j
   );
   await page.keyboard.press("Escape");
   await page.locator("#dialog[open]").waitFor({ state: "detached" });
-  // Read by the workers started ahead, which stay while the journal is shown.
-  expect(parsers()).toHaveLength(2);
-  expect(closed.size).toBe(2);
-
-  // Left within the minute after a reading: they end a minute after it.
-  await page.goto(`${env.server.url}#overview`);
-  await page.waitForTimeout(300);
-  expect(closed.size).toBe(2);
-  await page.clock.runFor(61_000);
+  // Read by the workers started ahead, which ended with the reading; a new pair waits.
   await expect.poll(() => closed.size).toBe(4);
+  expect(parsers()).toHaveLength(3);
+  expect(workers).toHaveLength(6);
+
+  // Left: the waiting pair ends at once.
+  await page.goto(`${env.server.url}#overview`);
+  await expect.poll(() => closed.size).toBe(6);
   expect(errors).toEqual([]);
   await context.close();
 });

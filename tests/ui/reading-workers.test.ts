@@ -1,6 +1,7 @@
 // The reading workers started when the import area opens: ready for the trader's first file,
-// kept while the area is shown, ended when it is left; a worker that cannot start still leaves
-// the file read on the page. Workers are stand-ins that the test answers for.
+// ended with the reading they served (a new pair waits while the area is shown), ended when the
+// area is left; a worker that cannot start still leaves the file read on the page. Workers are
+// stand-ins that the test answers for.
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { CSV_TEMPLATE_TEXT } from "../../ui/import/messages";
 import { packTrades } from "../../ui/import/trade-pack";
@@ -74,7 +75,7 @@ function answerRead(parser: StandInWorker, trade: Trade): void {
 }
 
 describe("reading workers started with the import area", () => {
-  test("start once when the area opens, read the first file and stay while the area is shown", async () => {
+  test("start once when the area opens, read the first file and give way to a new pair", async () => {
     expect(made()).toHaveLength(0);
     client.openReadingArea();
     client.openReadingArea(); // the journal drawn again
@@ -89,14 +90,21 @@ describe("reading workers started with the import area", () => {
     answerRead(parser, sample);
     expect((await reading).trades).toEqual([sample]);
 
-    // Kept while the area is shown, well past the minute after a reading.
+    // The reading's pair ended with it (the heap it grew goes back); a new pair waits, and stays
+    // while the area is shown.
+    expect(
+      made()
+        .slice(0, 2)
+        .every((w) => w.terminated),
+    ).toBe(true);
+    expect(live().map((w) => w.options.name)).toEqual(["report-reader", "report-file"]);
     vi.advanceTimersByTime(5 * 60_000);
-    expect(live()).toHaveLength(2);
     client.openReadingArea();
-    expect(made()).toHaveLength(2);
+    expect(made()).toHaveLength(4);
+    expect(live()).toHaveLength(2);
   });
 
-  test("the area left: unused workers end at once, those of a reading a minute after it", async () => {
+  test("the area left: the waiting workers end at once, before or after a reading", async () => {
     client.openReadingArea();
     client.closeReadingArea();
     expect(live()).toHaveLength(0);
@@ -104,14 +112,23 @@ describe("reading workers started with the import area", () => {
     client.openReadingArea();
     const parser = named("report-reader")[1] as StandInWorker;
     const reading = client.readReportFile(csv(), "acc");
-    vi.advanceTimersByTime(20_000);
     answerRead(parser, (await readOnPageTrade()) as Trade);
     await reading;
-    client.closeReadingArea();
-    vi.advanceTimersByTime(59_000);
     expect(live()).toHaveLength(2);
-    vi.advanceTimersByTime(1_000);
+    client.closeReadingArea();
     expect(live()).toHaveLength(0);
+  });
+
+  test("trades sent before the parser walks the file again are dropped", async () => {
+    client.openReadingArea();
+    const parser = named("report-reader")[0] as StandInWorker;
+    const reading = client.readReportFile(csv(), "acc");
+    const first = (await readOnPageTrade()) as Trade;
+    const again = { ...first, ticket: "2002", id: "acc:csv:2002" };
+    parser.say({ kind: "trades", trades: packTrades([first, first]) });
+    parser.say({ kind: "restart" });
+    answerRead(parser, again);
+    expect((await reading).trades).toEqual([again]);
   });
 
   test("a reading that fails ends its workers and the shown area gets a new pair", async () => {

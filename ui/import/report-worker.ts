@@ -1,8 +1,9 @@
 // The parsing worker: decodes and parses one report off the page's thread as the file worker
 // hands its bytes over, and answers the page with its progress, its trades in packed batches (each
-// batch is one short task for the page to unpack) and its result. The trades are packed as they are read, so that the worker
-// never holds them as objects, and sent once the file is read: the page's work and its garbage
-// collection then do not compete with the reading for the processor.
+// batch is one short task for the page to unpack) and its result. Each batch leaves as soon as it
+// is packed: the worker never holds the file's trades, as objects or packed, so that its heap stays
+// small (an engine collects a worker's heap late, WebKit's later than V8, and a read's peak is the
+// sum of the page's and the workers' heaps). A walk done again voids what was sent.
 import { ImportFailure } from "./messages";
 import type { TradeSink } from "./report-content";
 import { ReportReading } from "./reading";
@@ -26,12 +27,11 @@ const scope = self as unknown as {
   addEventListener(type: "message", listener: (event: MessageEvent<WorkerQuestion>) => void): void;
 };
 
-/** A reading under way, with the trades packed so far. */
+/** A reading under way, with the batch of trades being packed. */
 interface Underway {
   reading: ReportReading;
   size: number;
   packer: TradePacker;
-  batches: PackedTrades[];
 }
 
 /** The reading under way; null before the start and once it has answered. */
@@ -52,30 +52,26 @@ function start(fileName: string, size: number, accountId: string): void {
   const sink: TradeSink = {
     add(trade) {
       packer.add(trade);
-      if (packer.full && underway !== null) underway.batches.push(packer.take());
+      if (packer.full) send(packer.take());
     },
     restart() {
       packer.take();
-      if (underway !== null) underway.batches = [];
+      scope.postMessage({ kind: "restart" });
     },
   };
-  underway = {
-    reading: new ReportReading(fileName, size, accountId, onProgress, sink),
-    size,
-    packer,
-    batches: [],
-  };
+  underway = { reading: new ReportReading(fileName, size, accountId, onProgress, sink), size, packer };
+}
+
+function send(packed: PackedTrades): void {
+  scope.postMessage({ kind: "trades", trades: packed }, packedTransfer(packed));
 }
 
 async function end(current: Underway): Promise<void> {
   const { size, packer } = current;
   const result = await current.reading.end();
-  if (packer.count > 0) current.batches.push(packer.take());
-  // Parsed to the end: the bar is full while the trades come over.
+  // Parsed to the end: the bar is full while the last trades come over.
   scope.postMessage({ kind: "progress", progress: { phase: "parse", loaded: size, total: size } });
-  for (const packed of current.batches)
-    scope.postMessage({ kind: "trades", trades: packed }, packedTransfer(packed));
-  current.batches = [];
+  if (packer.count > 0) send(packer.take());
   underway = null;
   scope.postMessage({ kind: "done", result });
 }

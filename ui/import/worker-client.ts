@@ -58,7 +58,7 @@ function startWorkers(): [Worker, Worker] | null {
     // A waiting worker that fails (its script refused) is ended with its pair; a reading hears
     // the failures of the workers it uses.
     worker.addEventListener("error", (event) => {
-      if (idle === null || !idle.workers.includes(worker)) return;
+      if (idle === null || !idle.includes(worker)) return;
       event.preventDefault();
       console.error("report reader worker:", event.message);
       if (!spoken.has(worker)) refused = true;
@@ -69,56 +69,29 @@ function startWorkers(): [Worker, Worker] | null {
 }
 
 /**
- * Workers waiting for a reading: those started when the import area opened (a new worker takes
- * 40 to 80 ms to start), or those of the last reading that ended well, kept for the next file: a
- * worker that has read a large report parses the next one faster (by a third for 50 MB), which a
- * new worker pays again on each file.
+ * Workers waiting for a reading, started when the import area opened (a new worker takes 40 to 80
+ * ms to start). A reading's workers end with it, and the area, still shown, starts a new pair: a
+ * worker that has read a large report keeps the heap it grew (WebKit gives it back only when the
+ * worker ends), and a new one reads as fast in WebKit (a warm worker's gain is V8's alone).
  */
-let idle: { workers: [Worker, Worker]; timer: ReturnType<typeof setTimeout> | null } | null = null;
-/** How long the workers of a reading are kept after it (ms) once the import area is left: their
- * memory goes back when they end. */
-const KEEP_IDLE = 60_000;
+let idle: [Worker, Worker] | null = null;
 /** The import area is shown: waiting workers are kept. */
 let areaShown = false;
-/** Until when (performance.now()) the last reading's workers are kept after the area is left. */
-let keptUntil = 0;
 /** Readings under way in workers. */
 let busy = 0;
 /** A worker's script was refused: no more workers are started ahead of a reading. */
 let refused = false;
 
-/** Ends the waiting workers now, or sets when they end: not while the area is shown, and not
- * before the minute after their last reading. */
-function scheduleIdle(): void {
-  if (idle === null) return;
-  if (idle.timer !== null) clearTimeout(idle.timer);
-  idle.timer = null;
-  if (areaShown) return;
-  const wait = keptUntil - performance.now();
-  if (wait <= 0) endIdle();
-  else idle.timer = setTimeout(endIdle, wait);
-}
-
-function keepIdle(workers: [Worker, Worker]): void {
-  endIdle();
-  idle = { workers, timer: null };
-  keptUntil = performance.now() + KEEP_IDLE;
-  scheduleIdle();
-}
-
 /** Ends the waiting workers, if any. */
 function endIdle(): void {
   if (idle === null) return;
-  if (idle.timer !== null) clearTimeout(idle.timer);
-  for (const worker of idle.workers) worker.terminate();
+  for (const worker of idle) worker.terminate();
   idle = null;
 }
 
 /** The waiting workers, taken for a new reading, or null. */
 function takeIdle(): [Worker, Worker] | null {
-  if (idle === null) return null;
-  if (idle.timer !== null) clearTimeout(idle.timer);
-  const { workers } = idle;
+  const workers = idle;
   idle = null;
   return workers;
 }
@@ -131,7 +104,7 @@ function startAhead(): void {
     refused = true;
     return;
   }
-  idle = { workers, timer: null };
+  idle = workers;
 }
 
 /**
@@ -140,17 +113,13 @@ function startAhead(): void {
  */
 export function openReadingArea(): void {
   areaShown = true;
-  scheduleIdle();
   startAhead();
 }
 
-/**
- * The import area is no longer shown: the waiting workers end, at once or a minute after the last
- * reading; a reading under way goes on.
- */
+/** The import area is no longer shown: the waiting workers end; a reading under way goes on. */
 export function closeReadingArea(): void {
   areaShown = false;
-  scheduleIdle();
+  endIdle();
 }
 
 function readOnPage(file: ReportFile, accountId: string, options: ReadOptions): Promise<ImportResult> {
@@ -187,18 +156,14 @@ export function readReportFile(
     let parsing = false;
     /** This reading's listeners, removed when it ends. */
     const listening = new AbortController();
-    /** `keep`: the reading ended well, both workers are free for the next one. */
-    const finish = (keep = false) => {
+    const finish = () => {
       settled = true;
       busy--;
       listening.abort();
-      if (keep) keepIdle(workers);
-      else {
-        reader.terminate();
-        parser.terminate();
-        // The import area, still shown, gets a new pair for the next file.
-        startAhead();
-      }
+      reader.terminate();
+      parser.terminate();
+      // The import area, still shown, gets a new pair for the next file.
+      startAhead();
       signal?.removeEventListener("abort", onAbort);
     };
     const onAbort = () => {
@@ -223,8 +188,10 @@ export function readReportFile(
             onProgress?.(answer.progress);
           } else if (answer.kind === "trades") {
             unpackTrades(answer.trades, trades);
+          } else if (answer.kind === "restart") {
+            trades.length = 0;
           } else if (answer.kind === "done") {
-            finish(true);
+            finish();
             resolve({ ...answer.result, trades });
           } else {
             finish();

@@ -36,6 +36,8 @@ export type WorkerAnswer =
   | { kind: "ready" }
   | { kind: "progress"; progress: ReadProgress }
   | { kind: "trades"; trades: PackedTrades }
+  /** The trades sent so far are void: the file is walked again from its start. */
+  | { kind: "restart" }
   /** The result without its trades, which came before in batches. */
   | { kind: "done"; result: ImportResult }
   /** A failure of the import, with its French message. */
