@@ -95,12 +95,15 @@ test("trades packed before a second walk of the file are dropped", async () => {
   await context.close();
 });
 
-test("the workers of a reading that ended well read the next file; those of a refused file do not", async () => {
+test("each reading, refused or not, has its own workers, ended with it; a new pair waits for the next file", async () => {
   const context = await env.browser.newContext({ locale: "fr-FR" });
   const page = await context.newPage();
   const parsers: string[] = [];
+  let ended = 0;
   page.on("worker", (w) => {
-    if (/report-worker-[\w-]+\.js$/.test(w.url())) parsers.push(w.url());
+    if (!/report-worker-[\w-]+\.js$/.test(w.url())) return;
+    parsers.push(w.url());
+    w.on("close", () => ended++);
   });
   await journalWithAccount(page);
   await page.setInputFiles("#report-file", {
@@ -130,7 +133,8 @@ test("the workers of a reading that ended well read the next file; those of a re
     await page.keyboard.press("Escape");
     await page.locator("#dialog[open]").waitFor({ state: "detached" });
   }
-  // One parser for the refused file, one for both reports.
-  expect(parsers).toHaveLength(2);
+  // One parser for the refused file, one for each report, and the one waiting for the next file.
+  await expect.poll(() => ended).toBe(3);
+  expect(parsers).toHaveLength(4);
   await context.close();
 });

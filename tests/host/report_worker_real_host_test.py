@@ -58,10 +58,12 @@ class ReportWorker(unittest.TestCase):
                 """, timeout=90)
                 workers, reconciliation = seen
                 # The parsing worker, then the one that reads the file and hands it its bytes: the
-                # file was read by those started ahead.
-                self.assertEqual(len(workers["urls"]), 2, workers)
-                self.assertRegex(workers["urls"][0], r"^qel://app/assets/report-worker-[\w-]+\.js$")
-                self.assertRegex(workers["urls"][1], r"^qel://app/assets/file-worker-[\w-]+\.js$")
+                # file was read by those started ahead, which ended with the reading; a new pair
+                # waits for the next file.
+                self.assertEqual(len(workers["urls"]), 4, workers)
+                for at in (0, 2):
+                    self.assertRegex(workers["urls"][at], r"^qel://app/assets/report-worker-[\w-]+\.js$")
+                    self.assertRegex(workers["urls"][at + 1], r"^qel://app/assets/file-worker-[\w-]+\.js$")
                 self.assertEqual(workers["errors"], [])
                 self.assertGreaterEqual(workers["answers"], 3)  # progress, trades, result
                 self.assertRegex(reconciliation.replace("\u202f", " ").replace("\u00a0", " "),

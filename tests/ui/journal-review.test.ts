@@ -3,7 +3,7 @@ import "fake-indexeddb/auto";
 import { beforeEach, describe, expect, test, vi } from "vitest";
 import type { ImportResult } from "../../ui/import/report";
 import { openTradeDetail } from "../../ui/journal/detail";
-import { formatMoney } from "../../ui/shell/helpers";
+import { formatMoney, openDialog } from "../../ui/shell/helpers";
 import { MSG_IMPORT_ACCOUNT_GONE, openImportReview } from "../../ui/journal/review";
 import * as store from "../../ui/store/workspace";
 import { getState, markStorageReady } from "../../ui/store/state";
@@ -181,6 +181,18 @@ describe("import review", () => {
     await vi.waitFor(() => expect(getState().workspace.imports).toHaveLength(1));
     expect(getState().workspace.imports[0]?.accountId).toBe("acc");
     expect(getState().workspace.trades.map((t) => t.accountId)).toEqual(["acc"]);
+  });
+
+  test("closed without importing, the review leaves the dialog, unless another dialog took its place", () => {
+    markStorageReady(workspace([]));
+    openImportReview(result([makeTrade({ ticket: "1", net: 10 })]), "r.htm", "acc");
+    dialog().close();
+    expect(dialog().childElementCount).toBe(0);
+
+    openImportReview(result([makeTrade({ ticket: "2", net: 5 })]), "r.htm", "acc");
+    openDialog("<p>Autre fenêtre</p>");
+    dialog().close();
+    expect(dialog().querySelector("p")?.textContent).toBe("Autre fenêtre");
   });
 
   test("an account deleted while the review is open refuses the import", async () => {
