@@ -454,6 +454,16 @@ describe("results figures beyond the base statistics", () => {
       "40,210 326.67,40 613.33,125 900,159",
     );
     expect(body.querySelectorAll("svg.equity-chart .cash-mark.in")).toHaveLength(1);
+    expect(body.querySelector("svg.equity-chart .cash-mark title")?.textContent).toBe(
+      `Mouvement de fonds 2026-01-05 : ${formatMoney(1000, "EUR")}`,
+    );
+    // A movement whose kind the report named is marked with it.
+    const named = trades.map((t) => (t.kind === "cash" ? { ...t, cashKind: "deposit" } : t));
+    body = showAccounts(named);
+    expect(body.querySelector("svg.equity-chart .cash-mark title")?.textContent).toBe(
+      `Dépôt 2026-01-05 : ${formatMoney(1000, "EUR")}`,
+    );
+    body = showAccounts(trades);
     expect(body.textContent).toContain(`${formatNumber((70 / 1100) * 100, 2)} %`);
     expect(body.querySelector("svg.equity-chart")?.getAttribute("aria-label")).toBe(
       `Solde du compte : ${formatMoney(1030, "EUR")}`,

@@ -2,6 +2,7 @@
 // (0, then each cumulative value) or the account's balance with its cash movements as markers,
 // both reduced per pixel column, and the drawing's SVG for the page or for a file.
 import { escapeHtml } from "../shell/helpers";
+import { cashKindLabel } from "../trades/cash-kind";
 import type { PeriodFigures } from "../trades/figures";
 import { columnPoints, markersPerColumn, seriesLength, type LineSeries } from "../chart/columns";
 import { CURVE, CURVE_GRID, CURVE_PLOT_WIDTH } from "../chart/layout";
@@ -104,7 +105,7 @@ export function balanceDrawing(
       className: `cash-mark ${net < 0 ? "out" : "in"}`,
       title:
         count === 1
-          ? `Mouvement de fonds ${date} : ${money(net)}`
+          ? `${cashKindLabel(first.kind)} ${date} : ${money(net)}`
           : `${count} mouvements de fonds dès le ${date} : ${money(net)}`,
       stem: true,
     };

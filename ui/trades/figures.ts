@@ -39,6 +39,7 @@ export type FiguresInput = Pick<
   entry?: number | null;
   lots?: number;
   stopLoss?: number | null;
+  cashKind?: string;
 };
 
 export interface BalanceStart {
@@ -101,6 +102,8 @@ export interface FiguresTimeline {
   /** Cash movements in time order: time, amount, and how many operations come before each. */
   cashTimes: string[];
   cashNets: Float64Array;
+  /** Each cash movement's kind as the report names it (undefined where it does not). */
+  cashKinds: (string | undefined)[];
   cashPositions: Uint32Array;
   /** Indices into the three arrays above, in the order of the list the timeline was built from. */
   cashListOrder: Uint32Array;
@@ -156,6 +159,8 @@ export interface CashMark {
   index: number;
   date: string;
   net: number;
+  /** The movement's kind as the report names it; absent where it does not. */
+  kind?: string;
 }
 
 export interface BalanceFigures {
@@ -533,6 +538,7 @@ export function figuresTimeline(
     balanceKnown,
     cashTimes: cash.map((trade) => trade.closedAt),
     cashNets,
+    cashKinds: cash.map((trade) => trade.cashKind),
     cashPositions,
     cashListOrder,
     source: trades,
@@ -771,7 +777,14 @@ export function periodFigures(
   let after = 0;
   for (let k = cashLo; k < cashHi; k++) {
     const index = Math.min(Math.max((timeline.cashPositions[k] as number) - lo, 0), n);
-    marks.push({ index, date: timeline.cashTimes[k] as string, net: timeline.cashNets[k] as number });
+    const mark: CashMark = {
+      index,
+      date: timeline.cashTimes[k] as string,
+      net: timeline.cashNets[k] as number,
+    };
+    const kind = timeline.cashKinds[k];
+    if (kind !== undefined) mark.kind = kind;
+    marks.push(mark);
     if (index === n) after += timeline.cashNets[k] as number;
   }
   if (walk.balanceValues !== null) walk.balanceValues[n] = (walk.balanceValues[n] as number) + after;
