@@ -4,6 +4,7 @@ import { errorMessage, hearPageRestored, showToast } from "./shell/helpers";
 import { renderRoute, routeIdFromHash, setCurrentRoute, startRouter } from "./app/router";
 import { routeFor } from "./app/routes";
 import { STORAGE_FAILED_STATUS, renderShell, setConnectionStatus } from "./app/skeleton";
+import { keepImagesWithTheirOperations } from "./media/orphans";
 import { markStorageReady } from "./store/state";
 import { loadWorkspace } from "./store/workspace";
 import { listenForDroppedFiles } from "./candles/drop";
@@ -42,6 +43,7 @@ async function start(): Promise<void> {
   try {
     const loaded = await loadWorkspace();
     markStorageReady(loaded);
+    keepImagesWithTheirOperations();
     setCurrentRoute(routeIdFromHash(window.location.hash));
     window.__QEL_TRADER_STATE__ = loaded;
     document.getElementById("page-reading")?.remove();

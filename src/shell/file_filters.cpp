@@ -21,7 +21,8 @@ const std::vector<Kind>& kinds() {
        {{"text/html", {"htm", "html"}},
         {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", {"xlsx"}},
         {"text/csv", {"csv"}}}},
-      {"Sauvegardes QEL Vaza", {{"application/json", {"json"}}}},
+      {"Sauvegardes QEL Vaza", {{"application/zip", {"zip"}}, {"application/json", {"json"}}}},
+      {"Images", {{"image/png", {"png"}}, {"image/jpeg", {"jpg", "jpeg"}}, {"image/webp", {"webp"}}}},
       // No registered type exists for MetaTrader's history files: the page names its own.
       {"Historiques MetaTrader", {{"application/x-metatrader-history", {"hst", "csv", "txt"}}}},
   };

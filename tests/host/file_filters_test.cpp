@@ -22,10 +22,15 @@ TEST(ChooserFilters, ReportsAndBackups) {
       {{"text/html", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "text/csv"},
        {{"Rapports MetaTrader (.htm, .html, .xlsx, .csv)", {"htm", "html", "xlsx", "csv"}}, kAll}},
       {{"application/json"}, {{"Sauvegardes QEL Vaza (.json)", {"json"}}, kAll}},
-      {{"image/png", "application/json"}, {{"Sauvegardes QEL Vaza (.json)", {"json"}}, kAll}},
+      // The backup: the zip first, then the JSON of older backups.
+      {{"application/json", "application/zip"}, {{"Sauvegardes QEL Vaza (.zip, .json)", {"zip", "json"}}, kAll}},
+      {{"image/png", "application/json"},
+       {{"Sauvegardes QEL Vaza (.json)", {"json"}}, {"Images (.png)", {"png"}}, kAll}},
+      // Screenshots.
+      {{"image/png", "image/jpeg", "image/webp"}, {{"Images (.png, .jpg, .jpeg, .webp)", {"png", "jpg", "jpeg", "webp"}}, kAll}},
       {{"application/x-metatrader-history"}, {{"Historiques MetaTrader (.hst, .csv, .txt)", {"hst", "csv", "txt"}}, kAll}},
       // Nothing known (or no accept attribute): the chooser shows every file, without a list.
-      {{"image/png"}, {}},
+      {{"image/gif"}, {}},
       {{}, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(chooser_filters(c.accepted), c.expected) << ::testing::PrintToString(c.accepted);

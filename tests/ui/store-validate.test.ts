@@ -234,6 +234,6 @@ describe("backup format", () => {
   });
 
   test("file name carries the UTC date", () => {
-    expect(backupFileName(new Date("2026-01-05T23:30:00-05:00"))).toBe("qel-desk-2026-01-06.json");
+    expect(backupFileName(new Date("2026-01-05T23:30:00-05:00"))).toBe("qel-desk-2026-01-06.zip");
   });
 });

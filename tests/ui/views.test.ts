@@ -213,7 +213,7 @@ describe("restore file", () => {
   ])("a file of %i bytes", async (size, message) => {
     // Only the size and the text are read, so a stand-in spares allocating the bytes.
     const text = vi.fn(async () => "{");
-    const file = { size, text } as unknown as Blob;
+    const file = { size, text, slice: () => new Blob(["{"]) } as unknown as Blob;
     await expect(readBackupFile(file)).rejects.toThrow(message);
     // The size is checked before anything is read.
     expect(text).toHaveBeenCalledTimes(size > BACKUP_MAX_BYTES ? 0 : 1);

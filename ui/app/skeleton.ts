@@ -2,6 +2,7 @@
 // area and the single dialog. Views only fill #page-body and #page-actions.
 import { errorMessage, escapeHtml, iconSvg, showToast } from "../shell/helpers";
 import { isOwnerBuild, openSpace } from "../shell/host";
+import { privacyToggleHtml, wirePrivacyToggle } from "./privacy-toggle";
 import { routeTable } from "./routes";
 
 export const BRAND_INITIAL = "Q";
@@ -61,6 +62,7 @@ function shellHtml(): string {
     <div class="breadcrumb">KESTRAMOVILA<span>/</span><strong id="breadcrumb"></strong></div>
     <div class="top-actions">
       <span class="date-label">${escapeHtml(todayLabel())}</span>
+      ${privacyToggleHtml()}
       ${switchButton}
       <span class="avatar" role="img" aria-label="Espace trader">${BRAND_INITIAL}T</span>
     </div>
@@ -103,6 +105,7 @@ export function renderShell(): void {
     event.preventDefault();
     document.getElementById("content")?.focus();
   });
+  wirePrivacyToggle();
   document.getElementById("switch-space")?.addEventListener("click", () => {
     openSpace("owner").catch((error: unknown) => showToast(errorMessage(error), "error"));
   });

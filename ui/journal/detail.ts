@@ -1,5 +1,14 @@
 // The trade detail: the operation's figures and the trader's own journal fields for it.
-import { errorMessage, escapeHtml, formatAccountMoney, openDialog, showToast } from "../shell/helpers";
+import {
+  errorMessage,
+  escapeHtml,
+  formatAccountMoney,
+  formatResult,
+  openDialog,
+  showToast,
+} from "../shell/helpers";
+import { galleryHtml, mountGallery } from "../media/gallery";
+import { tradeOwner } from "../media/image-store";
 import { cleanTags, usedTags } from "../store/edits";
 import { dispatch, getState } from "../store/state";
 import { EMOTIONS, type Trade } from "../store/workspace";
@@ -101,7 +110,7 @@ export function openTradeDetail(tradeId: string): void {
 <div class="result-lines">
   <div><span>Profit brut</span><strong>${escapeHtml(formatAccountMoney(trade.profit))}</strong></div>
   <div><span>Commission / swap / autres frais</span><strong>${escapeHtml(costs)}</strong></div>
-  <div><span>Résultat net</span><strong>${escapeHtml(formatAccountMoney(trade.net))}</strong></div>
+  <div><span>Résultat net</span><strong>${escapeHtml(formatResult(trade.net, trade.risk))}</strong></div>
 </div>
 ${positionLinesHtml(trade)}
 <form id="note-form">
@@ -119,6 +128,7 @@ ${positionLinesHtml(trade)}
     <textarea name="note" rows="5" maxlength="10000" placeholder="Mon plan, mon exécution, ce que je veux améliorer…"></textarea></label>
   <div class="button-row"><button type="submit" class="button primary">Enregistrer ma note</button></div>
 </form>
+${galleryHtml()}
 <div class="button-row" id="delete-zone"><button type="button" class="button compact" id="delete-trade">Supprimer cette opération</button></div>
 <p class="footnote">${sourceLine(trade)}</p>`);
   // Set as a value, not as markup: a parser drops a line break that starts a text area's content.
@@ -129,6 +139,7 @@ ${positionLinesHtml(trade)}
   const readTags = wireTagField(dialog, trade.tags ?? []);
   const reviewed = wireReviewSection(dialog, workspace, trade);
   wireDelete(dialog, tradeId);
+  mountGallery(dialog, tradeOwner(tradeId));
 
   const form = dialog.querySelector<HTMLFormElement>("#note-form");
   form?.addEventListener("submit", (event) => {
@@ -167,7 +178,7 @@ function wireDelete(dialog: HTMLDialogElement, tradeId: string): void {
   const zone = dialog.querySelector<HTMLElement>("#delete-zone");
   zone?.querySelector("#delete-trade")?.addEventListener("click", () => {
     zone.innerHTML =
-      "<p>Supprimer définitivement cette opération du journal ? Sa note part avec elle.</p>" +
+      "<p>Supprimer définitivement cette opération du journal ? Sa note et ses captures partent avec elle.</p>" +
       '<button type="button" class="button primary" id="confirm-delete-trade">Supprimer</button>' +
       '<button type="button" class="button" id="keep-trade">Garder</button>';
     zone.querySelector("#keep-trade")?.addEventListener("click", () => dialog.close());

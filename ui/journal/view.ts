@@ -10,8 +10,8 @@ import {
   emptyStateHtml,
   errorMessage,
   escapeHtml,
-  formatAccountMoney,
   formatNumber,
+  formatResult,
   iconSvg,
   setPageActions,
   showToast,
@@ -88,7 +88,7 @@ function rowHtml(trade: Trade): string {
     `<td role="cell"><strong>${escapeHtml(shownInstrument(trade))}</strong><br><small>#${escapeHtml(trade.ticket)}</small></td>` +
     `<td role="cell">${badgeHtml(trade)}${stopsMarkHtml(trade)}</td>` +
     `<td role="cell" class="numeric">${cash ? "—" : escapeHtml(formatNumber(trade.lots, 2))}</td>` +
-    `<td role="cell" class="numeric${netClass}">${escapeHtml(formatAccountMoney(trade.net))}</td>` +
+    `<td role="cell" class="numeric${netClass}">${escapeHtml(formatResult(trade.net, trade.risk))}</td>` +
     `<td role="cell" class="note-cell">${escapeHtml(strategy)}<br><small>${escapeHtml(note)}</small>${tagsHtml(trade)}</td>` +
     `<td role="cell"><button type="button" class="button compact" data-trade="${escapeHtml(trade.id)}">Détails</button></td></tr>`
   );

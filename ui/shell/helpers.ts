@@ -1,5 +1,6 @@
 // Rendering helpers shared by every view and by the lazily loaded modules.
 import { accountCurrency } from "../store/select";
+import { MASKED, isPrivacyOn } from "./privacy";
 
 const HTML_ESCAPES: Record<string, string> = {
   "&": "&amp;",
@@ -82,9 +83,13 @@ function moneyFormat(currency: string): Intl.NumberFormat {
   return format;
 }
 
-/** French (France) amount in an ISO 4217 currency, at most two decimals; "—" when not finite. */
+/**
+ * French (France) amount in an ISO 4217 currency, at most two decimals; "—" when not finite, and
+ * "•••" while "Mode discret" is on (every amount on screen is written here).
+ */
 export function formatMoney(value: unknown, currency = "EUR"): string {
   if (typeof value !== "number" || !Number.isFinite(value)) return MISSING;
+  if (isPrivacyOn()) return MASKED;
   try {
     return moneyFormat(currency).format(value);
   } catch {
@@ -96,6 +101,22 @@ export function formatMoney(value: unknown, currency = "EUR"): string {
 /** An amount in the currency of the selected account (USD when none is selected). */
 export function formatAccountMoney(value: unknown): string {
   return formatMoney(value, accountCurrency());
+}
+
+/**
+ * An operation's result: its amount, or while "Mode discret" is on its multiple of the planned risk
+ * ("1,50 R") where one was entered.
+ */
+export function formatResult(value: unknown, risk: number | null | undefined): string {
+  if (
+    isPrivacyOn() &&
+    typeof value === "number" &&
+    Number.isFinite(value) &&
+    typeof risk === "number" &&
+    risk > 0
+  )
+    return `${formatNumber(value / risk, 2)} R`;
+  return formatAccountMoney(value);
 }
 
 export const ICONS = {
@@ -121,6 +142,7 @@ export const ICONS = {
   search: "M10 3a7 7 0 1 0 0 14 7 7 0 0 0 0-14 M15 15l6 6",
   check: "m5 12 4 4L19 6",
   close: "m6 6 12 12 M6 18 18 6",
+  eye: "M2 12s4-7 10-7 10 7 10 7-4 7-10 7S2 12 2 12z M12 9a3 3 0 1 0 0 6 3 3 0 0 0 0-6",
 } as const;
 
 export type IconName = keyof typeof ICONS;
@@ -332,7 +354,7 @@ function hearSavedFiles(): void {
   });
 }
 
-export function downloadFile(name: string, text: string, type = "application/json"): void {
+export function downloadFile(name: string, text: BlobPart, type = "application/json"): void {
   hearSavedFiles();
   const url = URL.createObjectURL(new Blob([text], { type }));
   const link = document.createElement("a");

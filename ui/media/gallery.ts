@@ -1,0 +1,249 @@
+// "Captures d’écran": the gallery of one owner's images inside a dialog. Images come by pasting
+// (Ctrl+V anywhere in the dialog), by dropping files on it, or from the file chooser; each has a
+// thumbnail, a caption and its own removal, and opens full size in the viewer.
+//
+// Use: put galleryHtml() in the dialog's markup, then mountGallery(dialog, owner) once it is shown.
+import "./gallery.css";
+import { errorMessage, escapeHtml, showToast } from "../shell/helpers";
+import {
+  MAX_CAPTION_LENGTH,
+  type StoredImage,
+  addImage,
+  imageBlob,
+  listImages,
+  onImagesChanged,
+  removeImage,
+  setCaption,
+} from "./image-store";
+import { openImageViewer } from "./viewer";
+
+const ACCEPTED = "image/png,image/jpeg,image/webp";
+
+export function galleryHtml(): string {
+  return `
+<section class="captures" aria-labelledby="captures-title">
+  <div class="captures-head">
+    <h3 id="captures-title">Captures d’écran</h3>
+    <input type="file" id="capture-file" class="file-input" accept="${ACCEPTED}" multiple>
+    <label for="capture-file" class="button compact" id="capture-choose">Ajouter une capture</label>
+  </div>
+  <p class="footnote captures-hint">Colle une image (Ctrl+V), dépose un fichier ici ou choisis-le. PNG, JPEG ou WebP, 10 Mo au maximum.</p>
+  <ul class="capture-list" id="capture-list" aria-live="polite"></ul>
+</section>`;
+}
+
+/** The files of a paste or a drop that may be images (their bytes are checked when stored). */
+function filesOf(data: DataTransfer | null): File[] {
+  if (!data) return [];
+  const files = Array.from(data.files);
+  if (files.length > 0) return files;
+  // Some engines give a pasted image only as an item.
+  return Array.from(data.items)
+    .filter((item) => item.kind === "file")
+    .map((item) => item.getAsFile())
+    .filter((file): file is File => file !== null);
+}
+
+function thumbnailLabel(image: StoredImage, n: number): string {
+  return image.caption !== "" ? `Agrandir la capture ${n} : ${image.caption}` : `Agrandir la capture ${n}`;
+}
+
+function itemHtml(image: StoredImage, n: number, url: string): string {
+  const id = escapeHtml(image.id);
+  return `
+<li class="capture-item" data-image="${id}">
+  <button type="button" class="capture-thumb" data-open="${id}" aria-label="${escapeHtml(thumbnailLabel(image, n))}">
+    <img src="${escapeHtml(url)}" alt="" loading="lazy"></button>
+  <input class="capture-caption" data-caption="${id}" maxlength="${MAX_CAPTION_LENGTH}" autocomplete="off"
+    placeholder="Légende" aria-label="Légende de la capture ${n}" value="${escapeHtml(image.caption)}">
+  <div class="capture-remove"><button type="button" class="button compact" data-remove="${id}" aria-label="Supprimer la capture ${n}">Supprimer</button></div>
+</li>`;
+}
+
+/**
+ * Wires the gallery drawn by galleryHtml() inside `dialog` for `owner`. Everything it listens to
+ * stops when the dialog closes or its content is replaced.
+ */
+export function mountGallery(dialog: HTMLElement, owner: string): void {
+  const section = dialog.querySelector<HTMLElement>(".captures");
+  const list = section?.querySelector<HTMLUListElement>("#capture-list");
+  if (!section || !list) return;
+  const stop = new AbortController();
+  const { signal } = stop;
+  let images: StoredImage[] = [];
+  let urls: string[] = [];
+  let drawn = 0;
+
+  const release = (): void => {
+    for (const url of urls) URL.revokeObjectURL(url);
+    urls = [];
+  };
+  const alive = (): boolean => {
+    if (section.isConnected) return true;
+    stop.abort();
+    return false;
+  };
+  const unsubscribe = onImagesChanged((owners) => {
+    if (!alive()) return;
+    if (owners === null || owners.has(owner)) void draw();
+  });
+  signal.addEventListener("abort", () => {
+    unsubscribe();
+    release();
+  });
+  dialog.addEventListener("close", () => stop.abort(), { signal, once: true });
+
+  async function draw(): Promise<void> {
+    const turn = ++drawn;
+    let next: StoredImage[];
+    let blobs: (Blob | null)[];
+    try {
+      next = await listImages(owner);
+      blobs = await Promise.all(next.map((image) => imageBlob(image.id)));
+    } catch (error) {
+      showToast(errorMessage(error), "error");
+      return;
+    }
+    // A later drawing started meanwhile, or the dialog went: this one is dropped.
+    if (turn !== drawn || !alive() || !list) return;
+    // Keep focus where it was across the redraw (a caption being typed in, a thumbnail).
+    const focused = document.activeElement;
+    const focusKey = focused instanceof HTMLElement && list.contains(focused) ? focusSelector(focused) : null;
+    release();
+    images = next;
+    urls = blobs.map((blob) => (blob ? URL.createObjectURL(blob) : ""));
+    list.innerHTML = images.map((image, i) => itemHtml(image, i + 1, urls[i] ?? "")).join("");
+    if (focusKey) list.querySelector<HTMLElement>(focusKey)?.focus();
+  }
+
+  async function add(files: readonly File[]): Promise<void> {
+    for (const file of files) {
+      try {
+        await addImage(owner, file, file.name);
+      } catch (error) {
+        const name = file.name ? `« ${file.name} » : ` : "";
+        showToast(`${name}${errorMessage(error)}`, "error");
+      }
+    }
+  }
+
+  const input = section.querySelector<HTMLInputElement>("#capture-file");
+  input?.addEventListener(
+    "change",
+    () => {
+      const files = Array.from(input.files ?? []);
+      input.value = "";
+      void add(files);
+    },
+    { signal },
+  );
+
+  dialog.addEventListener(
+    "paste",
+    (event) => {
+      if (!alive()) return;
+      const files = filesOf(event.clipboardData);
+      if (files.length === 0) return; // text pasted into a field stays text
+      event.preventDefault();
+      void add(files);
+    },
+    { signal },
+  );
+  dialog.addEventListener(
+    "dragover",
+    (event) => {
+      if (!alive() || !event.dataTransfer?.types.includes("Files")) return;
+      event.preventDefault();
+      event.dataTransfer.dropEffect = "copy";
+      section.classList.add("dropping");
+    },
+    { signal },
+  );
+  dialog.addEventListener("dragleave", () => section.classList.remove("dropping"), { signal });
+  dialog.addEventListener(
+    "drop",
+    (event) => {
+      section.classList.remove("dropping");
+      if (!alive()) return;
+      const files = filesOf(event.dataTransfer);
+      if (files.length === 0) return;
+      event.preventDefault();
+      void add(files);
+    },
+    { signal },
+  );
+
+  list.addEventListener(
+    "click",
+    (event) => {
+      const target = event.target as Element | null;
+      const open = target?.closest<HTMLElement>("[data-open]");
+      if (open) {
+        const at = images.findIndex((image) => image.id === open.dataset.open);
+        if (at >= 0) openImageViewer(section, images, urls, at, (id) => thumbOf(list, id));
+        return;
+      }
+      const remove = target?.closest<HTMLElement>("[data-remove]");
+      if (remove?.dataset.remove) confirmRemoval(remove, remove.dataset.remove);
+    },
+    { signal },
+  );
+  list.addEventListener(
+    "change",
+    (event) => {
+      const field = event.target as HTMLInputElement | null;
+      const id = field?.dataset.caption;
+      if (!id || !field) return;
+      setCaption(id, field.value).catch((error: unknown) => showToast(errorMessage(error), "error"));
+    },
+    { signal },
+  );
+  list.addEventListener(
+    "keydown",
+    (event) => {
+      // Enter in a caption saves it without leaving the dialog's other fields to a form.
+      const field = event.target as HTMLInputElement | null;
+      if (event.key === "Enter" && field?.dataset.caption) {
+        event.preventDefault();
+        field.blur();
+      }
+    },
+    { signal },
+  );
+
+  void draw();
+}
+
+function thumbOf(list: HTMLElement, id: string): HTMLElement | null {
+  return list.querySelector<HTMLElement>(`[data-open="${CSS.escape(id)}"]`);
+}
+
+function focusSelector(element: HTMLElement): string | null {
+  for (const key of ["open", "caption", "remove"] as const) {
+    const value = element.dataset[key];
+    if (value) return `[data-${key}="${CSS.escape(value)}"]`;
+  }
+  return null;
+}
+
+/** "Supprimer", then a confirmation in its place before the image goes. */
+function confirmRemoval(button: HTMLElement, id: string): void {
+  const zone = button.parentElement;
+  if (!zone) return;
+  zone.innerHTML =
+    '<span>Supprimer cette capture ?</span> <button type="button" class="button compact primary" data-confirm-remove>Supprimer</button> ' +
+    '<button type="button" class="button compact" data-keep>Garder</button>';
+  const keep = zone.querySelector<HTMLButtonElement>("[data-keep]");
+  keep?.focus();
+  zone.querySelector("[data-confirm-remove]")?.addEventListener("click", () => {
+    removeImage(id).then(
+      () => showToast("Capture supprimée."),
+      (error: unknown) => showToast(errorMessage(error), "error"),
+    );
+  });
+  keep?.addEventListener("click", () => {
+    zone.innerHTML = "";
+    zone.append(button);
+    button.focus();
+  });
+}
