@@ -1,5 +1,6 @@
 // Backup download and restore into a fresh profile; the refusals of the restore flow.
 import { readFile } from "node:fs/promises";
+import { strFromU8, unzipSync } from "fflate";
 import { expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { useBrowserAndServer } from "./support/browser";
@@ -21,10 +22,11 @@ async function settingsPage(seed?: unknown): Promise<Page> {
   return page;
 }
 
-async function download(page: Page, button: string): Promise<{ name: string; text: string }> {
+/** A backup downloaded: its name, its bytes, and the journal's text inside it. */
+async function download(page: Page, button: string): Promise<{ name: string; bytes: Buffer; text: string }> {
   const [file] = await Promise.all([page.waitForEvent("download"), page.click(button)]);
-  const path = await file.path();
-  return { name: file.suggestedFilename(), text: await readFile(path, "utf8") };
+  const bytes = await readFile(await file.path());
+  return { name: file.suggestedFilename(), bytes, text: strFromU8(unzipSync(bytes)["workspace.json"]!) };
 }
 
 function chooseFile(page: Page, name: string, text: string | Buffer): Promise<void> {
@@ -46,17 +48,17 @@ test("a downloaded backup restored into a fresh profile gives the same workspace
     "2 comptes · 5 opérations. Les rapports d’origine ne sont pas stockés.",
   );
   const backup = await download(source, "#backup");
-  expect(backup.name).toBe(`qel-desk-${new Date().toISOString().slice(0, 10)}.json`);
+  expect(backup.name).toBe(`qel-desk-${new Date().toISOString().slice(0, 10)}.zip`);
   expect(backup.text).toBe(JSON.stringify(workspace, null, 2));
   await source.context().close();
 
   const target = await settingsPage();
-  await chooseFile(target, backup.name, backup.text);
+  await chooseFile(target, backup.name, backup.bytes);
   const dialog = target.locator("#dialog");
   await dialog.locator("#confirm-restore").waitFor();
   expect(await dialog.locator("h2").textContent()).toBe("Restaurer cet espace ?");
   expect(await dialog.locator("p").textContent()).toBe(
-    "2 comptes et 5 opérations sont présents dans la sauvegarde. Les données actuelles de cet appareil seront remplacées.",
+    "2 comptes, 5 opérations et 0 capture d’écran sont présents dans la sauvegarde. Les données actuelles de cet appareil seront remplacées.",
   );
 
   // Saving the current (empty) space first leaves the dialog open.
@@ -111,6 +113,20 @@ test.each([
   if (typeof message === "string") expect(await toast.textContent()).toBe(message);
   else expect(await toast.textContent()).toMatch(message);
   expect(await page.locator("#dialog").evaluate((d: HTMLDialogElement) => d.open)).toBe(false);
+  expect(await readStoredRecord(page)).toEqual(sampleWorkspace());
+  await page.context().close();
+});
+
+test("an older JSON backup restores as it always did", async () => {
+  const page = await settingsPage();
+  await chooseFile(page, "qel-desk-2026-01-05.json", JSON.stringify(sampleWorkspace(), null, 2));
+  const dialog = page.locator("#dialog");
+  await dialog.locator("#confirm-restore").waitFor();
+  expect(await dialog.locator("p").textContent()).toBe(
+    "2 comptes et 5 opérations sont présents dans la sauvegarde. Les données actuelles de cet appareil seront remplacées.",
+  );
+  await page.click("#confirm-restore");
+  await page.locator(".toast", { hasText: "Sauvegarde restaurée." }).waitFor();
   expect(await readStoredRecord(page)).toEqual(sampleWorkspace());
   await page.context().close();
 });
