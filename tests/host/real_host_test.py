@@ -679,7 +679,7 @@ class Files(unittest.TestCase):
                             return null;
                         """)
                         self.assertIsNotNone(toast)
-                        self.assertRegex(toast[0], r"^« qel-desk-[0-9-]+\.json » n'a pas pu être enregistré : %s\.$" % reason,
+                        self.assertRegex(toast[0], r"^« qel-desk-[0-9-]+\.zip » n'a pas pu être enregistré : %s\.$" % reason,
                                          toast[1])
                         self.assertNotEqual(toast[1], "")  # the system's own words, after the sentence
                         self.assertEqual(host.downloads(), [])

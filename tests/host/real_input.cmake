@@ -55,3 +55,15 @@ if(QEL_TEST_HOOKS)
     TIMEOUT 300
     ENVIRONMENT "QEL_VAZA_BINARY=$<TARGET_FILE:qel-vaza>;QEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTK_A11Y=none")
 endif()
+
+# Screenshots pasted from the X clipboard, picked in the file chooser and shown full size, and the
+# masking mode switched on, with a real pointer and keyboard.
+if(QEL_TEST_HOOKS)
+  add_test(NAME real_host.Captures
+           COMMAND Python3::Interpreter -m unittest -v captures_real_input_test
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(real_host.Captures PROPERTIES
+    LABELS "host;real-host;real-input"
+    TIMEOUT 300
+    ENVIRONMENT "QEL_VAZA_BINARY=$<TARGET_FILE:qel-vaza>;QEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTK_A11Y=none")
+endif()

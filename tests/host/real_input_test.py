@@ -23,6 +23,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+import zipfile
 
 from qel_control import RealHost, until_js
 
@@ -244,11 +245,11 @@ class RealInput(unittest.TestCase):
         self.assertEqual(self.desk.xdotool("getwindowname", dialog).strip(), "Enregistrer sous")
         # Enter keeps the name filled in (today's backup) and the folder it opened in.
         self.keys_to(dialog, "Return")
-        name = "qel-desk-%s.json" % datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d")
+        name = "qel-desk-%s.zip" % datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d")
         saved = os.path.join(self.home, name)
         self.host.wait_for(lambda: os.path.isfile(saved) and os.path.getsize(saved) > 0, timeout=30)
-        with open(saved, encoding="utf-8") as f:
-            self.assertIn("accounts", json.load(f))
+        with zipfile.ZipFile(saved) as backup:
+            self.assertIn("accounts", json.loads(backup.read("workspace.json").decode("utf-8")))
         toast = self.host.eval(JOURNAL, WAIT + "return (await until(() => document.querySelector('.toast.saved-file'))).textContent;")
         self.assertEqual(toast, "« %s » enregistré dans %s. Afficher dans le dossier" % (name, self.home))
         link = self.host.eval(JOURNAL, """
@@ -265,7 +266,7 @@ class RealInput(unittest.TestCase):
         self.desk.click(centre_of(self.host, "backup"))
         self.keys_to(self.new_window(windows), "Escape")
         time.sleep(1.5)
-        self.assertEqual(sorted(f for f in os.listdir(self.home) if f.endswith(".json")), [name])
+        self.assertEqual(sorted(f for f in os.listdir(self.home) if f.endswith(".zip")), [name])
         self.assertEqual(self.host.eval(JOURNAL, "return document.querySelectorAll('.toast').length;"), 0)
 
     @unittest.skipUnless(os.path.isfile(os.path.join(REPORTS, MT4_REPORT)), "genuine reports not available")

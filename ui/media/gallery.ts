@@ -44,6 +44,21 @@ function filesOf(data: DataTransfer | null): File[] {
     .filter((file): file is File => file !== null);
 }
 
+/** The images on the system clipboard, read while a paste event runs; none when it refuses. */
+async function clipboardImages(): Promise<File[]> {
+  try {
+    const items = (await navigator.clipboard?.read?.()) ?? [];
+    const files: File[] = [];
+    for (const item of items) {
+      const type = item.types.find((t) => ACCEPTED.split(",").includes(t));
+      if (type) files.push(new File([await item.getType(type)], "", { type }));
+    }
+    return files;
+  } catch {
+    return [];
+  }
+}
+
 function thumbnailLabel(image: StoredImage, n: number): string {
   return image.caption !== "" ? `Agrandir la capture ${n} : ${image.caption}` : `Agrandir la capture ${n}`;
 }
@@ -143,9 +158,16 @@ export function mountGallery(dialog: HTMLElement, owner: string): void {
     (event) => {
       if (!alive()) return;
       const files = filesOf(event.clipboardData);
-      if (files.length === 0) return; // text pasted into a field stays text
-      event.preventDefault();
-      void add(files);
+      if (files.length > 0) {
+        event.preventDefault();
+        void add(files);
+      } else if ((event.clipboardData?.types.length ?? 0) === 0) {
+        // WebKitGTK hands a pasted image to the clipboard API only, with an empty event (and
+        // would otherwise paste the image's bytes as text into a focused field).
+        event.preventDefault();
+        void clipboardImages().then(add);
+      }
+      // Otherwise text pasted into a field stays text.
     },
     { signal },
   );
@@ -180,7 +202,7 @@ export function mountGallery(dialog: HTMLElement, owner: string): void {
       const open = target?.closest<HTMLElement>("[data-open]");
       if (open) {
         const at = images.findIndex((image) => image.id === open.dataset.open);
-        if (at >= 0) openImageViewer(section, images, urls, at, (id) => thumbOf(list, id));
+        if (at >= 0) openImageViewer(images, urls, at, (id) => thumbOf(list, id), signal);
         return;
       }
       const remove = target?.closest<HTMLElement>("[data-remove]");

@@ -1,17 +1,17 @@
-// The full-size viewer of a gallery: a modal dialog of its own above the one that holds the
-// gallery, so that Escape closes the viewer only. The arrow keys and buttons move between the
+// The full-size viewer of a gallery: a modal dialog of its own, opened above the one that holds
+// the gallery, so that Escape closes the viewer only. The arrow keys and buttons move between the
 // images; on closing, focus goes back to the thumbnail of the image last shown.
 import { escapeHtml, iconSvg } from "../shell/helpers";
 import type { StoredImage } from "./image-store";
 
 export function openImageViewer(
-  host: HTMLElement,
   images: readonly StoredImage[],
   urls: readonly string[],
   start: number,
   thumbnail: (id: string) => HTMLElement | null,
+  signal: AbortSignal,
 ): void {
-  host.querySelector("dialog.capture-viewer")?.remove();
+  document.querySelector("dialog.capture-viewer")?.remove();
   const viewer = document.createElement("dialog");
   viewer.className = "capture-viewer";
   viewer.setAttribute("aria-labelledby", "capture-viewer-title");
@@ -28,7 +28,9 @@ export function openImageViewer(
   <button type="button" class="button compact" data-step="-1" aria-label="Capture précédente">←</button>
   <button type="button" class="button compact" data-step="1" aria-label="Capture suivante">→</button>
 </div>`;
-  host.append(viewer);
+  // In the body, not inside the gallery's dialog: the latter's scroll bar would be drawn over it.
+  document.body.append(viewer);
+  signal.addEventListener("abort", () => viewer.remove(), { once: true });
   let at = start;
   const title = viewer.querySelector<HTMLElement>("#capture-viewer-title");
   const img = viewer.querySelector<HTMLImageElement>("img");

@@ -1,0 +1,136 @@
+"""Screenshots on an operation in the real host, with a real pointer and keyboard (xdotool).
+
+A PNG put on the X clipboard (xclip) is pasted with Ctrl+V into the open detail dialog; a JPEG is
+picked through the file chooser; the viewer opens on a click and moves with the arrow keys;
+Escape closes it and gives the focus back to its thumbnail, the detail dialog staying open. Then
+"Mode discret" is switched on with the pointer: no amount is left in the journal.
+
+Run by CTest (tests/host/real_input.cmake) with QEL_VAZA_BINARY naming the test build's executable.
+"""
+from __future__ import annotations
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import unittest
+
+from qel_control import picture_dir
+from real_input_test import JOURNAL, SOURCE_DIR, WAIT, Desktop, centre_of, centre_of_selector, english_journal, go
+
+PICTURES = os.path.join(SOURCE_DIR, "tests", "e2e", "fixtures", "captures")
+ACCOUNT = "2f0c6c39-8d3f-4c1e-9a55-0a1f2b3c4d5e"
+TRADE = ACCOUNT + ":position:1001"
+
+
+def workspace() -> dict:
+    trade = {
+        "id": TRADE, "accountId": ACCOUNT, "ticket": "1001", "symbol": "EURUSD", "side": "buy",
+        "kind": "close", "closedAt": "2026-01-05T09:30:00", "openedAt": None, "lots": 0.1,
+        "entry": None, "exit": 1.0832, "profit": 1234.5, "commission": 0, "swap": 0, "fee": 0,
+        "net": 1234.5, "source": "rapport.html", "importedAt": "2026-01-05T10:00:00.000Z",
+        "note": "", "strategy": "", "emotion": "", "risk": None,
+    }
+    account = {"id": ACCOUNT, "name": "Compte principal", "broker": "", "currency": "EUR",
+               "type": "real", "initialBalance": None}
+    return {"version": 1, "accounts": [account], "trades": [trade], "imports": [],
+            "selectedAccount": ACCOUNT, "checklist": {}}
+
+
+@unittest.skipUnless(shutil.which("xdotool") and shutil.which("xclip"), "xdotool or xclip is not installed")
+class Captures(unittest.TestCase):
+    def setUp(self) -> None:
+        self.host, self.home = english_journal(self)
+        self.host.eval(JOURNAL, WAIT + 'await until(() => "__QEL_TRADER_STATE__" in window);')
+        self.host.eval(JOURNAL, """
+            const db = await new Promise((ok, ko) => {
+              const r = indexedDB.open("qel-desk-private", 1);
+              r.onupgradeneeded = () => r.result.createObjectStore("workspace");
+              r.onsuccess = () => ok(r.result); r.onerror = () => ko(r.error);
+            });
+            await new Promise((ok, ko) => {
+              const tx = db.transaction("workspace", "readwrite");
+              tx.objectStore("workspace").put(%s, "data");
+              tx.oncomplete = ok; tx.onerror = () => ko(tx.error);
+            });
+            db.close();
+        """ % json.dumps(workspace()))
+        self.host.eval(JOURNAL, "location.reload();")
+        self.host.wait_for(lambda: self.host.eval(JOURNAL, 'return "__QEL_TRADER_STATE__" in window && document.readyState === "complete";'), timeout=30)
+        self.desk = Desktop(self.host)
+        self.desk.resize(1200, 820)
+
+    def clipboard(self, path: str) -> None:
+        # xclip stays behind to serve the selection until another owner takes it.
+        server = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "image/png", "-i", path],
+                                  env=self.desk.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: server.kill() if server.poll() is None else None)
+
+    def thumbnails(self, count: int) -> None:
+        self.host.eval(JOURNAL, WAIT + """
+            await until(() => document.querySelectorAll("#dialog .capture-thumb img").length === %d
+              && [...document.querySelectorAll("#dialog .capture-thumb img")].every((i) => i.complete && i.naturalWidth > 0));
+        """ % count, timeout=30)
+
+    def test_paste_choose_view_and_hide_amounts(self) -> None:
+        go(self.host, "journal", 'button[data-trade="%s"]' % TRADE)
+        self.desk.click(centre_of_selector(self.host, 'button[data-trade="%s"]' % TRADE))
+        self.host.eval(JOURNAL, WAIT + 'await until(() => document.querySelector("#dialog[open] .captures"));')
+
+        # Ctrl+V in the note field: the image goes to the gallery, no text to the note.
+        self.clipboard(os.path.join(PICTURES, "chart.png"))
+        self.desk.click(centre_of_selector(self.host, '#dialog textarea[name="note"]'))
+        self.desk.key("ctrl+v")
+        self.thumbnails(1)
+        self.assertEqual(self.host.eval(JOURNAL, 'return document.querySelector(\'#dialog textarea[name="note"]\').value;'), "")
+
+        # The file chooser, through its label.
+        self.host.file_chooser([os.path.join(PICTURES, "box.jpg")])
+        self.desk.click(centre_of(self.host, "capture-choose"))
+        self.thumbnails(2)
+        self.host.snapshot(JOURNAL, os.path.join(picture_dir(), "captures-detail-gallery.png"))
+
+        # The viewer: a click opens it, the arrows move, Escape closes it and only it.
+        self.desk.click(centre_of_selector(self.host, "#dialog .capture-thumb"))
+        title = 'return document.querySelector("dialog.capture-viewer[open] h3")?.textContent ?? null;'
+        self.host.wait_for(lambda: self.host.eval(JOURNAL, title) == "Capture 1 sur 2", timeout=15)
+        self.desk.key("Right")
+        self.host.wait_for(lambda: self.host.eval(JOURNAL, title) == "Capture 2 sur 2", timeout=15)
+        shown = self.host.eval(JOURNAL, WAIT + """
+            const img = await until(() => document.querySelector("dialog.capture-viewer[open] img"));
+            await img.decode();
+            return [img.naturalWidth, Math.round(img.getBoundingClientRect().width)];
+        """)
+        self.assertEqual(shown, [160, 160])
+        self.host.snapshot(JOURNAL, os.path.join(picture_dir(), "captures-viewer.png"))
+        self.desk.key("Left")
+        self.host.wait_for(lambda: self.host.eval(JOURNAL, title) == "Capture 1 sur 2", timeout=15)
+        self.desk.key("Escape")
+        self.host.wait_for(lambda: self.host.eval(JOURNAL, 'return !document.querySelector("dialog.capture-viewer");'), timeout=15)
+        state = self.host.eval(JOURNAL, 'return [document.getElementById("dialog").open, document.activeElement?.getAttribute("aria-label")];')
+        self.assertEqual(state, [True, "Agrandir la capture 1"])
+
+        # "Mode discret", switched on with the pointer once the dialog is closed.
+        self.desk.key("Escape")
+        self.host.wait_for(lambda: self.host.eval(JOURNAL, 'return !document.getElementById("dialog").open;'), timeout=15)
+        text = 'return document.getElementById("page-body").innerText;'
+        self.assertIn("1\u202f234,50", self.host.eval(JOURNAL, text))
+        self.desk.click(centre_of(self.host, "privacy-toggle"))
+        self.host.wait_for(lambda: self.host.eval(JOURNAL, 'return document.getElementById("privacy-toggle").getAttribute("aria-pressed");') == "true", timeout=15)
+        shown = self.host.eval(JOURNAL, text)
+        self.assertNotIn("234,50", shown)
+        self.assertIsNone(re.search(r"\d[\d \u202f\u00a0]*(,\d+)?[ \u202f\u00a0]?€", shown))
+        self.assertIn("•••", shown)
+        self.host.snapshot(JOURNAL, os.path.join(picture_dir(), "captures-privacy-journal.png"))
+        go(self.host, "analytics", ".panel")
+        self.host.eval(JOURNAL, "await new Promise((ok) => setTimeout(ok, 300));")
+        self.assertNotIn("234,50", self.host.eval(JOURNAL, text))
+        self.host.snapshot(JOURNAL, os.path.join(picture_dir(), "captures-privacy-results.png"))
+        go(self.host, "settings", "#media-usage")
+        self.host.wait_for(lambda: self.host.eval(JOURNAL, 'return document.getElementById("media-usage").textContent;').startswith("2 captures"), timeout=15)
+        self.host.snapshot(JOURNAL, os.path.join(picture_dir(), "captures-settings.png"))
+
+
+if __name__ == "__main__":
+    unittest.main()
