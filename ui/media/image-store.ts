@@ -31,7 +31,8 @@ export const MSG_MEDIA_FULL =
   "L’espace des captures est plein (1 Go au maximum). Supprime des captures avant d’en ajouter.";
 export const MSG_OWNER_FULL = "50 captures au maximum par opération ou par journée.";
 export const MSG_MEDIA_UNAVAILABLE = "Le stockage des captures est indisponible.";
-export const MSG_MEDIA_SAVE = "Enregistrement de la capture impossible.";
+export const MSG_MEDIA_SAVE = "Les captures d’écran n’ont pas pu être lues ou enregistrées.";
+export const MSG_DEVICE_FULL = "Plus assez d’espace libre sur cet appareil pour les captures d’écran.";
 
 /** The description of one stored image. */
 export interface StoredImage {
@@ -150,7 +151,7 @@ function openMediaDatabase(): Promise<IDBDatabase> {
 function done<T>(request: IDBRequest<T>): Promise<T> {
   return new Promise((resolve, reject) => {
     request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(request.error ?? new Error(MSG_MEDIA_UNAVAILABLE));
+    request.onerror = () => reject(new Error(MSG_MEDIA_SAVE));
   });
 }
 
@@ -167,10 +168,13 @@ async function inTransaction<T>(
   const tx = db.transaction([IMAGES, BLOBS], mode, {
     durability: mode === "readwrite" ? "strict" : "default",
   });
+  // The engine's own errors are English and technical: the trader reads one of ours.
+  const failed = (): Error =>
+    new Error(tx.error?.name === "QuotaExceededError" ? MSG_DEVICE_FULL : MSG_MEDIA_SAVE);
   const finished = new Promise<void>((resolve, reject) => {
     tx.oncomplete = () => resolve();
-    tx.onabort = () => reject(tx.error ?? new Error(MSG_MEDIA_SAVE));
-    tx.onerror = () => reject(tx.error ?? new Error(MSG_MEDIA_SAVE));
+    tx.onabort = () => reject(failed());
+    tx.onerror = () => reject(failed());
   });
   // Whatever fails first decides; the other promise is only awaited.
   finished.catch(() => undefined);
