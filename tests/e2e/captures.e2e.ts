@@ -61,7 +61,7 @@ const thumbs = (page: Page) => page.locator("#dialog .capture-thumb");
 test("screenshots are added three ways, captioned, viewed with the arrows and removed one by one", async () => {
   const page = await openPage("journal", sampleWorkspace());
   await openDetail(page);
-  await page.setInputFiles("#capture-file", [await image("chart.png")]);
+  await page.setInputFiles("#dialog .capture-file", [await image("chart.png")]);
   await thumbs(page).nth(0).waitFor();
   await deliver(page, "paste", await image("box.jpg"));
   await thumbs(page).nth(1).waitFor();
@@ -133,7 +133,7 @@ test.each([
 ])("refuses %s with a clear message", async (_name, file, message) => {
   const page = await openPage("journal", sampleWorkspace());
   await openDetail(page);
-  await page.setInputFiles("#capture-file", [file]);
+  await page.setInputFiles("#dialog .capture-file", [file]);
   await expect.poll(() => page.locator(".toast.error").textContent()).toBe(message);
   expect(await thumbs(page).count()).toBe(0);
   await page.context().close();
@@ -142,7 +142,7 @@ test.each([
 test("removing an operation removes its screenshots", async () => {
   const page = await openPage("journal", sampleWorkspace());
   await openDetail(page);
-  await page.setInputFiles("#capture-file", [await image("chart.png")]);
+  await page.setInputFiles("#dialog .capture-file", [await image("chart.png")]);
   await thumbs(page).nth(0).waitFor();
   await page.click("#delete-trade");
   await page.click("#confirm-delete-trade");
@@ -168,7 +168,7 @@ function chooseBackup(page: Page, name: string, buffer: Buffer | Uint8Array): Pr
 test("a zip backup carries the screenshots into a fresh profile", async () => {
   const source = await openPage("journal", sampleWorkspace());
   await openDetail(source);
-  await source.setInputFiles("#capture-file", [await image("chart.png"), await image("box.jpg")]);
+  await source.setInputFiles("#dialog .capture-file", [await image("chart.png"), await image("box.jpg")]);
   await thumbs(source).nth(1).waitFor();
   await source.fill('#dialog [aria-label="Légende de la capture 1"]', "Avant l’entrée");
   await source.keyboard.press("Enter");

@@ -87,7 +87,7 @@ class Captures(unittest.TestCase):
 
         # The file chooser, through its label.
         self.host.file_chooser([os.path.join(PICTURES, "box.jpg")])
-        self.desk.click(centre_of(self.host, "capture-choose"))
+        self.desk.click(centre_of_selector(self.host, "#dialog .capture-choose"))
         self.thumbnails(2)
         self.host.snapshot(JOURNAL, os.path.join(picture_dir(), "captures-detail-gallery.png"))
 

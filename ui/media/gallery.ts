@@ -2,7 +2,8 @@
 // (Ctrl+V anywhere in the dialog), by dropping files on it, or from the file chooser; each has a
 // thumbnail, a caption and its own removal, and opens full size in the viewer.
 //
-// Use: put galleryHtml() in the dialog's markup, then mountGallery(dialog, owner) once it is shown.
+// Use: put galleryHtml() in the markup of a dialog (or a page), then mountGallery(root, owner) once
+// it is shown; owners are named by tradeOwner / dayOwner (./image-store.ts).
 import "./gallery.css";
 import { errorMessage, escapeHtml, showToast } from "../shell/helpers";
 import {
@@ -19,16 +20,20 @@ import { openImageViewer } from "./viewer";
 
 const ACCEPTED = "image/png,image/jpeg,image/webp";
 
+/** Numbers the galleries' ids: a day page and an operation's dialog may show one each at once. */
+let drawnGalleries = 0;
+
 export function galleryHtml(): string {
+  const n = ++drawnGalleries;
   return `
-<section class="captures" aria-labelledby="captures-title">
+<section class="captures" aria-labelledby="captures-title-${n}">
   <div class="captures-head">
-    <h3 id="captures-title">Captures d’écran</h3>
-    <input type="file" id="capture-file" class="file-input" accept="${ACCEPTED}" multiple>
-    <label for="capture-file" class="button compact" id="capture-choose">Ajouter une capture</label>
+    <h3 id="captures-title-${n}">Captures d’écran</h3>
+    <input type="file" id="capture-file-${n}" class="file-input capture-file" accept="${ACCEPTED}" multiple>
+    <label for="capture-file-${n}" class="button compact capture-choose">Ajouter une capture</label>
   </div>
   <p class="footnote captures-hint">Colle une image (Ctrl+V), dépose un fichier ici ou choisis-le. PNG, JPEG ou WebP, 10 Mo au maximum.</p>
-  <ul class="capture-list" id="capture-list" aria-live="polite"></ul>
+  <ul class="capture-list" aria-live="polite"></ul>
 </section>`;
 }
 
@@ -76,12 +81,14 @@ function itemHtml(image: StoredImage, n: number, url: string): string {
 }
 
 /**
- * Wires the gallery drawn by galleryHtml() inside `dialog` for `owner`. Everything it listens to
- * stops when the dialog closes or its content is replaced.
+ * Wires the gallery drawn by galleryHtml() inside `root` (a dialog, or a page's part, which then
+ * hears the pastes and drops made on it) for `owner`. Everything it listens to stops when a
+ * dialog root closes or the gallery leaves the page.
  */
-export function mountGallery(dialog: HTMLElement, owner: string): void {
-  const section = dialog.querySelector<HTMLElement>(".captures");
-  const list = section?.querySelector<HTMLUListElement>("#capture-list");
+export function mountGallery(root: HTMLElement, owner: string): void {
+  const dialog = root;
+  const section = root.querySelector<HTMLElement>(".captures");
+  const list = section?.querySelector<HTMLUListElement>(".capture-list");
   if (!section || !list) return;
   const stop = new AbortController();
   const { signal } = stop;
@@ -142,7 +149,7 @@ export function mountGallery(dialog: HTMLElement, owner: string): void {
     }
   }
 
-  const input = section.querySelector<HTMLInputElement>("#capture-file");
+  const input = section.querySelector<HTMLInputElement>(".capture-file");
   input?.addEventListener(
     "change",
     () => {
