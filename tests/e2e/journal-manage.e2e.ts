@@ -1,6 +1,7 @@
 // Managing the journal in Chromium: a note saved unchanged stays byte for byte what it was (the
 // browser's text area rewrites line breaks), tags, deleting an operation, undoing an import.
 import { readFile } from "node:fs/promises";
+import { strFromU8, unzipSync } from "fflate";
 import { expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { useBrowserAndServer } from "./support/browser";
@@ -15,7 +16,7 @@ async function backupOf(page: Page, back: string): Promise<Stored> {
   await page.goto(`${env.server.url}#settings`);
   const [file] = await Promise.all([page.waitForEvent("download"), page.click("#backup")]);
   const path = await file.path();
-  const value = JSON.parse(await readFile(path, "utf8")) as Stored;
+  const value = JSON.parse(strFromU8(unzipSync(await readFile(path))["workspace.json"]!)) as Stored;
   await page.goto(`${env.server.url}#${back}`);
   return value;
 }

@@ -32,7 +32,7 @@ export function galleryHtml(): string {
     <input type="file" id="capture-file-${n}" class="file-input capture-file" accept="${ACCEPTED}" multiple>
     <label for="capture-file-${n}" class="button compact capture-choose">Ajouter une capture</label>
   </div>
-  <p class="footnote captures-hint">Colle une image (Ctrl+V), dépose un fichier ici ou choisis-le. PNG, JPEG ou WebP, 10 Mo au maximum.</p>
+  <p class="captures-hint">Colle une image (Ctrl+V), dépose un fichier ici ou choisis-le. PNG, JPEG ou WebP, 10 Mo au maximum.</p>
   <ul class="capture-list" aria-live="polite"></ul>
 </section>`;
 }
