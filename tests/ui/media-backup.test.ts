@@ -174,6 +174,30 @@ describe("restoring a backup file", () => {
     expect((await media.allImages()).map((i) => i.id)).toEqual([kept.id]);
   });
 
+  test.each<[string, Partial<Workspace>, ArchivedImage[] | null, string]>([
+    ["journal only", {}, null, "1 compte et 2 opérations sont présents dans la sauvegarde."],
+    [
+      "journal with a day page",
+      { days: { "2026-01-06": { plan: "Attendre l’ouverture", review: "", mood: "", tags: [] } } },
+      null,
+      "1 compte, 2 opérations et 1 journée sont présents dans la sauvegarde.",
+    ],
+    [
+      "a day with both a page and screenshots counted once",
+      { days: { "2026-01-05": { plan: "", review: "Calme", mood: "", tags: [] } } },
+      IMAGES,
+      "1 compte, 2 opérations, 1 journée et 3 captures d’écran sont présents dans la sauvegarde.",
+    ],
+    [
+      "no image at all",
+      {},
+      [],
+      "1 compte, 2 opérations et 0 capture d’écran sont présents dans la sauvegarde.",
+    ],
+  ])("says what it brings: %s", (_name, extra, images, text) => {
+    expect(flow.restoreSummary({ workspace: { ...workspace(), ...extra }, images })).toBe(text);
+  });
+
   test("a zip backup replaces the journal and every image", async () => {
     await media.addImage("trade:acc:position:9", new Blob([PNG_BYTES]), "", async () => true);
     const ws = workspace();

@@ -91,16 +91,21 @@ export async function readBackupFile(file: Blob, room: RoomCheck = roomLeft): Pr
   return content;
 }
 
-/** "2 comptes, 14 opérations, 1 journée et 3 captures d’écran" as a backup brings them. */
+/**
+ * "2 comptes, 14 opérations, 1 journée et 3 captures d’écran" as a backup brings them; a day counts
+ * once, whether it has a page, screenshots or both.
+ */
 export function restoreSummary({ workspace, images }: BackupContent): string {
-  const accounts = countLabel(workspace.accounts.length, "compte", "comptes");
-  const trades = countLabel(workspace.trades.length, "opération", "opérations");
-  if (images === null) return `${accounts} et ${trades} sont présents dans la sauvegarde.`;
-  const days = new Set(images.map((i) => i.image.owner).filter((o) => o.startsWith("day:"))).size;
-  const parts = [accounts, trades];
-  if (days > 0) parts.push(countLabel(days, "journée", "journées"));
-  const shots = countLabel(images.length, "capture d’écran", "captures d’écran");
-  return `${parts.join(", ")} et ${shots} sont présents dans la sauvegarde.`;
+  const days = new Set(Object.keys(workspace.days ?? {}));
+  for (const { image } of images ?? []) if (image.owner.startsWith("day:")) days.add(image.owner.slice(4));
+  const parts = [
+    countLabel(workspace.accounts.length, "compte", "comptes"),
+    countLabel(workspace.trades.length, "opération", "opérations"),
+  ];
+  if (days.size > 0) parts.push(countLabel(days.size, "journée", "journées"));
+  if (images !== null) parts.push(countLabel(images.length, "capture d’écran", "captures d’écran"));
+  const last = parts.pop();
+  return `${parts.join(", ")} et ${last} sont présents dans la sauvegarde.`;
 }
 
 /** Replaces the journal, then the images (a JSON backup leaves those of the operations kept). */
