@@ -1,0 +1,227 @@
+// Time zones for report times. MetaTrader writes every time in its server's clock without saying
+// which; an account may name that clock, and the trader reads in a clock of his own. A report time
+// (YYYY-MM-DDTHH:MM:SS) is turned into an instant with the server clock's offset at that moment
+// and written again in the reading clock. Offsets come from Intl (the platform's zone data) and
+// are cached per UTC day: a day holds at most one change, found once by bisection, so a hundred
+// thousand conversions cost a few thousand Intl calls at most.
+import { timeKey } from "./time-order";
+
+/** MetaTrader's usual server clock: UTC+2, UTC+3 while New York keeps summer time, that is New
+ * York's wall clock plus 7 hours all year. */
+export const NEW_YORK_SERVER = "mt-new-york";
+
+const DAY = 86400;
+
+/** Whether `zone` is a time zone the platform knows (an IANA name such as "Europe/Paris"). */
+export function isTimeZone(zone: string): boolean {
+  if (zone === "" || zone.length > 64) return false;
+  try {
+    new Intl.DateTimeFormat("en-US", { timeZone: zone });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** Whether `clock` names a server clock: the MetaTrader convention or a time zone. */
+export function isServerClock(clock: string): boolean {
+  return clock === NEW_YORK_SERVER || isTimeZone(clock);
+}
+
+/** The desktop's own zone (UTC when the platform cannot tell). */
+export function desktopZone(): string {
+  const zone = new Intl.DateTimeFormat().resolvedOptions().timeZone;
+  return typeof zone === "string" && zone !== "" ? zone : "UTC";
+}
+
+/** Offsets of one zone, in seconds east of UTC, cached per UTC day. */
+class ZoneOffsets {
+  private readonly format: Intl.DateTimeFormat;
+  /** Per UTC day: offset at its start, the second of its change (Infinity: none), offset after. */
+  private readonly days = new Map<number, [number, number, number]>();
+  private readonly midnights = new Map<number, number>();
+  /** A zone whose offset never changes (UTC, Etc/GMT±n) skips the cache. */
+  private readonly fixed: number | null;
+
+  constructor(zone: string) {
+    this.format = new Intl.DateTimeFormat("en-US", {
+      timeZone: zone,
+      hourCycle: "h23",
+      year: "numeric",
+      month: "2-digit",
+      day: "2-digit",
+      hour: "2-digit",
+      minute: "2-digit",
+      second: "2-digit",
+    });
+    const etc = /^Etc\/GMT([+-]\d{1,2})?$/.exec(zone);
+    // Etc/GMT-3 is UTC+3: POSIX signs.
+    this.fixed = zone === "UTC" || zone === "Etc/UTC" ? 0 : etc ? -Number(etc[1] ?? 0) * 3600 : null;
+  }
+
+  /** Offset at `seconds` since 1970, straight from Intl. */
+  private measure(seconds: number): number {
+    let y = 0;
+    let mo = 0;
+    let d = 0;
+    let h = 0;
+    let mi = 0;
+    let s = 0;
+    for (const part of this.format.formatToParts(new Date(seconds * 1000))) {
+      const v = Number(part.value);
+      if (part.type === "year") y = v;
+      else if (part.type === "month") mo = v;
+      else if (part.type === "day") d = v;
+      else if (part.type === "hour") h = v % 24;
+      else if (part.type === "minute") mi = v;
+      else if (part.type === "second") s = v;
+    }
+    return Date.UTC(y, mo - 1, d, h, mi, s) / 1000 - Math.floor(seconds);
+  }
+
+  private midnight(day: number): number {
+    let offset = this.midnights.get(day);
+    if (offset === undefined) {
+      offset = this.measure(day * DAY);
+      this.midnights.set(day, offset);
+    }
+    return offset;
+  }
+
+  private dayOf(day: number): [number, number, number] {
+    const before = this.midnight(day);
+    const after = this.midnight(day + 1);
+    let change = Infinity;
+    if (before !== after) {
+      // The first second that has the next midnight's offset.
+      let lo = day * DAY;
+      let hi = lo + DAY;
+      while (hi - lo > 1) {
+        const mid = Math.floor((lo + hi) / 2);
+        if (this.measure(mid) === before) lo = mid;
+        else hi = mid;
+      }
+      change = hi;
+    }
+    const entry: [number, number, number] = [before, change, after];
+    this.days.set(day, entry);
+    return entry;
+  }
+
+  at(seconds: number): number {
+    if (this.fixed !== null) return this.fixed;
+    const day = Math.floor(seconds / DAY);
+    const entry = this.days.get(day) ?? this.dayOf(day);
+    return seconds < entry[1] ? entry[0] : entry[2];
+  }
+}
+
+const zones = new Map<string, ZoneOffsets>();
+
+function offsetsOf(zone: string): ZoneOffsets {
+  let offsets = zones.get(zone);
+  if (offsets === undefined) {
+    offsets = new ZoneOffsets(zone);
+    zones.set(zone, offsets);
+  }
+  return offsets;
+}
+
+/** A clock: a zone's offsets, shifted by a constant (the MetaTrader convention). */
+export interface Clock {
+  readonly id: string;
+  offsetAt(seconds: number): number;
+}
+
+/** The clock of a server-clock id or a zone name; throws on an unknown name. */
+export function clockOf(id: string): Clock {
+  if (id === NEW_YORK_SERVER) {
+    const ny = offsetsOf("America/New_York");
+    return { id, offsetAt: (seconds) => ny.at(seconds) + 7 * 3600 };
+  }
+  if (!isTimeZone(id)) throw new RangeError(`unknown time zone: ${id}`);
+  const offsets = offsetsOf(id);
+  return { id, offsetAt: (seconds) => offsets.at(seconds) };
+}
+
+/** Wall-clock seconds (the digits of a time read as if UTC) of the instant `seconds` in `clock`. */
+export function wallOf(clock: Clock, seconds: number): number {
+  return seconds + clock.offsetAt(seconds);
+}
+
+/**
+ * The instant whose wall time in `clock` is `wall`. A time the clock skips (the hour lost in
+ * spring) is read with the offset before the change, so it lands just after it; a time it shows
+ * twice (the hour repeated in autumn) is its first occurrence.
+ */
+export function instantOf(clock: Clock, wall: number): number {
+  // No zone changes twice within 36 hours: the offsets 18 hours either side are the candidates.
+  const early = clock.offsetAt(wall - 18 * 3600);
+  const late = clock.offsetAt(wall + 18 * 3600);
+  const atEarly = wall - early;
+  if (early === late || clock.offsetAt(atEarly) === early) return atEarly;
+  const atLate = wall - late;
+  return clock.offsetAt(atLate) === late ? atLate : atEarly;
+}
+
+/** Seconds of a normalised time read as UTC; NaN for any other text. */
+export function wallSeconds(text: string): number {
+  const key = timeKey(text);
+  if (key !== key) return NaN;
+  const s = key % 100;
+  const mi = Math.floor(key / 100) % 100;
+  const h = Math.floor(key / 1e4) % 100;
+  const d = Math.floor(key / 1e6) % 100;
+  const mo = Math.floor(key / 1e8) % 100;
+  const y = Math.floor(key / 1e10);
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59) return NaN;
+  return Date.UTC(y, mo - 1, d, h, mi, s) / 1000;
+}
+
+/** The normalised text of wall-clock seconds. */
+export function wallText(wall: number): string {
+  return new Date(wall * 1000).toISOString().slice(0, 19);
+}
+
+/** How the report times of one account are read: the server's clock turned into the reader's. */
+export interface TimeReading {
+  /** The reading clock's id; null when the times stay as the report wrote them. */
+  readonly reading: string | null;
+  /** A report time in the reading clock (any other text as it is). */
+  text(reportTime: string): string;
+  /** Seconds since 1970 of a report time: the true instant when the server clock is known, else
+   * its digits read as UTC (so that differences still hold within one clock); NaN when unreadable. */
+  seconds(reportTime: string): number;
+}
+
+/** Report times kept as written: the server clock is unknown. */
+export const AS_REPORTED: TimeReading = {
+  reading: null,
+  text: (reportTime) => reportTime,
+  seconds: wallSeconds,
+};
+
+/**
+ * The reading of times written in `server` (a server-clock id; undefined or "" when unknown) for
+ * a trader reading in `reading` (a zone name).
+ */
+export function timeReading(server: string | undefined, reading: string): TimeReading {
+  if (server === undefined || server === "" || !isServerClock(server) || !isTimeZone(reading))
+    return AS_REPORTED;
+  const from = clockOf(server);
+  const to = clockOf(reading);
+  const seconds = (reportTime: string): number => {
+    const wall = wallSeconds(reportTime);
+    return wall === wall ? instantOf(from, wall) : NaN;
+  };
+  if (server === reading)
+    return { reading, text: (reportTime) => reportTime, seconds };
+  return {
+    reading,
+    text: (reportTime) => {
+      const instant = seconds(reportTime);
+      return instant === instant ? wallText(wallOf(to, instant)) : reportTime;
+    },
+    seconds,
+  };
+}
