@@ -5,6 +5,7 @@ import { renderRoute, routeIdFromHash, setCurrentRoute, startRouter } from "./ap
 import { routeFor } from "./app/routes";
 import { STORAGE_FAILED_STATUS, renderShell, setConnectionStatus } from "./app/skeleton";
 import { keepImagesWithTheirOperations } from "./media/orphans";
+import { keepReadingClock } from "./store/reading-clock";
 import { markStorageReady } from "./store/state";
 import { loadWorkspace } from "./store/workspace";
 import { listenForDroppedFiles } from "./candles/drop";
@@ -37,6 +38,7 @@ function drawReadingView(): void {
 async function start(): Promise<void> {
   hearPageRestored();
   listenForDroppedFiles();
+  keepReadingClock();
   renderShell();
   startRouter();
   drawReadingView();

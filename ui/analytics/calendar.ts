@@ -6,6 +6,7 @@ import { type PeriodFigures, monthDays } from "../trades/figures";
 import { choices, money } from "./figure-text";
 import { type Scope, scopeTimeline } from "./period-stats";
 import { calendarMarks } from "../review/calendar-marks";
+import { scopeClockMark } from "./clock-mark";
 
 const WEEKDAY_HEADS = ["lun.", "mar.", "mer.", "jeu.", "ven.", "sam.", "dim."];
 
@@ -51,6 +52,6 @@ export function calendarHtml(scope: Scope, figures: PeriodFigures): string {
 <div class="panel-tools"><button type="button" class="button compact" id="month-previous" aria-label="Mois précédent">‹</button>
 <strong id="calendar-month" class="calendar-month" data-month="${escapeHtml(month)}" aria-live="polite">${escapeHtml(monthTitle(month))}</strong>
 <button type="button" class="button compact" id="month-next" aria-label="Mois suivant">›</button></div></div>
-<p class="muted">Net de chaque jour du mois choisi (clôtures et coûts d’entrée, hors dépôts), quelle que soit la période choisie, à l’heure du rapport. Clique sur un jour pour ouvrir sa page du journal du jour, à côté de ses opérations ; ✎ marque une page écrite, ! une limite du compte atteinte.</p>
+<p class="muted">Net de chaque jour du mois choisi (clôtures et coûts d’entrée, hors dépôts), quelle que soit la période choisie, à l’${escapeHtml(scopeClockMark(scope))}. Clique sur un jour pour ouvrir sa page du journal du jour, à côté de ses opérations ; ✎ marque une page écrite, ! une limite du compte atteinte.</p>
 <div class="calendar-grid">${cells}</div></section>`;
 }

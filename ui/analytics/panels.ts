@@ -18,6 +18,7 @@ import {
   rText,
 } from "./figure-text";
 import type { Scope } from "./period-stats";
+import { breakdownNote, scopeClockHead, scopeClockMark } from "./clock-mark";
 
 export const DAY_GRID_CAP = 62;
 
@@ -166,7 +167,7 @@ export function breakdownHtml(figures: PeriodFigures): string {
   }).join("");
   return `<section class="panel" id="breakdown-panel"><div class="panel-head"><h2>Résultats par catégorie</h2>
 <label class="inline-field">Répartition <select id="breakdown-choice" aria-label="Répartition">${options}</select></label></div>
-<p class="muted">${escapeHtml(breakdownOf(id).note)} Clôtures, taux de réussite et profit factor portent sur les clôtures ; le net inclut les coûts d’entrée MT5.</p>
+<p class="muted">${escapeHtml(breakdownNote(breakdownOf(id)))} Clôtures, taux de réussite et profit factor portent sur les clôtures ; le net inclut les coûts d’entrée MT5.</p>
 <div class="table-wrap"><table class="breakdown"><thead><tr>${headers}</tr></thead><tbody>${rows}</tbody></table></div></section>`;
 }
 
@@ -222,7 +223,7 @@ export function dayGridHtml(stats: TradeStats): string {
       return `<div class="day-cell ${total >= 0 ? "up" : "down"}"><span>${escapeHtml(day)}</span><strong>${escapeHtml(money(total))}</strong></div>`;
     })
     .join("");
-  return `<section class="panel"><div class="panel-head"><h2>Résultats par journée</h2><small class="muted">Heure du rapport</small></div>
+  return `<section class="panel"><div class="panel-head"><h2>Résultats par journée</h2><small class="muted">${escapeHtml(scopeClockHead())}</small></div>
 <div class="day-grid">${cells}</div></section>`;
 }
 
@@ -234,6 +235,6 @@ export function scopeLineHtml(scope: Scope, stats: TradeStats): string {
   const period =
     from === "" && to === "" ? "tout l’historique" : `du ${from || "début"} au ${to || "dernier import"}`;
   return `<p class="scope-line muted">${escapeHtml(
-    `${who} · ${period} · ${countLabel(stats.count, "clôture", "clôtures")}. Chiffres réalisés, tirés des lignes importées ; dates à l’heure du rapport.`,
+    `${who} · ${period} · ${countLabel(stats.count, "clôture", "clôtures")}. Chiffres réalisés, tirés des lignes importées ; dates à l’${scopeClockMark(scope)}.`,
   )}</p>`;
 }

@@ -11,6 +11,8 @@ import {
   updatedTimeline,
 } from "../trades/figures";
 import { keyedSelector, shownAccount } from "../store/select";
+import { readingZone } from "../store/reading-clock";
+import { accountReadings } from "../trades/clock";
 import { type State, getState } from "../store/state";
 import type { Account, Currency } from "../store/workspace";
 
@@ -53,18 +55,26 @@ const CACHE_SIZE = 4;
 const timelines = keyedSelector(
   CACHE_SIZE,
   (state: State) =>
-    [state.workspace.accounts, state.workspace.trades, state.workspace.instrumentCorrections] as const,
-  (key: string, [accounts, trades, corrections], last): FiguresTimeline => {
+    [
+      state.workspace.accounts,
+      state.workspace.trades,
+      state.workspace.instrumentCorrections,
+      readingZone(state),
+    ] as const,
+  (key: string, [accounts, trades, corrections, zone], last): FiguresTimeline => {
     const scope = scopeOf(key, accounts);
     const ids = new Set(scope.accounts.map((a) => a.id));
     const only = scope.accounts.length === 1 ? (scope.accounts[0] as Account).id : null;
     const own =
       only !== null ? trades.filter((t) => t.accountId === only) : trades.filter((t) => ids.has(t.accountId));
     const earlier =
-      last !== null && last.inputs[0] === accounts
+      last !== null && last.inputs[0] === accounts && last.inputs[3] === zone
         ? updatedTimeline(last.value, own, scope.accounts, corrections)
         : null;
-    return earlier ?? figuresTimeline(own, scope.accounts, undefined, corrections);
+    return (
+      earlier ??
+      figuresTimeline(own, scope.accounts, undefined, corrections, accountReadings(scope.accounts, zone))
+    );
   },
 );
 

@@ -135,6 +135,7 @@ const scopeFigures = selector(
       state.view.periodFrom,
       state.view.periodTo,
       state.workspace.instrumentCorrections,
+      state.view.readingClock,
     ] as const,
   (_inputs, last: { value: ScopeFigures } | null, state): ScopeFigures => {
     // The figures built before are replaced here and nothing else reads them: the page's
@@ -386,6 +387,7 @@ function contentInputs(state: State): readonly unknown[] {
     currentScope(state).key,
     state.view.results.curve,
     state.workspace.instrumentCorrections,
+    state.view.readingClock,
     ...reviewInputs(state),
   ];
 }

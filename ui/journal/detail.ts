@@ -18,6 +18,7 @@ import { riskAtStop } from "../trades/stop-risk";
 import { positionLinesHtml } from "./detail-stops";
 import { readRisk, riskFieldHtml } from "./risk";
 import { reviewSectionHtml, wireReviewSection } from "../review/detail-section";
+import { closeTimeLine } from "../trades/clock-state";
 
 /** A text with its line breaks as a text area gives them back (every CR LF or lone CR as LF). */
 function asTyped(text: string): string {
@@ -106,7 +107,7 @@ export function openTradeDetail(tradeId: string): void {
   const dialog = openDialog(`
 <div class="eyebrow">JOURNAL PERSONNEL</div>
 <h2>${escapeHtml(shownInstrument(trade))} <span class="muted">#${escapeHtml(trade.ticket)}</span></h2>
-<p>${escapeHtml(trade.closedAt.replace("T", " "))} · heure du rapport</p>
+<p>${escapeHtml(closeTimeLine(trade))}</p>
 <div class="result-lines">
   <div><span>Profit brut</span><strong>${escapeHtml(formatAccountMoney(trade.profit))}</strong></div>
   <div><span>Commission / swap / autres frais</span><strong>${escapeHtml(costs)}</strong></div>

@@ -5,6 +5,7 @@ import { reviewSearchText } from "../review/day-search";
 import type { Trade } from "../store/workspace";
 import type { JournalKind } from "../trades/period";
 import { dayOf, firstDayNotBefore, latestFirstOrder } from "../trades/time-order";
+import { AS_REPORTED, type TimeReading } from "../trades/clock";
 
 export interface JournalTimeline {
   /** Latest report date first; equal dates keep list order. */
@@ -16,6 +17,9 @@ export interface JournalTimeline {
   /** The list the rows come from, and the position in it of each row. */
   source: readonly Trade[];
   order: Uint32Array;
+  /** How the times are read, and each row's close time so read (null: as reported). */
+  reading: TimeReading;
+  times: string[] | null;
 }
 
 /** Whether two lists hold the same report dates and kinds at the same positions. */
@@ -36,8 +40,9 @@ function sameDatesAndKinds(a: readonly Trade[], b: readonly Trade[]): boolean {
 export function journalTimeline(
   trades: readonly Trade[],
   previous: JournalTimeline | null = null,
+  reading: TimeReading = AS_REPORTED,
 ): JournalTimeline {
-  if (previous !== null && sameDatesAndKinds(previous.source, trades)) {
+  if (previous !== null && previous.reading === reading && sameDatesAndKinds(previous.source, trades)) {
     const rows = Array.from(previous.order, (position) => trades[position] as Trade);
     return {
       rows,
@@ -45,9 +50,12 @@ export function journalTimeline(
       searchTexts: null,
       source: trades,
       order: previous.order,
+      reading,
+      times: previous.times,
     };
   }
-  const order = latestFirstOrder(trades.map((trade) => trade.closedAt));
+  const listTimes = trades.map((trade) => reading.text(trade.closedAt));
+  const order = latestFirstOrder(listTimes);
   const n = order.length;
   const rows: Trade[] = new Array(n);
   const kindsBefore = {
@@ -68,13 +76,14 @@ export function journalTimeline(
     kindsBefore.entry[i + 1] = entry;
     kindsBefore.cash[i + 1] = cash;
   }
-  return { rows, kindsBefore, searchTexts: null, source: trades, order };
+  const times = reading === AS_REPORTED ? null : Array.from(order, (p) => listTimes[p] as string);
+  return { rows, kindsBefore, searchTexts: null, source: trades, order, reading, times };
 }
 
 /** The rows [lo, hi) whose date lies within the period (an empty bound is no bound). */
 export function periodRange(timeline: JournalTimeline, from: string, to: string): [number, number] {
-  const { rows } = timeline;
-  const day = (i: number) => dayOf((rows[i] as Trade).closedAt);
+  const { rows, times } = timeline;
+  const day = (i: number) => dayOf(times === null ? (rows[i] as Trade).closedAt : (times[i] as string));
   // Dates decrease along the rows: later than `to` first, then the period, then before `from`.
   const lo = to === "" ? 0 : firstDayNotBefore(day, 0, rows.length, (d) => d > to);
   const hi = from === "" ? rows.length : firstDayNotBefore(day, lo, rows.length, (d) => d >= from);

@@ -23,7 +23,9 @@ import {
   updatePeriodToolbar,
 } from "../shell/period-toolbar";
 import type { View } from "../shell/view";
-import { perAccount } from "../store/select";
+import { type Built, accountTrades, selector } from "../store/select";
+import type { TimeReading } from "../trades/clock";
+import { accountReading, accountReadingZone, readBounds } from "../trades/clock-state";
 import { type State, dispatch, getState } from "../store/state";
 import { setJournalFilter } from "../store/view-edits";
 import type { Trade } from "../store/workspace";
@@ -32,9 +34,9 @@ import { openManualEntry } from "./manual";
 import { usedTags } from "../store/edits";
 import { JOURNAL_CSV_NAME, JOURNAL_CSV_TYPE, journalCsvText } from "./export";
 import { stopsMarkHtml } from "./detail-stops";
-import { journalTimeline, periodRange, selectRows } from "./listing";
+import { type JournalTimeline, journalTimeline, periodRange, selectRows } from "./listing";
 import { shownInstrument } from "../trades/cash-kind";
-import { type JournalKind, accountBounds, noAccountStateHtml } from "../trades/period";
+import { type JournalKind, noAccountStateHtml } from "../trades/period";
 import { bindImportProgress, importProgressHtml, isAbort, readReportWithProgress } from "./reading";
 import { openImportReview } from "./review";
 import { checkReportCurrency } from "./report-currency";
@@ -59,8 +61,13 @@ const KIND_OPTIONS: ReadonlyArray<readonly [JournalKind, string]> = [
 
 let searchTimer: ReturnType<typeof setTimeout> | undefined;
 
-/** The selected account's trades in listing order, built again only when they change. */
-const accountTimeline = perAccount(journalTimeline);
+/** The selected account's trades in listing order, built again only when they or the clocks they
+ * are read in change. */
+const accountTimeline = selector(
+  (state: State) => [accountTrades(state), state.workspace.selectedAccount, accountReading(state)] as const,
+  ([own, account, reading], last: Built<readonly [Trade[], string, TimeReading], JournalTimeline> | null) =>
+    journalTimeline(own, last !== null && last.inputs[1] === account ? last.value : null, reading),
+);
 
 /** The list on the page and the markup of all its rows (those appended later included). */
 const LIST_MARKUP = new WeakMap<Element, string>();
@@ -78,13 +85,13 @@ function tagsHtml(trade: Trade): string {
   return `<span class="tag-list">${trade.tags.map((tag) => `<span class="tag">${escapeHtml(tag)}</span>`).join("")}</span>`;
 }
 
-function rowHtml(trade: Trade): string {
+function rowHtml(trade: Trade, time: string): string {
   const cash = trade.kind === "cash";
   const netClass = cash ? "" : trade.net < 0 ? " negative" : trade.net > 0 ? " positive" : "";
   const strategy = trade.strategy === "" ? "À documenter" : trade.strategy;
   const note = trade.note === "" ? "Ajoute ton retour sur cette opération." : trade.note;
   return (
-    `<tr role="row"><td role="cell" class="mono">${escapeHtml(trade.closedAt.replace("T", " "))}</td>` +
+    `<tr role="row"><td role="cell" class="mono">${escapeHtml(time.replace("T", " "))}</td>` +
     `<td role="cell"><strong>${escapeHtml(shownInstrument(trade))}</strong><br><small>#${escapeHtml(trade.ticket)}</small></td>` +
     `<td role="cell">${badgeHtml(trade)}${stopsMarkHtml(trade)}</td>` +
     `<td role="cell" class="numeric">${cash ? "—" : escapeHtml(formatNumber(trade.lots, 2))}</td>` +
@@ -135,13 +142,13 @@ function journalBarHtml(count: number, tags: readonly string[], tag: string): st
  */
 export const FIRST_SCREEN_ROWS = 24;
 
-function tableHtml(rows: string, count: number): string {
+function tableHtml(rows: string, count: number, zone: string): string {
   const cap =
     count > JOURNAL_ROW_CAP
       ? '<p class="muted">300 lignes affichées. Utilise la recherche ou une période plus courte ; l’export comprend toutes les lignes filtrées.</p>'
       : "";
   const header = [
-    "Date du rapport",
+    zone === "" ? "Date du rapport" : `Date (${escapeHtml(zone)})`,
     "Instrument / ticket",
     "Opération",
     "Lots",
@@ -191,9 +198,10 @@ function listing(state: State): Listing {
   let list: string;
   let laterRows = "";
   if (shown.count > 0) {
-    const rows = shown.rows.map(rowHtml);
+    const { reading } = timeline;
+    const rows = shown.rows.map((trade) => rowHtml(trade, reading.text(trade.closedAt)));
     laterRows = rows.slice(FIRST_SCREEN_ROWS).join("");
-    list = tableHtml(rows.slice(0, FIRST_SCREEN_ROWS).join(""), shown.count);
+    list = tableHtml(rows.slice(0, FIRST_SCREEN_ROWS).join(""), shown.count, accountReadingZone(state));
   } else if (hi > lo)
     list = emptyStateHtml("Aucun résultat pour ces filtres", "Essaie un autre symbole ou une autre période.");
   else
@@ -269,7 +277,7 @@ function drawAll(body: HTMLElement): void {
   // it are drawn again.
   const previous = body.querySelector<HTMLElement>(":scope > .journal-list");
   const before =
-    periodToolbarHtml(accountBounds(state), state) +
+    periodToolbarHtml(readBounds(state), state) +
     importStripHtml() +
     journalBarHtml(shown.count, shown.tags, shown.tag) +
     journalDayHitsHtml();
@@ -332,7 +340,7 @@ function refresh(body: HTMLElement): void {
   const state = getState();
   if (
     !body.querySelector(":scope > .journal-list") ||
-    !updatePeriodToolbar(body, accountBounds(state), state)
+    !updatePeriodToolbar(body, readBounds(state), state)
   ) {
     draw(body);
     return;
@@ -359,7 +367,7 @@ export const journalView: View = {
   update({ before, after }) {
     const body = shownBody;
     if (!body || drawing) return;
-    if (before.workspace !== after.workspace) {
+    if (before.workspace !== after.workspace || before.view.readingClock !== after.view.readingClock) {
       draw(body);
       return;
     }

@@ -42,6 +42,8 @@ export interface ViewState {
   /** The results view's scope: a currency for every account in it; empty for the selected account. */
   allOf: Currency | "";
   results: ResultsChoices;
+  /** The time zone the trader reads times in; "" for the desktop's own (./reading-clock.ts). */
+  readingClock: string;
 }
 
 export interface State {
@@ -74,6 +76,7 @@ export function initialView(): ViewState {
     pendingAccount: "",
     allOf: "",
     results: { breakdown: "symbol", sort: "", descending: true, curve: "realised", month: "" },
+    readingClock: "",
   };
 }
 

@@ -2,6 +2,7 @@
 // whole by each write. The value on screen is the state's (./state.ts), changed through dispatch.
 import type { SwappedRows } from "./position-swap";
 import { recordOf, valueOfRecord } from "./record";
+import { serverClockIsValid } from "./server-clock";
 import { TRADE_KEYS } from "./trade-keys";
 import type { AccountLimits, DayPage, Playbook, TradeReview } from "./review-record";
 
@@ -26,6 +27,8 @@ export interface Account {
   initialBalance: number | null;
   /** What a funded-account programme allows; absent when the trader set none. */
   limits?: AccountLimits;
+  /** The clock its reports are written in (see ./server-clock.ts); absent while unknown. */
+  serverClock?: string;
 }
 
 export type TradeSide = "buy" | "sell" | "";
@@ -172,6 +175,7 @@ function accountIsValid(account: unknown, seen: Set<string>): boolean {
   seen.add(id);
   if (typeof name !== "string" || typeof broker !== "string") return false;
   if (!CURRENCY_SET.has(currency) || !TYPE_SET.has(type)) return false;
+  if (!serverClockIsValid(account.serverClock)) return false;
   if (initialBalance === null) return true;
   return isFiniteNumber(initialBalance) && initialBalance >= 0;
 }

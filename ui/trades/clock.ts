@@ -4,35 +4,12 @@
 // and written again in the reading clock. Offsets come from Intl (the platform's zone data) and
 // are cached per UTC day: a day holds at most one change, found once by bisection, so a hundred
 // thousand conversions cost a few thousand Intl calls at most.
+import { NEW_YORK_SERVER, isServerClock, isTimeZone } from "../store/server-clock";
 import { timeKey } from "./time-order";
 
-/** MetaTrader's usual server clock: UTC+2, UTC+3 while New York keeps summer time, that is New
- * York's wall clock plus 7 hours all year. */
-export const NEW_YORK_SERVER = "mt-new-york";
+export { NEW_YORK_SERVER, isServerClock, isTimeZone };
 
 const DAY = 86400;
-
-/** Whether `zone` is a time zone the platform knows (an IANA name such as "Europe/Paris"). */
-export function isTimeZone(zone: string): boolean {
-  if (zone === "" || zone.length > 64) return false;
-  try {
-    new Intl.DateTimeFormat("en-US", { timeZone: zone });
-    return true;
-  } catch {
-    return false;
-  }
-}
-
-/** Whether `clock` names a server clock: the MetaTrader convention or a time zone. */
-export function isServerClock(clock: string): boolean {
-  return clock === NEW_YORK_SERVER || isTimeZone(clock);
-}
-
-/** The desktop's own zone (UTC when the platform cannot tell). */
-export function desktopZone(): string {
-  const zone = new Intl.DateTimeFormat().resolvedOptions().timeZone;
-  return typeof zone === "string" && zone !== "" ? zone : "UTC";
-}
 
 /** Offsets of one zone, in seconds east of UTC, cached per UTC day. */
 class ZoneOffsets {
@@ -206,8 +183,20 @@ export const AS_REPORTED: TimeReading = {
  * a trader reading in `reading` (a zone name).
  */
 export function timeReading(server: string | undefined, reading: string): TimeReading {
-  if (server === undefined || server === "" || !isServerClock(server) || !isTimeZone(reading))
-    return AS_REPORTED;
+  if (server === undefined || server === "") return AS_REPORTED;
+  // One reading per pair, so that selectors see the same reading as the same input.
+  const key = `${server} ${reading}`;
+  let known = readings.get(key);
+  if (known === undefined) {
+    known = isServerClock(server) && isTimeZone(reading) ? newReading(server, reading) : AS_REPORTED;
+    readings.set(key, known);
+  }
+  return known;
+}
+
+const readings = new Map<string, TimeReading>();
+
+function newReading(server: string, reading: string): TimeReading {
   const from = clockOf(server);
   const to = clockOf(reading);
   const seconds = (reportTime: string): number => {
@@ -224,4 +213,38 @@ export function timeReading(server: string | undefined, reading: string): TimeRe
     },
     seconds,
   };
+}
+
+/** The reading of each account's times, by account id (as reported for an id not listed). */
+export type ReadingOf = (accountId: string) => TimeReading;
+
+/** The readings of `accounts` for a trader reading in `zone`; null when every account's times
+ * stay as reported (no server clock known), so that callers can skip the conversion whole. */
+export function accountReadings(
+  accounts: readonly { id: string; serverClock?: string }[],
+  zone: string,
+): ReadingOf | null {
+  const readings = new Map<string, TimeReading>();
+  for (const account of accounts) {
+    const reading = timeReading(account.serverClock, zone);
+    if (reading !== AS_REPORTED) readings.set(account.id, reading);
+  }
+  if (readings.size === 0) return null;
+  return (accountId) => readings.get(accountId) ?? AS_REPORTED;
+}
+
+/** The close time of each trade of a list in its account's reading, in list order. */
+export function readTimes(trades: readonly { accountId: string; closedAt: string }[], readingOf: ReadingOf): string[] {
+  const out: string[] = new Array(trades.length);
+  let account = "";
+  let reading = AS_REPORTED;
+  for (let p = 0; p < trades.length; p++) {
+    const trade = trades[p] as { accountId: string; closedAt: string };
+    if (trade.accountId !== account) {
+      account = trade.accountId;
+      reading = readingOf(account);
+    }
+    out[p] = reading.text(trade.closedAt);
+  }
+  return out;
 }

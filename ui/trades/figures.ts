@@ -15,6 +15,7 @@ import { type Tally, metKeys, profitFactor, walkOperations, walkStats } from "./
 import { instrumentOf } from "./instrument";
 import { dayOf, firstDayNotBefore, timeKey } from "./time-order";
 import { currenciesOf, plannedRisk, stopCount } from "./stop-risk";
+import { type ReadingOf, readTimes } from "./clock";
 
 export type FiguresInput = Pick<
   Trade,
@@ -112,6 +113,8 @@ export interface FiguresTimeline {
   starts: readonly BalanceStart[];
   /** The trader's instrument corrections it was built with (symbol in upper case → instrument). */
   corrections: Readonly<Record<string, string>> | undefined;
+  /** How each account's times are read; null when all stay as reported. */
+  readingOf: ReadingOf | null;
 }
 
 export interface Quality {
@@ -262,10 +265,12 @@ export function timeSeconds(text: string | null): number {
   return Date.UTC(y, mo - 1, d, h, mi, s) / 1000;
 }
 
-/** Seconds from open to close; NaN when unknown or negative. */
-function holdingSeconds(trade: FiguresInput): number {
-  const opened = trade.openedAt === null ? NaN : timeSeconds(trade.openedAt);
-  const seconds = opened === opened ? timeSeconds(trade.closedAt) - opened : NaN;
+/** Seconds from open to close (true time when the account's server clock is known); NaN when
+ * unknown or negative. */
+function holdingSeconds(trade: FiguresInput, readingOf: ReadingOf | null): number {
+  const secondsOf = readingOf === null ? timeSeconds : readingOf(trade.accountId).seconds;
+  const opened = trade.openedAt === null ? NaN : secondsOf(trade.openedAt);
+  const seconds = opened === opened ? secondsOf(trade.closedAt) - opened : NaN;
   return seconds >= 0 ? seconds : NaN;
 }
 
@@ -289,10 +294,15 @@ function balancesBefore(
   return before;
 }
 
-/** Order of the trades at list positions p and q: by time, equal times in list order. */
-function byTimeThenPosition(trades: readonly FiguresInput[], p: number, q: number): number {
-  const a = (trades[p] as FiguresInput).closedAt;
-  const b = (trades[q] as FiguresInput).closedAt;
+/** Order of the trades at list positions p and q: by time (as read, `times`), equal times in list order. */
+function byTimeThenPosition(
+  trades: readonly FiguresInput[],
+  times: readonly string[] | null,
+  p: number,
+  q: number,
+): number {
+  const a = times === null ? (trades[p] as FiguresInput).closedAt : (times[p] as string);
+  const b = times === null ? (trades[q] as FiguresInput).closedAt : (times[q] as string);
   if (a !== b) return a < b ? -1 : 1;
   return p - q;
 }
@@ -349,15 +359,18 @@ export function breakdownSet(list: readonly Breakdown[]): BreakdownSet {
 
 const RESULTS_BREAKDOWNS = breakdownSet(BREAKDOWNS);
 
-/** The timeline of a list of trades (any accounts), with the starting balances of those accounts. */
+/** The timeline of a list of trades (any accounts), with the starting balances of those accounts;
+ * its days, hours and periods in the clock `readingOf` reads each account's times in. */
 export function figuresTimeline(
   trades: readonly FiguresInput[],
   accounts: readonly BalanceStart[],
   set = RESULTS_BREAKDOWNS,
   corrections?: Readonly<Record<string, string>>,
+  readingOf: ReadingOf | null = null,
 ): FiguresTimeline {
   const { single, listed: multi } = set;
-  const base = statsTimeline(trades, corrections);
+  const times = readingOf === null ? null : readTimes(trades, readingOf);
+  const base = statsTimeline(trades, corrections, times);
   const n = base.length;
   const weekdays = weekdaysOf(base);
   const holding = new Float64Array(n);
@@ -408,7 +421,7 @@ export function figuresTimeline(
     const i = at[p] as number;
     if (i < 0) continue;
     const trade = trades[p] as FiguresInput;
-    const seconds = holdingSeconds(trade);
+    const seconds = holdingSeconds(trade, readingOf);
     holding[i] = seconds;
     risks[i] = plannedRisk(trade, currencies.get(trade.accountId));
     stops[i] = typeof trade.stopLoss === "number" ? 1 : 0;
@@ -483,7 +496,7 @@ export function figuresTimeline(
   // is found by a binary search.
   const listed: number[] = [];
   for (let p = 0; p < trades.length; p++) if ((trades[p] as FiguresInput).kind === "cash") listed.push(p);
-  const cashAt = listed.slice().sort((p, q) => byTimeThenPosition(trades, p, q));
+  const cashAt = listed.slice().sort((p, q) => byTimeThenPosition(trades, times, p, q));
   const cash = cashAt.map((p) => trades[p] as FiguresInput);
   const sortedAt = new Map(cashAt.map((p, k) => [p, k]));
   const cashListOrder = Uint32Array.from(listed, (p) => sortedAt.get(p) as number);
@@ -494,7 +507,7 @@ export function figuresTimeline(
     let hi = n;
     while (lo < hi) {
       const mid = (lo + hi) >>> 1;
-      if (byTimeThenPosition(trades, base.sources[mid] as number, movement) < 0) lo = mid + 1;
+      if (byTimeThenPosition(trades, times, base.sources[mid] as number, movement) < 0) lo = mid + 1;
       else hi = mid;
     }
     return lo;
@@ -518,7 +531,7 @@ export function figuresTimeline(
   for (const [accountId, op] of firstOp) {
     const account = accounts.find((a) => a.id === accountId);
     const deposit = firstCash.get(accountId);
-    const fromCash = deposit !== undefined && byTimeThenPosition(trades, deposit, op) < 0;
+    const fromCash = deposit !== undefined && byTimeThenPosition(trades, times, deposit, op) < 0;
     if (!(account?.initialBalance != null || fromCash)) balanceKnown = false;
   }
 
@@ -536,7 +549,7 @@ export function figuresTimeline(
     stops,
     balanceBefore,
     balanceKnown,
-    cashTimes: cash.map((trade) => trade.closedAt),
+    cashTimes: times === null ? cash.map((trade) => trade.closedAt) : cashAt.map((p) => times[p] as string),
     cashNets,
     cashKinds: cash.map((trade) => trade.cashKind),
     cashPositions,
@@ -544,6 +557,7 @@ export function figuresTimeline(
     source: trades,
     starts: accounts.map((a) => ({ id: a.id, initialBalance: a.initialBalance })),
     corrections,
+    readingOf,
   };
 }
 
@@ -638,7 +652,7 @@ export function updatedTimeline(
   for (const p of changed) {
     const i = at[p] as number;
     const trade = trades[p] as FiguresInput;
-    const seconds = holdingSeconds(trade);
+    const seconds = holdingSeconds(trade, previous.readingOf);
     Object.assign(before, {
       trade: old[p],
       timeKey: base.timeKeys[i],

@@ -75,10 +75,13 @@ export function cashTotal(trades: readonly StatsInput[]): number {
 /**
  * The operations in statistics order. Instruments are the normalised ones ("eurusd" and
  * "EURUSD." are one), with the trader's own `corrections` (symbol in upper case → instrument).
+ * `readTimes`: the close time of each trade in the clock it is read in (list order); its
+ * closedAt when absent.
  */
 export function statsTimeline(
   trades: readonly StatsInput[],
   corrections?: Readonly<Record<string, string>>,
+  readTimes: readonly string[] | null = null,
 ): StatsTimeline {
   const operations: StatsInput[] = [];
   const listTimes: string[] = [];
@@ -87,7 +90,7 @@ export function statsTimeline(
     const trade = trades[p] as StatsInput;
     if (trade.kind !== "cash") {
       operations.push(trade);
-      listTimes.push(trade.closedAt);
+      listTimes.push(readTimes === null ? trade.closedAt : (readTimes[p] as string));
       listPositions.push(p);
     }
   }
