@@ -12,12 +12,13 @@ import {
   showToast,
 } from "../shell/helpers";
 import { MergeCount } from "../store/merge";
-import { dispatch, getState } from "../store/state";
+import { type Edit, dispatch, getState } from "../store/state";
 import { newUuid } from "../store/uuid";
 import { applyImport, applyImportAsPositions } from "../store/workspace-edits";
 import { computeStats } from "../trades/stats";
 import { bindSummaryCompare, summaryCompareHtml } from "./summary-compare";
 import { swapChosen, swapDoneText, swapOfferHtml, swapsOffered } from "./review-swap";
+import { bindReviewClock, importWithReviewClock, reviewClockHtml } from "./review-clock";
 
 const REFUSALS_SHOWN = 100;
 
@@ -47,16 +48,21 @@ function nextTask(): Promise<void> {
  * A small import's review opens at once; a large one's opens once its preview is counted, a
  * slice of trades per task, so that the page stays responsive.
  */
-export function openImportReview(result: ImportResult, fileName: string, accountId: string): Promise<void> {
+export function openImportReview(
+  result: ImportResult,
+  fileName: string,
+  accountId: string,
+  clockHint: string | null = null,
+): Promise<void> {
   const preview = new MergeCount(getState().workspace.trades, result.trades);
   if (preview.step(PREVIEW_SLICE)) {
-    showImportReview(result, fileName, accountId, preview);
+    showImportReview(result, fileName, accountId, preview, clockHint);
     return Promise.resolve();
   }
   return (async () => {
     do await nextTask();
     while (!preview.step(PREVIEW_SLICE));
-    showImportReview(result, fileName, accountId, preview);
+    showImportReview(result, fileName, accountId, preview, clockHint);
   })();
 }
 
@@ -65,6 +71,7 @@ function showImportReview(
   fileName: string,
   accountId: string,
   preview: MergeCount,
+  clockHint: string | null,
 ): void {
   const account = getState().workspace.accounts.find((a) => a.id === accountId);
   // The reader sums the file's result while it reads; a result made elsewhere is summed here.
@@ -97,11 +104,13 @@ ${reconciliationHtml(result)}
 ${summaryCompareHtml(result)}
 <div class="notice">${warnings}</div>
 ${swapOfferHtml(swaps)}${conflicts}${refusals}
+${reviewClockHtml(account, clockHint)}
 <div class="button-row"><button type="button" class="button primary" id="confirm-import">Importer ${escapeHtml(countLabel(preview.added, "nouvelle ligne", "nouvelles lignes"))}</button></div>
 <p class="footnote">Les notes existantes sont conservées. Les dépôts et retraits n’entrent pas dans le résultat de trading.</p>
 </div>`);
 
   bindSummaryCompare(dialog, result);
+  bindReviewClock(dialog);
   const confirm = dialog.querySelector<HTMLButtonElement>("#confirm-import");
   // Closed, the review would stay in the dialog until the next one opens, and with it the report's
   // trades (its button's listener holds them): emptied unless another dialog took its place.
@@ -111,7 +120,8 @@ ${swapOfferHtml(swaps)}${conflicts}${refusals}
   });
   confirm?.addEventListener("click", () => {
     if (confirm.disabled) return;
-    if (!getState().workspace.accounts.some((a) => a.id === accountId)) {
+    const target = getState().workspace.accounts.find((a) => a.id === accountId);
+    if (!target) {
       showToast(MSG_IMPORT_ACCOUNT_GONE, "error");
       return;
     }
@@ -127,8 +137,16 @@ ${swapOfferHtml(swaps)}${conflicts}${refusals}
       ...(result.summary ? { printedSummary: result.summary } : {}),
       ...(result.positions ? { positions: result.positions } : {}),
     };
-    const edit = swapChosen(dialog) ? applyImportAsPositions : applyImport;
-    dispatch(edit(outcome, id, new Date().toISOString())).then(
+    const importing = swapChosen(dialog) ? applyImportAsPositions : applyImport;
+    let edit: Edit;
+    try {
+      edit = importWithReviewClock(dialog, importing(outcome, id, new Date().toISOString()), target);
+    } catch (error) {
+      confirm.disabled = false;
+      showToast(errorMessage(error), "error");
+      return;
+    }
+    dispatch(edit).then(
       () => {
         dialog.close();
         const record = getState().workspace.imports.find((r) => r.id === id);

@@ -46,6 +46,7 @@ import {
   reviewActionsHtml,
   wireReviewActions,
 } from "../review/journal-actions";
+import { reportClockOf } from "./report-clock";
 
 export { shownTrades } from "./listing";
 
@@ -338,10 +339,7 @@ function storeTypedSearch(): void {
 /** Brings the filters and the list up to a new view state, leaving the controls in place. */
 function refresh(body: HTMLElement): void {
   const state = getState();
-  if (
-    !body.querySelector(":scope > .journal-list") ||
-    !updatePeriodToolbar(body, readBounds(state), state)
-  ) {
+  if (!body.querySelector(":scope > .journal-list") || !updatePeriodToolbar(body, readBounds(state), state)) {
     draw(body);
     return;
   }
@@ -402,7 +400,9 @@ function wireImport(): void {
     // report's currency is known to be the account's.
     (account ? checkReportCurrency(file, account) : Promise.resolve())
       .then(() => readReportWithProgress(file, accountId))
-      .then((result) => openImportReview(result, file.name, accountId))
+      .then(async (result) =>
+        openImportReview(result, file.name, accountId, await reportClockOf(file, result)),
+      )
       .catch((error: unknown) => {
         if (!isAbort(error)) showToast(errorMessage(error), "error");
       })

@@ -34,7 +34,8 @@ export function serverClockOf(account: Pick<Account, "serverClock"> | undefined)
   return account?.serverClock ?? "";
 }
 
-export const MSG_CLOCK_INVALID = "Ce fuseau horaire est inconnu. Choisis-en un dans la liste ou écris un nom comme Europe/Paris.";
+export const MSG_CLOCK_INVALID =
+  "Ce fuseau horaire est inconnu. Choisis-en un dans la liste ou écris un nom comme Europe/Paris.";
 
 /** The account with `clock` as its server clock ("" forgets it), a copy; the same account when
  * nothing changes. */
@@ -51,7 +52,9 @@ function onAccount(workspace: Workspace, accountId: string, clock: string): Work
   const accounts = workspace.accounts.map((account) =>
     account.id === accountId ? withServerClock(account, clock) : account,
   );
-  return accounts.every((account, i) => account === workspace.accounts[i]) ? workspace : { ...workspace, accounts };
+  return accounts.every((account, i) => account === workspace.accounts[i])
+    ? workspace
+    : { ...workspace, accounts };
 }
 
 /** Sets the account's server clock. Stored times stay as the reports wrote them: this only says
@@ -71,7 +74,12 @@ export function setServerClock(accountId: string, clock: string): Edit {
  * Refused when the account already holds imported operations read in another clock: its times
  * would be two clocks mixed. An account without a clock takes the import's.
  */
-export function importInClock(importing: Edit, accountId: string, clock: string, message: (known: string) => string): Edit {
+export function importInClock(
+  importing: Edit,
+  accountId: string,
+  clock: string,
+  message: (known: string) => string,
+): Edit {
   return {
     name: importing.name,
     apply: (state: State) => {

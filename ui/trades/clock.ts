@@ -203,8 +203,7 @@ function newReading(server: string, reading: string): TimeReading {
     const wall = wallSeconds(reportTime);
     return wall === wall ? instantOf(from, wall) : NaN;
   };
-  if (server === reading)
-    return { reading, text: (reportTime) => reportTime, seconds };
+  if (server === reading) return { reading, text: (reportTime) => reportTime, seconds };
   return {
     reading,
     text: (reportTime) => {
@@ -234,7 +233,10 @@ export function accountReadings(
 }
 
 /** The close time of each trade of a list in its account's reading, in list order. */
-export function readTimes(trades: readonly { accountId: string; closedAt: string }[], readingOf: ReadingOf): string[] {
+export function readTimes(
+  trades: readonly { accountId: string; closedAt: string }[],
+  readingOf: ReadingOf,
+): string[] {
   const out: string[] = new Array(trades.length);
   let account = "";
   let reading = AS_REPORTED;

@@ -20,6 +20,8 @@ import { addAccount, selectAccount as selectAccountEdit } from "../store/workspa
 import { newUuid } from "../store/uuid";
 import { openDeleteAccount, openRenameAccount, openUndoImport } from "./account-dialogs";
 import { openAccountLimits } from "../review/limits-dialog";
+import { openServerClock } from "./server-clock-dialog";
+import { bindClockField, clockFieldHtml, readClockField, serverClockLabel } from "../shell/clock-field";
 
 const TYPE_BADGES: Record<AccountType, { text: string; cls: string }> = {
   real: { text: "Compte réel", cls: "gold" },
@@ -45,6 +47,7 @@ function accountCardHtml(account: Account, selected: boolean, count: number): st
   <div class="panel-head">${iconSvg("wallet")}<span class="badge ${badge.cls}">${badge.text}</span></div>
   <h3>${escapeHtml(account.name)}</h3>
   <p>${escapeHtml(broker)} · ${escapeHtml(account.currency)}</p>
+  <p class="muted account-clock">Heure du serveur : ${escapeHtml(serverClockLabel(account.serverClock ?? ""))}</p>
   <div class="account-count">${formatNumber(count, 0)}</div>
   <small>${nounFor(count, "clôture importée", "clôtures importées")}</small>
   <div class="button-row">
@@ -53,6 +56,7 @@ function accountCardHtml(account: Account, selected: boolean, count: number): st
     }</button>
     <button type="button" class="button compact" data-rename="${escapeHtml(account.id)}">Renommer</button>
     <button type="button" class="button compact" data-limits="${escapeHtml(account.id)}">Limites</button>
+    <button type="button" class="button compact" data-server-clock="${escapeHtml(account.id)}">Heure du serveur</button>
     <button type="button" class="button compact" data-delete-account="${escapeHtml(account.id)}">Supprimer</button>
   </div>
 </article>`;
@@ -131,6 +135,9 @@ export function renderAccounts(body: HTMLElement | null = document.getElementByI
   for (const button of body.querySelectorAll<HTMLButtonElement>("button[data-limits]")) {
     button.addEventListener("click", () => openAccountLimits(button.dataset.limits ?? ""));
   }
+  for (const button of body.querySelectorAll<HTMLButtonElement>("button[data-server-clock]")) {
+    button.addEventListener("click", () => openServerClock(button.dataset.serverClock ?? ""));
+  }
   for (const button of body.querySelectorAll<HTMLButtonElement>("button[data-delete-account]")) {
     button.addEventListener("click", () => openDeleteAccount(button.dataset.deleteAccount ?? ""));
   }
@@ -179,9 +186,11 @@ export function openAddAccount(): void {
     <label class="field"><span>Type de compte</span>
       <select name="type">${optionsHtml(ACCOUNT_TYPES.map((t) => ({ value: t, label: TYPE_LABELS[t] })))}</select></label>
   </div>
+  ${clockFieldHtml("account-clock", "")}
   <div class="button-row"><button type="submit" class="button primary">Créer cet espace</button></div>
 </form>`);
   const form = dialog.querySelector<HTMLFormElement>("#account-form");
+  bindClockField(dialog, "account-clock");
   form?.addEventListener("submit", (event) => {
     event.preventDefault();
     void submitAccount(form, dialog);
@@ -195,6 +204,13 @@ async function submitAccount(form: HTMLFormElement, dialog: HTMLDialogElement): 
   if (name === "") return;
   const currency = String(data.get("currency") ?? "");
   const type = String(data.get("type") ?? "");
+  let serverClock: string;
+  try {
+    serverClock = readClockField(form, "account-clock");
+  } catch (error) {
+    showToast(errorMessage(error), "error");
+    return;
+  }
   const account: Account = {
     id: newUuid(),
     name: name.slice(0, 80),
@@ -204,6 +220,7 @@ async function submitAccount(form: HTMLFormElement, dialog: HTMLDialogElement): 
     currency: ((CURRENCIES as readonly string[]).includes(currency) ? currency : "USD") as Currency,
     type: ((ACCOUNT_TYPES as readonly string[]).includes(type) ? type : "real") as AccountType,
     initialBalance: null,
+    ...(serverClock === "" ? {} : { serverClock }),
   };
   try {
     await dispatch(addAccount(account));

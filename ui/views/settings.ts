@@ -20,6 +20,7 @@ import {
 import { fillMediaUsage, mediaUsageLineHtml } from "../media/usage";
 import { getState } from "../store/state";
 import { mountStoredCandles } from "../candles/stored-panel";
+import { bindReadingClockPanel, readingClockPanelHtml } from "./reading-clock-panel";
 
 export { MSG_BACKUP_TOO_LARGE } from "../store/backup";
 export { readBackupFile };
@@ -59,10 +60,12 @@ export function renderSettings(body: HTMLElement | null = document.getElementByI
   </div>
   <p>Le Reze DAD utilise ton compte KESTRAMOVILA. Les données que tu importes ici restent sur cet appareil. Une suppression des données de l’application ou un changement d’appareil nécessite ta sauvegarde pour retrouver le journal.</p>
 </section>
-<section class="panel" id="candle-store"></section>`;
+<section class="panel" id="candle-store"></section>
+${readingClockPanelHtml()}`;
   fillMediaUsage(body);
   const candles = body.querySelector<HTMLElement>("#candle-store");
   if (candles) mountStoredCandles(candles);
+  bindReadingClockPanel(body);
   body.querySelector("#backup")?.addEventListener("click", downloadBackup);
   const input = body.querySelector<HTMLInputElement>("#restore-file");
   input?.addEventListener("change", () => {
@@ -75,7 +78,8 @@ export function renderSettings(body: HTMLElement | null = document.getElementByI
 export const settingsView: View = {
   mount: (el) => renderSettings(el),
   update: ({ before, after }) => {
-    if (before.workspace !== after.workspace) renderSettings();
+    if (before.workspace !== after.workspace || before.view.readingClock !== after.view.readingClock)
+      renderSettings();
   },
 };
 
