@@ -106,6 +106,11 @@ describe("validateWorkspace", () => {
     ["negative initial balance", withAccount({ initialBalance: -1 }), MSG_BAD_ACCOUNT],
     ["infinite initial balance", withAccount({ initialBalance: Infinity }), MSG_BAD_ACCOUNT],
     ["initial balance as text", withAccount({ initialBalance: "100" }), MSG_BAD_ACCOUNT],
+    ["server clock on MetaTrader's convention", withAccount({ serverClock: "mt-new-york" }), null],
+    ["server clock a time zone", withAccount({ serverClock: "Asia/Dubai" }), null],
+    ["server clock an unknown zone", withAccount({ serverClock: "Mars/Olympus" }), MSG_BAD_ACCOUNT],
+    ["server clock empty", withAccount({ serverClock: "" }), MSG_BAD_ACCOUNT],
+    ["server clock a number", withAccount({ serverClock: 2 }), MSG_BAD_ACCOUNT],
     [
       "initial balance missing",
       workspace({ accounts: [accountWithoutBalance], trades: [], selectedAccount: "" }),
