@@ -3,6 +3,7 @@ import { decodeReportBytes, parseReport } from "../../ui/import/report";
 import { mergeTrades } from "../../ui/store/merge";
 import { computeStats } from "../../ui/trades/stats";
 import { figuresTimeline, periodFigures, periodRange } from "../../ui/trades/figures";
+import { NEW_YORK_SERVER, type ReadingOf, accountReadings, readTimes } from "../../ui/trades/clock";
 import { closingsCsv, manyTrades, mt5Report } from "./generate";
 
 const smoke = process.env.QEL_BENCH_SMOKE === "1";
@@ -81,6 +82,19 @@ const accounts = [{ id: "acc", initialBalance: null }];
 line(
   `import_figures_timeline_${tag}`,
   best(() => void figuresTimeline(trades, accounts)),
+  "ms",
+);
+// The same with the account's server clock known, every time read in the trader's clock: once
+// with the zones' offsets still to find (the first build of a session), then as usual.
+const coldAccounts = [{ id: "acc", initialBalance: null, serverClock: "Australia/Sydney" }];
+const cold = performance.now();
+void readTimes(trades, accountReadings(coldAccounts, "America/Chicago") as ReadingOf);
+line(`import_clock_read_cold_${tag}`, performance.now() - cold, "ms");
+const clocked = [{ id: "acc", initialBalance: null, serverClock: NEW_YORK_SERVER }];
+const readings = accountReadings(clocked, "Europe/Paris");
+line(
+  `import_figures_timeline_reading_clock_${tag}`,
+  best(() => void figuresTimeline(trades, clocked, undefined, readings)),
   "ms",
 );
 const timeline = figuresTimeline(trades, accounts);

@@ -72,6 +72,10 @@ describe("server time read in another clock", () => {
     const reading = timeReading("UTC", "Europe/Paris");
     expect(reading.text("15/01/2026 10:00")).toBe("15/01/2026 10:00");
     expect(reading.seconds("15/01/2026 10:00")).toBeNaN();
+    // A text that starts like a time already read is still checked whole.
+    expect(reading.text("2026-01-15T10:00:00")).toBe("2026-01-15T11:00:00");
+    for (const text of ["2026-01-15T10:61:00", "2026-01-15T10:00:0", "2026-01-15T10:00:00Z"])
+      expect(reading.text(text)).toBe(text);
   });
 });
 

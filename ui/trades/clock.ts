@@ -155,6 +155,18 @@ export function wallSeconds(text: string): number {
   return Date.UTC(y, mo - 1, d, h, mi, s) / 1000;
 }
 
+/** Whether a time ends in ":MM:SS" with minutes and seconds in range (19 characters in all). */
+function isClockTail(text: string): boolean {
+  if (text.length !== 19 || text.charCodeAt(13) !== 58 || text.charCodeAt(16) !== 58) return false;
+  const m = text.charCodeAt(14) - 48;
+  const s = text.charCodeAt(17) - 48;
+  return m >= 0 && m <= 5 && s >= 0 && s <= 5 && isDigit(text.charCodeAt(15)) && isDigit(text.charCodeAt(18));
+}
+
+function isDigit(code: number): boolean {
+  return code >= 48 && code <= 57;
+}
+
 /** The normalised text of wall-clock seconds. */
 export function wallText(wall: number): string {
   return new Date(wall * 1000).toISOString().slice(0, 19);
@@ -204,11 +216,33 @@ function newReading(server: string, reading: string): TimeReading {
     return wall === wall ? instantOf(from, wall) : NaN;
   };
   if (server === reading) return { reading, text: (reportTime) => reportTime, seconds };
+  // The shift from the server's wall clock to the reader's, per hour of the server's clock: one
+  // for the whole hour but in the hours where either clock changes, read second by second. A
+  // shift of whole hours keeps the minutes and seconds: the text is the moved hour's own start
+  // ("2026-01-15T09") and the report's ":MM:SS", with no date made per time.
+  const hours = new Map<string, string | number>();
+  const shiftAt = (wall: number) => wallOf(to, instantOf(from, wall)) - wall;
+  const hourOf = (start: string, wall: number): string | number => {
+    const hour = Math.floor(wall / 3600) * 3600;
+    const first = shiftAt(hour);
+    const shift = first === shiftAt(hour + 3599) ? first : NaN;
+    const known = shift % 3600 === 0 ? wallText(hour + shift).slice(0, 13) : shift;
+    hours.set(start, known);
+    return known;
+  };
   return {
     reading,
     text: (reportTime) => {
-      const instant = seconds(reportTime);
-      return instant === instant ? wallText(wallOf(to, instant)) : reportTime;
+      // The hour's start, known only once checked: a time that starts with it is read at once.
+      const start = reportTime.slice(0, 13);
+      const known = hours.get(start);
+      if (typeof known === "string" && isClockTail(reportTime)) return known + reportTime.slice(13);
+      const wall = wallSeconds(reportTime);
+      if (wall !== wall) return reportTime;
+      const shift = known ?? hourOf(start, wall);
+      if (typeof shift === "string") return shift + reportTime.slice(13);
+      const moved = wall + (shift === shift ? shift : shiftAt(wall));
+      return moved === wall ? reportTime : wallText(moved);
     },
     seconds,
   };
