@@ -42,7 +42,17 @@ test("times follow the server clock and the reading clock on every screen", asyn
   expect(await page.locator("#account-clock-choice option:checked").innerText()).toBe(
     "Inconnue (heure du rapport)",
   );
+  // Any zone may be named; one the platform does not know is refused.
+  expect(await page.locator("#account-clock-zone").isVisible()).toBe(false);
+  await page.selectOption("#account-clock-choice", "other");
+  await page.fill("#account-clock-zone", "Europe/Pariss");
+  await page.click('#account-form button[type="submit"]');
+  await page.locator(".toast.error").waitFor();
+  expect(await page.locator(".toast.error").textContent()).toBe(
+    "Ce fuseau horaire est inconnu. Choisis-en un dans la liste ou écris un nom comme Europe/Paris.",
+  );
   await page.selectOption("#account-clock-choice", "mt-new-york");
+  expect(await page.locator("#account-clock-zone").isVisible()).toBe(false);
   await page.click('#account-form button[type="submit"]');
   await page.locator(".account-card").waitFor();
   expect(await page.locator(".account-card .account-clock").innerText()).toBe(
@@ -109,9 +119,10 @@ test("times follow the server clock and the reading clock on every screen", asyn
   await importReport(page);
   await page.selectOption("#import-clock-choice", "UTC");
   await page.click("#confirm-import");
-  await page.locator(".toast.error").waitFor();
-  expect(await page.locator(".toast.error").innerText()).toContain(
-    "Le compte « Compte MT5 » contient déjà des opérations à l’heure du serveur « GMT+2 / GMT+3 (heure d’été de New York) »",
+  const refusal = page.locator(".toast.error", { hasText: "Le compte « Compte MT5 »" });
+  await refusal.waitFor();
+  expect(await refusal.textContent()).toBe(
+    "Le compte « Compte MT5 » contient déjà des opérations à l’heure du serveur « GMT+2 / GMT+3 (heure d’été de New York) » : un rapport à l’heure « GMT (UTC) » ne peut pas s’y ajouter. Importe-le dans un autre compte, ou corrige l’heure du serveur du compte dans « Comptes & imports ».",
   );
   expect(errors).toEqual([]);
   await context.close();
