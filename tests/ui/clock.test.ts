@@ -9,6 +9,7 @@ import {
   wallSeconds,
   wallText,
 } from "../../ui/trades/clock";
+import { clockMark } from "../../ui/trades/clock-names";
 
 const utc = (text: string) => wallSeconds(text);
 
@@ -107,5 +108,18 @@ describe("server clock names", () => {
     ["GMT+2", false],
   ])("%s → %s", (name, valid) => {
     expect(isServerClock(name)).toBe(valid);
+  });
+});
+
+describe("the clock a screen says it shows", () => {
+  it.each([
+    [[{}], "heure du rapport"],
+    [[{ serverClock: "UTC" }], "heure de lecture (Asia/Tokyo)"],
+    [
+      [{ serverClock: "UTC" }, {}],
+      "heure de lecture (Asia/Tokyo), heure du rapport pour les comptes sans heure du serveur",
+    ],
+  ])("%j", (accounts, mark) => {
+    expect(clockMark(accounts, "Asia/Tokyo")).toBe(mark);
   });
 });
