@@ -6,10 +6,15 @@ import { type Edit, type State, dispatch, getState, subscribe } from "./state";
 
 const STORAGE_KEY = "qel-reading-clock";
 
-/** The desktop's own zone (UTC when the platform cannot tell). */
+let desktop: string | null = null;
+
+/** The desktop's own zone (UTC when the platform cannot tell), as the page found it at start. */
 export function desktopZone(): string {
-  const zone = new Intl.DateTimeFormat().resolvedOptions().timeZone;
-  return typeof zone === "string" && isTimeZone(zone) ? zone : "UTC";
+  if (desktop === null) {
+    const zone = new Intl.DateTimeFormat().resolvedOptions().timeZone;
+    desktop = typeof zone === "string" && isTimeZone(zone) ? zone : "UTC";
+  }
+  return desktop;
 }
 
 /** The zone times are read in. */

@@ -11,13 +11,22 @@ export const NEW_YORK_SERVER = "mt-new-york";
 /** Whether the platform knows `zone` as a time zone (an IANA name such as "Europe/Paris"). */
 export function isTimeZone(zone: string): boolean {
   if (zone === "" || zone.length > 64) return false;
-  try {
-    new Intl.DateTimeFormat("en-US", { timeZone: zone });
-    return true;
-  } catch {
-    return false;
+  let known = zoneNames.get(zone);
+  if (known === undefined) {
+    try {
+      new Intl.DateTimeFormat("en-US", { timeZone: zone });
+      known = true;
+    } catch {
+      known = false;
+    }
+    // Selectors ask on every read of the state: a formatter made each time would cost more
+    // than what they select.
+    zoneNames.set(zone, known);
   }
+  return known;
 }
+
+const zoneNames = new Map<string, boolean>();
 
 /** Whether `clock` names a server clock: the MetaTrader convention or a time zone. */
 export function isServerClock(clock: string): boolean {
