@@ -321,7 +321,7 @@ export function roundDecimal(value: number, digits: number): number {
   return Math.sign(value) * Number(`${rounded}e-${digits}`);
 }
 
-/** Day of the week of each close in the report's clock, computed once per day. */
+/** Day of the week of each close in the clock its time is read in, computed once per day. */
 function weekdaysOf(base: StatsTimeline): Uint8Array {
   const weekdays = new Uint8Array(base.length);
   let dayWeekday = 7;
