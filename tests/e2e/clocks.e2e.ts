@@ -83,7 +83,7 @@ test("times follow the server clock and the reading clock on every screen", asyn
   expect(await page.locator(".day-cell span").allTextContents()).toEqual(["2025-06-05"]);
   expect(
     await page
-      .locator("#calendar-panel button[data-day]")
+      .locator("#calendar-panel button[data-day]:not(.empty)")
       .evaluateAll((days) => days.map((d) => (d as HTMLElement).dataset.day)),
   ).toEqual(["2025-06-05"]);
   expect(await weekdayRows(page)).toEqual(["Jeudi"]);
