@@ -94,7 +94,7 @@ const clocked = [{ id: "acc", initialBalance: null, serverClock: NEW_YORK_SERVER
 const readings = accountReadings(clocked, "Europe/Paris");
 line(
   `import_figures_timeline_reading_clock_${tag}`,
-  best(() => void figuresTimeline(trades, clocked, undefined, readings)),
+  best(() => void figuresTimeline(trades, clocked, undefined, undefined, readings)),
   "ms",
 );
 const timeline = figuresTimeline(trades, accounts);

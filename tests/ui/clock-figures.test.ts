@@ -21,7 +21,7 @@ const account = (serverClock?: string) => ({
 
 function figuresIn(trades: Trade[], serverClock: string | undefined, zone: string) {
   const accounts = [account(serverClock)];
-  const timeline = figuresTimeline(trades, accounts, undefined, accountReadings(accounts, zone));
+  const timeline = figuresTimeline(trades, accounts, undefined, undefined, accountReadings(accounts, zone));
   return { timeline, figures: periodFigures(timeline, 0, timeline.base.length, "", "") };
 }
 
@@ -98,7 +98,13 @@ test("an edit of notes keeps the reading of the timeline it updates", () => {
     makeTrade({ ticket: "1", net: 5, openedAt: "2026-03-29T02:00:00", closedAt: "2026-03-29T06:00:00" }),
   ];
   const accounts = [account(NEW_YORK_SERVER)];
-  const first = figuresTimeline(trades, accounts, undefined, accountReadings(accounts, "Europe/Paris"));
+  const first = figuresTimeline(
+    trades,
+    accounts,
+    undefined,
+    undefined,
+    accountReadings(accounts, "Europe/Paris"),
+  );
   const edited = trades.map((t) => ({ ...t, note: "revu" }));
   const updated = updatedTimeline(first, edited, accounts);
   expect(updated).not.toBeNull();
