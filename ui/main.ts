@@ -7,6 +7,8 @@ import { STORAGE_FAILED_STATUS, renderShell, setConnectionStatus } from "./app/s
 import { keepImagesWithTheirOperations } from "./media/orphans";
 import { keepReadingClock } from "./store/reading-clock";
 import { markStorageReady } from "./store/state";
+import { OPEN_TRADE_EVENT } from "./shell/navigation";
+import { openTradeDetail } from "./journal/detail";
 import { loadWorkspace } from "./store/workspace";
 import { listenForDroppedFiles } from "./candles/drop";
 
@@ -39,6 +41,11 @@ async function start(): Promise<void> {
   hearPageRestored();
   listenForDroppedFiles();
   keepReadingClock();
+  // Any view may link an operation to its detail (the results' scatter does).
+  window.addEventListener(OPEN_TRADE_EVENT, (event) => {
+    const id = (event as CustomEvent<{ id?: unknown }>).detail?.id;
+    if (typeof id === "string") openTradeDetail(id);
+  });
   renderShell();
   startRouter();
   drawReadingView();

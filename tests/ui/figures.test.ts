@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { BREAKDOWNS } from "../../ui/trades/breakdowns";
+import { BREAKDOWNS, breakdownOf } from "../../ui/trades/breakdowns";
 import {
   BREAKDOWN_IDS,
   type BalanceStart,
@@ -514,7 +514,8 @@ describe("property: on random journals and periods", () => {
       expect(comparable(f), `seed ${seed}`).toEqual(comparable(alone));
       for (const id of BREAKDOWN_IDS) {
         const buckets = f.breakdowns[id];
-        if ((id === "tag" || id === "mistake") && buckets === undefined) continue;
+        // A list breakdown that no operation of the period has is left out.
+        if (breakdownOf(id).kind === "list" && buckets === undefined) continue;
         expect(buckets, `${id}, seed ${seed}`).toBeDefined();
         const sum = (buckets ?? []).reduce((s, b) => ({ count: s.count + b.count, net: s.net + b.net }), {
           count: 0,

@@ -13,6 +13,7 @@ import {
 import { keyedSelector, shownAccount } from "../store/select";
 import { readingZone } from "../store/reading-clock";
 import { accountReadings } from "../trades/clock";
+import { excursionVersion } from "../trades/excursion-service";
 import { type State, getState } from "../store/state";
 import type { Account, Currency } from "../store/workspace";
 
@@ -60,15 +61,18 @@ const timelines = keyedSelector(
       state.workspace.trades,
       state.workspace.instrumentCorrections,
       readingZone(state),
+      excursionVersion(),
     ] as const,
-  (key: string, [accounts, trades, corrections, zone], last): FiguresTimeline => {
+  (key: string, [accounts, trades, corrections, zone, measured], last): FiguresTimeline => {
     const scope = scopeOf(key, accounts);
     const ids = new Set(scope.accounts.map((a) => a.id));
     const only = scope.accounts.length === 1 ? (scope.accounts[0] as Account).id : null;
     const own =
       only !== null ? trades.filter((t) => t.accountId === only) : trades.filter((t) => ids.has(t.accountId));
+    // Another reading clock, or new MAE/MFE results (the "R atteint" key), change the keys of
+    // operations that did not change: built again.
     const earlier =
-      last !== null && last.inputs[0] === accounts && last.inputs[3] === zone
+      last !== null && last.inputs[0] === accounts && last.inputs[3] === zone && last.inputs[4] === measured
         ? updatedTimeline(last.value, own, scope.accounts, corrections)
         : null;
     return (

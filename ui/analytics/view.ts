@@ -51,6 +51,8 @@ import {
 } from "./panels";
 import { openDayPage } from "../review/day-page";
 import { reviewInputs, reviewPanelsHtml } from "../review/results-panels";
+import { bindExcursionPanel, excursionPanelHtml, followExcursions, measureChanged } from "./excursions";
+import { excursionVersion } from "../trades/excursion-service";
 
 // ---------------------------------------------------------------------------------------------
 // Curve
@@ -136,6 +138,7 @@ const scopeFigures = selector(
       state.view.periodTo,
       state.workspace.instrumentCorrections,
       state.view.readingClock,
+      excursionVersion(),
     ] as const,
   (_inputs, last: { value: ScopeFigures } | null, state): ScopeFigures => {
     // The figures built before are replaced here and nothing else reads them: the page's
@@ -328,6 +331,7 @@ function drawContent(body: HTMLElement): void {
       `<div class="two-columns">${drawdownHtml(figures)}${rHtml(figures)}</div>` +
       statementFiguresHtml(figures) +
       returnsHtml(figures) +
+      excursionPanelHtml(scope) +
       breakdownHtml(figures) +
       reviewPanelsHtml(scope, getState()) +
       calendarHtml(scope, figures) +
@@ -348,11 +352,13 @@ function drawContent(body: HTMLElement): void {
       button.addEventListener("click", () => openShownDay(button.dataset.dayPage as string));
     bindActions(figures, scope, low, high);
     bindInstrumentGroups(body);
+    bindExcursionPanel(body);
   }
   prefetchOtherScopes();
 }
 
 let shownBody: HTMLElement | null = null;
+let stopExcursions = () => {};
 /** True while the view draws: the changes it dispatches itself are already drawn. */
 let drawing = false;
 
@@ -397,10 +403,16 @@ export const analyticsView: View = {
   mount(el) {
     shownBody = el;
     renderAnalytics(el);
+    // New MAE/MFE results change the panel and the "R atteint" breakdown.
+    stopExcursions = followExcursions(() => {
+      if (shownBody && shownBody.querySelector(":scope > .toolbar"))
+        guardedDraw(() => drawContent(shownBody as HTMLElement));
+    });
   },
   update({ before, after }) {
     const body = shownBody;
     if (!body || drawing) return;
+    measureChanged(after);
     const accountsChanged = before.workspace.accounts !== after.workspace.accounts;
     if (accountsChanged || !body.querySelector(":scope > .toolbar")) {
       renderAnalytics(body);
@@ -423,6 +435,7 @@ export const analyticsView: View = {
     if (a.month !== b.month) drawCalendar(body);
   },
   unmount() {
+    stopExcursions();
     shownBody = null;
     panels = null;
   },

@@ -16,6 +16,7 @@ import { removeTrade, updateTrade } from "../store/workspace-edits";
 import { shownInstrument } from "../trades/cash-kind";
 import { riskAtStop } from "../trades/stop-risk";
 import { positionLinesHtml } from "./detail-stops";
+import { mountTradeChart } from "./detail-chart";
 import { readRisk, riskFieldHtml } from "./risk";
 import { reviewSectionHtml, wireReviewSection } from "../review/detail-section";
 import { closeTimeLine } from "../trades/clock-state";
@@ -141,6 +142,7 @@ ${galleryHtml()}
   const reviewed = wireReviewSection(dialog, workspace, trade);
   wireDelete(dialog, tradeId);
   mountGallery(dialog, tradeOwner(tradeId));
+  mountTradeChart(dialog, trade);
 
   const form = dialog.querySelector<HTMLFormElement>("#note-form");
   form?.addEventListener("submit", (event) => {

@@ -6,3 +6,6 @@ export let currentRoute = "overview";
 export function setCurrentRoute(id: string): void {
   currentRoute = id;
 }
+
+/** Asks for an operation's detail (detail: { id }): any view may link an operation to it. */
+export const OPEN_TRADE_EVENT = "qel:open-trade";

@@ -3,6 +3,8 @@
 // walk tallies them, the view and the export list the breakdowns in this order. A new breakdown
 // is one more entry here.
 import type { FiguresInput } from "./figures";
+import { R_REACHED_BANDS, R_REACHED_UNKNOWN, rReachedBand } from "./excursion";
+import { excursionOf } from "./excursion-service";
 
 /** What a key may read of one operation besides the trade itself. */
 export interface OperationFacts {
@@ -100,6 +102,11 @@ export function tagList(value: unknown): string[] {
 /** No key: shared, so that operations without tags allocate nothing. */
 const NONE: readonly string[] = Object.freeze([]);
 
+/** Each band of "R atteint" as the one key of an operation (none: unknown). */
+const R_REACHED_KEYS: readonly (readonly string[])[] = R_REACHED_BANDS.map((band) =>
+  Object.freeze([band[1]]),
+);
+
 function holdingBand(seconds: number): number {
   for (let b = 0; b < HOLDING_BANDS.length; b++)
     if (seconds < (HOLDING_BANDS[b] as readonly [number, string])[0]) return b;
@@ -179,6 +186,15 @@ export const BREAKDOWNS = [
     kind: "list",
     none: NO_MISTAKE,
     keys: ({ trade }) => (trade.mistakes === undefined ? NONE : tagList(trade.mistakes)),
+  },
+  {
+    id: "r-reached",
+    label: "R atteint",
+    note: "Meilleur mouvement en faveur de l’opération (MFE) en R, mesuré sur l’historique importé quand il couvre l’opération et que son stop ou son risque prévu est connu. Chaque opération compte dans une seule ligne.",
+    // A list of one key: the breakdown is offered only once some close has its R measured.
+    kind: "list",
+    none: R_REACHED_UNKNOWN,
+    keys: ({ trade }) => R_REACHED_KEYS[rReachedBand(excursionOf(trade.id)?.favourableR)] ?? NONE,
   },
 ] as const satisfies readonly Breakdown[];
 

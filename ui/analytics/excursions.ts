@@ -1,0 +1,146 @@
+// "Excursions (MAE / MFE)" in "Mes résultats": the period's closes measured on the imported
+// history, their averages, how many have them, and the MAE of each against its result; a point
+// opens its operation. The measuring runs in a worker; the panel is drawn again when results come.
+import { countLabel, escapeHtml, formatNumber, metricHtml } from "../shell/helpers";
+import { OPEN_TRADE_EVENT } from "../shell/navigation";
+import { type State, getState } from "../store/state";
+import { periodName } from "../chart/trade-frame";
+import { CANDLES_CHANGED } from "../candles/database";
+import { excursionOf, onExcursions, refreshExcursions } from "../trades/excursion-service";
+import { candleSource } from "../trades/excursion-source";
+import { summariseExcursions, type ExcursionSummary } from "../trades/excursion-summary";
+import { inPeriod } from "../trades/period";
+import { money, percentText, rText } from "./figure-text";
+import type { Scope } from "./period-stats";
+
+const W = 940;
+const H = 250;
+const LEFT = 70;
+const RIGHT = 920;
+const TOP = 16;
+const BOTTOM = 210;
+
+/** The scope's closes over the chosen period. */
+function periodCloses(scope: Scope, state: State) {
+  const ids = new Set(scope.accounts.map((a) => a.id));
+  const { periodFrom: from, periodTo: to } = state.view;
+  return state.workspace.trades.filter(
+    (t) => t.kind === "close" && ids.has(t.accountId) && inPeriod(t.closedAt, from, to),
+  );
+}
+
+const c = (v: number) => String(Math.round(v * 10) / 10);
+
+/** MAE (points) across, result down; one dot per drawing unit, the first operation met keeps it. */
+export function scatterSvg(summary: ExcursionSummary): string {
+  const points = summary.points;
+  let maxX = 0;
+  let low = 0;
+  let high = 0;
+  for (const p of points) {
+    if (p.adversePoints > maxX) maxX = p.adversePoints;
+    if (p.net < low) low = p.net;
+    if (p.net > high) high = p.net;
+  }
+  const spanX = maxX > 0 ? maxX : 1;
+  const spanY = high - low > 0 ? high - low : 1;
+  const x = (v: number) => LEFT + (v / spanX) * (RIGHT - LEFT);
+  const y = (v: number) => BOTTOM - ((v - low) / spanY) * (BOTTOM - TOP);
+  const taken = new Set<string>();
+  let dots = "";
+  for (const p of points) {
+    const px = x(p.adversePoints);
+    const py = y(p.net);
+    const cell = `${Math.round(px)}:${Math.round(py)}`;
+    if (taken.has(cell)) continue;
+    taken.add(cell);
+    const label = `Opération #${p.ticket} : MAE ${formatNumber(p.adversePoints, 1)} points, résultat ${money(p.net)}`;
+    dots += `<circle class="scatter-point ${p.net < 0 ? "loss" : "gain"}" cx="${c(px)}" cy="${c(py)}" r="4" fill="${p.net < 0 ? "#ee9292" : "#72c8ac"}" fill-opacity="0.8" tabindex="0" role="button" data-trade-id="${escapeHtml(p.id)}" aria-label="${escapeHtml(label)}"><title>${escapeHtml(label)}</title></circle>`;
+  }
+  const zero = y(0);
+  return (
+    `<svg class="excursion-scatter" viewBox="0 0 ${W} ${H}" role="group" aria-label="MAE de chaque clôture contre son résultat">` +
+    `<line x1="${LEFT}" y1="${c(zero)}" x2="${RIGHT}" y2="${c(zero)}" stroke="#27313a" stroke-dasharray="4 6"/>` +
+    `<line x1="${LEFT}" y1="${TOP}" x2="${LEFT}" y2="${BOTTOM}" stroke="#27313a"/>` +
+    `<g fill="#909ca7" font-size="11">` +
+    `<text x="${LEFT - 6}" y="${c(y(high) + 4)}" text-anchor="end">${escapeHtml(money(high))}</text>` +
+    `<text x="${LEFT - 6}" y="${c(y(low) + 4)}" text-anchor="end">${escapeHtml(money(low))}</text>` +
+    `<text x="${LEFT}" y="${BOTTOM + 18}">0</text>` +
+    `<text x="${RIGHT}" y="${BOTTOM + 18}" text-anchor="end">${escapeHtml(formatNumber(maxX, 1))}</text>` +
+    `<text x="${(LEFT + RIGHT) / 2}" y="${BOTTOM + 34}" text-anchor="middle">MAE en points (pire écart contre l’opération) · résultat net en hauteur</text>` +
+    `</g>${dots}</svg>`
+  );
+}
+
+export function excursionPanelHtml(scope: Scope, state: State = getState()): string {
+  const closes = periodCloses(scope, state);
+  const s = summariseExcursions(closes, excursionOf);
+  const head = `<div class="panel-head"><h2>Excursions (MAE / MFE)</h2><small class="muted">${escapeHtml(
+    `${countLabel(s.measured, "clôture mesurée", "clôtures mesurées")} sur ${s.closes}`,
+  )}</small></div>`;
+  if (s.measured === 0)
+    return `<section class="panel" id="excursion-panel">${head}<p class="muted">Aucune clôture de la période n’est couverte par un historique importé. Importe les bougies de tes instruments (fichiers .hst de MetaTrader 4, export des barres de MetaTrader 5) dans « Sauvegarde & données » pour voir le pire et le meilleur prix atteints pendant chaque opération.</p></section>`;
+  const points = (v: number | null) => (v === null ? "—" : `${formatNumber(v, 1)} points`);
+  const resolution = s.periods.map(periodName).join(", ");
+  return `<section class="panel" id="excursion-panel">${head}
+<div class="metrics figures-grid">${metricHtml("MAE moyenne", points(s.adversePoints), "Pire écart contre l’opération")}${metricHtml(
+    "MFE moyenne",
+    points(s.favourablePoints),
+    "Meilleur écart en sa faveur",
+  )}${metricHtml("MAE moyenne en R", rText(s.adverseR), countLabel(s.withR, "clôture avec stop ou risque prévu", "clôtures avec stop ou risque prévu"))}${metricHtml(
+    "MFE moyenne en R",
+    rText(s.favourableR),
+    countLabel(s.withR, "clôture avec stop ou risque prévu", "clôtures avec stop ou risque prévu"),
+  )}${metricHtml("Efficacité de sortie", percentText(s.efficiency === null ? null : s.efficiency * 100, 0), "Part du meilleur mouvement gardée à la sortie")}</div>
+${scatterSvg(s)}
+<p class="footnote">${escapeHtml(
+    `Mesurées sur les bougies importées (${resolution}) : la bougie de l’ouverture et celle de la clôture comptent entières. Un point ouvre son opération.`,
+  )}</p></section>`;
+}
+
+/** Wires the scatter's points to their operation's detail. */
+export function bindExcursionPanel(body: HTMLElement): void {
+  const svg = body.querySelector<SVGSVGElement>("#excursion-panel .excursion-scatter");
+  if (!svg) return;
+  const open = (target: EventTarget | null) => {
+    const id = (target as Element | null)?.closest?.("[data-trade-id]")?.getAttribute("data-trade-id");
+    if (id) window.dispatchEvent(new CustomEvent(OPEN_TRADE_EVENT, { detail: { id } }));
+  };
+  svg.addEventListener("click", (event) => open(event.target));
+  svg.addEventListener("keydown", (event) => {
+    if (event.key === "Enter" || event.key === " ") {
+      event.preventDefault();
+      open(event.target);
+    }
+  });
+}
+
+/** The trade list and corrections last measured (null: measure at the next ask). */
+let measured: readonly [unknown, unknown] | null = null;
+
+/**
+ * Asks for the MAE/MFE of the journal's closes now (histories may have been imported since the
+ * view was last shown), then whenever the trade list or the instrument corrections change; the worker measures only the
+ * operations whose signature changed. `redraw` runs when results come. Returns the way to stop.
+ */
+export function followExcursions(redraw: () => void): () => void {
+  const stop = onExcursions(redraw);
+  const again = () => {
+    measured = null;
+    measureChanged();
+  };
+  window.addEventListener(CANDLES_CHANGED, again);
+  again();
+  return () => {
+    stop();
+    window.removeEventListener(CANDLES_CHANGED, again);
+  };
+}
+
+export function measureChanged(state: State = getState()): void {
+  const { trades } = state.workspace;
+  const corrections = state.workspace.instrumentCorrections;
+  if (measured !== null && measured[0] === trades && measured[1] === corrections) return;
+  measured = [trades, corrections];
+  void refreshExcursions(trades, candleSource(), corrections);
+}
