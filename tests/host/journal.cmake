@@ -34,3 +34,14 @@ if(QEL_TEST_HOOKS)
     TIMEOUT 300
     ENVIRONMENT "QEL_VAZA_BINARY=$<TARGET_FILE:qel-vaza>;QEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTK_A11Y=none")
 endif()
+# An operation of the shared MT5 report on the shared EURUSD history: its chart, its replay from
+# the keyboard, its MAE/MFE, and the results' excursions.
+if(QEL_TEST_HOOKS)
+  add_test(NAME real_host.journal.TradeChart
+           COMMAND Python3::Interpreter -m unittest -v trade_chart_real_host_test.TradeChart
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(real_host.journal.TradeChart PROPERTIES
+    LABELS "host;real-host"
+    TIMEOUT 300
+    ENVIRONMENT "QEL_VAZA_BINARY=$<TARGET_FILE:qel-vaza>;QEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTK_A11Y=none")
+endif()
