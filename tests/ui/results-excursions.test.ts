@@ -3,7 +3,8 @@ import "fake-indexeddb/auto";
 import { beforeEach, describe, expect, test } from "vitest";
 import { analyticsView } from "../../ui/analytics/view";
 import { OPEN_TRADE_EVENT } from "../../ui/shell/navigation";
-import { markStorageReady } from "../../ui/store/state";
+import { dispatch, markStorageReady } from "../../ui/store/state";
+import { setInstrumentCorrections } from "../../ui/store/instrument-edits";
 import type { Trade } from "../../ui/store/workspace";
 import { excursionOf, excursionVersion, resetExcursions } from "../../ui/trades/excursion-service";
 import { useCandleSource } from "../../ui/trades/excursion-source";
@@ -109,6 +110,24 @@ describe("MAE / MFE in the results", () => {
       ["2 à 3 R", "1"],
       ["R atteint inconnu", "2"],
     ]);
+  });
+
+  test("a correction of the instrument matching measures the closes it brings to a history", async () => {
+    const renamed = trades.map((t) => ({ ...t, symbol: "EUR-USD" }));
+    document.body.innerHTML =
+      '<div id="page-actions"></div><div id="page-body"></div><div id="toasts"></div>';
+    markStorageReady(oneAccountWorkspace(renamed));
+    const body = showInBody(analyticsView);
+    await new Promise((r) => setTimeout(r, 20));
+    expect(body.querySelector("#excursion-panel .panel-head small")?.textContent).toBe(
+      "0 clôture mesurée sur 3",
+    );
+    const before = excursionVersion();
+    await dispatch(setInstrumentCorrections({ "EUR-USD": "EURUSD" }));
+    await expect.poll(() => excursionVersion()).toBeGreaterThan(before);
+    expect(body.querySelector("#excursion-panel .panel-head small")?.textContent).toBe(
+      "2 clôtures mesurées sur 3",
+    );
   });
 
   test("without a covering history the panel says what to import, and no breakdown by R appears", async () => {
