@@ -2,6 +2,7 @@
 # Installs everything the project needs on Debian 12 (run as root, or with sudo available):
 # the host's build dependencies, the accessibility bus (at-spi2-core), the packaging tools
 # (dpkg-shlibdeps, desktop-file-validate, appstreamcli, lintian), the test tools (Xvfb, xdotool,
+# xclip and a GTK 4 drag source in the system Python for the real-input tests,
 # Chromium, ImageMagick), a Node that the locked build tools accept (package.json "engines")
 # and the npm packages.
 set -euo pipefail
@@ -17,7 +18,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libcpp-httplib-dev
   xvfb xauth dbus-x11 at-spi2-core chromium imagemagick fonts-dejavu-core fonts-noto-color-emoji
   procps python3
-  dpkg-dev file desktop-file-utils appstream lintian xdotool xclip x11-utils
+  dpkg-dev file desktop-file-utils appstream lintian xdotool xclip x11-utils python3-gi gir1.2-gtk-4.0
   clang libclang-rt-14-dev
 )
 # Debian's npm is only the bootstrap for a newer Node when the machine's is too old or absent.

@@ -5,6 +5,10 @@ picked through the file chooser; the viewer opens on a click and moves with the 
 Escape closes it and gives the focus back to its thumbnail, the detail dialog staying open. Then
 "Mode discret" is switched on with the pointer: no amount is left in the journal.
 
+A file dragged from another program (a GTK 4 drag source, as a file manager drags) reaches the page
+as its address only (WebKitGTK gives no file to a drop): the gallery says how to add it instead,
+and the window stays on the journal rather than opening the file.
+
 Run by CTest (tests/host/real_input.cmake) with QEL_VAZA_BINARY naming the test build's executable.
 """
 from __future__ import annotations
@@ -14,6 +18,7 @@ import os
 import re
 import shutil
 import subprocess
+import time
 import unittest
 
 from qel_control import picture_dir
@@ -22,6 +27,18 @@ from real_input_test import JOURNAL, SOURCE_DIR, WAIT, Desktop, centre_of, centr
 PICTURES = os.path.join(SOURCE_DIR, "tests", "e2e", "fixtures", "captures")
 ACCOUNT = "2f0c6c39-8d3f-4c1e-9a55-0a1f2b3c4d5e"
 TRADE = ACCOUNT + ":position:1001"
+
+
+SYSTEM_PYTHON = "/usr/bin/python3"
+
+
+def has_gtk4_python() -> bool:
+    """The drag source needs PyGObject with GTK 4, which the system's Python has (setup.sh)."""
+    try:
+        return subprocess.run([SYSTEM_PYTHON, "-c", "import gi; gi.require_version('Gtk', '4.0')"],
+                              capture_output=True, timeout=30).returncode == 0
+    except OSError:
+        return False
 
 
 def workspace() -> dict:
@@ -73,10 +90,13 @@ class Captures(unittest.TestCase):
               && [...document.querySelectorAll("#dialog .capture-thumb img")].every((i) => i.complete && i.naturalWidth > 0));
         """ % count, timeout=30)
 
-    def test_paste_choose_view_and_hide_amounts(self) -> None:
+    def open_detail(self) -> None:
         go(self.host, "journal", 'button[data-trade="%s"]' % TRADE)
         self.desk.click(centre_of_selector(self.host, 'button[data-trade="%s"]' % TRADE))
         self.host.eval(JOURNAL, WAIT + 'await until(() => document.querySelector("#dialog[open] .captures"));')
+
+    def test_paste_choose_view_and_hide_amounts(self) -> None:
+        self.open_detail()
 
         # Ctrl+V in the note field: the image goes to the gallery, no text to the note.
         self.clipboard(os.path.join(PICTURES, "chart.png"))
@@ -89,6 +109,8 @@ class Captures(unittest.TestCase):
         self.host.file_chooser([os.path.join(PICTURES, "box.jpg")])
         self.desk.click(centre_of_selector(self.host, "#dialog .capture-choose"))
         self.thumbnails(2)
+        self.assertEqual(self.host.eval(JOURNAL, 'return document.querySelector("#dialog .captures-hint").textContent;'),
+                         "Colle une image (Ctrl+V) ou choisis-la. PNG, JPEG ou WebP, 10 Mo au maximum.")
         self.host.snapshot(JOURNAL, os.path.join(picture_dir(), "captures-detail-gallery.png"))
 
         # The viewer: a click opens it, the arrows move, Escape closes it and only it.
@@ -130,6 +152,35 @@ class Captures(unittest.TestCase):
         go(self.host, "settings", "#media-usage")
         self.host.wait_for(lambda: self.host.eval(JOURNAL, 'return document.getElementById("media-usage").textContent;').startswith("2 captures"), timeout=15)
         self.host.snapshot(JOURNAL, os.path.join(picture_dir(), "captures-settings.png"))
+
+    @unittest.skipUnless(has_gtk4_python(), "the system's Python has no GTK 4 bindings")
+    def test_file_dropped_from_another_program_is_explained_and_never_opened(self) -> None:
+        self.open_detail()
+        source = subprocess.Popen([SYSTEM_PYTHON, os.path.join(os.path.dirname(__file__), "drag_source.py"),
+                                   os.path.join(PICTURES, "chart.png")],
+                                  env=dict(self.desk.env, GTK_A11Y="none"), stdout=subprocess.PIPE, text=True)
+        self.addCleanup(source.wait, 10)
+        self.addCleanup(source.kill)
+        self.assertEqual(source.stdout.readline().strip(), "ready")
+        self.host.wait_for(lambda: self.desk.xdotool("search", "--name", "qel-drag-source").split(), timeout=15)
+        window = self.desk.xdotool("search", "--name", "qel-drag-source").split()[0]
+        # Below the journal window (1200 × 820) on the 1920 × 1080 screen.
+        self.desk.xdotool("windowmove", "--sync", window, "20", "860")
+        start = (100, 910)
+        target = centre_of_selector(self.host, "#dialog .captures")
+        end = (round(target[0] + self.desk.offset[0]), round(target[1] + self.desk.offset[1]))
+        self.desk.xdotool("mousemove", "--sync", *map(str, start))
+        self.desk.xdotool("mousedown", "1")
+        for step in range(1, 21):
+            self.desk.xdotool("mousemove", str(start[0] + (end[0] - start[0]) * step // 20),
+                              str(start[1] + (end[1] - start[1]) * step // 20))
+            time.sleep(0.05)
+        time.sleep(0.5)
+        self.desk.xdotool("mouseup", "1")
+        toast = self.host.eval(JOURNAL, WAIT + 'return (await until(() => document.querySelector(".toast.info"))).textContent;')
+        self.assertEqual(toast, "Ce fichier déposé ne peut pas être lu ici : ajoute-le avec « Ajouter une capture » ou colle l’image (Ctrl+V).")
+        self.assertEqual(self.host.eval(JOURNAL, "return [location.protocol, location.hash];"), ["qel:", "#journal"])
+        self.host.snapshot(JOURNAL, os.path.join(picture_dir(), "captures-drop-from-file-manager.png"))
 
 
 if __name__ == "__main__":

@@ -1,11 +1,13 @@
 // "Captures d’écran": the gallery of one owner's images inside a dialog. Images come by pasting
-// (Ctrl+V anywhere in the dialog), by dropping files on it, or from the file chooser; each has a
-// thumbnail, a caption and its own removal, and opens full size in the viewer.
+// (Ctrl+V anywhere in the dialog), by dropping files on it (where the engine gives the files), or
+// from the file chooser; each has a thumbnail, a caption and its own removal, and opens full size
+// in the viewer.
 //
 // Use: put galleryHtml() in the markup of a dialog (or a page), then mountGallery(root, owner) once
 // it is shown; owners are named by tradeOwner / dayOwner (./image-store.ts).
 import "./gallery.css";
 import { errorMessage, escapeHtml, showToast } from "../shell/helpers";
+import { isHosted } from "../shell/host";
 import {
   MAX_CAPTION_LENGTH,
   type StoredImage,
@@ -19,6 +21,19 @@ import {
 import { openImageViewer } from "./viewer";
 
 const ACCEPTED = "image/png,image/jpeg,image/webp";
+export const MSG_DROP_UNREAD =
+  "Ce fichier déposé ne peut pas être lu ici : ajoute-le avec « Ajouter une capture » ou colle l’image (Ctrl+V).";
+
+/**
+ * How to add an image. The desktop application's engine (WebKitGTK) hands a page no file dropped
+ * from a file manager, only its address: there the hint leaves the drop out.
+ */
+function hint(): string {
+  const ways = isHosted()
+    ? "Colle une image (Ctrl+V) ou choisis-la."
+    : "Colle une image (Ctrl+V), dépose un fichier ici ou choisis-le.";
+  return `${ways} PNG, JPEG ou WebP, 10 Mo au maximum.`;
+}
 
 /** Numbers the galleries' ids: a day page and an operation's dialog may show one each at once. */
 let drawnGalleries = 0;
@@ -32,7 +47,7 @@ export function galleryHtml(): string {
     <input type="file" id="capture-file-${n}" class="file-input capture-file" accept="${ACCEPTED}" multiple>
     <label for="capture-file-${n}" class="button compact capture-choose">Ajouter une capture</label>
   </div>
-  <p class="captures-hint">Colle une image (Ctrl+V), dépose un fichier ici ou choisis-le. PNG, JPEG ou WebP, 10 Mo au maximum.</p>
+  <p class="captures-hint">${escapeHtml(hint())}</p>
   <ul class="capture-list" aria-live="polite"></ul>
 </section>`;
 }
@@ -47,6 +62,14 @@ function filesOf(data: DataTransfer | null): File[] {
     .filter((item) => item.kind === "file")
     .map((item) => item.getAsFile())
     .filter((file): file is File => file !== null);
+}
+
+/**
+ * A drag of files: as files, or (WebKitGTK, from a file manager) only as their addresses, which a
+ * page cannot read.
+ */
+function carriesFiles(data: DataTransfer | null): boolean {
+  return data !== null && (data.types.includes("Files") || data.types.includes("text/uri-list"));
 }
 
 /** The images on the system clipboard, read while a paste event runs; none when it refuses. */
@@ -178,26 +201,28 @@ export function mountGallery(root: HTMLElement, owner: string): void {
     },
     { signal },
   );
-  dialog.addEventListener(
-    "dragover",
-    (event) => {
-      if (!alive() || !event.dataTransfer?.types.includes("Files")) return;
-      event.preventDefault();
-      event.dataTransfer.dropEffect = "copy";
-      section.classList.add("dropping");
-    },
-    { signal },
-  );
+  // WebKit takes the drop only where dragenter was cancelled too, not dragover alone.
+  const accept = (event: DragEvent): void => {
+    const data = event.dataTransfer;
+    if (!alive() || !data || !carriesFiles(data)) return;
+    event.preventDefault();
+    data.dropEffect = "copy";
+    section.classList.add("dropping");
+  };
+  dialog.addEventListener("dragenter", accept, { signal });
+  dialog.addEventListener("dragover", accept, { signal });
   dialog.addEventListener("dragleave", () => section.classList.remove("dropping"), { signal });
   dialog.addEventListener(
     "drop",
     (event) => {
       section.classList.remove("dropping");
       if (!alive()) return;
-      const files = filesOf(event.dataTransfer);
-      if (files.length === 0) return;
+      if (!carriesFiles(event.dataTransfer)) return;
+      // Taken in any case: a file dropped and left to the engine replaces the page with it.
       event.preventDefault();
-      void add(files);
+      const files = filesOf(event.dataTransfer);
+      if (files.length > 0) void add(files);
+      else showToast(MSG_DROP_UNREAD, "info");
     },
     { signal },
   );
