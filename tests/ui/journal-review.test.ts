@@ -128,7 +128,16 @@ describe("import review", () => {
       expect(dialog().querySelector("#import-swap label")?.textContent?.trim()).toBe(
         "Remplacer 2 transactions enregistrées par 1 position",
       );
-      (dialog().querySelector("#swap-deals") as HTMLInputElement).checked = keep;
+      const button = () => dialog().querySelector("#confirm-import")?.textContent;
+      expect(button()).toBe("Importer 0 nouvelle ligne et remplacer 2 transactions par 1 position");
+      const box = dialog().querySelector("#swap-deals") as HTMLInputElement;
+      box.checked = keep;
+      box.dispatchEvent(new Event("change"));
+      expect(button()).toBe(
+        keep
+          ? "Importer 0 nouvelle ligne et remplacer 2 transactions par 1 position"
+          : "Importer 0 nouvelle ligne",
+      );
       (dialog().querySelector("#confirm-import") as HTMLButtonElement).click();
       await vi.waitFor(() => expect(getState().workspace.imports).toHaveLength(1));
       expect(getState().workspace.trades.map((t) => t.id)).toEqual(ids);

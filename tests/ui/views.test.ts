@@ -161,6 +161,34 @@ describe("accounts view", () => {
     expect(document.querySelector(".panel .empty-state h3")?.textContent).toBe("Aucun rapport importé");
   });
 
+  test("undoing an import that swapped deal rows for a position says they come back, and puts them back", async () => {
+    const rows = [
+      { ...trade("d1", "a1", "entry"), note: "vu" },
+      { ...trade("d2", "a1", "close"), note: "sortie" },
+    ];
+    const position = { ...trade("d2", "a1", "close"), ticket: "100", note: "vu\n\nsortie" };
+    const record = {
+      ...base.imports[0]!,
+      id: "i8",
+      tradeIds: ["d2"],
+      alsoBrought: [],
+      swapped: [{ id: "d2", rows, places: [0, 1] }],
+    };
+    await commitWorkspace({ ...base, trades: [position, ...base.trades], imports: [record] });
+    showInBody(accountsView);
+    (document.querySelector('button[data-undo="i8"]') as HTMLButtonElement).click();
+    const dialog = document.getElementById("dialog") as HTMLDialogElement;
+    expect(dialog.textContent).toContain("1 opération ajoutée par cet import sera retirée du journal.");
+    expect(dialog.textContent).toContain(
+      "Les 2 transactions que ses positions avaient remplacées reviennent telles qu’elles étaient.",
+    );
+    // The position carries the rows' notes, which come back with them: nothing to tick.
+    expect(dialog.querySelector("#undo-annotated")).toBeNull();
+    (dialog.querySelector("#confirm-undo") as HTMLButtonElement).click();
+    await vi.waitFor(() => expect(getState().workspace.imports).toEqual([]));
+    expect(getState().workspace.trades).toEqual([...rows, ...base.trades]);
+  });
+
   test("deleting an account shows its counts, offers a backup first, and removes it", async () => {
     showInBody(accountsView);
     (document.querySelector('button[data-delete-account="a1"]') as HTMLButtonElement).click();

@@ -37,3 +37,19 @@ export function swapDoneText(record: ImportRecord | undefined): string {
   const rows = swapped.reduce((sum, entry) => sum + entry.rows.length, 0);
   return ` ${countLabel(swapped.length, "position remplace", "positions remplacent")} ${countLabel(rows, "transaction", "transactions")}.`;
 }
+
+/** The confirmation button says what the import will do, the swap included while it is ticked. */
+export function wireSwapChoice(dialog: HTMLElement, added: number, swaps: readonly Swap[]): void {
+  const box = dialog.querySelector<HTMLInputElement>("#swap-deals");
+  const button = dialog.querySelector<HTMLButtonElement>("#confirm-import");
+  if (box === null || button === null) return;
+  const rows = swaps.reduce((sum, swap) => sum + swap.rows.length, 0);
+  const plain = `Importer ${countLabel(added, "nouvelle ligne", "nouvelles lignes")}`;
+  const draw = () => {
+    button.textContent = box.checked
+      ? `${plain} et remplacer ${countLabel(rows, "transaction", "transactions")} par ${countLabel(swaps.length, "position", "positions")}`
+      : plain;
+  };
+  box.addEventListener("change", draw);
+  draw();
+}

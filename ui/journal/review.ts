@@ -17,7 +17,7 @@ import { newUuid } from "../store/uuid";
 import { applyImport, applyImportAsPositions } from "../store/workspace-edits";
 import { computeStats } from "../trades/stats";
 import { bindSummaryCompare, summaryCompareHtml } from "./summary-compare";
-import { swapChosen, swapDoneText, swapOfferHtml, swapsOffered } from "./review-swap";
+import { swapChosen, swapDoneText, swapOfferHtml, swapsOffered, wireSwapChoice } from "./review-swap";
 import { bindReviewClock, importWithReviewClock, reviewClockHtml } from "./review-clock";
 
 const REFUSALS_SHOWN = 100;
@@ -111,6 +111,7 @@ ${reviewClockHtml(account, clockHint)}
 
   bindSummaryCompare(dialog, result);
   bindReviewClock(dialog);
+  wireSwapChoice(dialog, preview.added, swaps);
   const confirm = dialog.querySelector<HTMLButtonElement>("#confirm-import");
   // Closed, the review would stay in the dialog until the next one opens, and with it the report's
   // trades (its button's listener holds them): emptied unless another dialog took its place.

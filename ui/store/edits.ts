@@ -2,7 +2,7 @@
 // what a confirmation needs to show), sharing every record it does not change. The named edits of
 // ./workspace-edits.ts apply them for dispatch.
 import { hasReview } from "./review-record";
-import { type SwappedRows, restoreRows } from "./position-swap";
+import { restoreRows, swappedOf } from "./position-swap";
 import type { Account, ImportRecord, Trade, Workspace } from "./workspace";
 
 export const ACCOUNT_NAME_MAX = 80;
@@ -148,18 +148,6 @@ function recordAccount(record: unknown): string {
 function idList(record: unknown, key: "tradeIds" | "alsoBrought"): string[] | null {
   const value = field(record, key);
   return Array.isArray(value) && value.every((id) => typeof id === "string") ? (value as string[]) : null;
-}
-
-/** The rows that an import's positions replaced, as it recorded them (absent in most). */
-function swappedOf(record: unknown): SwappedRows[] {
-  const value = field(record, "swapped");
-  if (!Array.isArray(value)) return [];
-  return value.filter(
-    (entry): entry is SwappedRows =>
-      typeof field(entry, "id") === "string" &&
-      Array.isArray(field(entry, "rows")) &&
-      Array.isArray(field(entry, "places")),
-  );
 }
 
 function text(record: unknown, key: string): string {

@@ -166,3 +166,28 @@ export function restoreRows(
   while (next < back.length) out.push((back[next++] as { row: Trade }).row);
   return out;
 }
+
+function field(value: unknown, key: string): unknown {
+  return typeof value === "object" && value !== null ? (value as Record<string, unknown>)[key] : undefined;
+}
+
+/** The rows that an import's positions replaced, as it recorded them (import records of older
+ * versions, and most others, have none; any other shape counts as none). */
+export function swappedOf(record: unknown): SwappedRows[] {
+  const value = field(record, "swapped");
+  if (!Array.isArray(value)) return [];
+  return value.filter(
+    (entry): entry is SwappedRows =>
+      typeof field(entry, "id") === "string" &&
+      Array.isArray(field(entry, "rows")) &&
+      Array.isArray(field(entry, "places")),
+  );
+}
+
+/** How many deal rows come back when the positions `removed` names are taken away. */
+export function rowsComingBack(record: unknown, removed: readonly string[]): number {
+  const gone = new Set(removed);
+  let count = 0;
+  for (const { id, rows } of swappedOf(record)) if (gone.has(id)) count += rows.length;
+  return count;
+}

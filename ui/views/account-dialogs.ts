@@ -2,6 +2,7 @@
 // undoing an import. Each dispatches its named edit; the view redraws from the change.
 import { buttonHtml, countLabel, errorMessage, escapeHtml, openDialog, showToast } from "../shell/helpers";
 import { accountCounts, planImportUndo } from "../store/edits";
+import { rowsComingBack } from "../store/position-swap";
 import { type Edit, dispatch, getState } from "../store/state";
 import { MSG_IMPORT_GONE, nameAccount, removeAccount, revertImport } from "../store/workspace-edits";
 import { downloadBackup } from "./settings";
@@ -79,6 +80,11 @@ export function openUndoImport(importId: string): void {
           } du journal.`,
     )}</p>`,
   ];
+  const back = rowsComingBack(plan.record, plan.remove);
+  if (back > 0)
+    lines.push(
+      `<p>${escapeHtml(back < 2 ? "La transaction que sa position avait remplacée revient telle qu’elle était." : `Les ${countLabel(back, "transaction", "transactions")} que ses positions avaient remplacées reviennent telles qu’elles étaient.`)}</p>`,
+    );
   if (plan.shared.length > 0) {
     lines.push(
       `<p>${escapeHtml(
