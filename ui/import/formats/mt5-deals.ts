@@ -13,8 +13,10 @@ import type { GroupedDeals } from "../positions";
 import { amountAt, cellAt, readTradeRow, type TradeRowRules } from "./metatrader-row";
 
 export const FORMAT_DEALS = "MT5 · transactions";
+// Said where positions cannot be rebuilt (hedging without the report's table of positions): each
+// exit deal stays one close, carrying the side of the position it closes.
 export const WARN_MT5 =
-  "MT5 : les positions n’ont pu être reconstituées (compte en couverture, sans tableau des positions) : une clôture par transaction de sortie, y compris les sorties partielles, du sens de la position qu’elle ferme. Les frais d’entrée restent sur les transactions d’entrée.";
+  "MT5 : le journal compte les transactions de sortie, y compris les sorties partielles. Les frais d’entrée sont comptabilisés séparément ; les positions ne sont pas reconstituées.";
 
 const count = (n: number, one: string, many: string): string => `${n} ${n > 1 ? many : one}`;
 
