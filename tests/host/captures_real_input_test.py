@@ -153,9 +153,8 @@ class Captures(unittest.TestCase):
         self.host.wait_for(lambda: self.host.eval(JOURNAL, 'return document.getElementById("media-usage").textContent;').startswith("2 captures"), timeout=15)
         self.host.snapshot(JOURNAL, os.path.join(picture_dir(), "captures-settings.png"))
 
-    @unittest.skipUnless(has_gtk4_python(), "the system's Python has no GTK 4 bindings")
-    def test_file_dropped_from_another_program_is_explained_and_never_opened(self) -> None:
-        self.open_detail()
+    def drag_from_another_program(self, selector: str) -> None:
+        """Drags a picture from a GTK 4 program onto the element, with the real pointer."""
         source = subprocess.Popen([SYSTEM_PYTHON, os.path.join(os.path.dirname(__file__), "drag_source.py"),
                                    os.path.join(PICTURES, "chart.png")],
                                   env=dict(self.desk.env, GTK_A11Y="none"), stdout=subprocess.PIPE, text=True)
@@ -167,7 +166,7 @@ class Captures(unittest.TestCase):
         # Below the journal window (1200 × 820) on the 1920 × 1080 screen.
         self.desk.xdotool("windowmove", "--sync", window, "20", "860")
         start = (100, 910)
-        target = centre_of_selector(self.host, "#dialog .captures")
+        target = centre_of_selector(self.host, selector)
         end = (round(target[0] + self.desk.offset[0]), round(target[1] + self.desk.offset[1]))
         self.desk.xdotool("mousemove", "--sync", *map(str, start))
         self.desk.xdotool("mousedown", "1")
@@ -177,10 +176,24 @@ class Captures(unittest.TestCase):
             time.sleep(0.05)
         time.sleep(0.5)
         self.desk.xdotool("mouseup", "1")
-        toast = self.host.eval(JOURNAL, WAIT + 'return (await until(() => document.querySelector(".toast.info"))).textContent;')
-        self.assertEqual(toast, "Ce fichier déposé ne peut pas être lu ici : ajoute-le avec « Ajouter une capture » ou colle l’image (Ctrl+V).")
+
+    def info_toast(self) -> str:
+        return self.host.eval(JOURNAL, WAIT + 'return (await until(() => document.querySelector(".toast.info"))).textContent;')
+
+    @unittest.skipUnless(has_gtk4_python(), "the system's Python has no GTK 4 bindings")
+    def test_file_dropped_from_another_program_is_explained_and_never_opened(self) -> None:
+        self.open_detail()
+        self.drag_from_another_program("#dialog .captures")
+        self.assertEqual(self.info_toast(), "Ce fichier déposé ne peut pas être lu ici : ajoute-le avec « Ajouter une capture » ou colle l’image (Ctrl+V).")
         self.assertEqual(self.host.eval(JOURNAL, "return [location.protocol, location.hash];"), ["qel:", "#journal"])
         self.host.snapshot(JOURNAL, os.path.join(picture_dir(), "captures-drop-from-file-manager.png"))
+
+    @unittest.skipUnless(has_gtk4_python(), "the system's Python has no GTK 4 bindings")
+    def test_file_dropped_on_the_page_leaves_the_application_in_place(self) -> None:
+        go(self.host, "journal", 'button[data-trade="%s"]' % TRADE)
+        self.drag_from_another_program("#page-body")
+        self.assertEqual(self.info_toast(), "Les fichiers déposés ne peuvent pas être lus ici : un historique de prix se choisit dans « Sauvegarde & données », un rapport de compte dans « Journal de trading ».")
+        self.assertEqual(self.host.eval(JOURNAL, "return [location.protocol, location.hash];"), ["qel:", "#journal"])
 
 
 if __name__ == "__main__":

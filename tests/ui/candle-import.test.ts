@@ -108,6 +108,37 @@ describe("dropped files", () => {
   });
 });
 
+describe("drops on the window", () => {
+  // A drop event as the engines give them: files (Chromium), or only addresses (WebKitGTK).
+  function drop(target: EventTarget, types: string[], files: File[] = [], takenBefore = false): DragEvent {
+    const event = new Event("drop", { cancelable: true }) as DragEvent;
+    Object.defineProperty(event, "dataTransfer", { value: { types, files } });
+    if (takenBefore) event.preventDefault();
+    target.dispatchEvent(event);
+    return event;
+  }
+  const listening = (): EventTarget => {
+    const target = new EventTarget();
+    m.listenForDroppedFiles(target as Window);
+    return target;
+  };
+  const toasts = () => document.getElementById("toasts")!.textContent;
+
+  test.each([
+    ["addresses only", ["text/uri-list"], true],
+    ["text", ["text/plain"], false],
+  ])("%s: taken from the engine when it could replace the page", (_, types, taken) => {
+    expect(drop(listening(), types).defaultPrevented).toBe(taken);
+    expect(toasts()).toBe(taken ? m.MSG_DROP_UNREAD_FILES : "");
+  });
+
+  test("a drop already taken nearer its target is left alone", async () => {
+    drop(listening(), ["Files"], [new File(["\x89PNG"], "capture.png")], true);
+    await new Promise((done) => setTimeout(done, 20));
+    expect(toasts()).toBe("");
+  });
+});
+
 describe("the stored list", () => {
   test("lists each series and deletes one after its confirmation", async () => {
     const panel = document.getElementById("panel")!;
