@@ -1,10 +1,10 @@
 """The review habits in the real host, driven as a person drives them (xdotool under Xvfb).
 
 A small backup (one funded account with its limits, a playbook, a few operations over three
-days, one of them past the daily limit) is restored through the real file chooser. Then, with a
-real pointer and keyboard: an operation's detail gets its playbook, one rule ticked and a mistake
-typed; the results' calendar opens a day's page, whose plan is typed and saved; the journal's
-search finds it. Screenshots of each step go to the build's screenshots folder.
+days, one of them at the daily limit) is restored through the real file chooser. Then, with a
+real pointer and keyboard: an operation's detail gets its playbook, two rules ticked and mistakes
+marked and typed; the results' calendar opens a day's page, whose plan is typed, a tag ticked and
+a screenshot added, then saved; the journal's search finds it. Screenshots of each step go to the build's screenshots folder.
 
 Run by CTest (tests/host/real_input.cmake) with QEL_VAZA_BINARY naming the test build's executable.
 """
@@ -150,6 +150,11 @@ class ReviewHabits(unittest.TestCase):
         self.wait("await until(() => document.activeElement?.name === 'plan');")
         self.desk.type("Attendre le retest de 2650 avant d'entrer")
         self.desk.click(self.point('#day-tags input[value="stress"]'))
+        # A screenshot of the day from the real file chooser: the detail's picture taken above.
+        self.host.file_chooser([os.path.join(shots, "review-detail-playbook.png")])
+        self.desk.click(self.point("#dialog .capture-choose"))
+        self.wait("await until(() => document.querySelectorAll('#dialog .capture-list img').length === 1);", timeout=60)
+        self.host.file_chooser(None)
         self.host.snapshot(JOURNAL, os.path.join(shots, "review-day-page.png"))
         self.desk.click(self.point('#day-form button[type="submit"]'))
         marked = self.wait("""

@@ -1,5 +1,5 @@
 // "Journal du jour": one page per day, the plan written before the session and the review after
-// it, the day's mood and tags, beside the day's operations and the limits it broke.
+// it, the day's mood and tags, beside the day's operations, its screenshots and the limits it broke.
 import "./review.css";
 import { countLabel, errorMessage, escapeHtml, formatMoney, openDialog, showToast } from "../shell/helpers";
 import { spokenDate } from "../shell/date-text";
@@ -8,6 +8,8 @@ import { DAY_TEXT_MAX, saveDayPage } from "../store/review-edits";
 import { dispatch, getState } from "../store/state";
 import type { Account, Trade } from "../store/workspace";
 import { accountStanding } from "./standing";
+import { galleryHtml, mountGallery } from "../media/gallery";
+import { dayOwner } from "../media/image-store";
 import { breachSentence } from "./limit-text";
 
 export interface DayPageOptions {
@@ -93,8 +95,11 @@ export function openDayPage(day: string, options: DayPageOptions): void {
   <div class="button-row"><button type="submit" class="button primary">Enregistrer la journée</button></div>
 </form>
 <section class="day-side"><div class="panel-head"><h3>Opérations du jour</h3>${journalButton}</div>
-${breachesHtml(day, options.accounts)}${operationsHtml(day, options.accounts, workspace.trades)}</section>
+${breachesHtml(day, options.accounts)}${operationsHtml(day, options.accounts, workspace.trades)}
+${galleryHtml()}</section>
 </div>`);
+  // The day's screenshots are stored as they come, apart from the page's text.
+  mountGallery(dialog, dayOwner(day));
   const form = dialog.querySelector<HTMLFormElement>("#day-form");
   if (!form) return;
   const text = (name: string) => form.elements.namedItem(name) as HTMLTextAreaElement | HTMLSelectElement;
