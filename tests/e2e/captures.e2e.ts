@@ -294,3 +294,54 @@ test("Mode discret hides every amount until it is switched off, and is kept acro
   expect(await page.locator("#page-body").innerText()).toContain("12,50");
   await page.context().close();
 });
+
+// Where the trader types an amount, and how to bring the field on screen.
+const AMOUNT_FIELDS: [string, string, string | null, string][] = [
+  ["the planned risk", "journal", `button[data-trade="${TRADE}"]`, '#dialog input[name="risk"]'],
+  ["the manual entry", "journal", "#add-trade", '#dialog input[name="profit"]'],
+  ["the account's limits", "accounts", "button[data-limits]", '#dialog input[name="dailyLoss"]'],
+  ["the calculator's capital", "calculator", null, "#calc-capital"],
+];
+
+async function textSecurity(page: Page, field: string): Promise<string> {
+  return page
+    .locator(field)
+    .evaluate((e) => getComputedStyle(e).getPropertyValue("-webkit-text-security"));
+}
+
+test.each(AMOUNT_FIELDS)(
+  "Mode discret masks the amount typed in %s, which keeps taking keys",
+  async (_name, route, opener, field) => {
+    const page = await openPage(route, sampleWorkspace());
+    const bring = async () => {
+      await page.goto(`${env.server.url}#${route}`);
+      if (opener) await page.locator(opener).first().click();
+      await page.locator(field).waitFor();
+    };
+    await bring();
+    expect(await textSecurity(page, field)).toBe("none");
+    if (opener) await page.keyboard.press("Escape");
+
+    await page.click("#privacy-toggle");
+    await bring();
+    expect(await textSecurity(page, field)).toBe("disc");
+    await page.locator(field).fill("");
+    await page.locator(field).press("1");
+    await page.locator(field).press("2");
+    expect(await page.locator(field).inputValue()).toBe("12");
+    if (opener) {
+      // Under the modal dialog the top bar is inert: the switch cannot be reached until it closes.
+      const reachable = await page.locator("#privacy-toggle").evaluate((toggle) => {
+        const box = toggle.getBoundingClientRect();
+        const hit = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+        return toggle.contains(hit);
+      });
+      expect(reachable).toBe(false);
+      await page.keyboard.press("Escape");
+    }
+    await page.click("#privacy-toggle");
+    expect(await page.getAttribute("#privacy-toggle", "aria-pressed")).toBe("false");
+    if (!opener) expect(await textSecurity(page, field)).toBe("none");
+    await page.context().close();
+  },
+);

@@ -33,11 +33,13 @@ interface FieldSpec {
   hint?: string;
   placeholder?: string;
   plain?: boolean;
+  /** Money the trader types: masked while "Mode discret" is on. */
+  amount?: boolean;
 }
 
 function fieldHtml(spec: FieldSpec): string {
   const id = `calc-${spec.key}`;
-  const keypad = spec.plain ? "" : ' inputmode="decimal"';
+  const keypad = (spec.amount ? " data-amount" : "") + (spec.plain ? "" : ' inputmode="decimal"');
   const placeholder = spec.placeholder ? ` placeholder="${escapeHtml(spec.placeholder)}"` : "";
   const hint = spec.hint ? `<small>${escapeHtml(spec.hint)}</small>` : "";
   return `<div class="field"><label for="${id}">${escapeHtml(spec.label)}</label>
@@ -58,6 +60,7 @@ function formHtml(currency: string): string {
       key: "capital",
       label: `Capital de référence (${currency})`,
       hint: "Valeur utilisée pour calculer le risque.",
+      amount: true,
     },
     { key: "riskPct", label: "Risque choisi (%)", hint: "Un pourcentage de ce capital." },
     {

@@ -157,12 +157,12 @@ export function openManualEntry(): void {
     ${fieldHtml("lots", "Lots", 'inputmode="decimal" placeholder="0,10"')}
   </div>
   <div class="form-grid">
-    ${fieldHtml("profit", "Profit", 'inputmode="decimal" placeholder="0"')}
-    ${fieldHtml("commission", "Commission", 'inputmode="decimal" placeholder="0"')}
+    ${fieldHtml("profit", "Profit", 'data-amount inputmode="decimal" placeholder="0"')}
+    ${fieldHtml("commission", "Commission", 'data-amount inputmode="decimal" placeholder="0"')}
   </div>
   <div class="form-grid">
-    ${fieldHtml("swap", "Swap", 'inputmode="decimal" placeholder="0"')}
-    ${fieldHtml("fee", "Frais", 'inputmode="decimal" placeholder="0"')}
+    ${fieldHtml("swap", "Swap", 'data-amount inputmode="decimal" placeholder="0"')}
+    ${fieldHtml("fee", "Frais", 'data-amount inputmode="decimal" placeholder="0"')}
   </div>
   ${fieldHtml("ticket", "Ticket · facultatif", 'inputmode="numeric" maxlength="20"')}
   <div class="button-row"><button type="submit" class="button primary">Ajouter au journal</button></div>

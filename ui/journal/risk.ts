@@ -36,6 +36,6 @@ export function riskFieldHtml(
   const placeholder =
     !typed && atStop?.amount != null ? String(Math.round(atStop.amount * 100) / 100) : "Ex. 50";
   return `<label class="field"><span>Risque prévu (${escapeHtml(currency)}) · facultatif</span>
-    <input name="risk" inputmode="decimal" autocomplete="off" placeholder="${escapeHtml(placeholder)}" value="${escapeHtml(value)}">
+    <input name="risk" data-amount inputmode="decimal" autocomplete="off" placeholder="${escapeHtml(placeholder)}" value="${escapeHtml(value)}">
     <small class="muted">Ce que tu acceptais de perdre au stop. Sert aux multiples de R dans Mes résultats.${stopNote(typed, atStop, currency)}</small></label>`;
 }

@@ -69,7 +69,7 @@ export function showRequest(content: HTMLElement): void {
         <div class="field"><label for="vip-copy-sens">Sens</label>
           <select id="vip-copy-sens" name="sens">${option("buy", "Achat")}${option("sell", "Vente")}</select></div>
         <div class="field"><label for="vip-copy-capital">Capital de référence (EUR)</label>
-          <input id="vip-copy-capital" name="capital" type="text" inputmode="decimal" autocomplete="off" value="${escapeHtml(vip.form.capital)}">
+          <input id="vip-copy-capital" name="capital" type="text" data-amount inputmode="decimal" autocomplete="off" value="${escapeHtml(vip.form.capital)}">
           <small>Sert à dimensionner la copie à 1 % de risque.</small></div>
         <div class="field"><label for="vip-copy-trade-id">Référence du signal · facultatif</label>
           <input id="vip-copy-trade-id" name="trade_id" type="text" maxlength="80" autocomplete="off" placeholder="Ex. vardo-123">

@@ -56,7 +56,7 @@ export function openAccountLimits(accountId: string): void {
   const c = escapeHtml(account.currency);
   const amount = (name: keyof typeof LABELS, placeholder: string, value: number | null, hint: string) =>
     `<label class="field"><span>${LABELS[name]} (${c}) · facultatif</span>
-    <input name="${name}" inputmode="decimal" autocomplete="off" placeholder="${placeholder}" value="${escapeHtml(shown(value))}">
+    <input name="${name}" data-amount inputmode="decimal" autocomplete="off" placeholder="${placeholder}" value="${escapeHtml(shown(value))}">
     <small class="muted">${hint}</small></label>`;
   const trailing = limits?.drawdownMode === "trailing";
   const dialog = openDialog(`
