@@ -153,6 +153,28 @@ class Captures(unittest.TestCase):
         self.host.wait_for(lambda: self.host.eval(JOURNAL, 'return document.getElementById("media-usage").textContent;').startswith("2 captures"), timeout=15)
         self.host.snapshot(JOURNAL, os.path.join(picture_dir(), "captures-settings.png"))
 
+    def test_typed_amount_is_masked_and_the_switch_waits_for_the_dialog(self) -> None:
+        go(self.host, "journal", 'button[data-trade="%s"]' % TRADE)
+        pressed = 'return document.getElementById("privacy-toggle").getAttribute("aria-pressed");'
+        self.desk.click(centre_of(self.host, "privacy-toggle"))
+        self.host.wait_for(lambda: self.host.eval(JOURNAL, pressed) == "true", timeout=15)
+        self.open_detail()
+        field = '#dialog input[name="risk"]'
+        self.desk.click(centre_of_selector(self.host, field))
+        self.desk.type("42,5")
+        read = 'const i = document.querySelector(\'%s\'); return [i.value, getComputedStyle(i).getPropertyValue("-webkit-text-security")];' % field
+        self.assertEqual(self.host.eval(JOURNAL, read), ["42,5", "disc"])
+        self.host.snapshot(JOURNAL, os.path.join(picture_dir(), "privacy-typed-risk.png"))
+        # The top bar is inert under the modal dialog: a real click on the switch lands on the
+        # backdrop, which closes the dialog as any click outside it does, and switches nothing.
+        self.desk.click(centre_of(self.host, "privacy-toggle"))
+        self.host.wait_for(lambda: self.host.eval(JOURNAL, 'return !document.getElementById("dialog").open;'), timeout=15)
+        self.assertEqual(self.host.eval(JOURNAL, pressed), "true")
+        self.desk.click(centre_of(self.host, "privacy-toggle"))
+        self.host.wait_for(lambda: self.host.eval(JOURNAL, pressed) == "false", timeout=15)
+        self.open_detail()
+        self.assertEqual(self.host.eval(JOURNAL, read)[1], "none")
+
     def drag_from_another_program(self, selector: str) -> None:
         """Drags a picture from a GTK 4 program onto the element, with the real pointer."""
         source = subprocess.Popen([SYSTEM_PYTHON, os.path.join(os.path.dirname(__file__), "drag_source.py"),
