@@ -304,9 +304,7 @@ const AMOUNT_FIELDS: [string, string, string | null, string][] = [
 ];
 
 async function textSecurity(page: Page, field: string): Promise<string> {
-  return page
-    .locator(field)
-    .evaluate((e) => getComputedStyle(e).getPropertyValue("-webkit-text-security"));
+  return page.locator(field).evaluate((e) => getComputedStyle(e).getPropertyValue("-webkit-text-security"));
 }
 
 test.each(AMOUNT_FIELDS)(
