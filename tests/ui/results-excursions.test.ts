@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 import "fake-indexeddb/auto";
 import { beforeEach, describe, expect, test } from "vitest";
+import { money } from "../../ui/analytics/figure-text";
 import { analyticsView } from "../../ui/analytics/view";
 import { OPEN_TRADE_EVENT } from "../../ui/shell/navigation";
 import { dispatch, markStorageReady } from "../../ui/store/state";
@@ -94,6 +95,51 @@ describe("MAE / MFE in the results", () => {
     const point = body.querySelector(".scatter-point.loss") as SVGElement;
     point.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
     expect(asked).toEqual([trades[1]?.id]);
+  });
+
+  test("the scatter is one tab stop; arrows, Home and End walk its points by MAE, Enter opens the one reached", async () => {
+    // A buy from 1.1001 goes 30 points against: the last point along the MAE axis.
+    const third = makeTrade({
+      ticket: "4",
+      side: "buy",
+      openedAt: at(5),
+      closedAt: at(6),
+      entry: 1.1001,
+      exit: 1.1001,
+      net: 5,
+    });
+    const body = await showMeasured([...trades, third]);
+    const points = () => [...body.querySelectorAll<SVGElement>(".scatter-point")];
+    const ticketOf = (el: Element | null) => el?.getAttribute("aria-label")?.match(/#(\d+)/)?.[1];
+    const stops = () => points().filter((p) => p.getAttribute("tabindex") === "0");
+    // MAE 20 and result −20, MAE 20 and +10, then MAE 30.
+    expect(points().map(ticketOf)).toEqual(["2", "1", "4"]);
+    expect(stops().map(ticketOf)).toEqual(["2"]);
+    expect(points().filter((p) => p.getAttribute("tabindex") !== "-1")).toHaveLength(1);
+    stops()[0]!.focus();
+    const steps: [string, string][] = [
+      ["ArrowLeft", "2"],
+      ["ArrowRight", "1"],
+      ["ArrowDown", "4"],
+      ["ArrowRight", "4"],
+      ["Home", "2"],
+      ["End", "4"],
+      ["ArrowUp", "1"],
+    ];
+    for (const [key, ticket] of steps) {
+      document.activeElement!.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true }));
+      expect([key, ticketOf(document.activeElement)]).toEqual([key, ticket]);
+      expect(stops().map(ticketOf)).toEqual([ticket]);
+    }
+    expect(document.activeElement?.getAttribute("aria-label")).toBe(
+      `Opération #1 : MAE 20,0 points, résultat ${money(10)}`,
+    );
+    const asked: unknown[] = [];
+    window.addEventListener(OPEN_TRADE_EVENT, (e) => asked.push((e as CustomEvent).detail.id), {
+      once: true,
+    });
+    document.activeElement!.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+    expect(asked).toEqual([trades[0]?.id]);
   });
 
   test("the “R atteint” breakdown counts each close once, in its band or as unknown", async () => {

@@ -31,7 +31,14 @@ function periodCloses(scope: Scope, state: State) {
 
 const c = (v: number) => String(Math.round(v * 10) / 10);
 
-/** MAE (points) across, result down; one dot per drawing unit, the first operation met keeps it. */
+/** The point that holds the scatter's one tab stop, kept across redraws (results come later). */
+let activeId: string | null = null;
+
+/**
+ * MAE (points) across, result down; one dot per drawing unit, the first operation met keeps it.
+ * The dots are listed by MAE, then result, which is the order the arrow keys walk: the scatter
+ * is a single tab stop (thousands of closes would otherwise be as many).
+ */
 export function scatterSvg(summary: ExcursionSummary): string {
   const points = summary.points;
   let maxX = 0;
@@ -47,19 +54,25 @@ export function scatterSvg(summary: ExcursionSummary): string {
   const x = (v: number) => LEFT + (v / spanX) * (RIGHT - LEFT);
   const y = (v: number) => BOTTOM - ((v - low) / spanY) * (BOTTOM - TOP);
   const taken = new Set<string>();
-  let dots = "";
+  const kept: { p: (typeof points)[number]; px: number; py: number }[] = [];
   for (const p of points) {
     const px = x(p.adversePoints);
     const py = y(p.net);
     const cell = `${Math.round(px)}:${Math.round(py)}`;
     if (taken.has(cell)) continue;
     taken.add(cell);
+    kept.push({ p, px, py });
+  }
+  kept.sort((a, b) => a.p.adversePoints - b.p.adversePoints || a.p.net - b.p.net);
+  const active = kept.some((k) => k.p.id === activeId) ? activeId : kept[0]?.p.id;
+  let dots = "";
+  for (const { p, px, py } of kept) {
     const label = `Opération #${p.ticket} : MAE ${formatNumber(p.adversePoints, 1)} points, résultat ${money(p.net)}`;
-    dots += `<circle class="scatter-point ${p.net < 0 ? "loss" : "gain"}" cx="${c(px)}" cy="${c(py)}" r="4" fill="${p.net < 0 ? "#ee9292" : "#72c8ac"}" fill-opacity="0.8" tabindex="0" role="button" data-trade-id="${escapeHtml(p.id)}" aria-label="${escapeHtml(label)}"><title>${escapeHtml(label)}</title></circle>`;
+    dots += `<circle class="scatter-point ${p.net < 0 ? "loss" : "gain"}" cx="${c(px)}" cy="${c(py)}" r="4" fill="${p.net < 0 ? "#ee9292" : "#72c8ac"}" fill-opacity="0.8" tabindex="${p.id === active ? 0 : -1}" role="button" data-trade-id="${escapeHtml(p.id)}" aria-label="${escapeHtml(label)}"><title>${escapeHtml(label)}</title></circle>`;
   }
   const zero = y(0);
   return (
-    `<svg class="excursion-scatter" viewBox="0 0 ${W} ${H}" role="group" aria-label="MAE de chaque clôture contre son résultat">` +
+    `<svg class="excursion-scatter" viewBox="0 0 ${W} ${H}" role="group" aria-label="MAE de chaque clôture contre son résultat" aria-describedby="scatter-keys">` +
     `<line x1="${LEFT}" y1="${c(zero)}" x2="${RIGHT}" y2="${c(zero)}" stroke="#27313a" stroke-dasharray="4 6"/>` +
     `<line x1="${LEFT}" y1="${TOP}" x2="${LEFT}" y2="${BOTTOM}" stroke="#27313a"/>` +
     `<g fill="#909ca7" font-size="11">` +
@@ -95,23 +108,52 @@ export function excursionPanelHtml(scope: Scope, state: State = getState()): str
 ${scatterSvg(s)}
 <p class="footnote">${escapeHtml(
     `Mesurées sur les bougies importées (${resolution}) : la bougie de l’ouverture et celle de la clôture comptent entières. Un point ouvre son opération.`,
-  )}</p></section>`;
+  )} <span id="scatter-keys">Au clavier, les flèches passent d’un point à l’autre et Entrée ouvre l’opération.</span></p></section>`;
 }
 
-/** Wires the scatter's points to their operation's detail. */
+/** Keys that move the scatter's focus: to a neighbour in MAE order, or to either end. */
+const MOVES: Record<string, (at: number, last: number) => number> = {
+  ArrowRight: (at, last) => Math.min(at + 1, last),
+  ArrowDown: (at, last) => Math.min(at + 1, last),
+  ArrowLeft: (at) => Math.max(at - 1, 0),
+  ArrowUp: (at) => Math.max(at - 1, 0),
+  Home: () => 0,
+  End: (_, last) => last,
+};
+
+/** Wires the scatter's points to their operation's detail, and its roving focus. */
 export function bindExcursionPanel(body: HTMLElement): void {
   const svg = body.querySelector<SVGSVGElement>("#excursion-panel .excursion-scatter");
   if (!svg) return;
+  const pointOf = (target: EventTarget | null) =>
+    (target as Element | null)?.closest?.<SVGElement>("[data-trade-id]") ?? null;
   const open = (target: EventTarget | null) => {
-    const id = (target as Element | null)?.closest?.("[data-trade-id]")?.getAttribute("data-trade-id");
+    const id = pointOf(target)?.getAttribute("data-trade-id");
     if (id) window.dispatchEvent(new CustomEvent(OPEN_TRADE_EVENT, { detail: { id } }));
   };
+  // The focused point becomes the tab stop, however it got the focus (arrow, click, script).
+  svg.addEventListener("focusin", (event) => {
+    const point = pointOf(event.target);
+    if (!point) return;
+    for (const other of svg.querySelectorAll<SVGElement>('.scatter-point[tabindex="0"]'))
+      if (other !== point) other.setAttribute("tabindex", "-1");
+    point.setAttribute("tabindex", "0");
+    activeId = point.getAttribute("data-trade-id");
+  });
   svg.addEventListener("click", (event) => open(event.target));
   svg.addEventListener("keydown", (event) => {
     if (event.key === "Enter" || event.key === " ") {
       event.preventDefault();
       open(event.target);
+      return;
     }
+    const move = MOVES[event.key];
+    const point = pointOf(event.target);
+    if (!move || !point) return;
+    event.preventDefault();
+    const all = [...svg.querySelectorAll<SVGElement>(".scatter-point")];
+    const next = all[move(all.indexOf(point), all.length - 1)];
+    next?.focus();
   });
 }
 
