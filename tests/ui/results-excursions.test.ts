@@ -142,8 +142,21 @@ describe("MAE / MFE in the results", () => {
     expect(asked).toEqual([trades[0]?.id]);
   });
 
-  test("the “R atteint” breakdown counts each close once, in its band or as unknown", async () => {
-    const body = await showMeasured(trades);
+  test("the “R atteint” breakdown counts each close once, in its band or as unknown, lowest band first", async () => {
+    // Closed last, with a stop 20 points away: 1 R in its favour, a lower band than the first close's.
+    const later = {
+      ...makeTrade({
+        ticket: "5",
+        side: "buy",
+        openedAt: at(5),
+        closedAt: at(6),
+        entry: 1.1,
+        exit: 1.1,
+        net: 0,
+      }),
+      stopLoss: 1.0998,
+    } as Trade;
+    const body = await showMeasured([...trades, later]);
     const choice = body.querySelector("#breakdown-choice") as HTMLSelectElement;
     expect([...choice.options].map((o) => o.textContent)).toContain("R atteint");
     choice.value = "r-reached";
@@ -152,7 +165,8 @@ describe("MAE / MFE in the results", () => {
       r.querySelector("td")?.textContent,
       r.querySelector("td:nth-child(2)")?.textContent,
     ]);
-    expect(rows.sort()).toEqual([
+    expect(rows).toEqual([
+      ["1 à 2 R", "1"],
       ["2 à 3 R", "1"],
       ["R atteint inconnu", "2"],
     ]);

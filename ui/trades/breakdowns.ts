@@ -48,6 +48,8 @@ export interface InstrumentBreakdown extends Described {
 export interface ListBreakdown extends Described {
   kind: "list";
   none: string;
+  /** When the keys are known in advance: listed in this order, `none` last; else by first appearance. */
+  names?: readonly string[];
   keys(op: OperationFacts): readonly string[];
 }
 
@@ -194,6 +196,7 @@ export const BREAKDOWNS = [
     // A list of one key: the breakdown is offered only once some close has its R measured.
     kind: "list",
     none: R_REACHED_UNKNOWN,
+    names: R_REACHED_BANDS.map((band) => band[1]),
     keys: ({ trade }) => R_REACHED_KEYS[rReachedBand(excursionOf(trade.id)?.favourableR)] ?? NONE,
   },
 ] as const satisfies readonly Breakdown[];

@@ -382,7 +382,10 @@ export function figuresTimeline(
     breakdown.kind === "instrument" ? base.symbols : new Uint32Array(n),
   );
   const openKeys = single.map(({ breakdown }) => (breakdown.kind === "open" ? new Keys() : null));
-  const listKeys = multi.map(({ breakdown }) => new Keys([breakdown.none]));
+  // A list with known names keeps them first, in their order, and `none` after them; others
+  // start from `none`, and are renumbered by first appearance below.
+  const listKeys = multi.map(({ breakdown }) => new Keys([...(breakdown.names ?? []), breakdown.none]));
+  const noneIds = multi.map(({ breakdown }) => breakdown.names?.length ?? 0);
   const listIds = multi.map(() => new Array<number[] | null>(n).fill(null));
   const anyListed = multi.map(() => false);
   const facts: OperationFacts = { trade: trades[0] as FiguresInput, timeKey: NaN, weekday: 7, holding: NaN };
@@ -469,7 +472,7 @@ export function figuresTimeline(
     for (let i = 0; i < n; i++) keys[i * stride + d] = offset + (own[i] as number);
   });
 
-  // List keys: an operation without any counts under the breakdown's `none` key (index 0).
+  // List keys: an operation without any counts under the breakdown's `none` key.
   const flats: { starts: Uint32Array; ids: Uint32Array; base: number }[] = [];
   multi.forEach(({ breakdown, at: b }, l) => {
     if (!anyListed[l]) return;
@@ -478,14 +481,15 @@ export function figuresTimeline(
     const lists = listIds[l] as (number[] | null)[];
     for (let i = 0; i < n; i++) {
       const list = lists[i];
-      if (list === null || list === undefined) flat.push(0);
+      if (list === null || list === undefined) flat.push(noneIds[l] as number);
       else flat.push(...list);
       starts[i + 1] = flat.length;
     }
     const local = Uint32Array.from(flat);
     const names = (listKeys[l] as Keys).names;
-    renumber(local, names);
-    spaces[b] = { breakdown, base: keyCount, names, natural: false };
+    const natural = breakdown.names !== undefined;
+    if (!natural) renumber(local, names);
+    spaces[b] = { breakdown, base: keyCount, names, natural };
     flats.push({ starts, ids: local, base: keyCount });
     keyCount += names.length;
   });
