@@ -11,6 +11,11 @@ import { ImportFailure } from "../../ui/import/messages";
 import { ReportReading } from "../../ui/import/reading";
 import { decodeReportBytes, parseReport } from "../../ui/import/report";
 import { refusal } from "../../ui/import/workbook/messages";
+import { reportClockOf } from "../../ui/journal/report-clock";
+import { headText } from "../../ui/journal/report-currency";
+import { desktopZone } from "../../ui/store/reading-clock";
+import { NEW_YORK_SERVER, clockOf, wallOf, wallText } from "../../ui/trades/clock";
+import { reportClockHint } from "../../ui/trades/clock-hint";
 import { type LaidOutRow, forEachLaidOutRow, readWorkbook } from "../../ui/import/workbook/read-workbook";
 import { plainNumber, readSharedStrings } from "../../ui/import/workbook/sheet-xml";
 import { MAX_UNPACK_RATIO, zipEntries } from "../../ui/import/workbook/zip-archive";
@@ -60,6 +65,21 @@ describe.skipIf(!HAVE_REPORTS)("the genuine MT5 workbook", () => {
       ]);
     },
   );
+
+  test("tells the server clock as the HTML report does", async () => {
+    const htmlFile = new Blob([readFileSync(resolve(DIR, HTML_FILE))]);
+    const html = parseReport(decodeReportBytes(readFileSync(resolve(DIR, HTML_FILE))), "acc", "r.html");
+    const workbook = new Uint8Array(readFileSync(resolve(DIR, XLSX_FILE)));
+    const read = await readInChunks(workbook, "r.xlsx", workbook.length);
+    // Made hours after its last deal: neither form tells, the review asks.
+    expect(await reportClockOf(htmlFile, html)).toBeNull();
+    expect(await reportClockOf(new Blob([workbook]), read)).toBeNull();
+    // Had its last deal been minutes before it (16:52 in the HTML, 16:53 in the workbook, made a
+    // minute later), both would tell the desktop's own clock.
+    const htmlHead = await headText(htmlFile);
+    for (const head of [htmlHead, read.head ?? ""])
+      expect(reportClockHint(head, "2025-06-06T16:50:00", "Europe/Paris")).toBe("Europe/Paris");
+  });
 });
 
 const MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -128,9 +148,9 @@ const TITLES = [
   "in",
   "out",
 ];
-const DEALS =
-  row(1, [0, 1, 2, 3, 4, 5, 6, 7, 8, 9].map(s)) +
-  row(2, [
+const dealRows = (first: number) =>
+  row(first, [0, 1, 2, 3, 4, 5, 6, 7, 8, 9].map(s)) +
+  row(first + 1, [
     { inline: "2026.01.05 10:00:00" },
     n("1"),
     s(10),
@@ -142,7 +162,7 @@ const DEALS =
     n("0"),
     n("0"),
   ]) +
-  row(3, [
+  row(first + 2, [
     { inline: "2026.01.05 11:00:00" },
     n("2"),
     s(10),
@@ -154,6 +174,7 @@ const DEALS =
     n("0"),
     n("1.25E2"),
   ]);
+const DEALS = dealRows(1);
 
 function without(parts: Record<string, Uint8Array>, name: string): Record<string, Uint8Array> {
   const kept = { ...parts };
@@ -166,6 +187,30 @@ function archive(parts: Record<string, Uint8Array>): Uint8Array {
 }
 
 describe("a workbook's sheet", () => {
+  test("tells the server clock from its head rows, as the same report in HTML", async () => {
+    // Its last deal at 11:00 server time is 09:00 UTC on a GMT+2 server in January; the report
+    // was made at 09:01 UTC, written in the desktop's clock.
+    const desktop = clockOf(desktopZone());
+    const made = wallText(wallOf(desktop, Date.UTC(2026, 0, 5, 9, 1) / 1000));
+    const date = `${made.slice(0, 10).replaceAll("-", ".")} ${made.slice(11, 16)}`;
+    const head =
+      row(1, [{ inline: "Trade History Report" }]) +
+      row(2, [{ inline: "Company:" }, { inline: "MetaQuotes Ltd." }]) +
+      row(3, [{ inline: "Date:" }, { inline: date }]);
+    const bytes = archive(workbookParts(head + dealRows(4), TITLES));
+    const read = await readInChunks(bytes, "deals.xlsx", 64);
+    expect(read.trades).toHaveLength(1);
+    expect(await reportClockOf(new Blob([new Uint8Array(bytes)]), read)).toBe(NEW_YORK_SERVER);
+    // The same head as an HTML report's first bytes.
+    const html = `<html><table><tr><td>Company:</td><td>MetaQuotes Ltd.</td></tr><tr><td>Date:</td><td>${date}</td></tr>`;
+    expect(await reportClockOf(new Blob([html]), { ...read, head: undefined })).toBe(NEW_YORK_SERVER);
+  });
+
+  test("keeps no deal row in its head", () => {
+    const read = readWorkbook(archive(workbookParts(DEALS, TITLES)), "deals.xlsx", "acc");
+    expect(read.head).toBe("");
+  });
+
   test("reads its deals as the HTML table of the same cells", async () => {
     const read = await readInChunks(archive(workbookParts(DEALS, TITLES)), "deals.xlsx", 64);
     const htmlRow = (cells: string[]) => `<tr>${cells.map((cell) => `<td>${cell}</td>`).join("")}</tr>`;

@@ -21,6 +21,9 @@ export interface ImportResult {
   summary?: PrintedSummary;
   /** The MT5 positions made from the deals, each with the ids of its deals; absent when none. */
   positions?: PositionDeals[];
+  /** The text of the report's head lines (name, account, date) where the file's first bytes are
+   * not text (a workbook); a text report's head is read from the file itself. */
+  head?: string;
 }
 
 /** A failure of the whole import, carrying one French sentence for the trader. */

@@ -138,6 +138,29 @@ export function forEachLaidOutRow(
   });
 }
 
+/** Rows of a sheet's head at most: MetaTrader writes a title and four label/value lines. */
+const MAX_HEAD_ROWS = 16;
+
+/**
+ * The head of a sheet as the text of an HTML report's head reads: its rows before the first
+ * table (a row of more than a label and its value), cells apart, a line each.
+ */
+export class SheetHead {
+  private readonly lines: string[] = [];
+  private done = false;
+
+  note(row: LaidOutRow): void {
+    if (this.done) return;
+    const texts = row.cells.filter((text) => text !== "");
+    if (texts.length > 2 || this.lines.length >= MAX_HEAD_ROWS) this.done = true;
+    else if (texts.length > 0) this.lines.push(texts.join(" "));
+  }
+
+  get text(): string {
+    return this.lines.join("\n");
+  }
+}
+
 /**
  * Reads a workbook's bytes into an import result for `accountId`. `onProgress` hears how much of
  * the reading is done (`done` of `total`); with a `sink`, the trades go to it as they are read.
@@ -166,11 +189,15 @@ export function readWorkbook(
   const within = (from: number, to: number) =>
     onProgress && ((share: number) => onProgress(from + (to - from) * share, 1));
   let index = 0;
+  const head = new SheetHead();
   forEachLaidOutRow(
     sheet,
     shared,
     fileName,
-    (row) => content.visit(row.cells, row.count, index++),
+    (row) => {
+      head.note(row);
+      content.visit(row.cells, row.count, index++);
+    },
     within(0.2, 0.9),
   );
   onProgress?.(0.9, 1);
@@ -186,7 +213,7 @@ export function readWorkbook(
   }
   onProgress?.(1, 1);
   try {
-    return content.result(false);
+    return { ...content.result(false), head: head.text };
   } catch (error) {
     if (error instanceof ImportFailure) throw new ImportFailure(refusal.noReport(fileName, error.message));
     throw error;
