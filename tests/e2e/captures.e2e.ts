@@ -83,10 +83,10 @@ test("screenshots are added three ways, captioned, viewed with the arrows and re
   await page.keyboard.press("ArrowLeft");
   await page.keyboard.press("ArrowLeft");
   expect(await viewer.locator("h3").textContent()).toBe("Capture 3 sur 3");
-  const shown = await viewer
-    .locator("img")
-    .evaluate((img: HTMLImageElement) => [img.complete, img.naturalWidth]);
-  expect(shown).toEqual([true, 160]);
+  // The full image is read when the viewer comes to it.
+  await expect
+    .poll(() => viewer.locator("img").evaluate((img: HTMLImageElement) => [img.complete, img.naturalWidth]))
+    .toEqual([true, 160]);
   await page.keyboard.press("Escape");
   await expect.poll(() => viewer.count()).toBe(0);
   expect(await page.locator("#dialog").evaluate((d: HTMLDialogElement) => d.open)).toBe(true);
@@ -156,6 +156,35 @@ async function downloadBackup(page: Page): Promise<Buffer> {
   const [file] = await Promise.all([page.waitForEvent("download"), page.click("#backup")]);
   return readFile(await file.path());
 }
+
+test("a wide screenshot shows as a small copy in the gallery and in full in the viewer", async () => {
+  const page = await openPage("journal", sampleWorkspace());
+  const widths = () =>
+    thumbs(page)
+      .locator("img")
+      .evaluateAll((imgs) =>
+        Promise.all((imgs as HTMLImageElement[]).map((img) => img.decode().then(() => img.naturalWidth))),
+      );
+  await openDetail(page);
+  await page.setInputFiles("#dialog .capture-file", [await image("wide.png"), await image("chart.png")]);
+  await thumbs(page).nth(1).waitFor();
+  // 1280 × 720 shrunk to 320 wide; 160 wide is small already.
+  expect(await widths()).toEqual([320, 160]);
+  await thumbs(page).nth(0).click();
+  const full = page.locator("dialog.capture-viewer img");
+  await expect
+    .poll(() => full.evaluate((img: HTMLImageElement) => (img.complete ? img.naturalWidth : 0)))
+    .toBe(1280);
+  await page.keyboard.press("Escape");
+  await page.keyboard.press("Escape");
+  // The copies are kept: drawn again after a restart.
+  await page.reload();
+  await page.locator(`button[data-trade="${TRADE}"]`).waitFor();
+  await openDetail(page);
+  await thumbs(page).nth(1).waitFor();
+  expect(await widths()).toEqual([320, 160]);
+  await page.context().close();
+});
 
 function chooseBackup(page: Page, name: string, buffer: Buffer | Uint8Array): Promise<void> {
   return page.setInputFiles("#restore-file", {

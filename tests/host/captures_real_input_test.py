@@ -120,7 +120,7 @@ class Captures(unittest.TestCase):
         self.desk.key("Right")
         self.host.wait_for(lambda: self.host.eval(JOURNAL, title) == "Capture 2 sur 2", timeout=15)
         shown = self.host.eval(JOURNAL, WAIT + """
-            const img = await until(() => document.querySelector("dialog.capture-viewer[open] img"));
+            const img = await until(() => document.querySelector("dialog.capture-viewer[open] img[src]"));
             await img.decode();
             return [img.naturalWidth, Math.round(img.getBoundingClientRect().width)];
         """)
@@ -152,6 +152,20 @@ class Captures(unittest.TestCase):
         go(self.host, "settings", "#media-usage")
         self.host.wait_for(lambda: self.host.eval(JOURNAL, 'return document.getElementById("media-usage").textContent;').startswith("2 captures"), timeout=15)
         self.host.snapshot(JOURNAL, os.path.join(picture_dir(), "captures-settings.png"))
+
+    def test_wide_screenshot_is_a_small_copy_in_the_gallery(self) -> None:
+        self.open_detail()
+        self.host.file_chooser([os.path.join(PICTURES, "wide.png")])
+        self.desk.click(centre_of_selector(self.host, "#dialog .capture-choose"))
+        self.thumbnails(1)
+        self.assertEqual(self.host.eval(JOURNAL, 'return document.querySelector("#dialog .capture-thumb img").naturalWidth;'), 320)
+        self.desk.click(centre_of_selector(self.host, "#dialog .capture-thumb"))
+        self.assertEqual(self.host.eval(JOURNAL, WAIT + """
+            const img = await until(() => document.querySelector("dialog.capture-viewer[open] img[src]"));
+            await img.decode();
+            return img.naturalWidth;
+        """), 1280)
+        self.host.snapshot(JOURNAL, os.path.join(picture_dir(), "captures-wide-viewer.png"))
 
     def test_typed_amount_is_masked_and_the_switch_waits_for_the_dialog(self) -> None:
         go(self.host, "journal", 'button[data-trade="%s"]' % TRADE)

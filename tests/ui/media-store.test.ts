@@ -140,3 +140,97 @@ describe("the image store", () => {
     expect(names).toEqual(["qel-desk-media"]);
   });
 });
+
+describe("thumbnails", () => {
+  const SMALL = new Uint8Array([1, 2, 3]);
+  // Stands for the engine's resize: the copy's bytes say which image they came from.
+  const shrink = async (blob: Blob) =>
+    new Blob([SMALL, new Uint8Array([blob.size % 256])], { type: "image/webp" });
+  const bytes = async (blob: Blob | null) => Array.from(new Uint8Array(await blob!.arrayBuffer()));
+
+  /**
+   * Writes an image as version 1 did: its description and bytes, no copy. Into a new database at
+   * version 1, or with `current` into the database as it is.
+   */
+  async function versionOne(id: string, blob: Blob, current = false): Promise<void> {
+    const db = await new Promise<IDBDatabase>((resolve, reject) => {
+      const request = current ? indexedDB.open("qel-desk-media") : indexedDB.open("qel-desk-media", 1);
+      request.onupgradeneeded = () => {
+        request.result.createObjectStore("images", { keyPath: "id" }).createIndex("owner", "owner");
+        request.result.createObjectStore("blobs");
+      };
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    const tx = db.transaction(["images", "blobs"], "readwrite");
+    tx.objectStore("images").put({
+      id,
+      owner: "trade:a",
+      name: "ancienne.png",
+      type: "image/png",
+      size: blob.size,
+      caption: "avant",
+      addedAt: "2026-01-05T09:00:00.000Z",
+    });
+    tx.objectStore("blobs").put(blob, id);
+    await new Promise((resolve) => (tx.oncomplete = resolve));
+    db.close();
+  }
+
+  test("an added image keeps its small copy beside the full one", async () => {
+    const media = await freshMedia();
+    const image = await media.addImage("trade:a", pngFile(), "", draws, shrink);
+    expect(await bytes(await media.thumbnailBlob(image.id, shrink))).toEqual([1, 2, 3, PNG_BYTES.length]);
+    expect(await bytes(await media.imageBlob(image.id))).toEqual(Array.from(PNG_BYTES));
+  });
+
+  test("an image stored by version 1 loads unchanged and gets its copy on first display", async () => {
+    globalThis.indexedDB = new IDBFactory();
+    await versionOne("old", new Blob([PNG_BYTES], { type: "image/png" }));
+    vi.resetModules();
+    const media = await import("../../ui/media/image-store");
+    expect((await media.listImages("trade:a")).map((i) => [i.id, i.caption])).toEqual([["old", "avant"]]);
+    expect(await bytes(await media.thumbnailBlob("old", shrink))).toEqual([1, 2, 3, PNG_BYTES.length]);
+    // Kept: a later display reads it and resizes nothing.
+    const refused = async (): Promise<Blob | null> => {
+      throw new Error("resized again");
+    };
+    expect(await bytes(await media.thumbnailBlob("old", refused))).toEqual([1, 2, 3, PNG_BYTES.length]);
+    expect(await bytes(await media.imageBlob("old"))).toEqual(Array.from(PNG_BYTES));
+  });
+
+  test("an engine that cannot resize shows the full image", async () => {
+    const media = await freshMedia();
+    const image = await media.addImage("trade:a", pngFile(), "", draws, async () => null);
+    expect(await bytes(await media.thumbnailBlob(image.id, async () => null))).toEqual(Array.from(PNG_BYTES));
+  });
+
+  test("copies go with their image, and a restore makes them again", async () => {
+    const media = await freshMedia();
+    const image = await media.addImage("trade:a", pngFile(), "", draws, shrink);
+    await media.removeImage(image.id);
+    expect(await media.thumbnailBlob(image.id, shrink)).toBeNull();
+
+    const kept = await media.addImage("trade:a", pngFile(), "", draws, shrink);
+    const restored = { ...kept, id: "restored" };
+    await media.replaceAllImages([{ image: restored, blob: new Blob([new Uint8Array(7)]) }]);
+    expect(await media.thumbnailBlob(kept.id, shrink)).toBeNull();
+    expect(await bytes(await media.thumbnailBlob("restored", shrink))).toEqual([1, 2, 3, 7]);
+  });
+
+  test("a copy made while its image is removed is not kept", async () => {
+    globalThis.indexedDB = new IDBFactory();
+    await versionOne("old", new Blob([PNG_BYTES], { type: "image/png" }));
+    vi.resetModules();
+    const media = await import("../../ui/media/image-store");
+    const removing = async (blob: Blob) => {
+      await media.removeImage("old");
+      return shrink(blob);
+    };
+    await media.thumbnailBlob("old", removing);
+    expect(await media.thumbnailBlob("old", shrink)).toBeNull();
+    // The same id back without a copy: none was left behind by the removed one.
+    await versionOne("old", new Blob([new Uint8Array(9)]), true);
+    expect(await bytes(await media.thumbnailBlob("old", shrink))).toEqual([1, 2, 3, 9]);
+  });
+});

@@ -13,6 +13,7 @@ import {
   type StoredImage,
   addImage,
   imageBlob,
+  thumbnailBlob,
   listImages,
   onImagesChanged,
   removeImage,
@@ -144,7 +145,7 @@ export function mountGallery(root: HTMLElement, owner: string): void {
     let blobs: (Blob | null)[];
     try {
       next = await listImages(owner);
-      blobs = await Promise.all(next.map((image) => imageBlob(image.id)));
+      blobs = await Promise.all(next.map((image) => thumbnailBlob(image.id)));
     } catch (error) {
       showToast(errorMessage(error), "error");
       return;
@@ -234,7 +235,7 @@ export function mountGallery(root: HTMLElement, owner: string): void {
       const open = target?.closest<HTMLElement>("[data-open]");
       if (open) {
         const at = images.findIndex((image) => image.id === open.dataset.open);
-        if (at >= 0) openImageViewer(images, urls, at, (id) => thumbOf(list, id), signal);
+        if (at >= 0) openImageViewer(images, imageBlob, at, (id) => thumbOf(list, id), signal);
         return;
       }
       const remove = target?.closest<HTMLElement>("[data-remove]");

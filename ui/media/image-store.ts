@@ -4,16 +4,21 @@
 // Each image belongs to an owner, a key that names what it illustrates: "trade:<operation id>" or
 // "day:<YYYY-MM-DD>". Its description (owner, name, kind, size, caption) sits in "images" and its
 // bytes, as a Blob, in "blobs" under the same id, so that listing a gallery or adding up the space
-// used never loads an image.
+// used never loads an image. "thumbs" holds a small copy of each for the galleries, under the same
+// id; version 1 had none, so a copy missing is made when the image is first shown. Backups leave
+// the copies out: they are made again.
 //
-// API: tradeOwner / dayOwner, listImages, imageBlob, addImage, setCaption, removeImage,
+// API: tradeOwner / dayOwner, listImages, imageBlob, thumbnailBlob, addImage, setCaption, removeImage,
 // removeOwners, mediaUsage, allImages, replaceAllImages, onImagesChanged.
 import { newUuid } from "../store/uuid";
 import { type ImageType, sniffImage } from "./image-kind";
+import { type Shrink, shrinkImage } from "./thumbnail";
 
 export const MEDIA_DB_NAME = "qel-desk-media";
 const IMAGES = "images";
 const BLOBS = "blobs";
+const THUMBS = "thumbs";
+const VERSION = 2;
 
 /** Per image: a screenshot of a full-HD screen is well under 1 Mo; a photo may be several. */
 export const MAX_IMAGE_BYTES = 10_000_000;
@@ -127,7 +132,7 @@ function openMediaDatabase(): Promise<IDBDatabase> {
     const unavailable = (): void => reject(new Error(MSG_MEDIA_UNAVAILABLE));
     let request: IDBOpenDBRequest;
     try {
-      request = globalThis.indexedDB.open(MEDIA_DB_NAME, 1);
+      request = globalThis.indexedDB.open(MEDIA_DB_NAME, VERSION);
     } catch {
       unavailable();
       return;
@@ -137,8 +142,17 @@ function openMediaDatabase(): Promise<IDBDatabase> {
       if (!db.objectStoreNames.contains(IMAGES))
         db.createObjectStore(IMAGES, { keyPath: "id" }).createIndex("owner", "owner");
       if (!db.objectStoreNames.contains(BLOBS)) db.createObjectStore(BLOBS);
+      if (!db.objectStoreNames.contains(THUMBS)) db.createObjectStore(THUMBS);
     };
-    request.onsuccess = () => resolve(request.result);
+    request.onsuccess = () => {
+      const db = request.result;
+      // A later version opened elsewhere waits for this connection: let it go.
+      db.onversionchange = () => {
+        db.close();
+        databasePromise = null;
+      };
+      resolve(db);
+    };
     request.onerror = unavailable;
   });
   // A failed opening is tried again next time (the page may have been short of space).
@@ -162,10 +176,10 @@ function done<T>(request: IDBRequest<T>): Promise<T> {
  */
 async function inTransaction<T>(
   mode: IDBTransactionMode,
-  work: (images: IDBObjectStore, blobs: IDBObjectStore) => Promise<T>,
+  work: (images: IDBObjectStore, blobs: IDBObjectStore, thumbs: IDBObjectStore) => Promise<T>,
 ): Promise<T> {
   const db = await openMediaDatabase();
-  const tx = db.transaction([IMAGES, BLOBS], mode, {
+  const tx = db.transaction([IMAGES, BLOBS, THUMBS], mode, {
     durability: mode === "readwrite" ? "strict" : "default",
   });
   // The engine's own errors are English and technical: the trader reads one of ours.
@@ -180,7 +194,7 @@ async function inTransaction<T>(
   finished.catch(() => undefined);
   let value: T;
   try {
-    value = await work(tx.objectStore(IMAGES), tx.objectStore(BLOBS));
+    value = await work(tx.objectStore(IMAGES), tx.objectStore(BLOBS), tx.objectStore(THUMBS));
   } catch (error) {
     try {
       tx.abort();
@@ -224,6 +238,37 @@ export async function imageBlob(id: string): Promise<Blob | null> {
   return blob instanceof Blob ? blob : null;
 }
 
+// A gallery of old images asks for all its copies at once: decoding fifty full images together
+// would hold them all in memory, so the copies are made one after the other.
+let shrinking: Promise<unknown> = Promise.resolve();
+function oneAtATime<T>(work: () => Promise<T>): Promise<T> {
+  const turn = shrinking.then(work, work);
+  shrinking = turn.catch(() => undefined);
+  return turn;
+}
+
+/**
+ * The small copy of an image for a gallery, made and kept on first use when the image has none
+ * (stored before copies were made, or restored from a backup); the full image where the engine
+ * cannot make one; null when the image is gone.
+ */
+export async function thumbnailBlob(id: string, shrink: Shrink = shrinkImage): Promise<Blob | null> {
+  const [kept, full] = await inTransaction("readonly", async (_images, blobs, thumbs) => {
+    const thumb = await done(thumbs.get(id) as IDBRequest<unknown>);
+    if (thumb instanceof Blob) return [thumb, null] as const;
+    return [null, await done(blobs.get(id) as IDBRequest<unknown>)] as const;
+  });
+  if (kept) return kept;
+  if (!(full instanceof Blob)) return null;
+  const made = await oneAtATime(() => shrink(full));
+  if (!made) return full;
+  // Kept only while the image is still there: it may have been removed meanwhile.
+  await inTransaction("readwrite", async (images, _blobs, thumbs) => {
+    if (await done(images.getKey(id))) thumbs.put(made, id);
+  });
+  return made;
+}
+
 /** How many images are stored and their bytes together. */
 export async function mediaUsage(): Promise<{ count: number; bytes: number }> {
   const images = await allImages();
@@ -243,6 +288,7 @@ export async function addImage(
   file: Blob,
   name = "",
   decodes: DecodeCheck = engineDecodes,
+  shrink: Shrink = shrinkImage,
 ): Promise<StoredImage> {
   if (file.size > MAX_IMAGE_BYTES) throw new Error(MSG_IMAGE_TOO_LARGE);
   const type = await sniffImage(file);
@@ -250,6 +296,8 @@ export async function addImage(
   if (!(await decodes(file))) throw new Error(MSG_IMAGE_UNREADABLE);
   // Stored under the kind its bytes say, whatever the system called it.
   const blob = file.type === type ? file : new Blob([file], { type });
+  // Made before the transaction, which would end while the engine resizes.
+  const thumb = await shrink(blob);
   const image: StoredImage = {
     id: newUuid(),
     owner,
@@ -259,13 +307,14 @@ export async function addImage(
     caption: "",
     addedAt: new Date().toISOString(),
   };
-  await inTransaction("readwrite", async (images, blobs) => {
+  await inTransaction("readwrite", async (images, blobs, thumbs) => {
     const all = await done(images.getAll() as IDBRequest<StoredImage[]>);
     if (all.filter((i) => i.owner === owner).length >= MAX_IMAGES_PER_OWNER) throw new Error(MSG_OWNER_FULL);
     if (all.reduce((sum, i) => sum + i.size, 0) + image.size > MAX_MEDIA_BYTES)
       throw new Error(MSG_MEDIA_FULL);
     images.put(image);
     blobs.put(blob, image.id);
+    if (thumb) thumbs.put(thumb, image.id);
   });
   tell(new Set([owner]));
   return image;
@@ -284,10 +333,11 @@ export async function setCaption(id: string, caption: string): Promise<void> {
 }
 
 export async function removeImage(id: string): Promise<void> {
-  const owner = await inTransaction("readwrite", async (images, blobs) => {
+  const owner = await inTransaction("readwrite", async (images, blobs, thumbs) => {
     const image = (await done(images.get(id))) as StoredImage | undefined;
     images.delete(id);
     blobs.delete(id);
+    thumbs.delete(id);
     return image?.owner ?? null;
   });
   if (owner !== null) tell(new Set([owner]));
@@ -296,13 +346,14 @@ export async function removeImage(id: string): Promise<void> {
 /** Removes every image of the owners that `gone` names; gives how many were removed. */
 export async function removeOwners(gone: (owner: string) => boolean): Promise<number> {
   const owners = new Set<string>();
-  const removed = await inTransaction("readwrite", async (images, blobs) => {
+  const removed = await inTransaction("readwrite", async (images, blobs, thumbs) => {
     const all = await done(images.getAll() as IDBRequest<StoredImage[]>);
     let count = 0;
     for (const image of all) {
       if (!gone(image.owner)) continue;
       images.delete(image.id);
       blobs.delete(image.id);
+      thumbs.delete(image.id);
       owners.add(image.owner);
       count++;
     }
@@ -314,9 +365,10 @@ export async function removeOwners(gone: (owner: string) => boolean): Promise<nu
 
 /** Replaces every stored image with these, all at once (a restored backup); checked beforehand. */
 export async function replaceAllImages(entries: readonly ImageWithBytes[]): Promise<void> {
-  await inTransaction("readwrite", async (images, blobs) => {
+  await inTransaction("readwrite", async (images, blobs, thumbs) => {
     images.clear();
     blobs.clear();
+    thumbs.clear();
     for (const { image, blob } of entries) {
       images.put(image);
       blobs.put(blob, image.id);

@@ -1,12 +1,13 @@
 // The full-size viewer of a gallery: a modal dialog of its own, opened above the one that holds
 // the gallery, so that Escape closes the viewer only. The arrow keys and buttons move between the
-// images; on closing, focus goes back to the thumbnail of the image last shown.
+// images; on closing, focus goes back to the thumbnail of the image last shown. The gallery shows
+// small copies: the viewer reads each full image when it comes to it, and holds one at a time.
 import { escapeHtml, iconSvg } from "../shell/helpers";
 import type { StoredImage } from "./image-store";
 
 export function openImageViewer(
   images: readonly StoredImage[],
-  urls: readonly string[],
+  full: (id: string) => Promise<Blob | null>,
   start: number,
   thumbnail: (id: string) => HTMLElement | null,
   signal: AbortSignal,
@@ -30,8 +31,21 @@ export function openImageViewer(
 </div>`;
   // In the body, not inside the gallery's dialog: the latter's scroll bar would be drawn over it.
   document.body.append(viewer);
-  signal.addEventListener("abort", () => viewer.remove(), { once: true });
   let at = start;
+  let url = "";
+  let shown = 0;
+  const release = (): void => {
+    if (url) URL.revokeObjectURL(url);
+    url = "";
+  };
+  signal.addEventListener(
+    "abort",
+    () => {
+      release();
+      viewer.remove();
+    },
+    { once: true },
+  );
   const title = viewer.querySelector<HTMLElement>("#capture-viewer-title");
   const img = viewer.querySelector<HTMLImageElement>("img");
   const caption = viewer.querySelector<HTMLElement>("figcaption");
@@ -39,7 +53,16 @@ export function openImageViewer(
     const image = images[at];
     if (!image || !img || !title || !caption) return;
     title.textContent = `Capture ${at + 1} sur ${images.length}`;
-    img.src = urls[at] ?? "";
+    const turn = ++shown;
+    void full(image.id)
+      .catch(() => null)
+      .then((blob) => {
+        // Moved on or closed meanwhile: this image is not wanted any more.
+        if (turn !== shown || !viewer.isConnected) return;
+        release();
+        url = blob ? URL.createObjectURL(blob) : "";
+        img.src = url;
+      });
     img.alt = image.caption !== "" ? image.caption : `Capture ${at + 1}`;
     caption.innerHTML = image.caption !== "" ? escapeHtml(image.caption) : "";
     viewer.querySelectorAll<HTMLButtonElement>("[data-step]").forEach((button) => {
@@ -67,6 +90,8 @@ export function openImageViewer(
   });
   viewer.addEventListener("close", () => {
     const id = images[at]?.id;
+    shown++;
+    release();
     viewer.remove();
     if (id) thumbnail(id)?.focus();
   });
