@@ -13,6 +13,7 @@ import type { Trade } from "../store/workspace";
 
 export type { PositionDeals };
 import { roundHalfAway } from "../readers/rounding";
+import { DealColumns } from "./deal-columns";
 
 /** How a deal moves a position, beyond what its trade row holds. */
 export interface DealLink {
@@ -46,9 +47,8 @@ export type Grouping = "netting" | "positions" | "deals";
 /** The account's mode as the report's head prints it ("…, demo, Hedge)"), or null where it does not. */
 export type AccountMode = "hedge" | "netting" | null;
 
+/** What the grouping made; its operations went to `finish`'s `emit`, in the order of the deal that completes each. */
 export interface GroupedDeals {
-  /** The operations, in the order of the deal that completes each (time order). */
-  trades: Trade[];
   /** For each position made, the deals it groups: a journal that stored them can swap them for it. */
   positions: PositionDeals[];
   grouping: Grouping;
@@ -74,19 +74,13 @@ export function accountModeOf(cells: readonly string[]): AccountMode {
   return null;
 }
 
-interface Deal {
-  trade: Trade;
-  link: DealLink;
-  /** Place in the table: the operations keep the order of the deals that complete them. */
-  at: number;
-}
-
 /** An exit of a position: its deal, and the volume it closed (part of an in/out deal's). */
 interface Exit {
-  deal: Deal;
+  deal: number;
   volume: number;
 }
 
+/** A position being rebuilt; its deals are places in the table's columns. */
 interface Position {
   id: string;
   symbol: string;
@@ -97,32 +91,40 @@ interface Position {
   openedValue: number;
   remaining: number;
   /** Every deal whose amounts belong to the position (not the in/out that opened it). */
-  deals: Deal[];
+  deals: number[];
   exits: Exit[];
   /** Its row in the report's table of closed positions. */
   row: PositionRow | undefined;
 }
 
+/** What a way of grouping made, before any operation is built. */
+interface Plan {
+  positions: Position[];
+  /** Deals that stay as they are. */
+  alone: number[];
+  grouping: Grouping;
+  unmatched: number;
+}
+
 const EPSILON = 1e-9;
 const volume = (value: number): number => roundHalfAway(value, 8);
 const other = (side: "buy" | "sell"): "buy" | "sell" => (side === "buy" ? "sell" : "buy");
-const price = (deal: Deal): number => deal.trade.exit ?? NaN;
 
 function openPosition(
+  deals: DealColumns,
   id: string,
-  deal: Deal,
+  deal: number,
   lots: number,
   row: PositionRow | undefined,
   own: boolean,
 ): Position {
-  const p = price(deal);
   return {
     id,
-    symbol: deal.trade.symbol,
-    side: deal.link.type,
-    openedAt: deal.trade.closedAt,
+    symbol: deals.symbol(deal),
+    side: deals.type(deal),
+    openedAt: deals.closedAt(deal),
     opened: lots,
-    openedValue: p * lots,
+    openedValue: deals.price(deal) * lots,
     remaining: lots,
     deals: own ? [deal] : [],
     exits: [],
@@ -130,24 +132,27 @@ function openPosition(
   };
 }
 
+const lastExit = (position: Position): number => (position.exits[position.exits.length - 1] as Exit).deal;
+
 /** The operation of a position closed in full; `order` the levels of its opening order, if known. */
-function closedTrade(position: Position, order: Levels | undefined): Trade {
-  const last = (position.exits[position.exits.length - 1] as Exit).deal.trade;
+function closedTrade(deals: DealColumns, position: Position, order: Levels | undefined): Trade {
+  const last = deals.trade(lastExit(position));
   let profit = 0;
   let commission = 0;
   let swap = 0;
   let fee = 0;
-  for (const { trade } of position.deals) {
-    profit += trade.profit;
-    commission += trade.commission;
-    swap += trade.swap;
-    fee += trade.fee;
+  for (const deal of position.deals) {
+    const amounts = deals.amounts(deal);
+    profit += amounts[0];
+    commission += amounts[1];
+    swap += amounts[2];
+    fee += amounts[3];
   }
   let lots = 0;
   let value = 0;
   for (const exit of position.exits) {
     lots += exit.volume;
-    value += price(exit.deal) * exit.volume;
+    value += deals.price(exit.deal) * exit.volume;
   }
   const entry = position.openedValue / position.opened;
   const exit = value / lots;
@@ -178,9 +183,8 @@ function closedTrade(position: Position, order: Levels | undefined): Trade {
 
 /** Collects the deals of one deals table and groups them once the table is read. */
 export class PositionBuilder {
-  private readonly deals: Deal[] = [];
-  /** Rows that are not grouped (cash movements), kept in place among the operations. */
-  private readonly others: Deal[] = [];
+  /** Every row of the table, deals and rows kept as they are (cash movements), in table order. */
+  private readonly deals = new DealColumns();
 
   constructor(
     private readonly rows: ReadonlyMap<string, PositionRow>,
@@ -189,63 +193,70 @@ export class PositionBuilder {
   ) {}
 
   add(trade: Trade, link: DealLink): void {
-    this.deals.push({ trade, link, at: this.deals.length + this.others.length });
+    this.deals.add(trade, link);
   }
 
   /** A row kept as it is, in its place. */
   keep(trade: Trade): void {
-    this.others.push({
-      trade,
-      link: { direction: "in", type: "buy", order: "", closeBy: [] },
-      at: this.deals.length + this.others.length,
-    });
+    this.deals.add(trade, null);
   }
 
   get size(): number {
-    return this.deals.length + this.others.length;
+    return this.deals.size;
   }
 
   /**
-   * The operations. The report's table of positions is followed where every exit finds its
-   * position by it; else netting where every deal fits it (a netting account's later entries
-   * are no positions of the table); else the table as far as it goes; else the deals, with the
-   * close-by pairs that their comments name. A head that says Hedge rules netting out.
+   * The operations, each handed to `emit` as soon as it is built, in table order. The report's
+   * table of positions is followed where every exit finds its position by it; else netting where
+   * every deal fits it (a netting account's later entries are no positions of the table); else the
+   * table as far as it goes; else the deals, with the close-by pairs that their comments name. A
+   * head that says Hedge rules netting out.
    */
-  finish(): GroupedDeals {
+  finish(emit: (trade: Trade) => void): GroupedDeals {
     const byRows = this.rows.size > 0 ? this.byPositionRows() : null;
-    if (byRows !== null && (byRows.unmatched === 0 || this.mode === "hedge")) return byRows;
-    return (this.mode === "hedge" ? null : this.byNetting()) ?? byRows ?? this.byCloseBy();
+    const plan =
+      byRows !== null && (byRows.unmatched === 0 || this.mode === "hedge")
+        ? byRows
+        : ((this.mode === "hedge" ? null : this.byNetting()) ?? byRows ?? this.byCloseBy());
+    return this.result(plan, emit);
   }
 
-  /** The operations: closed positions by the place of their last deal, the rest in place. */
+  /** The operations: closed positions at the place of their last deal, the rest in place. */
   private result(
-    positions: readonly Position[],
-    alone: readonly Deal[],
-    grouping: Grouping,
-    unmatched: number,
+    { positions, alone, grouping, unmatched }: Plan,
+    emit: (trade: Trade) => void,
   ): GroupedDeals {
-    // Each operation in the slot of its place: no sort (a large file's deals are many).
-    const slots = new Array<Trade | undefined>(this.size);
-    for (const { at, trade } of this.others) slots[at] = trade;
+    const deals = this.deals;
+    // What each place hands on: nothing, its own row, or the closed position of that index. No
+    // sort (a large file's deals are many), and no operation built before its turn.
+    const NOTHING = -1;
+    const ITSELF = -2;
+    const slots = new Int32Array(deals.size).fill(NOTHING);
+    for (let i = 0; i < deals.size; i++) if (deals.kept(i)) slots[i] = ITSELF;
     let partial = 0;
     let open = 0;
     const made: PositionDeals[] = [];
-    for (const position of positions) {
+    positions.forEach((position, p) => {
       if (position.remaining > EPSILON) {
         open++;
-        for (const deal of position.deals) slots[deal.at] = deal.trade;
-        continue;
+        for (const deal of position.deals) slots[deal] = ITSELF;
+        return;
       }
       if (position.exits.length > 1) partial++;
-      const trade = closedTrade(position, this.orders.get(position.id));
-      slots[(position.exits[position.exits.length - 1] as Exit).deal.at] = trade;
-      made.push({ id: trade.id, deals: position.deals.map((deal) => deal.trade.id) });
+      const last = lastExit(position);
+      slots[last] = p;
+      made.push({ id: deals.id(last), deals: position.deals.map((deal) => deals.id(deal)) });
+    });
+    for (const deal of alone) slots[deal] = ITSELF;
+    for (let i = 0; i < slots.length; i++) {
+      const slot = slots[i] as number;
+      if (slot === ITSELF) emit(deals.trade(i));
+      else if (slot >= 0) {
+        const position = positions[slot] as Position;
+        emit(closedTrade(deals, position, this.orders.get(position.id)));
+      }
     }
-    for (const deal of alone) slots[deal.at] = deal.trade;
-    const trades: Trade[] = [];
-    for (const trade of slots) if (trade !== undefined) trades.push(trade);
     return {
-      trades,
       positions: made,
       grouping,
       mode: this.mode,
@@ -261,31 +272,37 @@ export class PositionBuilder {
    * both of its own ("#A by #B", A and B their opening orders). Those pairs are rebuilt; every
    * other deal stays as it is, an exit being one close with its position's side.
    */
-  private byCloseBy(): GroupedDeals {
+  private byCloseBy(): Plan {
+    const deals = this.deals;
     const named = new Set<string>();
-    for (const { link } of this.deals)
-      if (link.direction === "outby") for (const id of link.closeBy) named.add(id);
+    for (let deal = 0; deal < deals.size; deal++)
+      if (deals.direction(deal) === "outby") for (const id of deals.closeBy(deal)) named.add(id);
     const byId = new Map<string, Position>();
     const positions: Position[] = [];
-    const alone: Deal[] = [];
-    for (const deal of this.deals) {
-      const { trade, link } = deal;
-      if (link.direction === "in" && named.has(link.order) && !byId.has(link.order)) {
-        const position = openPosition(link.order, deal, trade.lots, undefined, true);
-        positions.push(position);
-        byId.set(position.id, position);
-        continue;
+    const alone: number[] = [];
+    for (let deal = 0; deal < deals.size; deal++) {
+      if (deals.kept(deal)) continue;
+      const direction = deals.direction(deal);
+      if (direction === "in") {
+        const order = deals.order(deal);
+        if (named.has(order) && !byId.has(order)) {
+          const position = openPosition(deals, order, deal, deals.lots(deal), undefined, true);
+          positions.push(position);
+          byId.set(position.id, position);
+          continue;
+        }
       }
-      const position = link.direction === "outby" ? this.closedBy(deal, byId) : null;
+      const position = direction === "outby" ? this.closedBy(deal, byId) : null;
       if (position === null) {
         alone.push(deal);
         continue;
       }
+      const lots = deals.lots(deal);
       position.deals.push(deal);
-      position.exits.push({ deal, volume: trade.lots });
-      position.remaining = volume(position.remaining - trade.lots);
+      position.exits.push({ deal, volume: lots });
+      position.remaining = volume(position.remaining - lots);
     }
-    return this.result(positions, alone, "deals", 0);
+    return { positions, alone, grouping: "deals", unmatched: 0 };
   }
 
   /**
@@ -294,98 +311,106 @@ export class PositionBuilder {
    * soon as a deal does not fit (an entry against the open position, an exit larger than it, a
    * close-by): the account hedges.
    */
-  private byNetting(): GroupedDeals | null {
+  private byNetting(): Plan | null {
+    const deals = this.deals;
     const current = new Map<string, Position>();
     const positions: Position[] = [];
-    for (const deal of this.deals) {
-      const { trade, link } = deal;
-      const held = current.get(trade.symbol);
-      if (link.direction === "outby") return null;
-      if (link.direction === "in") {
+    // A position is named by its opening order, else (no order column) by its first deal.
+    const nameOf = (deal: number): string => {
+      const order = deals.order(deal);
+      return order === "" ? deals.ticket(deal) : order;
+    };
+    for (let deal = 0; deal < deals.size; deal++) {
+      if (deals.kept(deal)) continue;
+      const direction = deals.direction(deal);
+      const type = deals.type(deal);
+      const symbol = deals.symbol(deal);
+      const lots = deals.lots(deal);
+      const held = current.get(symbol);
+      if (direction === "outby") return null;
+      if (direction === "in") {
         if (held === undefined) {
-          // A position is named by its opening order, else (no order column) by its first deal.
-          const position = openPosition(
-            link.order === "" ? trade.ticket : link.order,
-            deal,
-            trade.lots,
-            undefined,
-            true,
-          );
+          const position = openPosition(deals, nameOf(deal), deal, lots, undefined, true);
           positions.push(position);
-          current.set(trade.symbol, position);
-        } else if (held.side === link.type) {
-          held.opened += trade.lots;
-          held.openedValue += price(deal) * trade.lots;
-          held.remaining = volume(held.remaining + trade.lots);
+          current.set(symbol, position);
+        } else if (held.side === type) {
+          held.opened += lots;
+          held.openedValue += deals.price(deal) * lots;
+          held.remaining = volume(held.remaining + lots);
           held.deals.push(deal);
         } else return null;
         continue;
       }
-      if (held === undefined || held.side === link.type) return null;
-      if (link.direction === "out") {
-        if (trade.lots > held.remaining + EPSILON) return null;
+      if (held === undefined || held.side === type) return null;
+      if (direction === "out") {
+        if (lots > held.remaining + EPSILON) return null;
         held.deals.push(deal);
-        held.exits.push({ deal, volume: trade.lots });
-        held.remaining = volume(held.remaining - trade.lots);
-        if (held.remaining <= EPSILON) current.delete(trade.symbol);
+        held.exits.push({ deal, volume: lots });
+        held.remaining = volume(held.remaining - lots);
+        if (held.remaining <= EPSILON) current.delete(symbol);
         continue;
       }
       // in/out: the deal's amounts are the closed position's; the rest of its volume opens the next.
-      const rest = volume(trade.lots - held.remaining);
+      const rest = volume(lots - held.remaining);
       if (rest <= EPSILON) return null;
       held.deals.push(deal);
       held.exits.push({ deal, volume: held.remaining });
       held.remaining = 0;
-      const next = openPosition(link.order === "" ? trade.ticket : link.order, deal, rest, undefined, false);
+      const next = openPosition(deals, nameOf(deal), deal, rest, undefined, false);
       positions.push(next);
-      current.set(trade.symbol, next);
+      current.set(symbol, next);
     }
     // A file with no exit at all tells nothing of positions.
     if (!positions.some((position) => position.exits.length > 0)) return null;
-    return this.result(positions, [], "netting", 0);
+    return { positions, alone: [], grouping: "netting", unmatched: 0 };
   }
 
   /** Hedging, with the report's table of closed positions. */
-  private byPositionRows(): GroupedDeals {
+  private byPositionRows(): Plan {
+    const deals = this.deals;
     const byId = new Map<string, Position>();
     const bySymbol = new Map<string, Position[]>();
     const positions: Position[] = [];
-    const alone: Deal[] = [];
+    const alone: number[] = [];
     let unmatched = 0;
-    for (const deal of this.deals) {
-      const { trade, link } = deal;
-      if (link.direction === "in") {
-        if (link.order === "" || byId.has(link.order)) {
+    for (let deal = 0; deal < deals.size; deal++) {
+      if (deals.kept(deal)) continue;
+      const direction = deals.direction(deal);
+      const symbol = deals.symbol(deal);
+      const lots = deals.lots(deal);
+      if (direction === "in") {
+        const order = deals.order(deal);
+        if (order === "" || byId.has(order)) {
           alone.push(deal);
           continue;
         }
-        const position = openPosition(link.order, deal, trade.lots, this.rows.get(link.order), true);
+        const position = openPosition(deals, order, deal, lots, this.rows.get(order), true);
         positions.push(position);
         byId.set(position.id, position);
-        const list = bySymbol.get(trade.symbol);
-        if (list === undefined) bySymbol.set(trade.symbol, [position]);
+        const list = bySymbol.get(symbol);
+        if (list === undefined) bySymbol.set(symbol, [position]);
         else list.push(position);
         continue;
       }
       const position =
-        link.direction === "outby"
+        direction === "outby"
           ? this.closedBy(deal, byId)
-          : this.closedByRow(deal, bySymbol.get(trade.symbol) ?? []);
+          : this.closedByRow(deal, bySymbol.get(symbol) ?? []);
       if (position === null) {
         alone.push(deal);
         unmatched++;
         continue;
       }
       position.deals.push(deal);
-      position.exits.push({ deal, volume: trade.lots });
-      position.remaining = volume(position.remaining - trade.lots);
+      position.exits.push({ deal, volume: lots });
+      position.remaining = volume(position.remaining - lots);
     }
-    return this.result(positions, alone, "positions", unmatched);
+    return { positions, alone, grouping: "positions", unmatched };
   }
 
   /** The open position of the other side than the deal's among the two of a close-by. */
-  private closedBy(deal: Deal, byId: ReadonlyMap<string, Position>): Position | null {
-    for (const id of deal.link.closeBy) {
+  private closedBy(deal: number, byId: ReadonlyMap<string, Position>): Position | null {
+    for (const id of this.deals.closeBy(deal)) {
       const position = byId.get(id);
       if (position !== undefined && this.fits(position, deal)) return position;
     }
@@ -396,9 +421,11 @@ export class PositionBuilder {
    * The open position that an exit closes: the first whose row closes then with that volume
    * left, else the first closed later (this exit closes it in part).
    */
-  private closedByRow(deal: Deal, open: readonly Position[]): Position | null {
-    if (deal.link.direction !== "out") return null;
-    const { closedAt, lots } = deal.trade;
+  private closedByRow(deal: number, open: readonly Position[]): Position | null {
+    const deals = this.deals;
+    if (deals.direction(deal) !== "out") return null;
+    const closedAt = deals.closedAt(deal);
+    const lots = deals.lots(deal);
     let later: Position | null = null;
     for (const position of open) {
       if (!this.fits(position, deal) || position.row === undefined) continue;
@@ -409,11 +436,12 @@ export class PositionBuilder {
     return later;
   }
 
-  private fits(position: Position, deal: Deal): boolean {
+  private fits(position: Position, deal: number): boolean {
+    const deals = this.deals;
     return (
-      position.side === other(deal.link.type) &&
-      position.symbol === deal.trade.symbol &&
-      position.remaining + EPSILON >= deal.trade.lots
+      position.side === other(deals.type(deal)) &&
+      position.symbol === deals.symbol(deal) &&
+      position.remaining + EPSILON >= deals.lots(deal)
     );
   }
 }

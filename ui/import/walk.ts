@@ -264,8 +264,7 @@ export class RowWalk implements RowOutcome {
     if (builder !== null) {
       this.builder = null;
       if (builder.size > 0) {
-        const grouped = builder.finish();
-        for (const trade of grouped.trades) this.emit(trade);
+        const grouped = builder.finish((trade) => this.emit(trade));
         for (const position of grouped.positions) this.positions.push(position);
         this.groupingWarnings.push(...(this.section?.format.groupingWarnings?.(grouped) ?? []));
       }

@@ -1,0 +1,121 @@
+// The deals of a table held by column: every trade comes back as the reader wrote it, keys in
+// the same order, whether its texts fit the compact forms (plain numbers, the reader's date) or not.
+import { describe, expect, test } from "vitest";
+import { DealColumns } from "../../ui/import/deal-columns";
+import type { DealLink } from "../../ui/import/positions";
+import type { Trade } from "../../ui/store/workspace";
+
+const PREFIX = "acc-1:deal:";
+const IMPORTED = "2026-02-01T08:00:00.000Z";
+
+function deal(ticket: string, changes: Partial<Trade> = {}): Trade {
+  return {
+    id: PREFIX + ticket,
+    accountId: "acc-1",
+    ticket,
+    symbol: "EURUSD",
+    side: "buy",
+    kind: "close",
+    closedAt: "2026-01-05T10:00:00",
+    openedAt: null,
+    lots: 0.1,
+    entry: null,
+    exit: 1.1051,
+    profit: -12.34,
+    commission: -0.7,
+    swap: 0,
+    fee: -0,
+    net: -13.04,
+    source: "ReportHistory.html",
+    importedAt: IMPORTED,
+    note: "",
+    strategy: "",
+    emotion: "",
+    risk: null,
+    ...changes,
+  };
+}
+
+const IN: DealLink = { direction: "in", type: "buy", order: "5001", closeBy: [] };
+
+const CASES: [string, Trade, DealLink | null][] = [
+  ["an entry", deal("1001", { kind: "entry" }), IN],
+  [
+    "an exit with levels",
+    deal("1002", { stopLoss: 1.09, takeProfit: 1.12 }),
+    { ...IN, direction: "out", type: "sell" },
+  ],
+  [
+    "a cash row kept as it is",
+    deal("1003", {
+      kind: "cash",
+      side: "",
+      symbol: "Mouvement de fonds",
+      lots: 0,
+      exit: null,
+      cashKind: "deposit",
+    }),
+    null,
+  ],
+  ["a ticket with a leading zero", deal("0042"), IN],
+  ["a ticket too long for a double", deal("12345678901234567890"), IN],
+  ["the ticket 0", deal("0"), IN],
+  ["a time of midnight on the last day of a year", deal("1004", { closedAt: "2025-12-31T00:00:00" }), IN],
+  ["an opening time", deal("1005", { openedAt: "2026-01-04T23:59:59" }), IN],
+  ["no price", deal("1006", { exit: null }), IN],
+  ["an order of letters", deal("1007"), { ...IN, order: "A-7" }],
+  ["no order", deal("1008"), { ...IN, order: "" }],
+  ["a close-by", deal("1009"), { direction: "outby", type: "sell", order: "77", closeBy: ["102", "103"] }],
+  // Not what the reader writes today: kept whole rather than rebuilt wrong.
+  ["a note", deal("1010", { note: "vu" }), IN],
+  ["tags", deal("1011", { tags: ["news"] }), IN],
+  ["another id", deal("1012", { id: "other:1012" }), IN],
+  ["a key the columns do not know", { ...deal("1013"), extra: 1 } as Trade, IN],
+];
+
+describe("deals held by column", () => {
+  test.each(CASES)("%s comes back as it was", (_name, trade, link) => {
+    const columns = new DealColumns();
+    // Behind another deal: the shared keys are those of the table's first deal.
+    columns.add(deal("1"), IN);
+    const at = columns.add(trade, link);
+    const back = columns.trade(at);
+    expect(back).toEqual(trade);
+    expect(Object.keys(back)).toEqual(Object.keys(trade));
+    expect(Object.is(back.fee, trade.fee)).toBe(true);
+    expect(columns.id(at)).toBe(trade.id);
+    expect(columns.ticket(at)).toBe(trade.ticket);
+    expect(columns.closedAt(at)).toBe(trade.closedAt);
+    expect(columns.lots(at)).toBe(trade.lots);
+    expect(columns.symbol(at)).toBe(trade.symbol);
+    expect(columns.kept(at)).toBe(link === null);
+    if (link !== null) {
+      expect([columns.direction(at), columns.type(at), columns.order(at), columns.closeBy(at)]).toEqual([
+        link.direction,
+        link.type,
+        link.order,
+        link.closeBy,
+      ]);
+    }
+  });
+
+  test("many deals across chunks keep their own values", () => {
+    const columns = new DealColumns();
+    const trades: Trade[] = [];
+    for (let i = 0; i < 10_000; i++) {
+      const trade = deal(String(7_000_000 + i), {
+        profit: i / 100,
+        closedAt: `2026-01-${String(1 + (i % 28)).padStart(2, "0")}T${String(i % 24).padStart(2, "0")}:00:${String(i % 60).padStart(2, "0")}`,
+        symbol: i % 3 === 0 ? "XAUUSD" : "EURUSD",
+      });
+      trades.push(trade);
+      columns.add(trade, { ...IN, order: String(i) });
+    }
+    expect(columns.size).toBe(trades.length);
+    for (const at of [0, 4095, 4096, 8191, 8192, 9999]) {
+      expect(columns.trade(at)).toEqual(trades[at]);
+      expect(columns.order(at)).toBe(String(at));
+      expect(columns.amounts(at)).toEqual([at / 100, -0.7, 0, -0]);
+    }
+  });
+});
