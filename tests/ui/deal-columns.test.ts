@@ -70,7 +70,11 @@ const CASES: [string, Trade, DealLink | null][] = [
   ["a note", deal("1010", { note: "vu" }), IN],
   ["tags", deal("1011", { tags: ["news"] }), IN],
   ["another id", deal("1012", { id: "other:1012" }), IN],
-  ["a key the columns do not know", { ...deal("1013"), extra: 1 } as Trade, IN],
+  [
+    "a key the columns do not know, on a deal with a cash kind",
+    { ...deal("1013", { cashKind: "deposit" }), extra: 1 } as Trade,
+    null,
+  ],
 ];
 
 describe("deals held by column", () => {
@@ -97,6 +101,17 @@ describe("deals held by column", () => {
         link.closeBy,
       ]);
     }
+  });
+
+  test("a first deal with a key the columns do not know is kept whole, the next ones are rebuilt", () => {
+    const columns = new DealColumns();
+    const odd = { ...deal("1"), extra: 1 } as Trade;
+    const next = deal("2");
+    columns.add(odd, IN);
+    columns.add(next, IN);
+    expect(columns.trade(0)).toBe(odd);
+    expect(columns.trade(1)).toEqual(next);
+    expect(columns.trade(1)).not.toBe(next);
   });
 
   test("many deals across chunks keep their own values", () => {

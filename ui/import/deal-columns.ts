@@ -52,51 +52,77 @@ function digitsCode(text: string): number {
   return value;
 }
 
-const DATE_DIGITS = [0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18];
-const DATE_MARKS: readonly [number, number][] = [
-  [4, 45],
-  [7, 45],
-  [10, 84],
-  [13, 58],
-  [16, 58],
-];
-
-/** YYYY-MM-DDTHH:MM:SS (the reader's one form) as the number YYYYMMDDHHMMSS, else TEXT_ASIDE. */
-function dateCode(text: string): number {
-  if (text.length !== 19) return TEXT_ASIDE;
-  for (const [at, mark] of DATE_MARKS) if (text.charCodeAt(at) !== mark) return TEXT_ASIDE;
-  let value = 0;
-  for (const at of DATE_DIGITS) {
-    const c = text.charCodeAt(at) - 48;
-    if (c < 0 || c > 9) return TEXT_ASIDE;
+/** Digits of `text` from `at` to before `end` as a number, or -1 where one is no digit. */
+function digitsIn(text: string, at: number, end: number, value: number): number {
+  for (let k = at; k < end; k++) {
+    const c = text.charCodeAt(k) - 48;
+    if (c < 0 || c > 9) return -1;
     value = value * 10 + c;
   }
   return value;
 }
 
+/** YYYY-MM-DDTHH:MM:SS (the reader's one form) as the number YYYYMMDDHHMMSS, else TEXT_ASIDE. */
+function dateCode(text: string): number {
+  if (
+    text.length !== 19 ||
+    text.charCodeAt(4) !== 45 ||
+    text.charCodeAt(7) !== 45 ||
+    text.charCodeAt(10) !== 84 ||
+    text.charCodeAt(13) !== 58 ||
+    text.charCodeAt(16) !== 58
+  )
+    return TEXT_ASIDE;
+  let value = digitsIn(text, 0, 4, 0);
+  for (let at = 5; at < 19 && value >= 0; at += 3) value = digitsIn(text, at, at + 2, value);
+  return value < 0 ? TEXT_ASIDE : value;
+}
+
 function dateText(code: number): string {
-  const d = (divisor: number): number => 48 + (Math.floor(code / divisor) % 10);
+  // Two digits at a time from the right: YYYY MM DD HH MM SS.
+  const s = code % 100;
+  const mi = Math.floor(code / 100) % 100;
+  const h = Math.floor(code / 1e4) % 100;
+  const d = Math.floor(code / 1e6) % 100;
+  const mo = Math.floor(code / 1e8) % 100;
+  const y = Math.floor(code / 1e10);
   return String.fromCharCode(
-    d(1e13),
-    d(1e12),
-    d(1e11),
-    d(1e10),
+    48 + Math.floor(y / 1000),
+    48 + (Math.floor(y / 100) % 10),
+    48 + (Math.floor(y / 10) % 10),
+    48 + (y % 10),
     45,
-    d(1e9),
-    d(1e8),
+    48 + Math.floor(mo / 10),
+    48 + (mo % 10),
     45,
-    d(1e7),
-    d(1e6),
+    48 + Math.floor(d / 10),
+    48 + (d % 10),
     84,
-    d(1e5),
-    d(1e4),
+    48 + Math.floor(h / 10),
+    48 + (h % 10),
     58,
-    d(1e3),
-    d(100),
+    48 + Math.floor(mi / 10),
+    48 + (mi % 10),
     58,
-    d(10),
-    d(1),
+    48 + Math.floor(s / 10),
+    48 + (s % 10),
   );
+}
+
+function keyCount(trade: Trade): number {
+  let count = 0;
+  // Counted without a list of keys: this runs for every deal.
+  for (const key in trade) if (key !== "") count++;
+  return count;
+}
+
+/** The number of keys the reader writes on such a trade: id … risk, then the optional ones. */
+function expectedKeys(trade: Trade): number {
+  let count = 22;
+  if (trade.cashKind !== undefined) count++;
+  if (trade.stopLoss !== undefined) count++;
+  if (trade.takeProfit !== undefined) count++;
+  return count;
 }
 
 /** The keys that every deal of a table shares (those of its first deal). */
@@ -117,6 +143,8 @@ export class DealColumns {
   private readonly words: Uint32Array[] = [];
   private readonly wordList: (string | undefined)[] = [undefined];
   private readonly wordAt = new Map<string, number>();
+  private readonly lastWord: (string | null)[] = new Array<string | null>(WORDS).fill(null);
+  private readonly lastIndex = new Uint32Array(WORDS);
   private shared: Shared | null = null;
   /** Deals that do not fit the columns, kept as they are (none from the reader today). */
   private readonly whole = new Map<number, Trade>();
@@ -138,13 +166,15 @@ export class DealColumns {
     // What grouping reads is kept for every deal, whole or not.
     numbers[n + LOTS] = trade.lots;
     numbers[n + EXIT] = trade.exit ?? NaN;
-    words[w + SYMBOL] = this.word(trade.symbol);
-    words[w + SIDE] = this.word(trade.side);
-    words[w + KIND] = this.word(trade.kind);
+    words[w + SYMBOL] = this.word(SYMBOL, trade.symbol);
+    words[w + SIDE] = this.word(SIDE, trade.side);
+    words[w + KIND] = this.word(KIND, trade.kind);
     if (link !== null) {
-      words[w + DIRECTION] = this.word(link.direction);
-      words[w + TYPE] = this.word(link.type);
-      this.text(i, ORDER, numbers, n, link.order, digitsCode);
+      words[w + DIRECTION] = this.word(DIRECTION, link.direction);
+      words[w + TYPE] = this.word(TYPE, link.type);
+      const order = link.order === "" ? NaN : digitsCode(link.order);
+      numbers[n + ORDER] = order;
+      if (order === TEXT_ASIDE) this.aside.set(i * NUMBERS + ORDER, link.order);
       if (link.closeBy.length > 0) this.closeBys.set(i, link.closeBy);
     }
     if (!this.fits(trade)) {
@@ -161,11 +191,16 @@ export class DealColumns {
     numbers[n + NET] = trade.net;
     numbers[n + STOP] = trade.stopLoss ?? NaN;
     numbers[n + TARGET] = trade.takeProfit ?? NaN;
-    this.text(i, TICKET, numbers, n, trade.ticket, digitsCode);
-    this.text(i, CLOSED, numbers, n, trade.closedAt, dateCode);
-    if (trade.openedAt === null) numbers[n + OPENED] = NaN;
-    else this.text(i, OPENED, numbers, n, trade.openedAt, dateCode);
-    if (trade.cashKind !== undefined) words[w + CASH_KIND] = this.word(trade.cashKind);
+    const ticket = digitsCode(trade.ticket);
+    numbers[n + TICKET] = ticket;
+    if (ticket === TEXT_ASIDE) this.aside.set(i * NUMBERS + TICKET, trade.ticket);
+    const closed = dateCode(trade.closedAt);
+    numbers[n + CLOSED] = closed;
+    if (closed === TEXT_ASIDE) this.aside.set(i * NUMBERS + CLOSED, trade.closedAt);
+    const opened = trade.openedAt === null ? NaN : dateCode(trade.openedAt);
+    numbers[n + OPENED] = opened;
+    if (opened === TEXT_ASIDE) this.aside.set(i * NUMBERS + OPENED, trade.openedAt as string);
+    if (trade.cashKind !== undefined) words[w + CASH_KIND] = this.word(CASH_KIND, trade.cashKind);
     return i;
   }
 
@@ -177,6 +212,7 @@ export class DealColumns {
   private fits(trade: Trade): boolean {
     const { id, ticket } = trade;
     let shared = this.shared;
+    const first = shared === null;
     if (shared === null) {
       if (!id.endsWith(ticket)) return false;
       shared = {
@@ -213,41 +249,28 @@ export class DealColumns {
       trade.playbook === undefined &&
       trade.rulesFollowed === undefined &&
       trade.mistakes === undefined &&
-      Object.keys(trade).length === this.keyCount(trade)
+      // The reader writes one shape: its keys are counted on the first deal and where optional
+      // ones are set (counting them on every deal costs a fifth of the reading of a row).
+      ((!first &&
+        trade.cashKind === undefined &&
+        trade.stopLoss === undefined &&
+        trade.takeProfit === undefined) ||
+        keyCount(trade) === expectedKeys(trade))
     );
   }
 
-  /** The number of keys the reader writes on such a trade. */
-  private keyCount(trade: Trade): number {
-    // id … risk, as the reader writes them; then the optional ones.
-    let count = 22;
-    if (trade.cashKind !== undefined) count++;
-    if (trade.stopLoss !== undefined) count++;
-    if (trade.takeProfit !== undefined) count++;
-    return count;
-  }
-
-  private word(text: string): number {
+  /** The index of `text` in the word table; most deals repeat the previous one's, field by field. */
+  private word(field: number, text: string): number {
+    if (this.lastWord[field] === text) return this.lastIndex[field] as number;
     let at = this.wordAt.get(text);
     if (at === undefined) {
       at = this.wordList.length;
       this.wordList.push(text);
       this.wordAt.set(text, at);
     }
+    this.lastWord[field] = text;
+    this.lastIndex[field] = at;
     return at;
-  }
-
-  private text(
-    i: number,
-    field: number,
-    numbers: Float64Array,
-    n: number,
-    text: string,
-    code: (text: string) => number,
-  ): void {
-    const value = text === "" ? NaN : code(text);
-    numbers[n + field] = value;
-    if (value === TEXT_ASIDE) this.aside.set(i * NUMBERS + field, text);
   }
 
   private number(i: number, field: number): number {
@@ -320,32 +343,40 @@ export class DealColumns {
 
   /** The deal's trade, a new object with the keys in the reader's order. */
   trade(i: number): Trade {
-    const whole = this.whole.get(i);
-    if (whole !== undefined) return whole;
+    if (this.whole.size > 0) {
+      const whole = this.whole.get(i);
+      if (whole !== undefined) return whole;
+    }
     const shared = this.shared as Shared;
-    const ticket = this.ticket(i);
-    const nullable = (field: number): number | null => {
-      const value = this.number(i, field);
-      return Number.isNaN(value) ? null : value;
-    };
-    const opened = this.number(i, OPENED);
+    // Read straight from the deal's chunk: this runs for every operation handed on.
+    const numbers = this.numbers[i >>> CHUNK_BITS] as Float64Array;
+    const words = this.words[i >>> CHUNK_BITS] as Uint32Array;
+    const n = (i & MASK) * NUMBERS;
+    const w = (i & MASK) * WORDS;
+    const list = this.wordList;
+    const code = numbers[n + TICKET] as number;
+    const ticket = code === TEXT_ASIDE ? (this.aside.get(i * NUMBERS + TICKET) as string) : String(code);
+    const closed = numbers[n + CLOSED] as number;
+    const opened = numbers[n + OPENED] as number;
+    const entry = numbers[n + ENTRY] as number;
+    const exit = numbers[n + EXIT] as number;
     const trade: Trade = {
       id: shared.idPrefix + ticket,
       accountId: shared.accountId,
       ticket,
-      symbol: this.symbol(i),
-      side: this.wordOf(i, SIDE) as Trade["side"],
-      kind: this.wordOf(i, KIND) as Trade["kind"],
-      closedAt: this.closedAt(i),
+      symbol: list[words[w + SYMBOL] as number] as string,
+      side: list[words[w + SIDE] as number] as Trade["side"],
+      kind: list[words[w + KIND] as number] as Trade["kind"],
+      closedAt: closed === TEXT_ASIDE ? (this.aside.get(i * NUMBERS + CLOSED) as string) : dateText(closed),
       openedAt: Number.isNaN(opened) ? null : this.textOf(i, OPENED, dateText),
-      lots: this.number(i, LOTS),
-      entry: nullable(ENTRY),
-      exit: nullable(EXIT),
-      profit: this.number(i, PROFIT),
-      commission: this.number(i, COMMISSION),
-      swap: this.number(i, SWAP),
-      fee: this.number(i, FEE),
-      net: this.number(i, NET),
+      lots: numbers[n + LOTS] as number,
+      entry: Number.isNaN(entry) ? null : entry,
+      exit: Number.isNaN(exit) ? null : exit,
+      profit: numbers[n + PROFIT] as number,
+      commission: numbers[n + COMMISSION] as number,
+      swap: numbers[n + SWAP] as number,
+      fee: numbers[n + FEE] as number,
+      net: numbers[n + NET] as number,
       source: shared.source,
       importedAt: shared.importedAt,
       note: shared.note,
@@ -353,12 +384,12 @@ export class DealColumns {
       emotion: shared.emotion,
       risk: null,
     };
-    const cashKind = this.wordOf(i, CASH_KIND);
-    if (cashKind !== "") trade.cashKind = cashKind;
-    const stop = nullable(STOP);
-    const target = nullable(TARGET);
-    if (stop !== null) trade.stopLoss = stop;
-    if (target !== null) trade.takeProfit = target;
+    const cashKind = words[w + CASH_KIND] as number;
+    if (cashKind !== 0) trade.cashKind = list[cashKind] as string;
+    const stop = numbers[n + STOP] as number;
+    const target = numbers[n + TARGET] as number;
+    if (!Number.isNaN(stop)) trade.stopLoss = stop;
+    if (!Number.isNaN(target)) trade.takeProfit = target;
     return trade;
   }
 }
