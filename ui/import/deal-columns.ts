@@ -1,6 +1,6 @@
 // The deals of one table, held by column until the table ends. A deal kept as a trade object
-// (two dozen keys, its texts, its link) takes about 600 bytes in V8 and twice that in WebKit, and a
-// large report holds a hundred thousand of them at once; here a deal is about 130 bytes: its
+// (two dozen keys, its texts, its link) takes about 550 bytes in V8 and twice that in WebKit, and a
+// large report holds a hundred thousand of them at once; here a deal is about 140 bytes: its
 // amounts, its tickets and its time as numbers in typed arrays filled chunk by chunk (no copy
 // when they grow), its repeated texts as indices into one table. The trade is rebuilt, key for
 // key as the reader wrote it, only when it is handed on.
