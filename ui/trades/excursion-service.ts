@@ -174,15 +174,23 @@ async function measure(
   const w = startWorker();
   if (w !== null) {
     const ask = async (withSeries: boolean): Promise<ExcursionAnswer> => {
-      const question: ExcursionQuestion = { id: nextId++, key, ops };
+      // Copies handed over rather than cloned: a memcpy on the page instead of the clone's
+      // serialising (tens of milliseconds for a long series). The page keeps its own arrays for
+      // a second ask and for measuring itself should the worker fail; a source may share them.
+      const question: ExcursionQuestion = { id: nextId++, key, ops: ops.slice() };
+      const moved: ArrayBuffer[] = [question.ops.buffer as ArrayBuffer];
       if (withSeries) {
         const b = await bars();
         if (b === null) return { id: 0, missing: true };
-        question.series = { time: b.time, high: b.high, low: b.low, period, point };
+        const time = b.time.slice();
+        const high = b.high.slice();
+        const low = b.low.slice();
+        question.series = { time, high, low, period, point };
+        moved.push(time.buffer, high.buffer, low.buffer);
       }
       return new Promise((resolve) => {
         waiting.set(question.id, resolve);
-        w.postMessage(question);
+        w.postMessage(question, moved);
       });
     };
     let answer = await ask(!sentToWorker.has(key));
