@@ -73,6 +73,27 @@ describe("the review", () => {
     );
   });
 
+  test("a saved series takes the instrument the trader's corrections give its symbol", async () => {
+    const { markStorageReady } = await import("../../ui/store/state");
+    const { oneAccountWorkspace } = await import("./fixtures/trades");
+    // The broker's "GER40" history, for trades the trader matched to "DE40".
+    markStorageReady({ ...oneAccountWorkspace([]), instrumentCorrections: { GER40: "DE40" } });
+    await m.importCandleFiles([fixture("GBPUSD240.hst"), fixture("EURUSD15.csv", "export.csv")]);
+    const rows = [...dialog().querySelectorAll<HTMLElement>("tbody tr")];
+    rows[0]!.querySelector<HTMLInputElement>(".candle-symbol")!.value = "ger40";
+    rows[1]!.querySelector<HTMLInputElement>(".candle-symbol")!.value = "EURUSD";
+    for (const row of rows) {
+      const select = row.querySelector<HTMLSelectElement>(".candle-period")!;
+      select.value = select.querySelector("option[selected]")!.getAttribute("value")!;
+    }
+    click("#candle-save");
+    await vi.waitFor(() => expect(dialog().open).toBe(false));
+    expect((await m.storedCandles.list()).map((s) => [s.instrument, s.symbol])).toEqual([
+      ["DE40", "ger40"],
+      ["EURUSD", "EURUSD"],
+    ]);
+  });
+
   test("a symbol or a period left empty is asked for; only refused files offer nothing to save", () => {
     const outcomes = [
       { kind: "refused", name: "a<b>.hst", message: "« a<b>.hst » : version d’historique 3 inconnue" },

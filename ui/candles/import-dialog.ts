@@ -2,6 +2,7 @@
 // each file's symbol and period before anything is kept. A refused file is listed with its
 // reason and none of it is stored.
 import { buttonHtml, errorMessage, escapeHtml, openDialog, showToast } from "../shell/helpers";
+import { getState } from "../store/state";
 import { instrumentOf } from "../trades/instrument";
 import type { SavedSeries } from "./database";
 import { barTimeLabel, barsText, periodText } from "./format-text";
@@ -81,10 +82,15 @@ export function reviewMarkup(outcomes: readonly FileOutcome[]): string {
   );
 }
 
-/** The confirmed series of the review, or the message of the first field to fix. */
+/**
+ * The confirmed series of the review, or the message of the first field to fix. Each series is
+ * kept under the instrument its symbol means to the trader (his corrections first), so that it
+ * meets the trades he matched the same way.
+ */
 export function confirmedSeries(
   outcomes: readonly FileOutcome[],
   fields: ReadonlyMap<number, { symbol: string; period: string }>,
+  corrections?: Readonly<Record<string, string>>,
 ): SaveChoice[] | string {
   const series: SaveChoice[] = [];
   for (const [index, outcome] of outcomes.entries()) {
@@ -97,7 +103,7 @@ export function confirmedSeries(
     if (outcome.file.shortestGap !== null && outcome.file.shortestGap < shortestBarGap(period)) {
       return MSG_PERIOD_TOO_LONG(outcome.file.name, outcome.file.shortestGap, period);
     }
-    series.push({ index, instrument: instrumentOf(symbol), symbol, period });
+    series.push({ index, instrument: instrumentOf(symbol, corrections), symbol, period });
   }
   return series;
 }
@@ -129,7 +135,7 @@ export async function importCandleFiles(files: readonly File[]): Promise<void> {
         period: row.querySelector<HTMLSelectElement>(".candle-period")?.value ?? "",
       });
     }
-    const series = confirmedSeries(outcomes, fields);
+    const series = confirmedSeries(outcomes, fields, getState().workspace.instrumentCorrections);
     if (typeof series === "string") {
       if (problem) {
         problem.textContent = series;
