@@ -147,7 +147,7 @@ test("import genuine MT4 and MT5 reports, annotate, re-import, read the results 
   const csv = readFileSync(await download.path()).toString("utf8");
   expect(
     csv.startsWith(
-      '\ufeff"Ticket";"Date de clôture";"Instrument";"Sens";"Type";"Lots";"Profit";"Commission";"Swap";"Frais";"Net";"Stratégie";"Note";"Étiquettes";"Risque prévu";"État d’esprit"\r\n',
+      '\ufeff"Ticket";"Date de clôture";"Instrument";"Sens";"Type";"Lots";"Profit";"Commission";"Swap";"Frais";"Net";"Stratégie";"Note";"Étiquettes";"Risque prévu";"État d’esprit";"Stop (S/L)";"Objectif (T/P)";"Sorties partielles"\r\n',
     ),
   ).toBe(true);
   const lines = csv.split("\r\n");

@@ -76,10 +76,21 @@ test("the journal's export: French headers and values, numbers a spreadsheet rea
   ]);
   expect(text.startsWith("\ufeff")).toBe(true);
   expect(text.slice(1).split("\r\n")).toEqual([
-    '"Ticket";"Date de clôture";"Instrument";"Sens";"Type";"Lots";"Profit";"Commission";"Swap";"Frais";"Net";"Stratégie";"Note";"Étiquettes";"Risque prévu";"État d’esprit"',
-    '"1001";05/01/2026 10:00:00;"EURUSD";"Achat";"Clôture";0,1;20,00;-0,70;0,00;0,00;19,30;"\'=HYPERLINK(1)";"dit ""ok""\nfin";"";;""',
-    '"1002";05/01/2026 10:00:00;"EURUSD";"Vente";"Clôture";0,1;-10,00;-0,70;0,00;0,00;-10,70;"\'+1";"\'@x";"breakout, Londres";25,00;"Serein"',
-    '"1003";05/01/2026 10:00:00;"EURUSD";"";"Mouvement de fonds";0;500,00;0,00;0,00;0,00;500,00;"a;b";"ok-";"";;""',
-    '"1004";05/01/2026 10:00:00;"EURUSD";"Achat";"Clôture";0,1;405,62;0,00;0,00;0,00;405,62;"";"";"";;""',
+    '"Ticket";"Date de clôture";"Instrument";"Sens";"Type";"Lots";"Profit";"Commission";"Swap";"Frais";"Net";"Stratégie";"Note";"Étiquettes";"Risque prévu";"État d’esprit";"Stop (S/L)";"Objectif (T/P)";"Sorties partielles"',
+    '"1001";05/01/2026 10:00:00;"EURUSD";"Achat";"Clôture";0,1;20,00;-0,70;0,00;0,00;19,30;"\'=HYPERLINK(1)";"dit ""ok""\nfin";"";;"";;;',
+    '"1002";05/01/2026 10:00:00;"EURUSD";"Vente";"Clôture";0,1;-10,00;-0,70;0,00;0,00;-10,70;"\'+1";"\'@x";"breakout, Londres";25,00;"Serein";;;',
+    '"1003";05/01/2026 10:00:00;"EURUSD";"";"Mouvement de fonds";0;500,00;0,00;0,00;0,00;500,00;"a;b";"ok-";"";;"";;;',
+    '"1004";05/01/2026 10:00:00;"EURUSD";"Achat";"Clôture";0,1;405,62;0,00;0,00;0,00;405,62;"";"";"";;"";;;',
   ]);
+});
+
+test.each([
+  ["both levels", { stopLoss: 1.0835, takeProfit: 1.1 }, "1,0835;1,1;"],
+  ["a target without a stop", { stopLoss: null, takeProfit: 157.123 }, ";157,123;"],
+  ["a stop on a long price, closed in three deals", { stopLoss: 2345.675, partialCloses: 3 }, "2345,675;;3"],
+  ["a stop at a level below one", { stopLoss: 0.00012345 }, "0,00012345;;"],
+  ["an older record without them", {}, ";;"],
+])("the export's last columns: %s", (_name, fields, cells) => {
+  const line = journalCsvText([{ ...makeTrade({ ticket: "1" }), ...fields }]).split("\r\n")[1] ?? "";
+  expect(line.split(";").slice(-3).join(";")).toBe(cells);
 });
