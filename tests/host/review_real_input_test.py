@@ -165,6 +165,21 @@ class ReviewHabits(unittest.TestCase):
         self.point("#calendar-panel")
         self.host.snapshot(JOURNAL, os.path.join(shots, "review-calendar-marks.png"))
 
+        # A day with no operation and no text, only a screenshot: marked too.
+        self.desk.click(self.point('.calendar-day[data-day="2026-01-09"]'))
+        self.wait("await until(() => document.querySelector('#dialog[open] .capture-choose'));")
+        self.host.file_chooser([os.path.join(shots, "review-day-page.png")])
+        self.desk.click(self.point("#dialog .capture-choose"))
+        self.wait("await until(() => document.querySelectorAll('#dialog .capture-list img').length === 1);", timeout=60)
+        self.host.file_chooser(None)
+        self.desk.key("Escape")
+        pictured = self.wait("""
+            await until(() => !document.querySelector('#dialog[open]'));
+            const day = await until(() => document.querySelector('.calendar-day[data-day="2026-01-09"].has-page'));
+            return [day.querySelector('.page-mark').textContent, day.title];
+        """)
+        self.assertEqual(pictured, ["✎", "Ouvrir la journée du 2026-01-09 (page du journal avec des captures d’écran)"])
+
         # The journal's search finds the page's words.
         go(self.host, "journal", "#journal-search")
         self.desk.click(self.point("#journal-search"))

@@ -8,6 +8,8 @@ import { computeStats } from "../../ui/trades/stats";
 import { analyticsView, renderAnalytics } from "../../ui/analytics/view";
 import { BREAKDOWN_LABELS } from "../../ui/analytics/panels";
 import { showInBody } from "./fixtures/show-view";
+import { pngFile } from "./media-images";
+import { addImage, dayOwner, removeImage, tradeOwner } from "../../ui/media/image-store";
 import { figuresCsvText } from "../../ui/analytics/export";
 import { periodFigures } from "../../ui/trades/figures";
 import { accountPeriodTrades } from "../../ui/trades/period";
@@ -632,6 +634,33 @@ describe("results figures beyond the base statistics", () => {
     (dialog.querySelector("#day-in-journal") as HTMLButtonElement).click();
     expect([getState().view.periodFrom, getState().view.periodTo]).toEqual(["2026-01-06", "2026-01-06"]);
     expect(window.location.hash).toBe("#journal");
+  });
+
+  test("calendar: a day page holding screenshots only is marked ✎ like a written one", async () => {
+    const drawable = async () => true;
+    const idle = await addImage(dayOwner("2026-01-12"), pngFile(), "", drawable);
+    const traded = await addImage(dayOwner("2026-01-06"), pngFile(), "", drawable);
+    // An operation's screenshot makes no day page.
+    const onTrade = await addImage(tradeOwner("x"), pngFile(), "", drawable);
+    const body = showAccounts(trades);
+    const marked = () =>
+      [...body.querySelectorAll<HTMLElement>(".calendar-day.has-page")].map((d) => [
+        d.dataset.day,
+        d.querySelector(".page-mark")?.textContent,
+        d.querySelector(".visually-hidden")?.textContent,
+      ]);
+    const words = "page du journal avec des captures d’écran";
+    await vi.waitFor(() =>
+      expect(marked()).toEqual([
+        ["2026-01-06", "✎", words],
+        ["2026-01-12", "✎", words],
+      ]),
+    );
+    await removeImage(idle.id);
+    await vi.waitFor(() => expect(marked()).toEqual([["2026-01-06", "✎", words]]));
+    await removeImage(traded.id);
+    await removeImage(onTrade.id);
+    await vi.waitFor(() => expect(marked()).toEqual([]));
   });
 
   test("CSV export: a summary and one table per breakdown", () => {

@@ -52,6 +52,7 @@ import {
 import { openDayPage } from "../review/day-page";
 import { reviewInputs, reviewPanelsHtml } from "../review/results-panels";
 import { bindExcursionPanel, excursionPanelHtml, followExcursions, measureChanged } from "./excursions";
+import { followImageDays } from "../media/image-days";
 import { excursionVersion } from "../trades/excursion-service";
 
 // ---------------------------------------------------------------------------------------------
@@ -359,6 +360,7 @@ function drawContent(body: HTMLElement): void {
 
 let shownBody: HTMLElement | null = null;
 let stopExcursions = () => {};
+let stopImageDays = () => {};
 /** True while the view draws: the changes it dispatches itself are already drawn. */
 let drawing = false;
 
@@ -403,6 +405,10 @@ export const analyticsView: View = {
   mount(el) {
     shownBody = el;
     renderAnalytics(el);
+    // The days holding screenshots are read from the image store after the first drawing.
+    stopImageDays = followImageDays(() => {
+      if (shownBody) drawCalendar(shownBody);
+    });
     // New MAE/MFE results change the panel and the "R atteint" breakdown.
     stopExcursions = followExcursions(() => {
       if (shownBody && shownBody.querySelector(":scope > .toolbar"))
@@ -436,6 +442,7 @@ export const analyticsView: View = {
   },
   unmount() {
     stopExcursions();
+    stopImageDays();
     shownBody = null;
     panels = null;
   },

@@ -1,5 +1,7 @@
-// What the results calendar marks on a day: a written page of the daily journal, a limit reached.
+// What the results calendar marks on a day: a written page of the daily journal (or one holding
+// screenshots only), a limit reached.
 import { escapeHtml } from "../shell/helpers";
+import { imageDays } from "../media/image-days";
 import { breachSentence } from "./limit-text";
 import { brokenDays, pageDays } from "./standing";
 
@@ -15,9 +17,11 @@ export interface DayMarks {
 /** A reader of the marks of the month's days for the accounts shown. */
 export function calendarMarks(accountIds: readonly string[]): (day: string) => DayMarks {
   const pages = pageDays();
+  const pictured = imageDays();
   const broken = brokenDays(accountIds);
   return (day) => {
-    const page = pages.has(day);
+    const written = pages.has(day);
+    const page = written || pictured.has(day);
     const breach = broken.get(day);
     let classes = "";
     let html = "";
@@ -25,7 +29,7 @@ export function calendarMarks(accountIds: readonly string[]): (day: string) => D
     if (page) {
       classes += " has-page";
       html += '<span class="day-mark page-mark" aria-hidden="true">✎</span>';
-      words.push("page du journal écrite");
+      words.push(written ? "page du journal écrite" : "page du journal avec des captures d’écran");
     }
     if (breach) {
       const sentence = breachSentence(breach.breaches);
