@@ -2,6 +2,7 @@
 // write), the gallery's listing and the space used, and the zip backup written and read back with
 // them, against Chromium's IndexedDB; timed inside the page.
 import { readBackupArchive, writeBackupArchive } from "../../ui/media/backup-archive";
+import { buildBackupArchive } from "../../ui/media/backup-job";
 import {
   addImage,
   allImages,
@@ -20,6 +21,8 @@ interface MediaBenchResult {
   usage: number[];
   backupBytes: number;
   write: number[];
+  /** The page's longest wait between two 5 ms timer ticks while the backup is written. */
+  writeStall: number[];
   read: number[];
   journalOnlyWrite: number[];
   journalText: number[];
@@ -60,6 +63,7 @@ window.mediaBench = async (imageCount, tradeCount, runs) => {
     usage: [],
     backupBytes: 0,
     write: [],
+    writeStall: [],
     read: [],
     journalOnlyWrite: [],
     journalText: [],
@@ -78,18 +82,26 @@ window.mediaBench = async (imageCount, tradeCount, runs) => {
     await mediaUsage();
     result.usage.push(performance.now() - t0);
 
-    // The backup as the settings view writes it: the images read from the store, then the zip.
+    // The backup as the settings view writes it: the images listed from the store, then the zip
+    // built in its worker; a timer on the page measures how long the page is kept waiting.
+    let last = performance.now();
+    let stall = 0;
+    const ticker = setInterval(() => {
+      const now = performance.now();
+      stall = Math.max(stall, now - last);
+      last = now;
+    }, 5);
     t0 = performance.now();
     const images = [];
-    for (const image of await allImages()) {
-      const blob = await imageBlob(image.id);
-      images.push({ image, bytes: new Uint8Array(await blob!.arrayBuffer()) });
-    }
-    const archive = await writeBackupArchive(workspace, images);
+    for (const image of await allImages()) images.push({ image, blob: (await imageBlob(image.id))! });
+    const archive = await buildBackupArchive({ workspace, images });
     result.write.push(performance.now() - t0);
-    result.backupBytes = archive.length;
+    clearInterval(ticker);
+    result.writeStall.push(Math.max(stall, performance.now() - last));
+    result.backupBytes = archive.size;
+    const bytes = new Uint8Array(await archive.arrayBuffer());
     t0 = performance.now();
-    const read = await readBackupArchive(archive);
+    const read = await readBackupArchive(bytes);
     result.read.push(performance.now() - t0);
     if (read.images?.length !== imageCount) throw new Error("backup lost images");
 

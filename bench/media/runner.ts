@@ -29,6 +29,7 @@ try {
   push(`media_usage_${tag}`, r.usage);
   out.push(`media_backup_size_${tag} ${(r.backupBytes / 1e6).toFixed(1)} MB`);
   push(`media_backup_write_${tag}`, r.write);
+  push(`media_backup_write_page_stall_${tag}`, r.writeStall);
   push(`media_backup_read_${tag}`, r.read);
   // Peers: the journal alone in the zip, and the JSON text of the old backup.
   push(`media_backup_write_journal_only_${trades / 1000}k`, r.journalOnlyWrite);

@@ -204,7 +204,11 @@ test("a zip backup carries the screenshots into a fresh profile", async () => {
   await source.locator('#dialog [aria-label="Agrandir la capture 1 : Avant l’entrée"]').waitFor();
   await source.keyboard.press("Escape");
   await source.goto(`${env.server.url}#settings`);
+  // Built off the page's thread, by a worker of its own.
+  const workers: string[] = [];
+  source.on("worker", (worker) => workers.push(worker.url()));
   const backup = await downloadBackup(source);
+  expect(workers.filter((url) => url.includes("backup-worker"))).toHaveLength(1);
   expect(Object.keys(unzipSync(backup)).sort()).toEqual(
     expect.arrayContaining(["images.json", "workspace.json"]),
   );

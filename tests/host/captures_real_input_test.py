@@ -20,6 +20,7 @@ import shutil
 import subprocess
 import time
 import unittest
+import zipfile
 
 from qel_control import picture_dir
 from real_input_test import JOURNAL, SOURCE_DIR, WAIT, Desktop, centre_of, centre_of_selector, english_journal, go
@@ -152,6 +153,23 @@ class Captures(unittest.TestCase):
         go(self.host, "settings", "#media-usage")
         self.host.wait_for(lambda: self.host.eval(JOURNAL, 'return document.getElementById("media-usage").textContent;').startswith("2 captures"), timeout=15)
         self.host.snapshot(JOURNAL, os.path.join(picture_dir(), "captures-settings.png"))
+
+        # The zip backup, built by its worker in WebKit, carries both images byte for byte.
+        folder = os.path.join(self.home, "sauvegardes")
+        os.makedirs(folder)
+        self.host.downloads(folder)
+        self.desk.click(centre_of(self.host, "backup"))
+        self.host.wait_for(lambda: [f for f in os.listdir(folder) if f.endswith(".zip")], timeout=30)
+        saved = os.path.join(folder, [f for f in os.listdir(folder) if f.endswith(".zip")][0])
+        self.host.wait_for(lambda: zipfile.is_zipfile(saved), timeout=30)
+        with zipfile.ZipFile(saved) as backup:
+            listed = json.loads(backup.read("images.json"))["images"]
+            carried = sorted(backup.read(i["file"]) for i in listed)
+        expected = []
+        for name in ("chart.png", "box.jpg"):
+            with open(os.path.join(PICTURES, name), "rb") as picture:
+                expected.append(picture.read())
+        self.assertEqual(carried, sorted(expected))
 
     def test_wide_screenshot_is_a_small_copy_in_the_gallery(self) -> None:
         self.open_detail()

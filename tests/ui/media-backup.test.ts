@@ -48,6 +48,15 @@ const IMAGES = [
   image("c333", "day:2026-01-05", WEBP_HEAD, "image/webp"),
 ];
 
+/** The archive's bytes as the backup writes them, the images handed over as Blobs. */
+async function zipOf(ws: Workspace, images: readonly ArchivedImage[]): Promise<Uint8Array<ArrayBuffer>> {
+  const sources = images.map(({ image, bytes }) => ({
+    image,
+    blob: new Blob([bytes as Uint8Array<ArrayBuffer>]),
+  }));
+  return new Uint8Array(await (await writeBackupArchive(ws, sources)).arrayBuffer());
+}
+
 /** An archive rewritten entry by entry. */
 function rewrite(archive: Uint8Array, change: (entries: Record<string, Uint8Array>) => void): Uint8Array {
   const entries = unzipSync(archive);
@@ -69,7 +78,7 @@ function editList(
 describe("the zip backup", () => {
   test("holds the journal exactly as a JSON backup wrote it, and every image with its description", async () => {
     const ws = workspace();
-    const archive = await writeBackupArchive(ws, IMAGES);
+    const archive = await zipOf(ws, IMAGES);
     expect(strFromU8(unzipSync(archive)["workspace.json"]!)).toBe(backupText(ws));
     const read = await readBackupArchive(archive);
     expect(backupText(read.workspace)).toBe(backupText(ws));
@@ -77,7 +86,7 @@ describe("the zip backup", () => {
   });
 
   test("of a journal without images reads back with none", async () => {
-    const read = await readBackupArchive(await writeBackupArchive(workspace(), []));
+    const read = await readBackupArchive(await zipOf(workspace(), []));
     expect(read.images).toEqual([]);
   });
 
@@ -106,14 +115,14 @@ describe("the zip backup", () => {
     ["a list of another form", (a) => rewrite(a, (e) => (e["images.json"] = strToU8('{"images":[]}')))],
   ];
   test.each(damaged)("refuses a backup with %s", async (_name, damage) => {
-    const archive = damage(await writeBackupArchive(workspace(), IMAGES));
+    const archive = damage(await zipOf(workspace(), IMAGES));
     await expect(readBackupArchive(archive)).rejects.toThrow(DAMAGED);
   });
 
   test("refuses a journal that fails its checks with its own message", async () => {
     const ws = workspace();
     const bad = { ...ws, trades: [{ ...ws.trades[0]!, accountId: "personne" }] } as Workspace;
-    await expect(readBackupArchive(await writeBackupArchive(bad, []))).rejects.toThrow(
+    await expect(readBackupArchive(await zipOf(bad, []))).rejects.toThrow(
       "Une opération de la sauvegarde est invalide.",
     );
     const crowded = {
@@ -121,7 +130,7 @@ describe("the zip backup", () => {
       accounts: Array.from({ length: 201 }, (_, i) => makeAccount(`a${i}`)),
       trades: [],
     };
-    await expect(readBackupArchive(await writeBackupArchive(crowded as Workspace, []))).rejects.toThrow(
+    await expect(readBackupArchive(await zipOf(crowded as Workspace, []))).rejects.toThrow(
       "La sauvegarde dépasse la capacité de cet espace.",
     );
   });
@@ -131,12 +140,12 @@ describe("the zip backup", () => {
     ["more images on one operation than it may hold", { imagesPerOwner: 1 }],
     ["images past the store's total", { mediaBytes: PNG_BYTES.length + JPEG_HEAD.length }],
   ])("refuses %s", async (_name, limits) => {
-    const archive = await writeBackupArchive(workspace(), IMAGES);
+    const archive = await zipOf(workspace(), IMAGES);
     await expect(readBackupArchive(archive, { ...STORE_LIMITS, ...limits })).rejects.toThrow(IMAGES_CAPACITY);
   });
 
   test("refuses a journal entry past the backup cap before unpacking it", async () => {
-    const archive = await writeBackupArchive(workspace(), []);
+    const archive = await zipOf(workspace(), []);
     await expect(readBackupArchive(archive, { ...STORE_LIMITS, workspaceBytes: 100 })).rejects.toThrow(
       "Sauvegarde trop volumineuse (250 Mo maximum).",
     );
@@ -201,7 +210,7 @@ describe("restoring a backup file", () => {
   test("a zip backup replaces the journal and every image", async () => {
     await media.addImage("trade:acc:position:9", new Blob([PNG_BYTES]), "", async () => true);
     const ws = workspace();
-    const file = new File([await writeBackupArchive(ws, IMAGES)], "qel-desk-2026-01-05.zip");
+    const file = new File([await zipOf(ws, IMAGES)], "qel-desk-2026-01-05.zip");
     const content = await flow.readBackupFile(file, noLimit);
     expect(flow.restoreSummary(content)).toBe(
       "1 compte, 2 opérations, 1 journée et 3 captures d’écran sont présents dans la sauvegarde.",
@@ -215,7 +224,7 @@ describe("restoring a backup file", () => {
   });
 
   test("a backup larger than the room left on the device is refused before anything changes", async () => {
-    const file = new File([await writeBackupArchive(workspace(), IMAGES)], "b.zip");
+    const file = new File([await zipOf(workspace(), IMAGES)], "b.zip");
     await expect(flow.readBackupFile(file, async () => 200)).rejects.toThrow(
       "Cette sauvegarde ne tient pas dans l’espace libre de cet appareil.",
     );

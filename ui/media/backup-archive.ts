@@ -6,7 +6,7 @@
 // Reading judges the whole file before anything is kept: every entry's size against the store's
 // caps (from the directory, before unpacking), each image's kind and SHA-256 against the list, and
 // the journal against its checks.
-import { unzipSync, zipSync, type Zippable } from "fflate";
+import { Zip, ZipDeflate, ZipPassThrough, unzipSync } from "fflate";
 import { BACKUP_MAX_BYTES, MSG_BACKUP_TOO_LARGE, backupText } from "../store/backup";
 import { type Workspace, validateWorkspace } from "../store/workspace";
 import { IMAGE_EXTENSIONS, type ImageType, imageTypeOf } from "./image-kind";
@@ -15,6 +15,7 @@ import {
   MAX_IMAGES_PER_OWNER,
   MAX_IMAGE_BYTES,
   MAX_MEDIA_BYTES,
+  type ImageWithBytes,
   type StoredImage,
 } from "./image-store";
 
@@ -70,23 +71,49 @@ function imagePath(image: StoredImage): string {
   return `${IMAGE_FOLDER}${image.id}.${IMAGE_EXTENSIONS[image.type]}`;
 }
 
-/** The backup as zip bytes: the journal and every image given. */
+/**
+ * The backup as a zip file: the journal and every image given. Written as a stream, one image
+ * read at a time and the output gathered into Blobs as it comes, so that at most one image and
+ * one image's worth of output are held as arrays at once (the worker that runs it holds no copy
+ * of the whole archive).
+ */
 export async function writeBackupArchive(
   workspace: Workspace,
-  images: readonly ArchivedImage[],
-): Promise<Uint8Array<ArrayBuffer>> {
-  const text = new TextEncoder().encode(backupText(workspace));
-  const files: Zippable = { [WORKSPACE_ENTRY]: [text, { level: 6 }] };
+  images: readonly ImageWithBytes[],
+): Promise<Blob> {
+  const parts: Blob[] = [];
+  let pending: Uint8Array<ArrayBuffer>[] = [];
+  let failure: Error | null = null;
+  const zip = new Zip((error, chunk, final) => {
+    if (error) failure = error;
+    else pending.push(chunk as Uint8Array<ArrayBuffer>);
+    if (final || error) flush();
+  });
+  const flush = (): void => {
+    if (pending.length > 0) parts.push(new Blob(pending));
+    pending = [];
+  };
+  const add = (name: string, bytes: Uint8Array, compress: boolean): void => {
+    const entry = compress ? new ZipDeflate(name, { level: 6 }) : new ZipPassThrough(name);
+    zip.add(entry);
+    entry.push(bytes, true);
+    if (failure) throw failure;
+  };
+  add(WORKSPACE_ENTRY, new TextEncoder().encode(backupText(workspace)), true);
   const list = [];
-  for (const { image, bytes } of images) {
+  for (const { image, blob } of images) {
     const file = imagePath(image);
+    const bytes = new Uint8Array(await blob.arrayBuffer());
     list.push({ ...image, file, sha256: await sha256(bytes) });
-    files[file] = [bytes, { level: 0 }];
+    // Stored as they are: images are compressed already.
+    add(file, bytes, false);
+    flush();
   }
   const listText = JSON.stringify({ format: IMAGES_FORMAT, images: list }, null, 2);
-  files[IMAGES_ENTRY] = [new TextEncoder().encode(listText), { level: 6 }];
-  // fflate makes its output in an ArrayBuffer of its own (never a shared one).
-  return zipSync(files) as Uint8Array<ArrayBuffer>;
+  add(IMAGES_ENTRY, new TextEncoder().encode(listText), true);
+  zip.end();
+  if (failure) throw failure;
+  return new Blob(parts, { type: "application/zip" });
 }
 
 /** Whether bytes are a zip archive (a local entry header first). */

@@ -6,14 +6,16 @@ import { BACKUP_MAX_BYTES, MSG_BACKUP_TOO_LARGE, backupFileName } from "../store
 import { dispatch, getState } from "../store/state";
 import { validateWorkspace } from "../store/workspace";
 import { restoreBackup } from "../store/workspace-edits";
+import { type BackupContent, isZip, readBackupArchive } from "./backup-archive";
+import { buildBackupArchive } from "./backup-job";
 import {
-  type ArchivedImage,
-  type BackupContent,
-  isZip,
-  readBackupArchive,
-  writeBackupArchive,
-} from "./backup-archive";
-import { MAX_MEDIA_BYTES, allImages, imageBlob, mediaUsage, replaceAllImages } from "./image-store";
+  type ImageWithBytes,
+  MAX_MEDIA_BYTES,
+  allImages,
+  imageBlob,
+  mediaUsage,
+  replaceAllImages,
+} from "./image-store";
 
 /** A zip backup: the journal's cap, the images' cap, and room for the archive's own records. */
 export const BACKUP_ARCHIVE_MAX_BYTES = BACKUP_MAX_BYTES + MAX_MEDIA_BYTES + 50_000_000;
@@ -24,12 +26,15 @@ export const MSG_IMAGES_UNREAD =
   "Les captures d’écran n’ont pas pu être lues : cette sauvegarde ne contient que le journal.";
 export const MSG_IMAGES_NOT_RESTORED = "Le journal est restauré, mais pas ses captures d’écran";
 
-/** Every stored image with its bytes; an image gone meanwhile is left out. */
-async function storedImages(): Promise<ArchivedImage[]> {
-  const out: ArchivedImage[] = [];
+/**
+ * Every stored image with its bytes as a Blob (read by the worker, never loaded here); an image
+ * gone meanwhile is left out.
+ */
+async function storedImages(): Promise<ImageWithBytes[]> {
+  const out: ImageWithBytes[] = [];
   for (const image of await allImages()) {
     const blob = await imageBlob(image.id);
-    if (blob) out.push({ image, bytes: new Uint8Array(await blob.arrayBuffer()) });
+    if (blob) out.push({ image, blob });
   }
   return out;
 }
@@ -37,14 +42,14 @@ async function storedImages(): Promise<ArchivedImage[]> {
 /** Offers the journal and its screenshots as one zip file; without readable images, the journal alone. */
 export async function downloadBackup(): Promise<void> {
   const { workspace } = getState();
-  let images: ArchivedImage[] = [];
+  let images: ImageWithBytes[] = [];
   try {
     images = await storedImages();
   } catch {
     showToast(MSG_IMAGES_UNREAD, "error");
   }
-  const archive = await writeBackupArchive(workspace, images);
-  downloadFile(backupFileName(), new Blob([archive]), "application/zip");
+  const archive = await buildBackupArchive({ workspace, images });
+  downloadFile(backupFileName(), archive, "application/zip");
 }
 
 /** How much room this device says is left for the application's data; null when it does not say. */
