@@ -86,6 +86,21 @@ describe("MAE / MFE in the results", () => {
     expect(panel.querySelectorAll(".scatter-point")).toHaveLength(2);
   });
 
+  test("a period change counts the period's closes and keeps the measured ones of its days", async () => {
+    const body = await showMeasured(trades);
+    const count = () => body.querySelector("#excursion-panel .panel-head small")?.textContent;
+    const choose = (id: string, value: string) => {
+      const input = body.querySelector(id) as HTMLInputElement;
+      input.value = value;
+      input.dispatchEvent(new Event("change"));
+    };
+    choose("#date-to", "2025-06-02");
+    expect(count()).toBe("2 clôtures mesurées sur 2");
+    choose("#date-to", "");
+    choose("#date-from", "2025-06-03");
+    expect(count()).toBe("0 clôture mesurée sur 1");
+  });
+
   test("a point opens its operation", async () => {
     const body = await showMeasured(trades);
     const asked: unknown[] = [];

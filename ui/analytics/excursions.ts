@@ -4,9 +4,10 @@
 import { countLabel, escapeHtml, formatNumber, metricHtml } from "../shell/helpers";
 import { OPEN_TRADE_EVENT } from "../shell/navigation";
 import { type State, getState } from "../store/state";
+import type { Trade } from "../store/workspace";
 import { periodName } from "../chart/trade-frame";
 import { CANDLES_CHANGED } from "../candles/database";
-import { excursionOf, onExcursions, refreshExcursions } from "../trades/excursion-service";
+import { excursionOf, excursionVersion, onExcursions, refreshExcursions } from "../trades/excursion-service";
 import { candleSource } from "../trades/excursion-source";
 import { summariseExcursions, type ExcursionSummary } from "../trades/excursion-summary";
 import { inPeriod } from "../trades/period";
@@ -20,13 +21,25 @@ const RIGHT = 920;
 const TOP = 16;
 const BOTTOM = 210;
 
-/** The scope's closes over the chosen period. */
-function periodCloses(scope: Scope, state: State) {
+// The closes that have a result, picked once per trade list and per batch of results: a period
+// change then walks those alone, and only counts the others.
+let picked: { trades: readonly Trade[]; version: number; closes: Trade[] } | null = null;
+
+function measuredCloses(trades: readonly Trade[]): Trade[] {
+  const version = excursionVersion();
+  if (picked === null || picked.trades !== trades || picked.version !== version)
+    picked = { trades, version, closes: trades.filter((t) => t.kind === "close" && excursionOf(t.id)) };
+  return picked.closes;
+}
+
+/** The scope's measured closes over the chosen period, and how many closes it has in all. */
+function periodCloses(scope: Scope, state: State): { closes: Trade[]; count: number } {
   const ids = new Set(scope.accounts.map((a) => a.id));
   const { periodFrom: from, periodTo: to } = state.view;
-  return state.workspace.trades.filter(
-    (t) => t.kind === "close" && ids.has(t.accountId) && inPeriod(t.closedAt, from, to),
-  );
+  const shown = (t: Trade) => ids.has(t.accountId) && inPeriod(t.closedAt, from, to);
+  let count = 0;
+  for (const t of state.workspace.trades) if (t.kind === "close" && shown(t)) count++;
+  return { closes: measuredCloses(state.workspace.trades).filter(shown), count };
 }
 
 const c = (v: number) => String(Math.round(v * 10) / 10);
@@ -86,8 +99,8 @@ export function scatterSvg(summary: ExcursionSummary): string {
 }
 
 export function excursionPanelHtml(scope: Scope, state: State = getState()): string {
-  const closes = periodCloses(scope, state);
-  const s = summariseExcursions(closes, excursionOf);
+  const { closes, count } = periodCloses(scope, state);
+  const s = { ...summariseExcursions(closes, excursionOf), closes: count };
   const head = `<div class="panel-head"><h2>Excursions (MAE / MFE)</h2><small class="muted">${escapeHtml(
     `${countLabel(s.measured, "clôture mesurée", "clôtures mesurées")} sur ${s.closes}`,
   )}</small></div>`;

@@ -5,6 +5,7 @@ import "./review.css";
 import { countLabel, escapeHtml, formatMoney, formatNumber } from "../shell/helpers";
 import { spokenDate } from "../shell/date-text";
 import { selector } from "../store/select";
+import { inPeriod } from "../trades/period";
 import type { State } from "../store/state";
 import { limitsOf, mistakesOf, playbooksOf } from "../store/review-record";
 import type { Account, Currency, Trade } from "../store/workspace";
@@ -23,15 +24,21 @@ export function reviewInputs(state: State): readonly unknown[] {
   return [state.workspace.playbooks, state.workspace.mistakes, state.workspace.days];
 }
 
+// Only operations linked to a playbook or carrying a mistake count in these panels: they are
+// picked once per trade list, so a period change walks them alone.
+const reviewedTrades = selector(
+  (state: State) => [state.workspace.trades] as const,
+  ([trades]): Trade[] =>
+    trades.filter(
+      (t) =>
+        t.kind !== "cash" &&
+        (typeof t.playbook === "string" || (Array.isArray(t.mistakes) && t.mistakes.length > 0)),
+    ),
+);
+
 const periodTrades = selector(
-  (state: State) =>
-    [state.workspace.trades, state.workspace.accounts, state.view.periodFrom, state.view.periodTo] as const,
-  ([trades, , from, to]): Trade[] => {
-    return trades.filter((t) => {
-      const day = t.closedAt.slice(0, 10);
-      return (from === "" || day >= from) && (to === "" || day <= to);
-    });
-  },
+  (state: State) => [reviewedTrades(state), state.view.periodFrom, state.view.periodTo] as const,
+  ([trades, from, to]): Trade[] => trades.filter((t) => inPeriod(t.closedAt, from, to)),
 );
 
 function signed(value: number, currency: Currency): string {

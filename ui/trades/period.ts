@@ -24,6 +24,10 @@ export function accountPeriodTrades(state: State = getState()): Trade[] {
 /** Whether the date part of `closedAt` lies within the bounds (an empty bound is no bound). */
 export function inPeriod(closedAt: string, from: string, to: string): boolean {
   if (from === "" && to === "") return true;
+  // A bound of ten characters (a day) orders a time as its first ten characters do, so the
+  // time is compared whole: no date part is cut out per trade on a period change.
+  if ((from === "" || from.length === 10) && (to === "" || to.length === 10))
+    return (from === "" || closedAt >= from) && (to === "" || closedAt <= to || closedAt.startsWith(to));
   const day = dayOf(closedAt);
   return (from === "" || day >= from) && (to === "" || day <= to);
 }
