@@ -140,6 +140,36 @@ describe("toasts and dialog", () => {
     (dialog.querySelector(".dialog-close") as HTMLButtonElement).click();
     expect(dialog.open).toBe(false);
   });
+
+  test.each<[string, (dialog: HTMLDialogElement) => void]>([
+    ["its button", (d) => (d.querySelector(".dialog-close") as HTMLButtonElement).click()],
+    ["its caller", (d) => d.close()],
+    ["Échap", (d) => d.dispatchEvent(new Event("cancel")) && d.close()],
+  ])("closed by %s, the dialog lets its content go", (_, close) => {
+    document.body.innerHTML = '<dialog id="dialog"></dialog>';
+    const dialog = openDialog('<h2>Titre</h2><input name="kept" value="avant">');
+    close(dialog);
+    expect(dialog.open).toBe(false);
+    expect(dialog.childElementCount).toBe(0);
+    expect(dialog.hasAttribute("aria-labelledby")).toBe(false);
+  });
+
+  test("a caller reads its fields as it closes, and a dialog opened at once keeps its content", () => {
+    document.body.innerHTML = '<dialog id="dialog"></dialog>';
+    const first = openDialog('<form><input name="amount" value="12,5"><button id="ok">OK</button></form>');
+    let read = "";
+    first.querySelector("#ok")?.addEventListener("click", (event) => {
+      event.preventDefault();
+      const field = first.querySelector<HTMLInputElement>('input[name="amount"]') as HTMLInputElement;
+      first.close();
+      read = field.value;
+      openDialog("<h2>Suivante</h2>");
+    });
+    (first.querySelector("#ok") as HTMLButtonElement).click();
+    expect(read).toBe("12,5");
+    expect(first.open).toBe(true);
+    expect(first.querySelector("h2")?.textContent).toBe("Suivante");
+  });
 });
 
 test.each([

@@ -192,7 +192,7 @@ describe("import review", () => {
     expect(getState().workspace.trades.map((t) => t.accountId)).toEqual(["acc"]);
   });
 
-  test("closed without importing, the review leaves the dialog, unless another dialog took its place", () => {
+  test("closed without importing, the review leaves the dialog; a dialog opened over it keeps its own content", () => {
     markStorageReady(workspace([]));
     openImportReview(result([makeTrade({ ticket: "1", net: 10 })]), "r.htm", "acc");
     dialog().close();
@@ -200,8 +200,10 @@ describe("import review", () => {
 
     openImportReview(result([makeTrade({ ticket: "2", net: 5 })]), "r.htm", "acc");
     openDialog("<p>Autre fenêtre</p>");
-    dialog().close();
+    expect(dialog().querySelector(".import-review")).toBeNull();
     expect(dialog().querySelector("p")?.textContent).toBe("Autre fenêtre");
+    dialog().close();
+    expect(dialog().childElementCount).toBe(0);
   });
 
   test("an account deleted while the review is open refuses the import", async () => {

@@ -113,12 +113,6 @@ ${reviewClockHtml(account, clockHint)}
   bindReviewClock(dialog);
   wireSwapChoice(dialog, preview.added, swaps);
   const confirm = dialog.querySelector<HTMLButtonElement>("#confirm-import");
-  // Closed, the review would stay in the dialog until the next one opens, and with it the report's
-  // trades (its button's listener holds them): emptied unless another dialog took its place.
-  const review = dialog.querySelector(".import-review");
-  dialog.addEventListener("close", () => review?.parentNode === dialog && dialog.replaceChildren(), {
-    once: true,
-  });
   confirm?.addEventListener("click", () => {
     if (confirm.disabled) return;
     const target = getState().workspace.accounts.find((a) => a.id === accountId);

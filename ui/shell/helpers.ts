@@ -222,9 +222,17 @@ function raiseToasts(area: HTMLElement): void {
 const wiredDialogs = new WeakSet<HTMLDialogElement>();
 
 /** Closes the dialog on a click on its backdrop (outside its box), never on its content. */
-function wireBackdrop(dialog: HTMLDialogElement): void {
+function wireDialog(dialog: HTMLDialogElement): void {
   if (wiredDialogs.has(dialog)) return;
   wiredDialogs.add(dialog);
+  // A closed dialog's content would stay in the page until the next opening, and with it what its
+  // listeners hold (a report's trades, an operation's images). Callers read their fields before
+  // closing; "close" is dispatched after that, once whatever closed it has run.
+  dialog.addEventListener("close", () => {
+    if (dialog.open) return;
+    dialog.replaceChildren();
+    dialog.removeAttribute("aria-labelledby");
+  });
   dialog.addEventListener("click", (event) => {
     if (event.target !== dialog) return;
     const box = dialog.getBoundingClientRect();
@@ -241,7 +249,7 @@ function wireBackdrop(dialog: HTMLDialogElement): void {
 export function openDialog(markup: string): HTMLDialogElement {
   const dialog = document.getElementById("dialog") as HTMLDialogElement | null;
   if (!dialog) throw new Error("Fenêtre de dialogue absente.");
-  wireBackdrop(dialog);
+  wireDialog(dialog);
   dialog.innerHTML =
     `<button type="button" class="dialog-close icon-button" aria-label="Fermer">${iconSvg("close")}</button>` +
     markup;
