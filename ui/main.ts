@@ -8,6 +8,7 @@ import { keepImagesWithTheirOperations } from "./media/orphans";
 import { keepReadingClock } from "./store/reading-clock";
 import { markStorageReady } from "./store/state";
 import { OPEN_TRADE_EVENT } from "./shell/navigation";
+import { keepTellingUnknownClocks } from "./shell/clock-notice";
 import { openTradeDetail } from "./journal/detail";
 import { loadWorkspace } from "./store/workspace";
 import { listenForDroppedFiles } from "./candles/drop";
@@ -53,6 +54,7 @@ async function start(): Promise<void> {
     const loaded = await loadWorkspace();
     markStorageReady(loaded);
     keepImagesWithTheirOperations();
+    keepTellingUnknownClocks();
     setCurrentRoute(routeIdFromHash(window.location.hash));
     window.__QEL_TRADER_STATE__ = loaded;
     document.getElementById("page-reading")?.remove();

@@ -108,7 +108,8 @@ describe("validateWorkspace", () => {
     ["initial balance as text", withAccount({ initialBalance: "100" }), MSG_BAD_ACCOUNT],
     ["server clock on MetaTrader's convention", withAccount({ serverClock: "mt-new-york" }), null],
     ["server clock a time zone", withAccount({ serverClock: "Asia/Dubai" }), null],
-    ["server clock an unknown zone", withAccount({ serverClock: "Mars/Olympus" }), MSG_BAD_ACCOUNT],
+    // Written on a system whose zones this one lacks: kept, and read as unknown.
+    ["server clock a zone unknown here", withAccount({ serverClock: "Mars/Olympus" }), null],
     ["server clock empty", withAccount({ serverClock: "" }), MSG_BAD_ACCOUNT],
     ["server clock a number", withAccount({ serverClock: 2 }), MSG_BAD_ACCOUNT],
     [

@@ -18,7 +18,9 @@ const OTHER = "other";
 /** The name of a server clock: its label in the list, else the zone name. */
 export function serverClockLabel(clock: string): string {
   if (clock === "") return UNKNOWN_SERVER_CLOCK;
-  return SERVER_CLOCKS.find(([id]) => id === clock)?.[1] ?? clock;
+  const listed = SERVER_CLOCKS.find(([id]) => id === clock)?.[1];
+  if (listed !== undefined) return listed;
+  return isServerClock(clock) ? clock : `Inconnue (fuseau « ${clock} » inconnu de ce système)`;
 }
 
 /** The field's markup, `current` chosen ("" for unknown); `id` prefixes its controls' ids. */

@@ -33,9 +33,21 @@ export function isServerClock(clock: string): boolean {
   return clock === NEW_YORK_SERVER || isTimeZone(clock);
 }
 
-/** The field is absent, or names a server clock. */
+/**
+ * The field is absent, or a text. A zone this machine's platform does not know (a backup written
+ * on another system) is kept as it is, so that the record still loads, and read as unknown.
+ */
 export function serverClockIsValid(value: unknown): boolean {
-  return value === undefined || (typeof value === "string" && isServerClock(value));
+  return value === undefined || (typeof value === "string" && value !== "");
+}
+
+/** The accounts whose server clock is set but not known here: their times are read as reported. */
+export function accountsWithUnknownClock<A extends Pick<Account, "serverClock">>(
+  accounts: readonly A[],
+): A[] {
+  return accounts.filter(
+    (a) => a.serverClock !== undefined && a.serverClock !== "" && !isServerClock(a.serverClock),
+  );
 }
 
 /** The account's server clock; "" when unknown. */
