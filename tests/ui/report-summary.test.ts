@@ -20,6 +20,8 @@ import { getState, markStorageReady } from "../../ui/store/state";
 import { validateWorkspace } from "../../ui/store/workspace";
 import { HAVE_REPORTS, REPORTS_DIR } from "./genuine-reports";
 import { makeTrade } from "./fixtures/trades";
+import { showInBody } from "./fixtures/show-view";
+import { accountsView } from "../../ui/views/accounts";
 
 test.each([
   ["1 324.00", [1324]],
@@ -173,5 +175,57 @@ describe.skipIf(!HAVE_REPORTS)("the genuine reports' summaries beside ours", () 
     const restored = validateWorkspace(JSON.parse(JSON.stringify(getState().workspace)));
     expect(restored.imports[0]?.printedSummary).toEqual(result.summary);
     expect(restored.imports[0]?.printedSummary?.grossProfit).toEqual([1622.47]);
+  });
+  // The history of imports shows what the review showed, from the record alone (MT5, then MT4,
+  // whose drawdown % has its own reason).
+  test.each([
+    [MT5, undefined],
+    ["learncoding3027__note__DetailedStatement.htm", true],
+  ] as const)("%s: “Relevé MetaTrader” in the history gives the review's table", async (file, mt4) => {
+    const { result } = read(file);
+    document.body.innerHTML =
+      '<div id="toasts"></div><div id="page-actions"></div><div id="page-body"></div><dialog id="dialog"></dialog>';
+    markStorageReady({
+      version: 1,
+      accounts: [
+        { id: "acc", name: "Démo", broker: "", currency: "USD", type: "demo", initialBalance: null },
+      ],
+      trades: [],
+      imports: [
+        {
+          id: "old",
+          accountId: "acc",
+          file: "avant.htm",
+          at: "2025-01-01T00:00:00.000Z",
+          added: 0,
+          duplicates: 0,
+          conflicts: 0,
+          rejected: 0,
+          warnings: [],
+        },
+      ],
+      selectedAccount: "acc",
+      checklist: {},
+    });
+    openImportReview(result, file, "acc");
+    const dialog = document.querySelector("#dialog") as HTMLDialogElement;
+    await vi.waitFor(() => expect(dialog.querySelector("#import-summary")).not.toBeNull());
+    const details = dialog.querySelector("#import-summary") as HTMLDetailsElement;
+    details.open = true;
+    details.dispatchEvent(new Event("toggle"));
+    const rows = (root: ParentNode) =>
+      [...root.querySelectorAll(".summary-compare tbody tr")].map((tr) => tr.textContent);
+    const reviewed = rows(details);
+    expect(reviewed.length).toBeGreaterThan(20);
+    (dialog.querySelector("#confirm-import") as HTMLButtonElement).click();
+    await vi.waitFor(() => expect(getState().workspace.imports).toHaveLength(2));
+    expect(getState().workspace.imports[1]?.printedByMt4).toBe(mt4);
+    const body = showInBody(accountsView);
+    // The import recorded before without a summary has no such button.
+    expect(body.querySelectorAll("button[data-summary]")).toHaveLength(1);
+    (body.querySelector("button[data-summary]") as HTMLButtonElement).click();
+    expect(dialog.open).toBe(true);
+    expect(dialog.querySelector("h2")?.textContent).toBe(`Relevé MetaTrader de « ${file} »`);
+    expect(rows(dialog)).toEqual(reviewed);
   });
 });

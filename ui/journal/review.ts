@@ -1,6 +1,6 @@
 // The import review: what a report would add, before anything is stored, and the confirmation
 // that merges it and records the import as one new workspace.
-import { type ImportResult, agreedText, reconciliationText } from "../import/report";
+import { FORMAT_MT4, type ImportResult, agreedText, reconciliationText } from "../import/report";
 import {
   countLabel,
   errorMessage,
@@ -130,6 +130,7 @@ ${reviewClockHtml(account, clockHint)}
       warnings: result.warnings,
       ...(result.reconciliation ? { reconciliation: result.reconciliation } : {}),
       ...(result.summary ? { printedSummary: result.summary } : {}),
+      ...(result.summary && result.format === FORMAT_MT4 ? { printedByMt4: true } : {}),
       ...(result.positions ? { positions: result.positions } : {}),
     };
     const importing = swapChosen(dialog) ? applyImportAsPositions : applyImport;

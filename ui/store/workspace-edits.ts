@@ -55,6 +55,7 @@ export interface ImportOutcome {
   warnings: readonly string[];
   reconciliation?: ImportRecord["reconciliation"];
   printedSummary?: ImportRecord["printedSummary"];
+  printedByMt4?: boolean;
   /** The MT5 positions among `trades`, each with the ids of its deals. */
   positions?: readonly PositionDeals[];
 }
@@ -108,6 +109,7 @@ function importInto(
   };
   if (outcome.reconciliation) record.reconciliation = { ...outcome.reconciliation };
   if (outcome.printedSummary) record.printedSummary = structuredClone(outcome.printedSummary);
+  if (outcome.printedByMt4) record.printedByMt4 = true;
   if (swapped.length > 0) record.swapped = swapped;
   return { ...workspace, trades: merged.trades, imports: [...workspace.imports, record] };
 }

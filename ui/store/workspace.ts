@@ -102,6 +102,9 @@ export interface ImportRecord {
    * printed, by name ("grossProfit", "shortTrades"…, see ui/import/summary/labels.ts), and the
    * decimals of its amounts; absent in imports recorded before it, and for reports without one. */
   printedSummary?: { [figure: string]: number[] | number | undefined };
+  /** True when that summary is MetaTrader 4's (its drawdown % has its own definition); absent
+   * for MetaTrader 5, and in imports recorded before it was noted. */
+  printedByMt4?: boolean;
   /** The deal rows that this import's positions replaced, kept to put them back when it is
    * undone; absent in imports that replaced none. */
   swapped?: SwappedRows[];

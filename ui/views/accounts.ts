@@ -21,6 +21,7 @@ import { newUuid } from "../store/uuid";
 import { openDeleteAccount, openRenameAccount, openUndoImport } from "./account-dialogs";
 import { openAccountLimits } from "../review/limits-dialog";
 import { openServerClock } from "./server-clock-dialog";
+import { importSummaryButtonHtml, openImportSummary } from "./import-summary-dialog";
 import { bindClockField, clockFieldHtml, readClockField, serverClockLabel } from "../shell/clock-field";
 
 const TYPE_BADGES: Record<AccountType, { text: string; cls: string }> = {
@@ -99,7 +100,7 @@ function importHistoryHtml(): string {
       `<td class="nowrap">${escapeHtml(importTimeLabel(record.at))}</td>` +
       `<td class="numeric">${escapeHtml(count(record.added))}</td>` +
       `<td class="numeric">${escapeHtml(count(record.duplicates))} / ${escapeHtml(count(record.conflicts))}</td>` +
-      `<td class="numeric">${escapeHtml(count(record.rejected))}</td><td>${undo}</td></tr>`;
+      `<td class="numeric">${escapeHtml(count(record.rejected))}</td><td>${importSummaryButtonHtml(record)}${undo}</td></tr>`;
   }
   return `<section class="panel">${head}<div class="table-wrap"><table class="imports-table">
 <thead><tr><th>Rapport</th><th>Compte</th><th>Date</th><th class="numeric">Ajoutées</th><th class="numeric">Doublons / conflits</th><th class="numeric">Exclues</th><th><span class="visually-hidden">Action</span></th></tr></thead>
@@ -143,6 +144,9 @@ export function renderAccounts(body: HTMLElement | null = document.getElementByI
   }
   for (const button of body.querySelectorAll<HTMLButtonElement>("button[data-undo]")) {
     button.addEventListener("click", () => openUndoImport(button.dataset.undo ?? ""));
+  }
+  for (const button of body.querySelectorAll<HTMLButtonElement>("button[data-summary]")) {
+    button.addEventListener("click", () => openImportSummary(button.dataset.summary ?? ""));
   }
 }
 
