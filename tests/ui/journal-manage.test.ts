@@ -72,6 +72,17 @@ describe("an operation entered by hand", () => {
   });
 
   test.each([
+    ["a withdrawal", "cash", "withdrawal", "withdrawal"],
+    ["a cash row of no said kind", "cash", "", undefined],
+    ["a cash row of a kind the journal does not know", "cash", "bonus", undefined],
+    ["a close, whatever the picker says", "buy", "deposit", undefined],
+  ] as const)("%s keeps its kind as chosen", (_name, kind, cashKind, kept) => {
+    const trade = manualTrade({ ...entry, kind, cashKind, ticket: "7" }, "acc", new Set(), now);
+    expect(trade.cashKind).toBe(kept);
+    expect("cashKind" in trade).toBe(kept !== undefined);
+  });
+
+  test.each([
     ["no date", { closedAt: "" }, MSG_MANUAL_DATE],
     ["a date that does not exist", { closedAt: "2026-02-30T10:00" }, MSG_MANUAL_DATE],
     ["no instrument", { symbol: "  " }, MSG_MANUAL_SYMBOL],
@@ -164,5 +175,44 @@ describe("journal", () => {
     expect(validateWorkspace(getState().workspace)).toEqual(getState().workspace);
     expect(document.querySelector(".toast:not(.error)")?.textContent).toBe("Opération ajoutée au journal.");
     expect(document.querySelector("#page-body tbody .badge.gold")?.textContent).toBe("Saisie manuelle");
+  });
+
+  test("a hand-entered cash movement takes its kind from the picker, and the search finds it by that word", async () => {
+    markStorageReady(workspace([tagged("1", [])]));
+    vi.spyOn(HTMLDialogElement.prototype, "showModal").mockImplementation(function (this: HTMLDialogElement) {
+      this.setAttribute("open", "");
+    });
+    showInBody(journalView);
+    (document.getElementById("add-trade") as HTMLButtonElement).click();
+    const form = document.getElementById("manual-form") as HTMLFormElement;
+    const picker = form.querySelector("#manual-cash-kind") as HTMLElement;
+    expect(picker.hidden).toBe(true);
+    const kind = form.querySelector('select[name="kind"]') as HTMLSelectElement;
+    kind.value = "cash";
+    kind.dispatchEvent(new Event("change"));
+    expect(picker.hidden).toBe(false);
+    const choice = picker.querySelector("select") as HTMLSelectElement;
+    expect([...choice.options].map((o) => o.textContent)).toEqual([
+      "Non précisée",
+      "Dépôt",
+      "Retrait",
+      "Financement",
+      "Intérêts",
+      "Dividende",
+      "Crédit",
+      "Correction",
+    ]);
+    choice.value = "withdrawal";
+    (form.querySelector("qel-date-field input") as HTMLInputElement).value = "02/03/2026 14:05:07";
+    (form.querySelector('[name="profit"]') as HTMLInputElement).value = "-500";
+    form.dispatchEvent(new Event("submit", { cancelable: true }));
+    await vi.waitFor(() => expect(getState().workspace.trades).toHaveLength(2));
+    const added = getState().workspace.trades.find((t) => t.manual);
+    expect(added).toMatchObject({ kind: "cash", cashKind: "withdrawal", net: -500 });
+    expect(validateWorkspace(getState().workspace)).toEqual(getState().workspace);
+    setView({ journalSearch: "retrait" });
+    expect(tickets()).toEqual([`#${added?.ticket}`]);
+    setView({ journalSearch: "Dépôt" });
+    expect(tickets()).toEqual([]);
   });
 });

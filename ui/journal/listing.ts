@@ -1,6 +1,7 @@
 // The journal's listing order and its filters. The selected account's trades are put latest first
 // once per trade list; a period is then a run of consecutive rows found by binary search, the
 // count of each kind in it comes from running totals, and only a search walks the whole run.
+import { shownInstrument } from "../trades/cash-kind";
 import { reviewSearchText } from "../review/day-search";
 import type { Trade } from "../store/workspace";
 import type { JournalKind } from "../trades/period";
@@ -92,7 +93,9 @@ export function periodRange(timeline: JournalTimeline, from: string, to: string)
 
 function searchText(trade: Trade): string {
   const tags = trade.tags === undefined ? "" : ` ${trade.tags.join(" ")}`;
-  return `${trade.symbol} ${trade.ticket} ${trade.strategy} ${trade.note}${tags}${reviewSearchText(trade)}`.toLowerCase();
+  // A cash row is found by the word the journal shows for its kind ("Dépôt", "Retrait"…) too.
+  const kind = trade.kind === "cash" ? ` ${shownInstrument(trade)}` : "";
+  return `${trade.symbol}${kind} ${trade.ticket} ${trade.strategy} ${trade.note}${tags}${reviewSearchText(trade)}`.toLowerCase();
 }
 
 /** Whether the trade carries the tag (letter case ignored); an empty tag matches every trade. */

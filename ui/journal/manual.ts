@@ -10,6 +10,7 @@ import { errorMessage, escapeHtml, openDialog, showToast } from "../shell/helper
 import { dispatch, getState } from "../store/state";
 import type { Trade } from "../store/workspace";
 import { addManualTrade } from "../store/workspace-edits";
+import { CASH_KINDS, cashKindLabel, isCashKind } from "../trades/cash-kind";
 
 export const MANUAL_SOURCE = "Saisie manuelle";
 export const CASH_SYMBOL = "Mouvement de fonds";
@@ -48,6 +49,8 @@ export interface ManualInput {
   swap: string;
   fee: string;
   ticket: string;
+  /** A cash movement's kind ("deposit"…); "" or absent when the trader does not say. */
+  cashKind?: string;
 }
 
 const AMOUNT_LABELS = { profit: "Profit", commission: "Commission", swap: "Swap", fee: "Frais" } as const;
@@ -127,6 +130,7 @@ export function manualTrade(
     emotion: "",
     risk: null,
     manual: true,
+    ...(cash && isCashKind(input.cashKind) ? { cashKind: input.cashKind } : {}),
   };
 }
 
@@ -150,6 +154,8 @@ export function openManualEntry(): void {
   <div class="form-grid">
     <label class="field"><span>Opération</span>
       <select name="kind"><option value="buy">Achat clôturé</option><option value="sell">Vente clôturée</option><option value="cash">Dépôt ou retrait</option></select></label>
+    <label class="field" id="manual-cash-kind" hidden><span>Nature du mouvement</span>
+      <select name="cashKind"><option value="">Non précisée</option>${CASH_KINDS.map((k) => `<option value="${k}">${escapeHtml(cashKindLabel(k))}</option>`).join("")}</select></label>
     <label class="field"><span>Date et heure de clôture</span>${dateFieldHtml({ id: "manual-closed-at", name: "closedAt", label: "Date et heure de clôture", value: "", mode: "datetime", max: addDays(localToday(), 1) })}</label>
   </div>
   <div class="form-grid">
@@ -168,6 +174,11 @@ export function openManualEntry(): void {
   <div class="button-row"><button type="submit" class="button primary">Ajouter au journal</button></div>
 </form>`);
   const form = dialog.querySelector<HTMLFormElement>("#manual-form");
+  const kindChoice = form?.querySelector<HTMLSelectElement>('select[name="kind"]');
+  const cashKindField = form?.querySelector<HTMLElement>("#manual-cash-kind");
+  kindChoice?.addEventListener("change", () => {
+    if (cashKindField) cashKindField.hidden = kindChoice.value !== "cash";
+  });
   form?.addEventListener("submit", (event) => {
     event.preventDefault();
     const value = (name: keyof ManualInput): string =>
@@ -192,6 +203,7 @@ export function openManualEntry(): void {
           swap: value("swap"),
           fee: value("fee"),
           ticket: value("ticket"),
+          cashKind: value("cashKind"),
         },
         accountId,
         new Set(getState().workspace.trades.map((t) => t.id)),
