@@ -1,6 +1,8 @@
 // Pure-logic figures of the import group: report reading, statistics and merging.
 import { decodeReportBytes, parseReport } from "../../ui/import/report";
 import { mergeTrades } from "../../ui/store/merge";
+import { SwapPlanning, plannedSwaps } from "../../ui/store/position-swap";
+import type { Trade } from "../../ui/store/workspace";
 import { computeStats } from "../../ui/trades/stats";
 import { figuresTimeline, periodFigures, periodRange } from "../../ui/trades/figures";
 import { NEW_YORK_SERVER, type ReadingOf, accountReadings, readTimes } from "../../ui/trades/clock";
@@ -121,5 +123,32 @@ line(
   best(() => void mergeTrades(trades, fresh)),
   "ms",
 );
+
+// A journal holding an MT5 report's deals one row each, the same report read again as positions
+// of two deals each: the swaps the review offers, planned in one go, and the longest of the slices
+// of 20 000 (the review's, one per task) it plans them in.
+const dealRows = manyTrades(tradeCount, "acc", "deal");
+const positions = Array.from({ length: tradeCount / 2 }, (_, k) => ({
+  id: `acc:position:${100000 + k}`,
+  deals: [(dealRows[2 * k] as Trade).id, (dealRows[2 * k + 1] as Trade).id],
+}));
+const positionTrades = manyTrades(tradeCount / 2, "acc").map((t) => ({ ...t, kind: "close" as const }));
+line(
+  `import_plan_position_swaps_${tag}_whole`,
+  best(() => void plannedSwaps(dealRows, "acc", positionTrades, positions)),
+  "ms",
+);
+let longestSlice = Infinity;
+best(() => {
+  const planning = new SwapPlanning(dealRows, "acc", positionTrades, positions);
+  let longest = 0;
+  for (let done = false; !done;) {
+    const t0 = performance.now();
+    done = planning.step(20_000);
+    longest = Math.max(longest, performance.now() - t0);
+  }
+  longestSlice = Math.min(longestSlice, longest);
+});
+line(`import_plan_position_swaps_${tag}_longest_slice`, longestSlice, "ms");
 
 process.stdout.write(out.join("\n") + "\n");

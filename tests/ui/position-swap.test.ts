@@ -10,6 +10,7 @@ import { recordOf, valueOfRecord } from "../../ui/store/record";
 import type { State } from "../../ui/store/state";
 import { type Trade, type Workspace, validateWorkspace, workspaceProblem } from "../../ui/store/workspace";
 import { applyImport, applyImportAsPositions, type ImportOutcome } from "../../ui/store/workspace-edits";
+import { SwapPlanning, plannedSwaps } from "../../ui/store/position-swap";
 import { deal, position, report } from "./fixtures/mt5-report";
 import { makeTrade, oneAccountWorkspace } from "./fixtures/trades";
 
@@ -174,5 +175,36 @@ describe("stored deal rows", () => {
     expect(again.imports[1]).toMatchObject({ added: 0, duplicates: 3 });
     // Undoing the first one, whose rows the second also brought, keeps them.
     expect(undoImport(again, planImportUndo(again, "one")!, false).trades).toEqual(fresh.trades);
+  });
+
+  // Budgets below, at and beyond one position's deals, and one that plans everything at once.
+  test.each([1, 2, 3, 5, 1000])("planned %i rows at a time, gives the swaps planned in one go", (budget) => {
+    const { trades, positions = [] } = outcome();
+    const planning = new SwapPlanning(STORED, "acc", trades, positions);
+    let tasks = 1;
+    while (!planning.step(budget)) tasks++;
+    const whole = plannedSwaps(STORED, "acc", trades, positions);
+    expect(whole.map((swap) => swap.position.ticket)).toEqual(["100", "101"]);
+    expect(planning.swaps).toEqual(whole);
+    // Each step stops at its budget: 7 rows, 3 trades and 2 positions of 3 and 2 deals.
+    const work = STORED.length + trades.length + positions.reduce((sum, p) => sum + 1 + p.deals.length, 0);
+    expect(tasks).toBeGreaterThanOrEqual(Math.ceil(work / (budget + 3)));
+  });
+
+  test("swaps planned on an older list of trades are planned again on the workspace's", () => {
+    const before = oneAccountWorkspace(STORED);
+    // One reading: its trades carry the moment they were read.
+    const read = outcome();
+    const plan = {
+      stored: before.trades,
+      swaps: plannedSwaps(before.trades, "acc", read.trades, read.positions ?? []),
+    };
+    const at = "2026-02-01T00:00:00.000Z";
+    // Taken as planned on the same list; on a list without the first exit, planned without it.
+    const same = apply(applyImportAsPositions(read, "imp", at, plan), before);
+    expect(same).toEqual(apply(applyImportAsPositions(read, "imp", at), before));
+    const changed = { ...before, trades: before.trades.filter((t) => t.id !== "acc:deal:4") };
+    const after = apply(applyImportAsPositions(read, "imp", at, plan), changed);
+    expect(after.imports[0]?.swapped?.[0]?.rows.map((r) => r.id)).toEqual(["acc:deal:2", "acc:deal:6"]);
   });
 });

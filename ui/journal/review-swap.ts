@@ -3,12 +3,16 @@
 // report comes again, if the trader keeps the box ticked.
 import type { ImportResult } from "../import/report";
 import { countLabel, escapeHtml } from "../shell/helpers";
-import { type Swap, plannedSwaps } from "../store/position-swap";
+import { type Swap, SwapPlanning } from "../store/position-swap";
 import type { ImportRecord, Trade } from "../store/workspace";
 
-/** The swaps an import of `result` into `accountId` would make. */
-export function swapsOffered(stored: readonly Trade[], result: ImportResult, accountId: string): Swap[] {
-  return plannedSwaps(stored, accountId, result.trades, result.positions ?? []);
+/** The planning of the swaps an import of `result` into `accountId` would make, to step through. */
+export function swapsOffered(
+  stored: readonly Trade[],
+  result: ImportResult,
+  accountId: string,
+): SwapPlanning {
+  return new SwapPlanning(stored, accountId, result.trades, result.positions ?? []);
 }
 
 const counts = (positions: number, rows: number): string =>

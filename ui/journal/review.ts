@@ -12,8 +12,10 @@ import {
   showToast,
 } from "../shell/helpers";
 import { MergeCount } from "../store/merge";
+import type { Swap, SwapPlanning } from "../store/position-swap";
 import { type Edit, dispatch, getState } from "../store/state";
 import { newUuid } from "../store/uuid";
+import type { Trade } from "../store/workspace";
 import { applyImport, applyImportAsPositions } from "../store/workspace-edits";
 import { computeStats } from "../trades/stats";
 import { bindSummaryCompare, summaryCompareHtml } from "./summary-compare";
@@ -36,7 +38,8 @@ function reconciliationHtml(result: ImportResult): string {
 export const MSG_IMPORT_ACCOUNT_GONE =
   "Le compte de cet import n’existe plus. Choisis un compte et importe le rapport à nouveau.";
 
-/** Trades counted for the review's preview in one task of the page's thread. */
+/** Trades counted for the review's preview, or rows planned for its swaps, in one task of the
+ * page's thread. */
 const PREVIEW_SLICE = 20_000;
 
 function nextTask(): Promise<void> {
@@ -45,8 +48,8 @@ function nextTask(): Promise<void> {
 
 /**
  * The review of a report read for `accountId` (the account selected when the file was chosen).
- * A small import's review opens at once; a large one's opens once its preview is counted, a
- * slice of trades per task, so that the page stays responsive.
+ * A small import's review opens at once; a large one's opens once its preview is counted and its
+ * swaps planned, a slice of trades per task, so that the page stays responsive.
  */
 export function openImportReview(
   result: ImportResult,
@@ -54,15 +57,23 @@ export function openImportReview(
   accountId: string,
   clockHint: string | null = null,
 ): Promise<void> {
-  const preview = new MergeCount(getState().workspace.trades, result.trades);
-  if (preview.step(PREVIEW_SLICE)) {
-    showImportReview(result, fileName, accountId, preview, clockHint);
+  const stored = getState().workspace.trades;
+  const preview = new MergeCount(stored, result.trades);
+  const planning = swapsOffered(stored, result, accountId);
+  const show = () => showImportReview(result, fileName, accountId, preview, { stored, planning }, clockHint);
+  let counted = preview.step(PREVIEW_SLICE);
+  if (counted && planning.step(PREVIEW_SLICE)) {
+    show();
     return Promise.resolve();
   }
   return (async () => {
-    do await nextTask();
-    while (!preview.step(PREVIEW_SLICE));
-    showImportReview(result, fileName, accountId, preview, clockHint);
+    // One of the two per task: the swaps are planned once the preview is counted.
+    for (;;) {
+      await nextTask();
+      if (!counted) counted = preview.step(PREVIEW_SLICE);
+      else if (planning.step(PREVIEW_SLICE)) break;
+    }
+    show();
   })();
 }
 
@@ -71,12 +82,13 @@ function showImportReview(
   fileName: string,
   accountId: string,
   preview: MergeCount,
+  planned: { stored: readonly Trade[]; planning: SwapPlanning },
   clockHint: string | null,
 ): void {
   const account = getState().workspace.accounts.find((a) => a.id === accountId);
   // The reader sums the file's result while it reads; a result made elsewhere is summed here.
   const fileNet = result.net ?? computeStats(result.trades).net;
-  const swaps = swapsOffered(getState().workspace.trades, result, accountId);
+  const swaps: readonly Swap[] = planned.planning.swaps;
 
   const warnings = result.warnings.map((w) => `<p>${escapeHtml(w)}</p>`).join("");
   const conflicts =
@@ -133,10 +145,13 @@ ${reviewClockHtml(account, clockHint)}
       ...(result.summary && result.format === FORMAT_MT4 ? { printedByMt4: true } : {}),
       ...(result.positions ? { positions: result.positions } : {}),
     };
-    const importing = swapChosen(dialog) ? applyImportAsPositions : applyImport;
+    const at = new Date().toISOString();
+    const importing = swapChosen(dialog)
+      ? applyImportAsPositions(outcome, id, at, { stored: planned.stored, swaps })
+      : applyImport(outcome, id, at);
     let edit: Edit;
     try {
-      edit = importWithReviewClock(dialog, importing(outcome, id, new Date().toISOString()), target);
+      edit = importWithReviewClock(dialog, importing, target);
     } catch (error) {
       confirm.disabled = false;
       showToast(errorMessage(error), "error");

@@ -47,36 +47,74 @@ export interface SwappedRows {
 /**
  * The swaps an import of `imported` into `accountId` offers: each position whose deals the account
  * holds as rows of their own. A position already stored as such (its id and its ticket) is none.
+ * Planned a slice at a time (`step`), so that a page can plan 100 000 rows between its frames.
  */
+export class SwapPlanning {
+  /** The swaps planned so far; all of them once `step` says it is done. */
+  readonly swaps: Swap[] = [];
+  private readonly place = new Map<string, number>();
+  private readonly byId = new Map<string, Trade>();
+  private storedAt = 0;
+  private importedAt = 0;
+  private positionAt = 0;
+
+  constructor(
+    private readonly stored: readonly Trade[],
+    private readonly accountId: string,
+    private readonly imported: readonly Trade[],
+    private readonly positions: readonly PositionDeals[],
+  ) {}
+
+  /** Plans for at most about `budget` more rows, positions and deals; true once all is planned. */
+  step(budget: number): boolean {
+    const { stored, imported, positions, place, byId } = this;
+    if (positions.length === 0) return true;
+    let left = budget;
+    for (; left > 0 && this.storedAt < stored.length; left--) {
+      const i = this.storedAt++;
+      const trade = stored[i] as Trade;
+      if (trade.accountId === this.accountId && !place.has(trade.id)) place.set(trade.id, i);
+    }
+    for (; left > 0 && this.importedAt < imported.length; left--) {
+      const trade = imported[this.importedAt++] as Trade;
+      if (trade.kind === "close") byId.set(trade.id, trade);
+    }
+    while (left > 0 && this.positionAt < positions.length) {
+      const { id, deals } = positions[this.positionAt++] as PositionDeals;
+      left -= 1 + deals.length;
+      const swap = this.swapOf(id, deals);
+      if (swap !== null) this.swaps.push(swap);
+    }
+    return this.positionAt >= positions.length;
+  }
+
+  private swapOf(id: string, deals: readonly string[]): Swap | null {
+    const { stored, place } = this;
+    const position = this.byId.get(id);
+    if (position === undefined) return null;
+    const at = place.get(id);
+    if (at !== undefined && (stored[at] as Trade).ticket === position.ticket) return null;
+    const spots: number[] = [];
+    for (const deal of deals) {
+      const i = place.get(deal);
+      if (i !== undefined) spots.push(i);
+    }
+    if (spots.length === 0) return null;
+    spots.sort((a, b) => a - b);
+    return { position, rows: spots.map((i) => stored[i] as Trade), places: spots };
+  }
+}
+
+/** The swaps an import offers, planned in one go (see SwapPlanning). */
 export function plannedSwaps(
   stored: readonly Trade[],
   accountId: string,
   imported: readonly Trade[],
   positions: readonly PositionDeals[],
 ): Swap[] {
-  if (positions.length === 0) return [];
-  const place = new Map<string, number>();
-  stored.forEach((trade, i) => {
-    if (trade.accountId === accountId && !place.has(trade.id)) place.set(trade.id, i);
-  });
-  const byId = new Map<string, Trade>();
-  for (const trade of imported) if (trade.kind === "close") byId.set(trade.id, trade);
-  const swaps: Swap[] = [];
-  for (const { id, deals } of positions) {
-    const position = byId.get(id);
-    if (position === undefined) continue;
-    const at = place.get(id);
-    if (at !== undefined && (stored[at] as Trade).ticket === position.ticket) continue;
-    const spots: number[] = [];
-    for (const deal of deals) {
-      const i = place.get(deal);
-      if (i !== undefined) spots.push(i);
-    }
-    if (spots.length === 0) continue;
-    spots.sort((a, b) => a - b);
-    swaps.push({ position, rows: spots.map((i) => stored[i] as Trade), places: spots });
-  }
-  return swaps;
+  const planning = new SwapPlanning(stored, accountId, imported, positions);
+  planning.step(Infinity);
+  return planning.swaps;
 }
 
 /**

@@ -3,7 +3,7 @@
 // dialog opened), sharing every record it does not change.
 import { addTrade, deleteAccount, deleteTrade, planImportUndo, renameAccount, undoImport } from "./edits";
 import { mergeTrades } from "./merge";
-import { type PositionDeals, type SwappedRows, plannedSwaps, swapRows } from "./position-swap";
+import { type PositionDeals, type Swap, type SwappedRows, plannedSwaps, swapRows } from "./position-swap";
 import type { Edit, State } from "./state";
 import type { Account, ImportRecord, Trade, Workspace } from "./workspace";
 
@@ -71,11 +71,21 @@ export function applyImport(outcome: ImportOutcome, id: string, at: string): Edi
 /**
  * The same import, where the account holds deal rows of the report's MT5 positions: each such
  * position replaces its rows, carrying the trader's notes, strategy, mood, tags and risk; the
- * record keeps the rows, and undoing the import puts them back.
+ * record keeps the rows, and undoing the import puts them back. The swaps `planned` on a list of
+ * trades (the review's, a slice at a time) are taken as they are while that list is still the
+ * workspace's; planned again otherwise.
  */
-export function applyImportAsPositions(outcome: ImportOutcome, id: string, at: string): Edit {
+export function applyImportAsPositions(
+  outcome: ImportOutcome,
+  id: string,
+  at: string,
+  planned?: { stored: readonly Trade[]; swaps: readonly Swap[] },
+): Edit {
   return onWorkspace("applyImportAsPositions", (workspace) => {
-    const swaps = plannedSwaps(workspace.trades, outcome.accountId, outcome.trades, outcome.positions ?? []);
+    const swaps =
+      planned !== undefined && planned.stored === workspace.trades
+        ? planned.swaps
+        : plannedSwaps(workspace.trades, outcome.accountId, outcome.trades, outcome.positions ?? []);
     if (swaps.length === 0) return importInto(workspace, outcome, id, at);
     const { trades, swapped } = swapRows(workspace.trades, swaps);
     const placed = new Set(swapped.map((entry) => entry.id));
