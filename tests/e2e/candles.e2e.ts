@@ -58,7 +58,9 @@ test("history files chosen, confirmed, listed after a reload and drawn in the te
   const note = page.locator(".candle-history-note");
   await expect
     .poll(() => note.textContent())
-    .toBe("Historique importé · pas de cotation en direct · H4 · dernière barre 01/01/2024 08:00");
+    .toBe(
+      "Historique importé · pas de cotation en direct · H4 · dernière barre 01/01/2024 08:00 · heure du fichier d’historique",
+    );
   expect(await page.locator('.wl-row[data-symbol="GBPUSD"] .wl-last').textContent()).toBe("1,27050");
   expect(await page.locator('.wl-row[data-symbol="GBPUSD"] .wl-bid').textContent()).toBe("—");
   await page.screenshot({ path: resolve(SCREENSHOT_DIR, "terminal-history.png") });

@@ -144,7 +144,8 @@ class CandleImport(unittest.TestCase):
                 """)
                 host.snapshot("vaza_trader", os.path.join(PICTURES, "real-host-candles-terminal.png"))
                 self.assertEqual(plain(terminal["note"]),
-                                 "Historique importé · pas de cotation en direct · H1 · dernière barre 19/08/2025 13:00")
+                                 "Historique importé · pas de cotation en direct · H1 · dernière barre 19/08/2025 13:00"
+                                 " · heure du fichier d’historique")
                 self.assertRegex(terminal["last"], r"^1,\d{5}$")
                 self.assertEqual(terminal["bid"], "—")
                 self.assertEqual(terminal["other"], "—")

@@ -59,6 +59,9 @@ describe.runIf(historyPresent())("an operation on its chart, on the genuine EURU
     expect(s.querySelector(".badge")?.textContent).toBe("EURUSD · H1 · historique importé");
     const svg = s.querySelector("svg.trade-chart-svg");
     expect(svg?.getAttribute("aria-label")).toBe("Graphique EURUSD H1 de l’opération #77");
+    expect(s.querySelector(".trade-chart-clock")?.textContent).toBe(
+      "Axe du temps : heure du fichier d’historique, sans conversion ; les heures du rapport y sont placées telles quelles.",
+    );
     expect(svg?.querySelector(".trade.buy.current .trade-entry")).not.toBeNull();
     expect(svg?.querySelector(".trade.buy.current .trade-exit")).not.toBeNull();
     // The frame: the six bars of the trade and twenty on each side, each labelled by its time.

@@ -146,7 +146,9 @@ describe("terminal views with stored history", () => {
     );
     const note = chart.el.querySelector<HTMLElement>(".candle-history-note")!;
     expect(note.hidden).toBe(false);
-    expect(note.textContent).toBe(`${HISTORY_LABEL} · M15 · dernière barre 19/08/2025 23:45`);
+    expect(note.textContent).toBe(
+      `${HISTORY_LABEL} · M15 · dernière barre 19/08/2025 23:45 · heure du fichier d’historique`,
+    );
     expect(chart.el.textContent).not.toContain("Aucun flux prix connecté");
     expect(chart.el.querySelector(".candle-stats")?.textContent).toContain("EURUSD");
     chart.setSymbol("XAUUSD");

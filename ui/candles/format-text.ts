@@ -4,6 +4,12 @@ import { formatNumber } from "../shell/helpers";
 import { PERIOD_CODES } from "./reading/file-name";
 import type { CandlePeriod } from "./series";
 
+/**
+ * The clock a chart of stored bars shows them in. Bars are never converted: a history file does
+ * not say which server wrote it, so its clock cannot be matched with an account's.
+ */
+export const BAR_CLOCK_MARK = "heure du fichier d’historique";
+
 export function periodText(period: CandlePeriod): string {
   return PERIOD_CODES[period];
 }

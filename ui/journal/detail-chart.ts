@@ -7,6 +7,7 @@ import { dispatch, getState } from "../store/state";
 import { setInstrumentCorrections } from "../store/instrument-edits";
 import type { Trade } from "../store/workspace";
 import type { CandleSeries, CandleSeriesInfo } from "../candles/series";
+import { BAR_CLOCK_MARK } from "../candles/format-text";
 import { barAt, firstBarFrom } from "../chart/candle-reduce";
 import type { TradeMark } from "../chart/trade-chart";
 import { tradeChartView, type TradeChartView } from "../chart/trade-chart-view";
@@ -30,6 +31,8 @@ import {
 } from "../trades/excursion";
 
 export const CHART_HEIGHT = 300;
+/** Under the chart: its time axis is the bars' clock, the report's times placed on it as written. */
+export const BAR_CLOCK_NOTE = `Axe du temps : ${BAR_CLOCK_MARK}, sans conversion ; les heures du rapport y sont placées telles quelles.`;
 /** The whole replay lasts about this long, each bar at least REPLAY_MIN_STEP apart. */
 const REPLAY_MS = 8000;
 const REPLAY_MIN_STEP = 40;
@@ -248,6 +251,7 @@ async function fill(section: HTMLElement, trade: Trade, onReplay: (stop: () => v
       `<button type="button" class="button compact" id="trade-replay" aria-pressed="false">Rejouer</button>` +
       `<span class="muted" id="trade-replay-status" aria-live="polite"></span></div>` +
       `<div class="trade-chart-holder"></div>` +
+      `<p class="trade-chart-clock muted">${escapeHtml(BAR_CLOCK_NOTE)}</p>` +
       (outside.length > 0 ? notice(outsideText(outside, name, digits), true) : "") +
       (excursion
         ? excursionLinesHtml(excursion, periodName(finest.period), digits)

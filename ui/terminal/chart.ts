@@ -5,7 +5,7 @@ import { escapeHtml } from "../shell/helpers";
 import { aggregateCandles, isTimeframe, timeframes, type Candle, type Timeframe } from "../chart/bars";
 import { candleChartView } from "../chart/candle-chart";
 import { coord, MONO, type Level } from "../chart/svg";
-import { barTimeLabel, periodText } from "../candles/format-text";
+import { BAR_CLOCK_MARK, barTimeLabel, periodText } from "../candles/format-text";
 import type { CandlePeriod } from "../candles/series";
 import { priceText } from "./catalogue";
 import { HISTORY_LABEL } from "./history-provider";
@@ -64,9 +64,9 @@ export function timeLabel(t: number, tf: Timeframe, asWritten = false): string {
   return format.format(new Date(t * 1000));
 }
 
-/** The statistics line's note on stored history: not live, its bars' period and last time. */
+/** The statistics line's note on stored history: not live, its bars' period, last time and clock. */
 export function historyNote(period: CandlePeriod, last: number): string {
-  return `${HISTORY_LABEL} · ${periodText(period)} · dernière barre ${barTimeLabel(last)}`;
+  return `${HISTORY_LABEL} · ${periodText(period)} · dernière barre ${barTimeLabel(last)} · ${BAR_CLOCK_MARK}`;
 }
 
 export interface ChangeStats {
