@@ -172,6 +172,31 @@ class TradeChart(unittest.TestCase):
                 self.assertTrue(any(re.match(r"^qel://app/assets/excursion-worker-[\w-]+\.js$", url)
                                     for url in results["workers"]), results["workers"])
                 host.snapshot("vaza_trader", os.path.join(pictures, "trade-chart-results.png"))
+
+                # The scatter from the real keyboard: one tab stop, End and Left walk its points,
+                # Enter opens the one reached.
+                host.eval("vaza_trader", 'document.querySelector(\'.scatter-point[tabindex="0"]\').focus();')
+                desktop.key("End", "Left")
+                walked = host.eval("vaza_trader", WAIT + """
+                    const points = [...document.querySelectorAll(".scatter-point")];
+                    const at = await until(() => points.indexOf(document.activeElement) >= 0 && document.activeElement);
+                    return {
+                      at: points.indexOf(at),
+                      count: points.length,
+                      stops: points.filter((p) => p.getAttribute("tabindex") === "0").length,
+                      label: at.getAttribute("aria-label"),
+                    };
+                """)
+                self.assertEqual(walked["at"], max(walked["count"] - 2, 0), walked)
+                self.assertEqual(walked["stops"], 1)
+                self.assertRegex(walked["label"], r"^Opération #\d+ : MAE [\d ,]+ points, résultat ")
+                host.snapshot("vaza_trader", os.path.join(pictures, "trade-chart-scatter-keys.png"))
+                desktop.key("Return")
+                ticket = host.eval("vaza_trader", WAIT + """
+                    await until(() => document.querySelector("#dialog[open]"));
+                    return document.querySelector("#dialog").textContent;
+                """)
+                self.assertIn(re.search(r"#(\d+)", walked["label"]).group(1), ticket)
                 self.assertEqual(host.quit(), 0)
         finally:
             shutil.rmtree(data_home, ignore_errors=True)
