@@ -73,6 +73,32 @@ test("the Excel report reads as the HTML report of the same account", async () =
   await context.close();
 });
 
+test("an Excel report kept in another currency than the account is refused once read, nothing kept", async () => {
+  const context = await env.browser.newContext({ locale: "fr-FR" });
+  const page = await context.newPage();
+  await page.goto(`${env.server.url}#accounts`);
+  await page.click("#add-account");
+  await page.fill('#account-form input[name="name"]', "Compte euro");
+  await page.selectOption('#account-form select[name="currency"]', "EUR");
+  await page.click('#account-form button[type="submit"]');
+  await page.locator(".account-card").waitFor();
+  await page.goto(`${env.server.url}#journal`);
+  await page.setInputFiles("#report-file", {
+    name: "ReportHistory-5036821030.xlsx",
+    mimeType: XLSX_TYPE,
+    buffer: readFileSync(join(REPORTS, XLSX_FILE)),
+  });
+  const toast = page.locator(".toast.error").last();
+  await expect
+    .poll(() => toast.innerText().catch(() => ""))
+    .toBe(
+      "Ce rapport est tenu en USD, le compte « Compte euro » en EUR : importe-le dans un compte en USD (ou crée-en un dans « Comptes & imports »).",
+    );
+  expect(await page.locator("#dialog[open]").count()).toBe(0);
+  expect(await storedTrades(page)).toBe(0);
+  await context.close();
+});
+
 test("an archive that is not a readable report is refused with its name, nothing kept", async () => {
   const context = await env.browser.newContext({ locale: "fr-FR" });
   const page = await context.newPage();

@@ -30,13 +30,21 @@ export function msgCurrencyMismatch(report: string, accountName: string, account
   return `Ce rapport est tenu en ${report}, le compte « ${accountName} » en ${account} : importe-le dans un compte en ${report} (ou crée-en un dans « Comptes & imports »).`;
 }
 
-/** Throws with the message to show when the report is kept in another currency than the account. */
+/** Throws with the message to show when a report's head states another currency than the account's. */
+export function refuseOtherCurrency(head: string, account: { name: string; currency: string }): void {
+  const stated = reportCurrency(head);
+  if (stated !== null && stated !== account.currency.toUpperCase()) {
+    throw new Error(msgCurrencyMismatch(stated, account.name, account.currency));
+  }
+}
+
+/**
+ * The same check on a file's first bytes, before it is read. A workbook's first bytes are zipped:
+ * its head comes with the reading's result, and is checked there.
+ */
 export async function checkReportCurrency(
   file: Blob,
   account: { name: string; currency: string },
 ): Promise<void> {
-  const stated = reportCurrency(await headText(file));
-  if (stated !== null && stated !== account.currency.toUpperCase()) {
-    throw new Error(msgCurrencyMismatch(stated, account.name, account.currency));
-  }
+  refuseOtherCurrency(await headText(file), account);
 }

@@ -39,7 +39,7 @@ import { shownInstrument } from "../trades/cash-kind";
 import { type JournalKind, noAccountStateHtml } from "../trades/period";
 import { bindImportProgress, importProgressHtml, isAbort, readReportWithProgress } from "./reading";
 import { openImportReview } from "./review";
-import { checkReportCurrency } from "./report-currency";
+import { checkReportCurrency, refuseOtherCurrency } from "./report-currency";
 import {
   journalDayHitsHtml,
   refreshDayHits,
@@ -400,9 +400,10 @@ function wireImport(): void {
     // report's currency is known to be the account's.
     (account ? checkReportCurrency(file, account) : Promise.resolve())
       .then(() => readReportWithProgress(file, accountId))
-      .then(async (result) =>
-        openImportReview(result, file.name, accountId, await reportClockOf(file, result)),
-      )
+      .then(async (result) => {
+        if (account && result.head !== undefined) refuseOtherCurrency(result.head, account);
+        openImportReview(result, file.name, accountId, await reportClockOf(file, result));
+      })
       .catch((error: unknown) => {
         if (!isAbort(error)) showToast(errorMessage(error), "error");
       })
