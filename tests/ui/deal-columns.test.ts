@@ -2,7 +2,7 @@
 // the same order, whether its texts fit the compact forms (plain numbers, the reader's date) or not.
 import { describe, expect, test } from "vitest";
 import { DealColumns } from "../../ui/import/deal-columns";
-import type { DealLink } from "../../ui/import/positions";
+import { type DealLink, PositionBuilder } from "../../ui/import/positions";
 import type { Trade } from "../../ui/store/workspace";
 
 const PREFIX = "acc-1:deal:";
@@ -132,5 +132,58 @@ describe("deals held by column", () => {
       expect(columns.order(at)).toBe(String(at));
       expect(columns.amounts(at)).toEqual([at / 100, -0.7, 0, -0]);
     }
+  });
+
+  test("a position open across chunks still adds up its first deal once the chunks before its close are handed on", () => {
+    // Netting: XAUUSD opened by the first deal, closed by the last; EURUSD opened and closed in
+    // between, thousands of times, so the emission walks past several chunks meanwhile.
+    const builder = new PositionBuilder(new Map());
+    const link = (direction: "in" | "out", type: "buy" | "sell", order: number): DealLink => ({
+      direction,
+      type,
+      order: String(order),
+      closeBy: [],
+    });
+    builder.add(
+      deal("1", { symbol: "XAUUSD", kind: "entry", profit: 0, commission: -1, exit: 2000, lots: 1 }),
+      link("in", "buy", 1),
+    );
+    const pairs = 5_000;
+    for (let i = 0; i < pairs; i++) {
+      const at = 2 + 2 * i;
+      builder.add(deal(String(at), { kind: "entry", profit: 0 }), link("in", "buy", at));
+      builder.add(deal(String(at + 1), { side: "buy", profit: i / 100 }), link("out", "sell", at + 1));
+    }
+    const closedAt = "2026-01-06T10:00:00";
+    builder.add(
+      deal("99999", {
+        symbol: "XAUUSD",
+        side: "buy",
+        closedAt,
+        profit: 25,
+        commission: -1,
+        exit: 2010,
+        lots: 1,
+      }),
+      link("out", "sell", 99999),
+    );
+    const emitted: Trade[] = [];
+    const grouped = builder.finish((trade) => emitted.push(trade));
+    expect(grouped.grouping).toBe("netting");
+    expect(emitted).toHaveLength(pairs + 1);
+    expect(emitted[pairs - 1]).toMatchObject({
+      ticket: String(2 + 2 * (pairs - 1)),
+      profit: (pairs - 1) / 100,
+    });
+    expect(emitted[pairs]).toMatchObject({
+      ticket: "1",
+      symbol: "XAUUSD",
+      openedAt: "2026-01-05T10:00:00",
+      closedAt,
+      entry: 2000,
+      exit: 2010,
+      profit: 25,
+      commission: -2,
+    });
   });
 });

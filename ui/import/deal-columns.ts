@@ -8,7 +8,7 @@ import type { Trade } from "../store/workspace";
 import type { DealLink } from "./positions";
 
 const CHUNK_BITS = 12;
-const CHUNK = 1 << CHUNK_BITS;
+export const CHUNK = 1 << CHUNK_BITS;
 const MASK = CHUNK - 1;
 
 // Numbers per deal. NaN stands for null (or an absent key); TEXT_ASIDE for a text kept aside.
@@ -139,8 +139,8 @@ interface Shared {
 /** Numbers and texts of the deals of one table, by the deal's place in it. */
 export class DealColumns {
   size = 0;
-  private readonly numbers: Float64Array[] = [];
-  private readonly words: Uint32Array[] = [];
+  private readonly numbers: (Float64Array | null)[] = [];
+  private readonly words: (Uint32Array | null)[] = [];
   private readonly wordList: (string | undefined)[] = [undefined];
   private readonly wordAt = new Map<string, number>();
   private readonly lastWord: (string | null)[] = new Array<string | null>(WORDS).fill(null);
@@ -271,6 +271,15 @@ export class DealColumns {
     this.lastWord[field] = text;
     this.lastIndex[field] = at;
     return at;
+  }
+
+  /**
+   * Drops the chunk of deals `chunk` (deals chunk * CHUNK to the next chunk's first): once its
+   * operations are handed on, the worker need not hold it while the page takes the rest.
+   */
+  release(chunk: number): void {
+    this.numbers[chunk] = null;
+    this.words[chunk] = null;
   }
 
   private number(i: number, field: number): number {

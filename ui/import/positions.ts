@@ -13,7 +13,7 @@ import type { Trade } from "../store/workspace";
 
 export type { PositionDeals };
 import { roundHalfAway } from "../readers/rounding";
-import { DealColumns } from "./deal-columns";
+import { CHUNK, DealColumns } from "./deal-columns";
 
 /** How a deal moves a position, beyond what its trade row holds. */
 export interface DealLink {
@@ -248,6 +248,21 @@ export class PositionBuilder {
       made.push({ id: deals.id(last), deals: position.deals.map((deal) => deals.id(deal)) });
     });
     for (const deal of alone) slots[deal] = ITSELF;
+    // The last place whose operation reads each chunk: a position's deals are read when its last
+    // exit is handed on. Past it the chunk is dropped, so the worker's share of a large read falls
+    // as the page's grows.
+    const chunks = Math.ceil(deals.size / CHUNK);
+    const neededUntil = new Int32Array(chunks);
+    for (let c = 0; c < chunks; c++) neededUntil[c] = Math.min(deals.size, (c + 1) * CHUNK) - 1;
+    for (const position of positions) {
+      if (position.remaining > EPSILON) continue;
+      const last = lastExit(position);
+      for (const deal of position.deals) {
+        const c = Math.floor(deal / CHUNK);
+        if ((neededUntil[c] as number) < last) neededUntil[c] = last;
+      }
+    }
+    let kept = 0;
     for (let i = 0; i < slots.length; i++) {
       const slot = slots[i] as number;
       if (slot === ITSELF) emit(deals.trade(i));
@@ -255,6 +270,7 @@ export class PositionBuilder {
         const position = positions[slot] as Position;
         emit(closedTrade(deals, position, this.orders.get(position.id)));
       }
+      while (kept < chunks && (neededUntil[kept] as number) <= i) deals.release(kept++);
     }
     return {
       positions: made,
