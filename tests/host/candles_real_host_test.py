@@ -135,6 +135,9 @@ class CandleImport(unittest.TestCase):
                     return {
                       note: document.querySelector(".candle-history-note").textContent,
                       last: row.querySelector(".wl-last").textContent,
+                      // Cells of the price and the change that cut their text ("1,1…").
+                      cut: [...row.querySelectorAll(".wl-last, .wl-chg")]
+                        .filter((c) => c.scrollWidth > c.clientWidth).map((c) => c.textContent),
                       bid: row.querySelector(".wl-bid").textContent,
                       info: document.querySelector(".history-block")?.textContent ?? "",
                       other: document.querySelector('.wl-row[data-symbol="GBPUSD"] .wl-last').textContent,
@@ -147,6 +150,7 @@ class CandleImport(unittest.TestCase):
                                  "Historique importé · pas de cotation en direct · H1 · dernière barre 19/08/2025 13:00"
                                  " · heure du fichier d’historique")
                 self.assertRegex(terminal["last"], r"^1,\d{5}$")
+                self.assertEqual(terminal["cut"], [])
                 self.assertEqual(terminal["bid"], "—")
                 self.assertEqual(terminal["other"], "—")
                 self.assertIn("Dernière barre19/08/2025 15:45", terminal["info"])
