@@ -160,12 +160,24 @@ describe("drops on the window", () => {
   });
 });
 
+describe("the stored list in the desktop application", () => {
+  test("does not offer a drop its engine cannot hand over", () => {
+    (globalThis as { __QEL_HOST__?: unknown }).__QEL_HOST__ = { invoke: () => Promise.resolve(null) };
+    try {
+      expect(m.storedMarkup([])).not.toContain(m.CANDLES_DROP_HINT);
+    } finally {
+      delete (globalThis as { __QEL_HOST__?: unknown }).__QEL_HOST__;
+    }
+  });
+});
+
 describe("the stored list", () => {
   test("lists each series and deletes one after its confirmation", async () => {
     const panel = document.getElementById("panel")!;
     m.mountStoredCandles(panel);
     await vi.waitFor(() => expect(panel.textContent).toContain("Aucun historique importé."));
     expect(panel.textContent).toContain(m.CANDLES_NOT_IN_BACKUP);
+    expect(panel.textContent).toContain(m.CANDLES_DROP_HINT);
     const columns = (n: number) => ({
       time: Float64Array.from({ length: n }, (_, i) => 1704067200 + 3600 * i),
       open: new Float64Array(n).fill(1),

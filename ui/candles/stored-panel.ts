@@ -9,13 +9,20 @@ import {
   openDialog,
   showToast,
 } from "../shell/helpers";
+import { isHosted } from "../shell/host";
 import { CANDLES_CHANGED, deleteCandles, MAX_STORED_BARS, storedCandles } from "./database";
 import { barTimeLabel, barsText, periodText, sizeText } from "./format-text";
 import { CANDLE_FILE_ACCEPT, importCandleFiles } from "./import-dialog";
 import type { CandleSeriesInfo } from "./series";
 
+/**
+ * Dropping files works where the engine hands the page the files themselves; the desktop
+ * application's (WebKitGTK) gives only their addresses, so there the panel does not offer it.
+ */
+export const CANDLES_DROP_HINT = "Tu peux aussi déposer les fichiers sur la fenêtre.";
+
 export const CANDLES_NOT_IN_BACKUP =
-  "La sauvegarde JSON ne contient pas l’historique de prix : tes fichiers MetaTrader le gardent, réimporte-les sur un autre appareil.";
+  "La sauvegarde ne contient pas l’historique de prix : tes fichiers MetaTrader le gardent, réimporte-les sur un autre appareil.";
 
 function rowMarkup(s: CandleSeriesInfo, index: number): string {
   const symbol = s.symbol === s.instrument ? s.instrument : `${s.instrument} (${s.symbol})`;
@@ -43,7 +50,7 @@ export function storedMarkup(series: readonly CandleSeriesInfo[] | string): stri
   }
   return (
     `<div class="panel-head"><h2>Historique de prix</h2>${iconSvg("chart")}</div>` +
-    `<p>Les bougies de tes fichiers MetaTrader (.hst, Centre d’historique, export de barres MT5), gardées sur cet appareil pour le terminal et les graphiques de tes opérations. Tu peux aussi déposer les fichiers sur la fenêtre.</p>` +
+    `<p>Les bougies de tes fichiers MetaTrader (.hst, Centre d’historique, export de barres MT5), gardées sur cet appareil pour le terminal et les graphiques de tes opérations.${isHosted() ? "" : ` ${CANDLES_DROP_HINT}`}</p>` +
     `<div class="button-row"><input type="file" id="candle-file" class="file-input" multiple accept="${CANDLE_FILE_ACCEPT}" />` +
     `<label for="candle-file" class="button">${iconSvg("upload")}Importer un historique</label></div>` +
     body +
