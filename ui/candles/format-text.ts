@@ -1,7 +1,7 @@
 // How the stored history is written on screen: periods as MetaTrader names them, bar times in
 // the file's own clock, sizes in French units.
 import { formatNumber } from "../shell/helpers";
-import { PERIOD_CODES } from "./reading/file-name";
+import { PERIOD_CODES } from "./series";
 import type { CandlePeriod } from "./series";
 
 /**

@@ -7,10 +7,10 @@ import { instrumentOf } from "../trades/instrument";
 import type { SavedSeries } from "./database";
 import { barTimeLabel, barsText, periodText } from "./format-text";
 import { readCandleFiles } from "./reading/client";
-import { isCandlePeriod, PERIOD_CODES } from "./reading/file-name";
+import { isCandlePeriod } from "./reading/file-name";
 import type { FileOutcome, FileSummary, SaveChoice } from "./reading/protocol";
 import { FORMAT_LABELS } from "./reading/result";
-import { CANDLE_PERIODS, type CandlePeriod } from "./series";
+import { CANDLE_PERIODS, PERIOD_CODES, type CandlePeriod } from "./series";
 import "./candles.css";
 
 /** What the file input accepts: history files and the text exports of bars. */

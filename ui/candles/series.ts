@@ -7,6 +7,19 @@
 export const CANDLE_PERIODS = [1, 5, 15, 30, 60, 240, 1440, 10080, 43200] as const;
 export type CandlePeriod = (typeof CANDLE_PERIODS)[number];
 
+/** The name MetaTrader gives each period. */
+export const PERIOD_CODES: Record<CandlePeriod, string> = {
+  1: "M1",
+  5: "M5",
+  15: "M15",
+  30: "M30",
+  60: "H1",
+  240: "H4",
+  1440: "D1",
+  10080: "W1",
+  43200: "MN1",
+};
+
 /** Bars oldest first, one entry per bar in each column; `time` strictly increasing. */
 export interface CandleColumns {
   time: Float64Array;

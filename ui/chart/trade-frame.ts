@@ -1,22 +1,15 @@
 // Framing an operation on a stored history: the period that fits its length, the bars around
 // it, and whether its entry and exit prices lie inside their candles. Pure, no DOM.
-import type { CandleColumns, CandlePeriod, CandleSeriesInfo } from "../candles/series";
+import {
+  PERIOD_CODES,
+  type CandleColumns,
+  type CandlePeriod,
+  type CandleSeriesInfo,
+} from "../candles/series";
 import { barAt } from "./candle-reduce";
 
-export const PERIOD_NAMES: Readonly<Record<number, string>> = {
-  1: "M1",
-  5: "M5",
-  15: "M15",
-  30: "M30",
-  60: "H1",
-  240: "H4",
-  1440: "D1",
-  10080: "W1",
-  43200: "MN1",
-};
-
 export function periodName(minutes: number): string {
-  return PERIOD_NAMES[minutes] ?? `${minutes} min`;
+  return (PERIOD_CODES as Readonly<Record<number, string>>)[minutes] ?? `${minutes} min`;
 }
 
 /** Bars an operation should span on its chart to read well. */

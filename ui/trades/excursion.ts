@@ -4,6 +4,7 @@
 // in and results come out as flat number arrays, so that a worker takes and gives them without
 // copying objects. Pure, no DOM.
 import type { CandleColumns } from "../candles/series";
+import { barAt } from "../chart/candle-reduce";
 
 /** Numbers per operation in: direction (1 buy, −1 sell), entry, exit, open and close times
  * (seconds on the bars' axis), stop (NaN: none), planned risk in account money (NaN: none), and
@@ -48,21 +49,6 @@ export function pointSize(digits: number | null, ...prices: readonly number[]): 
   return 10 ** -most;
 }
 
-/** Bar index holding time t, or −1 when t lies before the first bar or after the last one ends. */
-function holding(time: Float64Array, t: number, period: number): number {
-  let lo = 0;
-  let hi = time.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >>> 1;
-    if ((time[mid] as number) <= t) lo = mid + 1;
-    else hi = mid;
-  }
-  const i = lo - 1;
-  if (i < 0) return -1;
-  if (i === time.length - 1 && t >= (time[i] as number) + period) return -1;
-  return i;
-}
-
 /** The excursions of `count` operations packed in `ops` (OP_STRIDE each), into `out`. */
 export function excursionsInto(series: ExcursionSeries, ops: Float64Array, out: Float64Array): void {
   const { time, high, low } = series.bars;
@@ -77,8 +63,8 @@ export function excursionsInto(series: ExcursionSeries, ops: Float64Array, out: 
     const open = ops[o + 3] as number;
     const close = ops[o + 4] as number;
     if (!(dir === 1 || dir === -1) || !Number.isFinite(entry) || !(close >= open)) continue;
-    const first = holding(time, open, series.period);
-    const last = holding(time, close, series.period);
+    const first = barAt(time, open, series.period);
+    const last = barAt(time, close, series.period);
     if (first < 0 || last < 0) continue;
     let hi = -Infinity;
     let lo = Infinity;

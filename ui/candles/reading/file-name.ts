@@ -2,19 +2,7 @@
 // files SYMBOL+minutes ("EURUSD60.hst", "EURUSD15.csv"), MT5's export SYMBOL_TIMEFRAME_from_to
 // ("EURUSD_M15_202501020000_202508190000.csv"). What the name gives is only offered: the
 // trader confirms it.
-import { CANDLE_PERIODS, type CandlePeriod } from "../series";
-
-export const PERIOD_CODES: Record<CandlePeriod, string> = {
-  1: "M1",
-  5: "M5",
-  15: "M15",
-  30: "M30",
-  60: "H1",
-  240: "H4",
-  1440: "D1",
-  10080: "W1",
-  43200: "MN1",
-};
+import { CANDLE_PERIODS, PERIOD_CODES, type CandlePeriod } from "../series";
 
 const BY_CODE = new Map(
   Object.entries(PERIOD_CODES).map(([minutes, code]) => [code, Number(minutes) as CandlePeriod]),
