@@ -7,6 +7,7 @@
 
 #include "shell/gtk_shell.h"
 #include "shell/heap_release.h"
+#include "shell/js_heap.h"
 #include "shell/locale_env.h"
 #include "shell/render_policy.h"
 
@@ -47,6 +48,12 @@ RunOutcome run_application(const AppConfig& config, SetupHook setup, CommandHand
   g_debug("rendering: %s, WebKit acceleration %s", state.render.reason.c_str(),
           state.render.webkit_acceleration ? "on" : "off");
   if (!state.render.webkit_acceleration) keep_frame_buffers_in_heap();
+  // Before any web process starts: the JavaScript heaps sized for the web processes' budget.
+  const char* heap_given = g_getenv(kJsHeapVariable);
+  if (auto heap = js_heap_setting(heap_given ? std::optional<std::string>(heap_given) : std::nullopt)) {
+    g_setenv(heap->name.c_str(), heap->value.c_str(), TRUE);
+    state.render.environment.push_back(*heap);
+  }
 
   // Before GTK reads the locale and before any web process inherits the environment.
   use_french_messages();

@@ -6,6 +6,7 @@
 
 #include "shell/gtk_app_scheme.h"
 #include "shell/gtk_downloads.h"
+#include "shell/js_heap.h"
 #include "shell/page_message.h"
 
 namespace qel::shell {
@@ -31,9 +32,10 @@ GtkShell::GtkShell(const AppConfig& config, GtkApplication* app, CommandHandler 
     : config_(config), app_(app), handler_(std::move(handler)), pool_(kMaxWorkerThreads) {
   // Web processes start releasing their caches at 340 MB (a third of a 1 GB limit) and do so
   // strictly from 512 MB, instead of from a third of the machine's memory (up to 3 GB). Nothing
-  // is ever killed: WebKit's kill threshold stays off.
+  // is ever killed: WebKit's kill threshold stays off. The JavaScript heaps are sized for the same
+  // budget (js_heap.h).
   std::unique_ptr<WebKitMemoryPressureSettings, PressureSettingsFree> pressure(webkit_memory_pressure_settings_new());
-  webkit_memory_pressure_settings_set_memory_limit(pressure.get(), 1024);
+  webkit_memory_pressure_settings_set_memory_limit(pressure.get(), kWebMemoryBudgetMib);
   webkit_memory_pressure_settings_set_conservative_threshold(pressure.get(), 0.33);
   webkit_memory_pressure_settings_set_strict_threshold(pressure.get(), 0.5);
   webkit_network_session_set_memory_pressure_settings(pressure.get());

@@ -18,7 +18,7 @@ import time
 import unittest
 
 from member_site import ORIGIN as SITE, MemberSite
-from qel_control import ControlError, RealHost, picture_dir, until_js
+from qel_control import ControlError, RealHost, descendants, picture_dir, until_js
 
 BINARY = os.environ.get("QEL_VAZA_BINARY", "build-test/src/qel-vaza")
 SOURCE_DIR = os.environ.get("QEL_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "../..")))
@@ -916,12 +916,38 @@ class Install(unittest.TestCase):
             shutil.rmtree(prefix, ignore_errors=True)
 
 
+class JavaScriptHeaps(unittest.TestCase):
+    """The web processes' JavaScript heaps are sized for their 1 GiB budget, not for the
+    machine's memory; a sizing the user gave is kept."""
+
+    @staticmethod
+    def web_process_sizings(host: RealHost) -> set[str | None]:
+        sizings = set()
+        for pid in descendants(host.process.pid):
+            try:
+                with open("/proc/%d/comm" % pid) as f:
+                    if f.read().strip() != "WebKitWebProces":
+                        continue
+                sizings.add(Rendering.environment_of(pid).get("JSC_forceRAMSize"))
+            except OSError:
+                continue
+        return sizings
+
+    def test_web_processes_get_the_budget_unless_the_user_chose(self):
+        for given, expected in ((None, str(1 << 30)), ("536870912", "536870912")):
+            env = {} if given is None else {"JSC_forceRAMSize": given}
+            with RealHost(BINARY, args=["--journal"], env=env) as host:
+                host.wait_loaded("vaza_trader")
+                self.assertEqual(self.web_process_sizings(host), {expected}, given)
+
+
 class Rendering(unittest.TestCase):
     """Under Xvfb (software GL) the host keeps Mesa's GL driver out of its own process, and a
     program it launches gets the environment the host was given, not its rendering settings."""
 
     GL_DRIVER = ("libLLVM", "swrast_dri", "libgallium", "libEGL_mesa")
-    OWN_SETTINGS = ("GSK_RENDERER", "GDK_DEBUG", "WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_WEB_RENDER_DEVICE_FILE")
+    OWN_SETTINGS = ("GSK_RENDERER", "GDK_DEBUG", "WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_WEB_RENDER_DEVICE_FILE",
+                    "JSC_forceRAMSize")
 
     def gl_driver_mapped(self, pid: int) -> list[str]:
         with open("/proc/%d/maps" % pid) as f:

@@ -1,9 +1,18 @@
 // The deals of a table held by column: every trade comes back as the reader wrote it, keys in
 // the same order, whether its texts fit the compact forms (plain numbers, the reader's date) or not.
-import { describe, expect, test } from "vitest";
+// A chunk let go frees its columns for good (as a browser's transfer does), so that a deal read
+// after its chunk was let go shows.
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { detachingTransfer } from "./detaching-transfer";
 import { DealColumns } from "../../ui/import/deal-columns";
 import { type DealLink, PositionBuilder } from "../../ui/import/positions";
 import type { Trade } from "../../ui/store/workspace";
+
+let undoTransfer: () => void = () => undefined;
+beforeAll(() => {
+  undoTransfer = detachingTransfer();
+});
+afterAll(() => undoTransfer());
 
 const PREFIX = "acc-1:deal:";
 const IMPORTED = "2026-02-01T08:00:00.000Z";

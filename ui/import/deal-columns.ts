@@ -4,6 +4,7 @@
 // amounts, its tickets and its time as numbers in typed arrays filled chunk by chunk (no copy
 // when they grow), its repeated texts as indices into one table. The trade is rebuilt, key for
 // key as the reader wrote it, only when it is handed on.
+import { giveBack } from "./give-back";
 import type { Trade } from "../store/workspace";
 import type { DealLink } from "./positions";
 
@@ -278,8 +279,12 @@ export class DealColumns {
    * operations are handed on, the worker need not hold it while the page takes the rest.
    */
   release(chunk: number): void {
+    const numbers = this.numbers[chunk];
+    const words = this.words[chunk];
     this.numbers[chunk] = null;
     this.words[chunk] = null;
+    if (numbers) giveBack(numbers);
+    if (words) giveBack(words);
   }
 
   private number(i: number, field: number): number {

@@ -53,6 +53,14 @@ export class ReportReading {
     this.reader = new ReportReader(accountId, fileName, parsed, sink);
   }
 
+  /**
+   * Whether the chunks pushed are kept as they are (a file not yet told from an archive, or an
+   * archive); else a chunk is not read again once the next one is pushed (nor after the end).
+   */
+  get keepsBytes(): boolean {
+    return this.route !== "text";
+  }
+
   /** The next chunk of the file's bytes. */
   push(chunk: Uint8Array): void {
     if (this.route === "text") this.pushText(chunk);

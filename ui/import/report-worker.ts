@@ -4,6 +4,7 @@
 // is packed: the worker never holds the file's trades, as objects or packed, so that its heap stays
 // small (an engine collects a worker's heap late, WebKit's later than V8, and a read's peak is the
 // sum of the page's and the workers' heaps). A walk done again voids what was sent.
+import { giveBack } from "./give-back";
 import { ImportFailure } from "./messages";
 import type { TradeSink } from "./report-content";
 import { ReportReading } from "./reading";
@@ -32,6 +33,9 @@ interface Underway {
   reading: ReportReading;
   size: number;
   packer: TradePacker;
+  /** The chunk pushed last: once the next is in, the reading holds nothing of it (what it keeps
+   * of a chunk, a row cut by the chunk's end, it copies when the next comes). */
+  previous: Uint8Array | null;
 }
 
 /** The reading under way; null before the start and once it has answered. */
@@ -59,7 +63,20 @@ function start(fileName: string, size: number, accountId: string): void {
       scope.postMessage({ kind: "restart" });
     },
   };
-  underway = { reading: new ReportReading(fileName, size, accountId, onProgress, sink), size, packer };
+  underway = {
+    reading: new ReportReading(fileName, size, accountId, onProgress, sink),
+    size,
+    packer,
+    previous: null,
+  };
+}
+
+/** Frees the chunk pushed before `next` (the reading has moved on from it), unless the reading
+ * keeps the bytes themselves (a workbook, read whole at the end). */
+function release(current: Underway, next: Uint8Array | null): void {
+  const { previous } = current;
+  current.previous = next;
+  if (previous !== null && !current.reading.keepsBytes) giveBack(previous);
 }
 
 function send(packed: PackedTrades): void {
@@ -69,6 +86,7 @@ function send(packed: PackedTrades): void {
 async function end(current: Underway): Promise<void> {
   const { size, packer } = current;
   const result = await current.reading.end();
+  release(current, null);
   // Parsed to the end: the bar is full while the last trades come over.
   scope.postMessage({ kind: "progress", progress: { phase: "parse", loaded: size, total: size } });
   if (packer.count > 0) send(packer.take());
@@ -90,6 +108,7 @@ scope.addEventListener("message", (event) => {
     try {
       if (chunk.kind === "bytes") {
         underway.reading.push(chunk.bytes);
+        release(underway, chunk.bytes);
         port.postMessage({ kind: "taken" } satisfies ChunkTaken);
       } else {
         end(underway).catch(fail);

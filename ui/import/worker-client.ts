@@ -5,6 +5,7 @@
 import type { Trade } from "../store/workspace";
 import { type ImportResult, ImportFailure } from "./messages";
 import { type ReadProgress, type ReportFile, abortError, readReportHere } from "./read";
+import { giveBack } from "./give-back";
 import { unpackTrades } from "./trade-pack";
 import type { FileQuestion, WorkerAnswer, WorkerQuestion } from "./worker-protocol";
 
@@ -188,6 +189,8 @@ export function readReportFile(
             onProgress?.(answer.progress);
           } else if (answer.kind === "trades") {
             unpackTrades(answer.trades, trades);
+            // The batch's columns are read: freed now rather than at the page's next collection.
+            for (const column of [answer.trades.numbers, answer.trades.wordIndex]) giveBack(column);
           } else if (answer.kind === "restart") {
             trades.length = 0;
           } else if (answer.kind === "done") {

@@ -1,0 +1,123 @@
+// The parsing worker frees each chunk of the file once the next one is in (its memory goes back
+// at once, not at the engine's next collection). Here freeing a buffer empties it for good, as
+// the engine's transfer does, so that a chunk still read after it was freed changes the result:
+// every report, cut in chunks of any size, must read as the file read whole, and a workbook,
+// read whole at the end, keeps its chunks.
+import { readFileSync, readdirSync } from "node:fs";
+import { resolve } from "node:path";
+import { afterAll, beforeAll, describe, expect, test, vi } from "vitest";
+import { detachingTransfer } from "./detaching-transfer";
+import { HAVE_REPORTS, REPORTS_DIR } from "./genuine-reports";
+import { readReportHere } from "../../ui/import/read";
+import { type PackedTrades, unpackTrades } from "../../ui/import/trade-pack";
+import type { Trade } from "../../ui/store/workspace";
+import type { WorkerAnswer } from "../../ui/import/worker-protocol";
+
+type Listener = (event: { data: unknown }) => void;
+const listeners: Listener[] = [];
+const answers: WorkerAnswer[] = [];
+let undoTransfer: () => void = () => undefined;
+
+beforeAll(async () => {
+  undoTransfer = detachingTransfer();
+  vi.stubGlobal("self", {
+    postMessage: (answer: WorkerAnswer) => answers.push(answer),
+    addEventListener: (_: string, listener: Listener) => listeners.push(listener),
+  });
+  await import("../../ui/import/report-worker");
+});
+
+afterAll(() => {
+  undoTransfer();
+  vi.unstubAllGlobals();
+});
+
+/** The worker's reading of `bytes` handed over in chunks of `size`, each in a buffer of its own. */
+async function readInWorker(name: string, bytes: Uint8Array, size: number) {
+  answers.length = 0;
+  const port = { onmessage: null as Listener | null, postMessage: () => undefined, close: () => undefined };
+  for (const listener of listeners)
+    listener({ data: { fileName: name, size: bytes.length, accountId: "acc", port } });
+  const chunks: Uint8Array[] = [];
+  for (let at = 0; at < bytes.length; at += size) {
+    chunks.push(bytes.slice(at, at + size));
+    port.onmessage?.({ data: { kind: "bytes", bytes: chunks[chunks.length - 1] } });
+  }
+  port.onmessage?.({ data: { kind: "end" } });
+  await vi.waitFor(() => {
+    if (!answers.some((a) => a.kind === "done" || a.kind === "failure" || a.kind === "error"))
+      throw new Error("still reading");
+  });
+  const trades: Trade[] = [];
+  let result: unknown = null;
+  for (const answer of answers) {
+    if (answer.kind === "trades") unpackTrades(answer.trades as PackedTrades, trades);
+    else if (answer.kind === "restart") trades.length = 0;
+    else if (answer.kind === "done") result = { ...answer.result, trades };
+    else if (answer.kind === "failure" || answer.kind === "error") result = answer.message;
+  }
+  return { result: untimed(result), freed: chunks.filter((chunk) => chunk.buffer.byteLength === 0).length };
+}
+
+/** A result without the times of reading, which differ from one reading to the next. */
+const untimed = (result: unknown) =>
+  JSON.parse(JSON.stringify(result).replace(/"importedAt":"[^"]*"/g, '"importedAt":""')) as unknown;
+
+/** The same file read whole, with nothing freed. */
+async function readWhole(name: string, bytes: Uint8Array) {
+  const file = { name, size: bytes.length, arrayBuffer: async () => bytes.slice().buffer };
+  return untimed(await readReportHere(file, "acc").catch((error: Error) => error.message));
+}
+
+const SYNTHETIC =
+  "<html><body><table>" +
+  "<tr><td>Time</td><td>Deal</td><td>Symbol</td><td>Type</td><td>Direction</td><td>Volume</td><td>Price</td>" +
+  "<td>Commission</td><td>Swap</td><td>Profit</td><td>Balance</td><td>Comment</td></tr>" +
+  Array.from(
+    { length: 400 },
+    (_, i) =>
+      `<tr><td>2026.01.05 ${String(10 + (i % 10)).padStart(2, "0")}:${String(i % 60).padStart(2, "0")}:00</td>` +
+      `<td>${1000 + i}</td><td>EURUSD</td><td>${i % 2 ? "sell" : "buy"}</td><td>${i % 2 ? "out" : "in"}</td>` +
+      `<td>0.10</td><td>1.1${i}</td><td>-0.70</td><td>0.00</td><td>${i % 2 ? (i - 200) / 4 : 0}</td>` +
+      `<td>10 000.00</td><td>note ${i} é</td></tr>`,
+  ).join("") +
+  "</table></body></html>";
+
+const utf16 = (text: string) => {
+  const bytes = new Uint8Array(2 + text.length * 2);
+  bytes.set([0xff, 0xfe]);
+  for (let i = 0; i < text.length; i++) {
+    bytes[2 + 2 * i] = text.charCodeAt(i) & 0xff;
+    bytes[3 + 2 * i] = text.charCodeAt(i) >> 8;
+  }
+  return bytes;
+};
+
+describe("chunks freed as the parsing worker goes", () => {
+  test.each([
+    ["UTF-8", new TextEncoder().encode(SYNTHETIC)],
+    ["UTF-16", utf16(SYNTHETIC)],
+  ])("a %s report in chunks of 7, 500 and 4 099 bytes reads as the whole file", async (_, bytes) => {
+    const whole = await readWhole("ReportHistory.html", bytes);
+    for (const size of [7, 500, 4099]) {
+      const { result, freed } = await readInWorker("ReportHistory.html", bytes, size);
+      expect(result, `chunks of ${size}`).toEqual(whole);
+      expect(freed, `chunks of ${size}`).toBe(Math.ceil(bytes.length / size));
+    }
+  });
+
+  test.skipIf(!HAVE_REPORTS)(
+    "the genuine reports in chunks of 65 537 bytes; the workbook keeps its chunks",
+    async () => {
+      for (const name of readdirSync(REPORTS_DIR).filter((n) => /\.(html?|xlsx)$/.test(n))) {
+        const bytes = new Uint8Array(readFileSync(resolve(REPORTS_DIR, name)));
+        const whole = await readWhole(name, bytes);
+        const { result, freed } = await readInWorker(name, bytes, 65537);
+        expect(result, name).toEqual(whole);
+        if (name.endsWith(".xlsx")) expect(freed, name).toBe(0);
+        else expect(freed, name).toBe(Math.ceil(bytes.length / 65537));
+      }
+    },
+    120_000,
+  );
+});
