@@ -1,6 +1,6 @@
 // The reading workers in Chromium against the built interface: they start when the journal shows
 // its import area (not at the app's start), the trader's first file is read by them, they end
-// with that reading (a new pair waits), and the waiting pair ends when the journal is left.
+// with that reading (a new pair follows shortly and waits), and the waiting pair ends when the journal is left.
 import { expect, test } from "vitest";
 import type { Worker } from "playwright-core";
 import { useBrowserAndServer } from "./support/browser";
@@ -46,10 +46,11 @@ test("workers start with the import area, read the first file, give way and end 
   );
   await page.keyboard.press("Escape");
   await page.locator("#dialog[open]").waitFor({ state: "detached" });
-  // Read by the workers started ahead, which ended with the reading; a new pair waits.
+  // Read by the workers started ahead, which ended with the reading; a new pair follows shortly
+  // and waits.
   await expect.poll(() => closed.size).toBe(4);
+  await expect.poll(() => workers.length, { timeout: 10_000 }).toBe(6);
   expect(parsers()).toHaveLength(3);
-  expect(workers).toHaveLength(6);
 
   // Left: the waiting pair ends at once.
   await page.goto(`${env.server.url}#overview`);

@@ -54,12 +54,13 @@ class ReportWorker(unittest.TestCase):
                 seen = host.eval("vaza_trader", WAIT + """
                     document.querySelector('label[for="report-file"]').click();
                     await until(() => document.querySelector("#dialog[open] #confirm-import"));
+                    await until(() => window.__workers.urls.length >= 4);
                     return [window.__workers, document.querySelector("#import-reconciliation").textContent];
                 """, timeout=90)
                 workers, reconciliation = seen
                 # The parsing worker, then the one that reads the file and hands it its bytes: the
                 # file was read by those started ahead, which ended with the reading; a new pair
-                # waits for the next file.
+                # follows shortly and waits for the next file.
                 self.assertEqual(len(workers["urls"]), 4, workers)
                 for at in (0, 2):
                     self.assertRegex(workers["urls"][at], r"^qel://app/assets/report-worker-[\w-]+\.js$")

@@ -90,13 +90,17 @@ describe("reading workers started with the import area", () => {
     answerRead(parser, sample);
     expect((await reading).trades).toEqual([sample]);
 
-    // The reading's pair ended with it (the heap it grew goes back); a new pair waits, and stays
-    // while the area is shown.
+    // The reading's pair ended with it (the heap it grew goes back); a new pair comes once the
+    // engine has taken that memory back, and stays while the area is shown.
     expect(
       made()
         .slice(0, 2)
         .every((w) => w.terminated),
     ).toBe(true);
+    expect(live()).toHaveLength(0);
+    vi.advanceTimersByTime(1999);
+    expect(live()).toHaveLength(0);
+    vi.advanceTimersByTime(1);
     expect(live().map((w) => w.options.name)).toEqual(["report-reader", "report-file"]);
     vi.advanceTimersByTime(5 * 60_000);
     client.openReadingArea();
@@ -114,8 +118,15 @@ describe("reading workers started with the import area", () => {
     const reading = client.readReportFile(csv(), "acc");
     answerRead(parser, (await readOnPageTrade()) as Trade);
     await reading;
+    vi.advanceTimersByTime(2000);
     expect(live()).toHaveLength(2);
     client.closeReadingArea();
+    expect(live()).toHaveLength(0);
+    // A next pair due after the area was left does not start.
+    const second = client.readReportFile(csv(), "acc");
+    answerRead(named("report-reader").at(-1) as StandInWorker, (await readOnPageTrade()) as Trade);
+    await second;
+    vi.advanceTimersByTime(2000);
     expect(live()).toHaveLength(0);
   });
 
@@ -142,6 +153,7 @@ describe("reading workers started with the import area", () => {
         .slice(0, 2)
         .every((w) => w.terminated),
     ).toBe(true);
+    vi.advanceTimersByTime(2000);
     expect(live().map((w) => w.options.name)).toEqual(["report-reader", "report-file"]);
   });
 
