@@ -34,7 +34,8 @@ if [ -x "$host" ]; then
     node "$out/write-reports.mjs" "$reports" mt5_utf16_2mb:2000000:utf16 >&2
     python3 bench/import/webkit-read.py "$host" "$reports" smoke
   else
-    node "$out/write-reports.mjs" "$reports" mt5_utf16_50mb:50000000:utf16 mt5_utf8_50mb:50000000:utf8 >&2
+    node "$out/write-reports.mjs" "$reports" mt5_utf16_50mb:50000000:utf16 mt5_utf8_50mb:50000000:utf8 \
+      mt5_hedging_utf16_50mb:50000000:utf16:hedging mt5_hedging_utf8_50mb:50000000:utf8:hedging >&2
     python3 bench/import/webkit-read.py "$host" "$reports"
   fi
 else

@@ -4,9 +4,14 @@ import type { Trade, Workspace } from "../../ui/store/workspace";
 
 const SYMBOLS = ["EURUSD", "GBPUSD", "USDJPY", "XAUUSD", "NAS100", "USDCHF", "AUDUSD"];
 
-function stamp(i: number): string {
-  const d = new Date(Date.UTC(2024, 0, 1) + i * 137_000);
+/** MetaTrader's writing of the time `seconds` after the start of 2024. */
+function timeAt(seconds: number): string {
+  const d = new Date(Date.UTC(2024, 0, 1) + seconds * 1000);
   return d.toISOString().slice(0, 19).replace("T", " ").replaceAll("-", ".");
+}
+
+function stamp(i: number): string {
+  return timeAt(i * 137);
 }
 
 function amount(i: number): string {
@@ -42,6 +47,140 @@ export function mt5Report(chars: number): string {
   }
   parts.push(tail);
   return parts.join("");
+}
+
+/**
+ * An MT5 report of a hedging account as the terminal writes one, of about `chars` characters:
+ * the head's account line, the table of closed positions, then the deals (an opening and a
+ * closing deal per position, the opening one under the position's id as its order), so that
+ * the reading groups the deals by the table's rows.
+ */
+export function mt5HedgingReport(chars: number): string {
+  const td = (cells: (string | number)[], bg: string) =>
+    `<tr bgcolor="${bg}" align="right">${cells.map((c) => `<td nowrap>${c}</td>`).join("")}</tr>\r\n`;
+  const title = (cells: string[]) =>
+    td(
+      cells.map((c) => `<b>${c}</b>`),
+      "#E5F0FC",
+    );
+  const section = (name: string) =>
+    `<tr align="center"><th colspan="14"><div><b>${name}</b></div></th></tr>\r\n`;
+  const head =
+    '<html><head><title>Trade History Report</title></head><body><div align="center"><table cellspacing="1" cellpadding="3">\r\n' +
+    '<tr align="left"><th colspan="3">Account:</th><th colspan="10"><b>5000001 (USD, MetaQuotes-Demo, demo, Hedge)</b></th></tr>\r\n' +
+    section("Positions") +
+    title([
+      "Time",
+      "Position",
+      "Symbol",
+      "Type",
+      "Volume",
+      "Price",
+      "S / L",
+      "T / P",
+      "Time",
+      "Price",
+      "Commission",
+      "Swap",
+      "Profit",
+    ]);
+  const dealsHead =
+    '<tr><td colspan="14" style="height: 30px"></td></tr>\r\n' +
+    section("Deals") +
+    title([
+      "Time",
+      "Deal",
+      "Symbol",
+      "Type",
+      "Direction",
+      "Volume",
+      "Price",
+      "Order",
+      "Commission",
+      "Fee",
+      "Swap",
+      "Profit",
+      "Balance",
+      "Comment",
+    ]);
+  const tail = "</table></div></body></html>";
+  const positions: string[] = [];
+  const deals: string[] = [];
+  let size = head.length + dealsHead.length + tail.length;
+  let balance = 100000;
+  for (let i = 0; ; i++) {
+    const id = 1500000000 + i;
+    const symbol = SYMBOLS[i % SYMBOLS.length] as string;
+    const buy = i % 3 !== 0;
+    const open = i * 600;
+    const close = open + 300 + (i % 50) * 7;
+    const entry = `1.${14475 + (i % 500)}`;
+    const exit = `1.${14475 + ((i * 7) % 500)}`;
+    const profit = amount(i);
+    const net = Number(profit.replaceAll(" ", "")) - 0.7;
+    const row = td(
+      [
+        timeAt(open),
+        id,
+        symbol,
+        buy ? "buy" : "sell",
+        "0.10",
+        entry,
+        "",
+        "",
+        timeAt(close),
+        exit,
+        "-0.70",
+        "0.00",
+        profit,
+      ],
+      i % 2 ? "#F7F7F7" : "#FFFFFF",
+    );
+    const opening = td(
+      [
+        timeAt(open),
+        2000000000 + 2 * i,
+        symbol,
+        buy ? "buy" : "sell",
+        "in",
+        "0.10",
+        entry,
+        id,
+        "-0.35",
+        "0.00",
+        "0.00",
+        "0.00",
+        balance.toFixed(2),
+        "",
+      ],
+      "#FFFFFF",
+    );
+    const closing = td(
+      [
+        timeAt(close),
+        2000000001 + 2 * i,
+        symbol,
+        buy ? "sell" : "buy",
+        "out",
+        "0.10",
+        exit,
+        1600000000 + i,
+        "-0.35",
+        "0.00",
+        "0.00",
+        profit,
+        (balance + net).toFixed(2),
+        "",
+      ],
+      "#F7F7F7",
+    );
+    if (size + row.length + opening.length + closing.length > chars) break;
+    balance += net;
+    positions.push(row);
+    deals.push(opening, closing);
+    size += row.length + opening.length + closing.length;
+  }
+  return head + positions.join("") + dealsHead + deals.join("") + tail;
 }
 
 /** A semicolon CSV of closings with a close-time column, about `chars` characters. */

@@ -25,10 +25,14 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../tests/host"))
 from qel_control import RealHost, add_account_script, descendants, until_js  # noqa: E402
 
-FULL = [("mt5_utf16_50mb", "utf16", 3), ("mt5_utf8_50mb", "utf8", 3)]
+# The reports of the targets, then a hedging account's (its deals grouped by the table of
+# positions, as the genuine reports are).
+FULL = [("mt5_utf16_50mb", "utf16", 3), ("mt5_utf8_50mb", "utf8", 3),
+        ("mt5_hedging_utf16_50mb", "utf16", 2), ("mt5_hedging_utf8_50mb", "utf8", 2)]
 SMOKE = [("mt5_utf16_2mb", "utf16", 1)]
 # Figures named by the encoding alone for the 50 MB cases, as their targets are written.
-SHORT = {"mt5_utf16_50mb": "utf16_50mb", "mt5_utf8_50mb": "utf8_50mb", "mt5_utf16_2mb": "utf16_2mb"}
+SHORT = {"mt5_utf16_50mb": "utf16_50mb", "mt5_utf8_50mb": "utf8_50mb", "mt5_utf16_2mb": "utf16_2mb",
+         "mt5_hedging_utf16_50mb": "hedging_utf16_50mb", "mt5_hedging_utf8_50mb": "hedging_utf8_50mb"}
 PICK_DELAY_S = float(os.environ.get("QEL_BENCH_PICK_DELAY_MS", "1000")) / 1000
 WAIT = until_js(240000)
 
@@ -152,7 +156,7 @@ def measure(binary: str, folder: str, label: str, runs: int, keep_wait: float) -
         "%s_page_heartbeat_delay %.1f ms" % (name, max(r["heartbeat"] for r in results)),
         "%s_page_memory_per_file_byte %.2f x" % (name, (peak - before) / size),
     ]
-    if label.startswith("mt5_utf16"):
+    if label == "mt5_utf16_50mb" or label == "mt5_utf16_2mb":
         out.append("%s_memory_kept_after_%ds_ratio %.2f x" % (name, round(keep_wait), kept / before))
     return out
 

@@ -79,6 +79,44 @@ describe("MT5 positions", () => {
     );
   });
 
+  test("many positions of a symbol closing in turn, one in two parts: each exit finds its own", () => {
+    const opened = ["200", "201", "202", "203", "204"].map((id, i) =>
+      deal(`10:0${i}`, `${10 + i}`, "EURUSD", "buy", "in", "1", "1.1000", id, "0", "0"),
+    );
+    const exits = [
+      deal("11:00", "20", "EURUSD", "sell", "out", "1", "1.1100", "300", "0", "100"),
+      deal("11:10", "21", "EURUSD", "sell", "out", "0.5", "1.1100", "301", "0", "50"),
+      deal("11:20", "22", "EURUSD", "sell", "out", "1", "1.1020", "302", "0", "20"),
+      deal("11:30", "23", "EURUSD", "sell", "out", "1", "1.1030", "303", "0", "30"),
+      deal("12:00", "24", "EURUSD", "sell", "out", "1", "1.1040", "304", "0", "40"),
+      deal("13:00", "25", "EURUSD", "sell", "out", "0.5", "1.1300", "305", "0", "100"),
+    ];
+    const table = [
+      position("10:00:00", "200", "EURUSD", "buy", "1", "1.1000", "11:00:00", "1.1100", "100"),
+      position("10:01:00", "201", "EURUSD", "buy", "1", "1.1000", "13:00:00", "1.1200", "150"),
+      position("10:02:00", "202", "EURUSD", "buy", "1", "1.1000", "11:20:00", "1.1020", "20"),
+      position("10:03:00", "203", "EURUSD", "buy", "1", "1.1000", "11:30:00", "1.1030", "30"),
+      position("10:04:00", "204", "EURUSD", "buy", "1", "1.1000", "12:00:00", "1.1040", "40"),
+    ];
+    const { rows } = operations(report([...opened, ...exits], table, "Hedge"));
+    expect(
+      rows.map(([id, ticket, , , openedAt, , closedAt, , lots, net]) => [
+        id,
+        ticket,
+        openedAt,
+        closedAt,
+        lots,
+        net,
+      ]),
+    ).toEqual([
+      [`${ACC}:deal:20`, "200", "10:00:00", "11:00:00", 1, 100],
+      [`${ACC}:deal:22`, "202", "10:02:00", "11:20:00", 1, 20],
+      [`${ACC}:deal:23`, "203", "10:03:00", "11:30:00", 1, 30],
+      [`${ACC}:deal:24`, "204", "10:04:00", "12:00:00", 1, 40],
+      [`${ACC}:deal:25`, "201", "10:01:00", "13:00:00", 1, 150],
+    ]);
+  });
+
   test("the same report again, into a journal that holds its deals, adds nothing", () => {
     // The deals as a journal stored them before positions were made: one close per exit.
     const stored = parseReport(report(HEDGING, null), ACC, "ReportHistory.html").trades;

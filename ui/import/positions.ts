@@ -107,6 +107,14 @@ interface Plan {
 }
 
 const EPSILON = 1e-9;
+
+/** A symbol's positions: all of them, and those that may still be open (some may have closed
+ * since the list was last cleared: `closed` counts them). */
+interface OpenList {
+  all: Position[];
+  open: Position[];
+  closed: number;
+}
 const volume = (value: number): number => roundHalfAway(value, 8);
 const other = (side: "buy" | "sell"): "buy" | "sell" => (side === "buy" ? "sell" : "buy");
 
@@ -385,7 +393,10 @@ export class PositionBuilder {
   private byPositionRows(): Plan {
     const deals = this.deals;
     const byId = new Map<string, Position>();
-    const bySymbol = new Map<string, Position[]>();
+    // Each symbol's positions in opening order; the closed ones are dropped now and then, since
+    // no exit of a volume can close them again (an exit looks only among the open ones, or a
+    // report of many positions takes a time of their count squared).
+    const bySymbol = new Map<string, OpenList>();
     const positions: Position[] = [];
     const alone: number[] = [];
     let unmatched = 0;
@@ -404,14 +415,17 @@ export class PositionBuilder {
         positions.push(position);
         byId.set(position.id, position);
         const list = bySymbol.get(symbol);
-        if (list === undefined) bySymbol.set(symbol, [position]);
-        else list.push(position);
+        if (list === undefined) bySymbol.set(symbol, { all: [position], open: [position], closed: 0 });
+        else {
+          list.all.push(position);
+          list.open.push(position);
+        }
         continue;
       }
-      const position =
-        direction === "outby"
-          ? this.closedBy(deal, byId)
-          : this.closedByRow(deal, bySymbol.get(symbol) ?? []);
+      const list = bySymbol.get(symbol);
+      // An exit of no volume fits a closed position too: it looks among all of them.
+      const among = list === undefined ? [] : lots > EPSILON ? list.open : list.all;
+      const position = direction === "outby" ? this.closedBy(deal, byId) : this.closedByRow(deal, among);
       if (position === null) {
         alone.push(deal);
         unmatched++;
@@ -419,7 +433,18 @@ export class PositionBuilder {
       }
       position.deals.push(deal);
       position.exits.push({ deal, volume: lots });
+      const was = position.remaining;
       position.remaining = volume(position.remaining - lots);
+      const own = bySymbol.get(position.symbol);
+      if (
+        own !== undefined &&
+        was > EPSILON &&
+        position.remaining <= EPSILON &&
+        ++own.closed * 2 > own.open.length
+      ) {
+        own.open = own.open.filter((p) => p.remaining > EPSILON);
+        own.closed = 0;
+      }
     }
     return { positions, alone, grouping: "positions", unmatched };
   }

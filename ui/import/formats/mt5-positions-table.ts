@@ -69,21 +69,35 @@ function layout(rows: readonly SampleRow[], width: number): HeaderMap | null {
   };
 }
 
-export const mt5PositionsTable: ReportFormat = {
-  // Not a format that a result is read in: its table gives no operation.
-  label: "",
-  titles: {},
-  // Profit and commission but no direction (the deals), no closing-time title (MT4's closed
-  // transactions) and no opening-time title (the orders); a table of open positions has no
-  // commission.
-  names: (map, file) =>
-    !file.csvName &&
+/** Profit and commission but no direction (the deals), no closing-time title (MT4's closed
+ * transactions) and no opening-time title (the orders); a table of open positions has no
+ * commission. */
+function namesPositions(map: HeaderMap): boolean {
+  return (
     map.profit !== undefined &&
     map.commission !== undefined &&
     map.time !== undefined &&
     map.direction === undefined &&
     map.closedAt === undefined &&
-    map.openedAt === undefined,
+    map.openedAt === undefined
+  );
+}
+
+export const mt5PositionsTable: ReportFormat = {
+  // Not a format that a result is read in: its table gives no operation.
+  label: "",
+  titles: {},
+  names: (map, file) => !file.csvName && namesPositions(map),
+  // Its titles with a position, a type, a volume, S / L and T / P are MetaTrader 5's alone: the
+  // report is told from its first table, which comes before the orders and the deals (so that
+  // the reading need not keep the text of those tables for a second walk).
+  marks: (map) =>
+    namesPositions(map) &&
+    map.ticket !== undefined &&
+    map.side !== undefined &&
+    map.lots !== undefined &&
+    map.stopLoss !== undefined &&
+    map.takeProfit !== undefined,
   givesWay: false,
   layout,
   idWord: "position",
