@@ -33,6 +33,8 @@ interface Underway {
   reading: ReportReading;
   size: number;
   packer: TradePacker;
+  /** Whether the result keeps the deals of each position. */
+  positionDeals: boolean;
   /** The chunk pushed last: once the next is in, the reading holds nothing of it (what it keeps
    * of a chunk, a row cut by the chunk's end, it copies when the next comes). */
   previous: Uint8Array | null;
@@ -50,7 +52,7 @@ function fail(error: unknown): void {
   });
 }
 
-function start(fileName: string, size: number, accountId: string): void {
+function start(fileName: string, size: number, accountId: string, positionDeals: boolean): void {
   const onProgress = progressTeller((answer) => scope.postMessage(answer));
   const packer = new TradePacker(BATCH);
   const sink: TradeSink = {
@@ -67,6 +69,7 @@ function start(fileName: string, size: number, accountId: string): void {
     reading: new ReportReading(fileName, size, accountId, onProgress, sink),
     size,
     packer,
+    positionDeals,
     previous: null,
   };
 }
@@ -87,6 +90,7 @@ async function end(current: Underway): Promise<void> {
   const { size, packer } = current;
   const result = await current.reading.end();
   release(current, null);
+  if (!current.positionDeals) delete result.positions;
   // Parsed to the end: the bar is full while the last trades come over.
   scope.postMessage({ kind: "progress", progress: { phase: "parse", loaded: size, total: size } });
   if (packer.count > 0) send(packer.take());
@@ -95,9 +99,9 @@ async function end(current: Underway): Promise<void> {
 }
 
 scope.addEventListener("message", (event) => {
-  const { fileName, size, accountId, port } = event.data;
+  const { fileName, size, accountId, positionDeals, port } = event.data;
   try {
-    start(fileName, size, accountId);
+    start(fileName, size, accountId, positionDeals !== false);
   } catch (error) {
     fail(error);
     return;

@@ -16,6 +16,12 @@ export interface ReadOptions {
   onProgress?: (progress: ReadProgress) => void;
   /** Aborting stops the reading: the worker is ended and the promise rejects with an AbortError. */
   signal?: AbortSignal;
+  /**
+   * False when the result need not carry the deals of each MT5 position (`positions`): they only
+   * serve to replace deal rows the account already holds, and for a report of many positions
+   * they are a large part of what the page takes. True by default.
+   */
+  positionDeals?: boolean;
 }
 
 export const MSG_READ_FAILED = "La lecture du rapport a échoué. Réessaie ou exporte une période plus courte.";
@@ -240,7 +246,13 @@ export function readReportFile(
     listen(reader);
     listen(parser);
     const channel = new MessageChannel();
-    const question: WorkerQuestion = { fileName: file.name, size: file.size, accountId, port: channel.port1 };
+    const question: WorkerQuestion = {
+      fileName: file.name,
+      size: file.size,
+      accountId,
+      positionDeals: options.positionDeals ?? true,
+      port: channel.port1,
+    };
     parser.postMessage(question, [channel.port1]);
     const fileQuestion: FileQuestion = { file: file as File, port: channel.port2 };
     reader.postMessage(fileQuestion, [channel.port2]);

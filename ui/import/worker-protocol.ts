@@ -10,6 +10,8 @@ export interface WorkerQuestion {
   fileName: string;
   size: number;
   accountId: string;
+  /** Whether the result carries the deals of each MT5 position (see ReadOptions). */
+  positionDeals: boolean;
   port: MessagePort;
 }
 

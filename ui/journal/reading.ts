@@ -35,9 +35,13 @@ export function isReadingReport(): boolean {
 
 /**
  * Reads a report file with the import area's progress and "Annuler". Cancelling rejects with an
- * AbortError (see isAbort); only one reading runs at a time.
+ * AbortError (see isAbort); only one reading runs at a time. `positionDeals`: see ReadOptions.
  */
-export function readReportWithProgress(file: ReportFile, accountId: string): Promise<ImportResult> {
+export function readReportWithProgress(
+  file: ReportFile,
+  accountId: string,
+  positionDeals = true,
+): Promise<ImportResult> {
   reading?.controller.abort();
   const current: Reading = {
     controller: new AbortController(),
@@ -55,7 +59,11 @@ export function readReportWithProgress(file: ReportFile, accountId: string): Pro
     reading = null;
     showImportProgress(null);
   };
-  return readReportFile(file, accountId, { onProgress, signal: current.controller.signal }).then(
+  return readReportFile(file, accountId, {
+    onProgress,
+    signal: current.controller.signal,
+    positionDeals,
+  }).then(
     (result) => {
       done();
       return result;

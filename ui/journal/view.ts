@@ -384,6 +384,11 @@ export const journalView: View = {
   },
 };
 
+/** Whether the account holds rows that the positions of a report could replace. */
+function holdsRows(accountId: string): boolean {
+  return getState().workspace.trades.some((trade) => trade.accountId === accountId);
+}
+
 function wireImport(): void {
   bindImportProgress();
   // The reading workers start while the trader looks for the file, so that it is read at once.
@@ -399,7 +404,7 @@ function wireImport(): void {
     // Read off the page's thread, with the import area's progress bar and "Annuler", once the
     // report's currency is known to be the account's.
     (account ? checkReportCurrency(file, account) : Promise.resolve())
-      .then(() => readReportWithProgress(file, accountId))
+      .then(() => readReportWithProgress(file, accountId, holdsRows(accountId)))
       .then(async (result) => {
         if (account && result.head !== undefined) refuseOtherCurrency(result.head, account);
         openImportReview(result, file.name, accountId, await reportClockOf(file, result));

@@ -1,13 +1,15 @@
-// The parsing worker frees each chunk of the file once the next one is in (its memory goes back
-// at once, not at the engine's next collection). Here freeing a buffer empties it for good, as
-// the engine's transfer does, so that a chunk still read after it was freed changes the result:
-// every report, cut in chunks of any size, must read as the file read whole, and a workbook,
-// read whole at the end, keeps its chunks.
+// The parsing worker, driven as the page drives it. It frees each chunk of the file once the next
+// one is in (its memory goes back at once, not at the engine's next collection). Here freeing a
+// buffer empties it for good, as the engine's transfer does, so that a chunk still read after it
+// was freed changes the result: every report, cut in chunks of any size, must read as the file
+// read whole, and a workbook, read whole at the end, keeps its chunks. Asked to, it leaves out
+// the deals of each MT5 position, and nothing else.
 import { readFileSync, readdirSync } from "node:fs";
 import { resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, test, vi } from "vitest";
 import { detachingTransfer } from "./detaching-transfer";
 import { HAVE_REPORTS, REPORTS_DIR } from "./genuine-reports";
+import { deal, position, report } from "./fixtures/mt5-report";
 import { readReportHere } from "../../ui/import/read";
 import { type PackedTrades, unpackTrades } from "../../ui/import/trade-pack";
 import type { Trade } from "../../ui/store/workspace";
@@ -33,11 +35,11 @@ afterAll(() => {
 });
 
 /** The worker's reading of `bytes` handed over in chunks of `size`, each in a buffer of its own. */
-async function readInWorker(name: string, bytes: Uint8Array, size: number) {
+async function readInWorker(name: string, bytes: Uint8Array, size: number, positionDeals?: boolean) {
   answers.length = 0;
   const port = { onmessage: null as Listener | null, postMessage: () => undefined, close: () => undefined };
   for (const listener of listeners)
-    listener({ data: { fileName: name, size: bytes.length, accountId: "acc", port } });
+    listener({ data: { fileName: name, size: bytes.length, accountId: "acc", positionDeals, port } });
   const chunks: Uint8Array[] = [];
   for (let at = 0; at < bytes.length; at += size) {
     chunks.push(bytes.slice(at, at + size));
@@ -120,4 +122,23 @@ describe("chunks freed as the parsing worker goes", () => {
     },
     120_000,
   );
+});
+
+test("asked without the deals of each position, the worker leaves them out and nothing else", async () => {
+  const text = report(
+    [
+      deal("10:00", "2", "EURUSD", "buy", "in", "1", "1.1000", "100", "-1", "0"),
+      deal("11:00", "3", "EURUSD", "sell", "out", "1", "1.1100", "105", "-1", "100"),
+    ],
+    [position("10:00:00", "100", "EURUSD", "buy", "1", "1.1000", "11:00:00", "1.1100", "100")],
+    "Hedge",
+  );
+  const bytes = new TextEncoder().encode(`<html><body>${text}</body></html>`);
+  const whole = (await readWhole("ReportHistory.html", bytes)) as { positions?: unknown };
+  expect(whole.positions).toEqual([{ id: "acc:deal:3", deals: ["acc:deal:2", "acc:deal:3"] }]);
+  const { result: kept } = await readInWorker("ReportHistory.html", bytes, 64, true);
+  expect(kept).toEqual(whole);
+  const { result: left } = await readInWorker("ReportHistory.html", bytes, 64, false);
+  const { positions: _, ...rest } = whole;
+  expect(left).toEqual(rest);
 });
