@@ -133,8 +133,9 @@ test("each reading, refused or not, has its own workers, ended with it; a new pa
     await page.keyboard.press("Escape");
     await page.locator("#dialog[open]").waitFor({ state: "detached" });
   }
-  // One parser for the refused file, one for each report, and the one waiting for the next file.
+  // One parser for the refused file, one for each report, and the one waiting for the next file
+  // (started shortly after the last reading).
   await expect.poll(() => ended).toBe(3);
-  expect(parsers).toHaveLength(4);
+  await expect.poll(() => parsers.length, { timeout: 10_000 }).toBe(4);
   await context.close();
 });

@@ -198,6 +198,8 @@ export class PositionBuilder {
     private readonly rows: ReadonlyMap<string, PositionRow>,
     private readonly mode: AccountMode = null,
     private readonly orders: ReadonlyMap<string, Levels> = new Map(),
+    /** False: `positions` stays empty (the deals of each position are not needed). */
+    private readonly listDeals = true,
   ) {}
 
   add(trade: Trade, link: DealLink): void {
@@ -253,7 +255,8 @@ export class PositionBuilder {
       if (position.exits.length > 1) partial++;
       const last = lastExit(position);
       slots[last] = p;
-      made.push({ id: deals.id(last), deals: position.deals.map((deal) => deals.id(deal)) });
+      if (this.listDeals)
+        made.push({ id: deals.id(last), deals: position.deals.map((deal) => deals.id(deal)) });
     });
     for (const deal of alone) slots[deal] = ITSELF;
     // The last place whose operation reads each chunk: a position's deals are read when its last

@@ -18,6 +18,8 @@ export interface TradeSink {
   add(trade: Trade): void;
   /** The trades added so far are void: the reading starts again from the first row. */
   restart(): void;
+  /** False: the result does not list the deals of each MT5 position (`positions`). */
+  readonly positionDeals?: boolean;
 }
 
 function describeTables(largest: TableSize): string {
@@ -63,6 +65,7 @@ export class ReportContent {
       importedAt: this.importedAt,
       scan,
       onTrade,
+      positionDeals: this.sink?.positionDeals ?? true,
     });
   }
 

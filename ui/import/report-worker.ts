@@ -33,8 +33,6 @@ interface Underway {
   reading: ReportReading;
   size: number;
   packer: TradePacker;
-  /** Whether the result keeps the deals of each position. */
-  positionDeals: boolean;
   /** The chunk pushed last: once the next is in, the reading holds nothing of it (what it keeps
    * of a chunk, a row cut by the chunk's end, it copies when the next comes). */
   previous: Uint8Array | null;
@@ -64,12 +62,12 @@ function start(fileName: string, size: number, accountId: string, positionDeals:
       packer.take();
       scope.postMessage({ kind: "restart" });
     },
+    positionDeals,
   };
   underway = {
     reading: new ReportReading(fileName, size, accountId, onProgress, sink),
     size,
     packer,
-    positionDeals,
     previous: null,
   };
 }
@@ -90,7 +88,6 @@ async function end(current: Underway): Promise<void> {
   const { size, packer } = current;
   const result = await current.reading.end();
   release(current, null);
-  if (!current.positionDeals) delete result.positions;
   // Parsed to the end: the bar is full while the last trades come over.
   scope.postMessage({ kind: "progress", progress: { phase: "parse", loaded: size, total: size } });
   if (packer.count > 0) send(packer.take());

@@ -95,6 +95,8 @@ export interface WalkContext {
   scan: HeaderSource;
   /** Hears each trade as it is read. */
   onTrade: (trade: Trade) => void;
+  /** False: the positions made from MT5 deals are not listed with their deals (`positions`). */
+  positionDeals?: boolean;
 }
 
 /** The table being read: its format and what its header told. */
@@ -375,7 +377,12 @@ export class RowWalk implements RowOutcome {
       idPrefix: this.idPrefix(format),
     };
     if (format.groupingWarnings !== undefined)
-      this.builder = new PositionBuilder(this.positionRows, this.mode, this.orderLevels);
+      this.builder = new PositionBuilder(
+        this.positionRows,
+        this.mode,
+        this.orderLevels,
+        this.context.positionDeals ?? true,
+      );
     // A table that gives no operation of its own (MT5's positions) names no format.
     if (format.label !== "") this.format = format.label;
     if (map.commission !== undefined && map.swap !== undefined) this.costsSeen = true;
