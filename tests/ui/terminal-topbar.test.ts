@@ -102,3 +102,32 @@ test("pills that do not fit go into the Plus menu, which follows the current rou
   expect(listed()).toEqual([]);
   bar.destroy();
 });
+
+test.each([
+  // [hub state, bar's room beside the brand, pills shown, note shrunk to its dot]
+  ["unknown", 1035, 9, false],
+  // The longer note no longer leaves room for the nine pills: it gives way, not a pill.
+  ["down", 1035, 9, true],
+  ["down", 1300, 9, false],
+  ["up", 700, 7, true],
+  ["down", 500, 5, true],
+] as const)("hub %s, %i px: %i pills, note shrunk %s", (state, base, count, compact) => {
+  const bar = terminalTopBar(routeTable, () => {});
+  document.body.append(bar.el);
+  // happy-dom does no layout: each shown pill is 100 px wide and the note takes 5 px a letter
+  // from the pills' room unless the bar is compact.
+  const nav = bar.el.querySelector<HTMLElement>(".v3-nav")!;
+  const note = bar.el.querySelector<HTMLElement>(".v3-hub-text")!;
+  const shown = () => [...nav.querySelectorAll<HTMLElement>(".v3-pill")].filter((p) => !p.hidden);
+  const isCompact = () => bar.el.classList.contains("compact");
+  Object.defineProperty(nav, "scrollWidth", { get: () => shown().length * 100 });
+  Object.defineProperty(nav, "clientWidth", {
+    get: () => base - (isCompact() ? 0 : note.textContent!.length * 5),
+  });
+  bar.refresh();
+  bar.setHubState(state);
+  expect(shown()).toHaveLength(count);
+  expect(isCompact()).toBe(compact);
+  expect(bar.el.querySelector<HTMLElement>(".v3-more")!.hidden).toBe(count === routeTable.length);
+  bar.destroy();
+});

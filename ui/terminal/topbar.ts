@@ -95,10 +95,13 @@ export function terminalTopBar(routes: readonly TopBarRoute[], onOpenPalette: ()
     menu.hidden = !open;
     moreButton.setAttribute("aria-expanded", String(open));
   };
-  // Shows as many pills as fit, in table order; the rest go into the menu.
+  // Shows as many pills as fit, in table order; the rest go into the menu. The hub note and the
+  // palette's word give up their room first, so the bar drops texts before it drops routes.
   const fit = () => {
     for (const pill of pills) pill.hidden = false;
     more.hidden = true;
+    el.classList.remove("compact");
+    if (nav.scrollWidth > nav.clientWidth) el.classList.add("compact");
     if (nav.scrollWidth > nav.clientWidth) {
       more.hidden = false;
       for (const pill of pills.slice(1).reverse()) {
@@ -126,8 +129,11 @@ export function terminalTopBar(routes: readonly TopBarRoute[], onOpenPalette: ()
   };
   document.addEventListener("click", onDocumentClick);
   document.addEventListener("keydown", onKey);
+  // The pills get what the bar leaves beside the right part, whose width follows the hub note
+  // and the narrow-window rules: watching only the bar would miss the note growing.
   const resizes = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(fit);
   resizes?.observe(el);
+  resizes?.observe(el.querySelector(".v3-right") as HTMLElement);
   void document.fonts?.ready.then(() => {
     if (el.isConnected) fit();
   });
@@ -144,6 +150,8 @@ export function terminalTopBar(routes: readonly TopBarRoute[], onOpenPalette: ()
       hub.dataset.state = state;
       hub.title = HUB_TEXTS[state];
       (hub.querySelector(".v3-hub-text") as HTMLElement).textContent = HUB_TEXTS[state];
+      // A longer note leaves the pills less room at once, before any resize is reported.
+      if (el.isConnected) fit();
     },
     destroy() {
       clearInterval(timer);
