@@ -135,9 +135,16 @@ class CandleImport(unittest.TestCase):
                     return {
                       note: document.querySelector(".candle-history-note").textContent,
                       last: row.querySelector(".wl-last").textContent,
-                      // Cells of the price and the change that cut their text ("1,1…").
-                      cut: [...row.querySelectorAll(".wl-last, .wl-chg")]
-                        .filter((c) => c.scrollWidth > c.clientWidth).map((c) => c.textContent),
+                      // Cells of the price and the change that cut their text ("1,1…"): the
+                      // text's own width against the cell's, as scrollWidth rounds away an overflow
+                      // under a pixel, which is enough for WebKit to draw the ellipsis.
+                      cut: [...row.querySelectorAll(".wl-last, .wl-chg"),
+                            ...document.querySelectorAll(".history-block .kv .v")]
+                        .filter((c) => {
+                          const text = document.createRange();
+                          text.selectNodeContents(c);
+                          return text.getBoundingClientRect().width > c.getBoundingClientRect().width + 0.01;
+                        }).map((c) => c.textContent),
                       bid: row.querySelector(".wl-bid").textContent,
                       info: document.querySelector(".history-block")?.textContent ?? "",
                       other: document.querySelector('.wl-row[data-symbol="GBPUSD"] .wl-last').textContent,
