@@ -140,31 +140,50 @@ test.each([
       await page.route("**/api/vaza/**", (route) => route.abort());
     },
   ],
-] as const)("at 1200 px, when the hub %s, no top-bar label is cut and every route stays reachable", async (_name, state, before) => {
-  const { page } = await openPage(1200, before);
-  await page.locator(`.v3-hub[data-state="${state}"]`).waitFor();
-  const bar = await page.locator(".v3-topbar").evaluate((el) => {
-    const nav = el.querySelector(".v3-nav")!.getBoundingClientRect();
-    const shown = (e: Element) => (e as HTMLElement).offsetParent !== null;
-    const pills = [...el.querySelectorAll(".v3-pill")].filter(shown);
-    const labels = [...el.querySelectorAll(".v3-pill, .v3-more-button, .v3-hub-text, .v3-cmd, .v3-clock")].filter(shown);
-    return {
-      cut: labels.filter((l) => l.scrollWidth > l.clientWidth).map((l) => l.textContent),
-      // The nav clips what passes its edge, which the pill's own widths never show.
-      clipped: pills.filter((p) => p.getBoundingClientRect().right > nav.right + 0.5).map((p) => p.textContent),
-      pills: pills.length,
-      routes: [...pills, ...el.querySelectorAll(".v3-more-item:not([hidden])")].map((p) => p.getAttribute("data-route")),
-    };
-  });
-  expect(bar.cut).toEqual([]);
-  expect(bar.clipped).toEqual([]);
-  expect(bar.pills).toBeGreaterThanOrEqual(3);
-  expect(bar.routes.sort()).toEqual(
-    ["overview", "vip", "terminal", "calculator", "journal", "analytics", "accounts", "settings", "help"].sort(),
-  );
-  await page.screenshot({ path: join(SCREENSHOT_DIR, `terminal-topbar-1200-hub-${state}.png`) });
-  await page.context().close();
-});
+] as const)(
+  "at 1200 px, when the hub %s, no top-bar label is cut and every route stays reachable",
+  async (_name, state, before) => {
+    const { page } = await openPage(1200, before);
+    await page.locator(`.v3-hub[data-state="${state}"]`).waitFor();
+    const bar = await page.locator(".v3-topbar").evaluate((el) => {
+      const nav = el.querySelector(".v3-nav")!.getBoundingClientRect();
+      const shown = (e: Element) => (e as HTMLElement).offsetParent !== null;
+      const pills = [...el.querySelectorAll(".v3-pill")].filter(shown);
+      const labels = [
+        ...el.querySelectorAll(".v3-pill, .v3-more-button, .v3-hub-text, .v3-cmd, .v3-clock"),
+      ].filter(shown);
+      return {
+        cut: labels.filter((l) => l.scrollWidth > l.clientWidth).map((l) => l.textContent),
+        // The nav clips what passes its edge, which the pill's own widths never show.
+        clipped: pills
+          .filter((p) => p.getBoundingClientRect().right > nav.right + 0.5)
+          .map((p) => p.textContent),
+        pills: pills.length,
+        routes: [...pills, ...el.querySelectorAll(".v3-more-item:not([hidden])")].map((p) =>
+          p.getAttribute("data-route"),
+        ),
+      };
+    });
+    expect(bar.cut).toEqual([]);
+    expect(bar.clipped).toEqual([]);
+    expect(bar.pills).toBeGreaterThanOrEqual(3);
+    expect(bar.routes.sort()).toEqual(
+      [
+        "overview",
+        "vip",
+        "terminal",
+        "calculator",
+        "journal",
+        "analytics",
+        "accounts",
+        "settings",
+        "help",
+      ].sort(),
+    );
+    await page.screenshot({ path: join(SCREENSHOT_DIR, `terminal-topbar-1200-hub-${state}.png`) });
+    await page.context().close();
+  },
+);
 
 test("a failing hub gives each section its own no-data card", async () => {
   hub.respond("/api/vaza/vardo-signals", { status: 500, json: { erreur: "Source vardo_worker illisible." } });

@@ -76,10 +76,14 @@ describe("strip", () => {
       ["BUTTON", "ticker", "BTCUSD"],
     ]);
     expect(items[0]!.querySelector(".t-px")!.textContent).toBe("1,08000");
-    expect(items[0]!.querySelector(".t-chg")!.outerHTML).toBe('<span class="t-chg pos">▲ +0,00\u202f%</span>');
+    expect(items[0]!.querySelector(".t-chg")!.outerHTML).toBe(
+      '<span class="t-chg pos">▲ +0,00\u202f%</span>',
+    );
     expect(items[1]!.textContent).toBe("GBPUSD—");
     expect(items[2]!.querySelector(".t-px")!.textContent).toBe("64\u202f000,3");
-    expect(items[2]!.querySelector(".t-chg")!.outerHTML).toBe('<span class="t-chg neg">▼ -0,19\u202f%</span>');
+    expect(items[2]!.querySelector(".t-chg")!.outerHTML).toBe(
+      '<span class="t-chg neg">▼ -0,19\u202f%</span>',
+    );
   });
 
   test("clicks dispatch the symbol of quoted items only; refresh keeps the track", () => {
