@@ -141,7 +141,7 @@ describe("with candles", () => {
     const change = last.c - bars[0]!.o;
     const changeEl = stats.querySelector(".cs-change")!;
     expect(changeEl.className).toBe(`cs-change ${change >= 0 ? "pos" : "neg"}`);
-    expect(changeEl.textContent).toMatch(/^[▲▼] \d,\d{5} \([+-]\d+,\d\d\u202f%\)$/);
+    expect(changeEl.textContent).toMatch(/^[▲▼] \d,\d{5} \([+-]\d+\.\d\d%\)$/);
     expect(stats.querySelector(".cs-meta")!.textContent).toMatch(
       /^O 1,\d{5} · H 1,\d{5} · L 1,\d{5} · V [\d\u202f]+$/,
     );

@@ -165,7 +165,7 @@ describe("terminal views with stored history", () => {
     await vi.waitFor(() => expect(list!.el.querySelector(".wl-note")).not.toBeNull());
     const row = list.el.querySelector<HTMLElement>('.wl-row[data-symbol="EURUSD"]')!;
     expect(row.querySelector(".wl-last")?.textContent).toBe("1,37500");
-    expect(row.querySelector(".wl-chg")?.textContent).toBe("+1,78\u202f%");
+    expect(row.querySelector(".wl-chg")?.textContent).toBe("+1.78%");
     expect(row.querySelector(".wl-bid")?.textContent).toBe("—");
     expect(row.title).toBe(`${HISTORY_LABEL} · dernière barre 19/08/2025 23:00`);
     expect(list.el.querySelector(".wl-note")?.textContent).toBe(
@@ -185,7 +185,7 @@ describe("terminal views with stored history", () => {
       "SérieEURUSD H1",
       "Dernière barre19/08/2025 23:00",
       "Dernière clôture1,37500",
-      "Variation du jour+0,02400 (+1,78\u202f%)",
+      "Variation du jour+0,02400 (+1.78%)",
     ]);
     expect(el.querySelector("h4")?.textContent).toBe(HISTORY_LABEL);
   });

@@ -62,10 +62,10 @@ test("quotes show bid, ask, last and change in the up or down colour", () => {
   list = watchlistPanel({ provider, symbols: ["EURUSD", "USDJPY"] });
   const [eur, jpy] = rows();
   expect(eur!.querySelector(".wl-spark")!.textContent).toBe("no-spark");
-  expect(eur!.querySelector(".wl-chg")!.outerHTML).toBe('<span class="wl-chg num pos">+0,00\u202f%</span>');
+  expect(eur!.querySelector(".wl-chg")!.outerHTML).toBe('<span class="wl-chg num pos">+0.00%</span>');
   expect(
     [".wl-bid", ".wl-ask", ".wl-last", ".wl-chg"].map((c) => jpy!.querySelector(c)!.textContent),
-  ).toEqual(["151,200", "151,215", "151,210", "-0,20\u202f%"]);
+  ).toEqual(["151,200", "151,215", "151,210", "-0.20%"]);
   expect(jpy!.querySelector(".wl-last")!.classList.contains("neg")).toBe(true);
   expect(rows()[0]!.classList.contains("active")).toBe(true); // default: the first symbol
 });

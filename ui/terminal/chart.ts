@@ -10,7 +10,6 @@ import type { CandlePeriod } from "../candles/series";
 import { priceText } from "./catalogue";
 import { HISTORY_LABEL } from "./history-provider";
 import { marketData, type MarketDataProvider, type Quote } from "./provider";
-import { percentText } from "./quote-text";
 
 export const CHART_REDRAW_MS = 1500;
 /** Number of one-minute candles the chart asks the provider for. */
@@ -109,7 +108,7 @@ function statsMarkup(bars: readonly Candle[], symbol: string): string {
   const last = bars[bars.length - 1] as Candle;
   const { change, percent } = windowChange(first, last);
   const up = change >= 0;
-  const pct = percentText(percent, percent >= 0);
+  const pct = Number.isFinite(percent) ? `${percent >= 0 ? "+" : ""}${percent.toFixed(2)}%` : "—";
   return (
     `<span class="cs-name">${escapeHtml(symbol)}</span>` +
     `<span class="cs-price">${priceText(last.c, symbol)}</span>` +

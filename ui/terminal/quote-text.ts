@@ -1,5 +1,4 @@
 // Small texts shared by the price areas (watchlist, ticker strip). Pure, no DOM.
-import { formatNumber } from "../shell/helpers";
 import type { Quote } from "./provider";
 
 /** True when a quote counts as rising: a change of zero counts as up. */
@@ -7,15 +6,11 @@ export function isUp(quote: Quote): boolean {
   return quote.change >= 0;
 }
 
-/**
- * A percentage written as French: two decimals after a comma, then a narrow no-break space and
- * "%" ("+0,22 %"), with a plus sign when `plus` holds and the rounded figure is not negative.
- * Not finite gives "—".
- */
+/** A percentage with a decimal point and two decimals, with a plus sign when `plus` holds. */
 export function percentText(pct: number, plus: boolean): string {
-  const figure = formatNumber(pct, 2);
-  if (!Number.isFinite(pct)) return figure;
-  return `${plus && !figure.startsWith("-") ? "+" : ""}${figure}\u202f%`;
+  if (!Number.isFinite(pct)) return "—";
+  const fixed = pct.toFixed(2);
+  return `${plus && !fixed.startsWith("-") ? "+" : ""}${fixed}%`;
 }
 
 /**
