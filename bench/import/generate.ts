@@ -1,6 +1,7 @@
 // Synthetic inputs for the import benchmarks: an MT5 deals report, a CSV of closings and a
 // workspace of many trades, all shaped like the genuine exports.
 import type { Trade, Workspace } from "../../ui/store/workspace";
+import { DEALS, POSITIONS } from "../../tests/ui/fixtures/mt5-report";
 
 const SYMBOLS = ["EURUSD", "GBPUSD", "USDJPY", "XAUUSD", "NAS100", "USDCHF", "AUDUSD"];
 
@@ -69,40 +70,9 @@ export function mt5HedgingReport(chars: number): string {
     '<html><head><title>Trade History Report</title></head><body><div align="center"><table cellspacing="1" cellpadding="3">\r\n' +
     '<tr align="left"><th colspan="3">Account:</th><th colspan="10"><b>5000001 (USD, MetaQuotes-Demo, demo, Hedge)</b></th></tr>\r\n' +
     section("Positions") +
-    title([
-      "Time",
-      "Position",
-      "Symbol",
-      "Type",
-      "Volume",
-      "Price",
-      "S / L",
-      "T / P",
-      "Time",
-      "Price",
-      "Commission",
-      "Swap",
-      "Profit",
-    ]);
+    title(POSITIONS);
   const dealsHead =
-    '<tr><td colspan="14" style="height: 30px"></td></tr>\r\n' +
-    section("Deals") +
-    title([
-      "Time",
-      "Deal",
-      "Symbol",
-      "Type",
-      "Direction",
-      "Volume",
-      "Price",
-      "Order",
-      "Commission",
-      "Fee",
-      "Swap",
-      "Profit",
-      "Balance",
-      "Comment",
-    ]);
+    '<tr><td colspan="14" style="height: 30px"></td></tr>\r\n' + section("Deals") + title(DEALS);
   const tail = "</table></div></body></html>";
   const positions: string[] = [];
   const deals: string[] = [];

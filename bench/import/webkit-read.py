@@ -156,7 +156,7 @@ def measure(binary: str, folder: str, label: str, runs: int, keep_wait: float) -
         "%s_page_heartbeat_delay %.1f ms" % (name, max(r["heartbeat"] for r in results)),
         "%s_page_memory_per_file_byte %.2f x" % (name, (peak - before) / size),
     ]
-    if label == "mt5_utf16_50mb" or label == "mt5_utf16_2mb":
+    if label in ("mt5_utf16_50mb", "mt5_utf16_2mb"):
         out.append("%s_memory_kept_after_%ds_ratio %.2f x" % (name, round(keep_wait), kept / before))
     return out
 

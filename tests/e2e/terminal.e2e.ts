@@ -7,6 +7,7 @@ import { afterAll, beforeAll, beforeEach, expect, test } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import { SCREENSHOT_DIR, launchBrowser, startStaticServer, type StaticServer } from "./support/browser";
 import { startFakeHub, type FakeHub } from "../../tools/fake-hub/fake-hub.mjs";
+import { routeTable } from "../../ui/app/routes";
 
 const FIXTURES = resolve(import.meta.dirname, "fixtures/terminal");
 const signals320 = JSON.parse(readFileSync(join(FIXTURES, "signals-320.json"), "utf8")) as {
@@ -167,19 +168,7 @@ test.each([
     expect(bar.cut).toEqual([]);
     expect(bar.clipped).toEqual([]);
     expect(bar.pills).toBeGreaterThanOrEqual(3);
-    expect(bar.routes.sort()).toEqual(
-      [
-        "overview",
-        "vip",
-        "terminal",
-        "calculator",
-        "journal",
-        "analytics",
-        "accounts",
-        "settings",
-        "help",
-      ].sort(),
-    );
+    expect(bar.routes.sort()).toEqual(routeTable.map((r) => r.id).sort());
     await page.screenshot({ path: join(SCREENSHOT_DIR, `terminal-topbar-1200-hub-${state}.png`) });
     await page.context().close();
   },

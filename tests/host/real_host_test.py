@@ -18,7 +18,7 @@ import time
 import unittest
 
 from member_site import ORIGIN as SITE, MemberSite
-from qel_control import ControlError, RealHost, descendants, picture_dir, until_js
+from qel_control import ControlError, RealHost, picture_dir, until_js
 
 BINARY = os.environ.get("QEL_VAZA_BINARY", "build-test/src/qel-vaza")
 SOURCE_DIR = os.environ.get("QEL_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "../..")))
@@ -922,16 +922,7 @@ class JavaScriptHeaps(unittest.TestCase):
 
     @staticmethod
     def web_process_sizings(host: RealHost) -> set[str | None]:
-        sizings = set()
-        for pid in descendants(host.process.pid):
-            try:
-                with open("/proc/%d/comm" % pid) as f:
-                    if f.read().strip() != "WebKitWebProces":
-                        continue
-                sizings.add(Rendering.environment_of(pid).get("JSC_forceRAMSize"))
-            except OSError:
-                continue
-        return sizings
+        return {Rendering.environment_of(pid).get("JSC_forceRAMSize") for pid in web_processes(host)}
 
     def test_web_processes_get_the_budget_unless_the_user_chose(self):
         for given, expected in ((None, str(1 << 30)), ("536870912", "536870912")):

@@ -85,15 +85,8 @@ const SYNTHETIC =
   ).join("") +
   "</table></body></html>";
 
-const utf16 = (text: string) => {
-  const bytes = new Uint8Array(2 + text.length * 2);
-  bytes.set([0xff, 0xfe]);
-  for (let i = 0; i < text.length; i++) {
-    bytes[2 + 2 * i] = text.charCodeAt(i) & 0xff;
-    bytes[3 + 2 * i] = text.charCodeAt(i) >> 8;
-  }
-  return bytes;
-};
+/** The text in UTF-16 LE with its byte-order mark, as MetaTrader writes its reports. */
+const utf16 = (text: string) => new Uint8Array(Buffer.from(`\ufeff${text}`, "utf16le"));
 
 describe("chunks freed as the parsing worker goes", () => {
   test.each([
